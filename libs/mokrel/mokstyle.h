@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
+#include <QString>
+
+#include <string>
+
+// The widget library's style: its configuration, palette, text outlines, default pen and
+// brush, the break request, and the conversions between Qt strings, standard strings,
+// local file names and time values.
+class MokStyle {
+public:
+    static void Initialise();
+    // Reads the configuration file (configuration name, licence text, palette, user types).
+    // Throws orvane::Exception when it is missing or malformed.
+    static void ReadFile(const QString& fileName);
+
+    static QString QStrFromStr(const std::string& text);
+    static std::string StrFromQStr(const QString& text);
+    // A file name in the local form handed to the core library.
+    static std::string LfnFromQStr(const QString& fileName);
+    // A name usable as a symbol: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
+    static bool ValidSymbol(const QString& name);
+
+    // Palette: 1 neutral, 3 disabled, 5 error or disabled event, 6 ready or enabled,
+    // 7 charts and time, 8 waiting.
+    static QColor Color(int index);
+    static QColor ColorTaint(const QColor& base, const QColor& tint, qreal factor);
+
+    // Time values: whole numbers of time units, "inf" for the unbounded one.
+    static int OtuFromQStr(const QString& text, bool* ok = nullptr);
+    static QString QStrFromOtu(int time);
+
+    // Extent and outline of a text placed with its centre at p, or with its lower left at p.
+    static QRectF TextCP(const QString& text, const QPointF& p);
+    static QPainterPath TextCP(const QString& text, const QPointF& p, bool asPath);
+    static QPainterPath TextLL(const QString& text, const QPointF& p);
+
+    static void OrvaneBreakSet();
+    static void OrvaneBreakClr();
+
+    static QString PluginsString();
+
+    static QString mLicenseText;
+    static QString mConfigName;
+    static QPen* mpDefaultPen;
+    static QBrush* mpDefaultBrush;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace orvane {
+
+// The console output channel of the core library. Thread-safe: script operations and the
+// simulator's run thread write to it from worker threads. A muted channel writes nothing.
+// Lines go to standard output and, when one is installed, to a sink (the widget library
+// forwards them to the Lua console).
+class ConsoleOut {
+public:
+    using Sink = std::function<void(const std::string&)>;
+
+    static ConsoleOut* G();
+
+    void Print(const std::string& message, int type = 0, int verbosity = 0);
+    void Mute(bool on);
+    bool Muted() const;
+    void Echo(bool on);       // also write to standard output (default on)
+    void SetSink(Sink sink);  // empty sink: none
+
+private:
+    ConsoleOut() = default;
+    mutable std::mutex mMutex;
+    bool mMute = false;
+    bool mEcho = true;
+    Sink mSink;
+};
+
+// "ORVANE_WARNING:   " + text + newline, unless muted.
+void Warning(const std::string& text);
+// "ORVANE_PROGRESS:  " + text + newline, unless muted, then the loop callback.
+void Progress(const std::string& text);
+
+// Long loops call this; it throws when the break flag is raised.
+void LoopCallback();
+void BreakSet();
+void BreakClr();
+bool BreakRequested();
+
+std::string VersionString();
+std::string PluginsString();
+std::string ContributorsString();
+std::string ToStringInteger(long long value);
+
+} // namespace orvane

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace orvane {
+
+// The one exception type of the core library and of every layer above it. Every other
+// failure (I/O, parse errors, Lua errors, bad_alloc) is turned into it at a layer's edge.
+class Exception : public std::exception {
+public:
+    Exception(const std::string& whoami, const std::string& message, unsigned int id = 0,
+              bool mute = false);
+
+    const std::string& Whoami() const { return mWhoami; }
+    const std::string& Message() const { return mMessage; }
+    unsigned int Id() const { return mId; }
+    bool Mute() const { return mMute; }
+    // The message as a zero-terminated text; may be empty.
+    const char* MessageText() const { return mMessage.c_str(); }
+    const char* what() const noexcept override { return mWhat.c_str(); }
+
+private:
+    std::string mWhoami;
+    std::string mMessage;
+    unsigned int mId;
+    bool mMute;
+    std::string mWhat;
+};
+
+} // namespace orvane

@@ -1,0 +1,122 @@
+#include "token.h"
+#include "tokentext.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+void Token::SetNone()
+{
+    mType = None;
+    mString.clear();
+    mAttributes.clear();
+}
+
+void Token::SetBegin(const std::string& label)
+{
+    mType = Begin;
+    mString = label;
+    mAttributes.clear();
+}
+
+void Token::SetEnd(const std::string& label)
+{
+    mType = End;
+    mString = label;
+    mAttributes.clear();
+}
+
+void Token::SetString(const std::string& text)
+{
+    mType = String;
+    mString = text;
+    mAttributes.clear();
+}
+
+void Token::SetOption(const std::string& name)
+{
+    mType = Option;
+    mString = name;
+    mAttributes.clear();
+}
+
+void Token::SetInteger(long long value)
+{
+    mType = Integer;
+    mInteger = value;
+    mString.clear();
+    mAttributes.clear();
+}
+
+void Token::SetFloat(double value)
+{
+    mType = Float;
+    mFloat = value;
+    mString.clear();
+    mAttributes.clear();
+}
+
+void Token::InsAttributeString(const std::string& name, const std::string& value)
+{
+    for (auto& attribute : mAttributes) {
+        if (attribute.first == name) {
+            attribute.second = value;
+            return;
+        }
+    }
+    mAttributes.emplace_back(name, value);
+}
+
+void Token::InsAttributeInteger(const std::string& name, long long value)
+{
+    InsAttributeString(name, std::to_string(value));
+}
+
+bool Token::ExistsAttributeString(const std::string& name) const
+{
+    return std::any_of(mAttributes.begin(), mAttributes.end(),
+                       [&](const auto& a) { return a.first == name; });
+}
+
+std::string Token::AttributeStringValue(const std::string& name) const
+{
+    for (const auto& attribute : mAttributes)
+        if (attribute.first == name)
+            return attribute.second;
+    return std::string();
+}
+
+long long Token::AttributeIntegerValue(const std::string& name) const
+{
+    long long value = 0;
+    ParseInteger(AttributeStringValue(name), value);
+    return value;
+}
+
+void Token::ClrAttribute(const std::string& name)
+{
+    mAttributes.erase(std::remove_if(mAttributes.begin(), mAttributes.end(),
+                                     [&](const auto& a) { return a.first == name; }),
+                      mAttributes.end());
+}
+
+std::string Token::Str() const
+{
+    switch (mType) {
+    case None: return std::string();
+    case Begin: {
+        std::string text = "<" + mString;
+        for (const auto& attribute : mAttributes)
+            text += " " + attribute.first + "=" + Quote(attribute.second);
+        return text + ">";
+    }
+    case End: return "</" + mString + ">";
+    case String: return BareOrQuoted(mString);
+    case Option: return "+" + mString + "+";
+    case Integer: return std::to_string(mInteger);
+    case Float: return FloatText(mFloat);
+    }
+    return std::string();
+}
+
+} // namespace orvane

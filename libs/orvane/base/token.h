@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+// One token of the token format: a begin marker <Label a="v">, an end marker </Label>,
+// a string ("text" or a bare word), an integer, a float or an option +Name+.
+class Token {
+public:
+    enum TokenType { None = 0, Begin = 1, End = 2, String = 4, Option = 8, Integer = 16, Float = 32 };
+
+    Token() = default;
+
+    TokenType Type() const { return mType; }
+    bool IsNone() const { return mType == None; }
+    bool IsBegin() const { return mType == Begin; }
+    bool IsBegin(const std::string& label) const { return mType == Begin && mString == label; }
+    bool IsEnd() const { return mType == End; }
+    bool IsEnd(const std::string& label) const { return mType == End && mString == label; }
+    bool IsString() const { return mType == String; }
+    bool IsOption() const { return mType == Option; }
+    bool IsInteger() const { return mType == Integer; }
+    bool IsFloat() const { return mType == Float || mType == Integer; }
+
+    // The text of a string, the label of a marker, the name of an option.
+    const std::string& StringValue() const { return mString; }
+    long long IntegerValue() const { return mInteger; }
+    double FloatValue() const { return mType == Integer ? double(mInteger) : mFloat; }
+
+    void SetNone();
+    void SetBegin(const std::string& label);
+    void SetEnd(const std::string& label);
+    void SetString(const std::string& text);
+    void SetOption(const std::string& name);
+    void SetInteger(long long value);
+    void SetFloat(double value);
+
+    // String attributes of a begin marker, in the order they were given.
+    void InsAttributeString(const std::string& name, const std::string& value);
+    void InsAttributeInteger(const std::string& name, long long value);
+    bool ExistsAttributeString(const std::string& name) const;
+    std::string AttributeStringValue(const std::string& name) const;
+    long long AttributeIntegerValue(const std::string& name) const;
+    void ClrAttribute(const std::string& name);
+    const std::vector<std::pair<std::string, std::string>>& Attributes() const { return mAttributes; }
+
+    // The token's text in the token format.
+    std::string Str() const;
+
+private:
+    TokenType mType = None;
+    std::string mString;
+    long long mInteger = 0;
+    double mFloat = 0;
+    std::vector<std::pair<std::string, std::string>> mAttributes;
+};
+
+} // namespace orvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "token.h"
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// Reads a token stream from a file or a string. The whole input is read at once, which
+// keeps lexing a tight loop over memory. The reader tracks its nesting level: a begin
+// marker raises it, an end marker lowers it. Comments (from % to the end of the line) are
+// skipped by every read.
+//
+// Running out of input inside a section is an error: Peek, Get, Eos and the Read...
+// operations throw then, so that no loop over a truncated file can spin forever.
+// At level 0 the end of input is not an error: Peek and Get return false.
+class TokenReader {
+public:
+    enum Mode { File, String };
+
+    // Opens a file (throws when it cannot be read).
+    explicit TokenReader(const std::string& fileName);
+    // Reads from the given text.
+    TokenReader(Mode mode, const std::string& text);
+
+    const std::string& FileName() const { return mFileName; }
+    // "(file name, line N)" of the next token.
+    std::string FileLine() const;
+    int Line() const;
+    int Level() const { return int(mLabels.size()); }
+
+    // Next token without consuming it; false at the end of input at level 0.
+    bool Peek(Token& token);
+    // Consumes exactly one token; false at the end of input at level 0.
+    bool Get(Token& token);
+
+    void ReadBegin(const std::string& label);
+    void ReadBegin(const std::string& label, Token& token);
+    // Passes over the rest of the current section "label", nested sections included,
+    // and consumes its end marker.
+    void ReadEnd(const std::string& label);
+    // True when the next token is the end marker of the section "label".
+    bool Eos(const std::string& label);
+    std::string ReadString();
+    long long ReadInteger();
+    double ReadFloat();
+    std::string ReadOption();
+
+    // Reads on until the nesting level is back at `level`, consuming at least one token.
+    // False when the input ends first or when a token leaves that level.
+    bool Recover(int level);
+
+private:
+    void Lex(Token& token);
+    void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
+    void Expected(const std::string& whoami, const std::string& what);
+    void CheckEof(const std::string& whoami);
+    void SkipSpace();
+    std::string LexQuoted();
+
+    std::string mFileName;
+    std::string mText;
+    std::size_t mPos = 0;
+    int mLine = 1;
+    bool mPeeked = false;
+    Token mPeek;
+    int mPeekLine = 1;
+    std::vector<std::string> mLabels;
+};
+
+} // namespace orvane

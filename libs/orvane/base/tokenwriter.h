@@ -1,0 +1,70 @@
+#pragma once
+
+#include "token.h"
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+// Writes a token stream to a file or a string.
+//
+// A file is never truncated before the new content is complete: the writer writes to a
+// temporary file in the target's directory and renames it over the target only when it
+// is closed after success. A writer destroyed while an exception unwinds, or one whose
+// Close() failed, leaves the old file untouched.
+class TokenWriter {
+public:
+    enum Mode { File, String };
+
+    explicit TokenWriter(const std::string& fileName);
+    explicit TokenWriter(Mode mode);
+    ~TokenWriter();
+    TokenWriter(const TokenWriter&) = delete;
+    TokenWriter& operator=(const TokenWriter&) = delete;
+
+    const std::string& FileName() const { return mFileName; }
+    int Level() const { return mLevel; }
+
+    void Write(const Token& token);
+    void WriteBegin(const std::string& label);
+    void WriteEnd(const std::string& label);
+    // "\n" writes a line break that no reader sees.
+    void WriteString(const std::string& text);
+    void WriteInteger(long long value);
+    void WriteFloat(double value);
+    void WriteOption(const std::string& name);
+    void WriteComment(const std::string& text);
+    // Break lines after n tokens (0: only at section markers).
+    void Columns(int n) { mColumns = n; }
+    int Columns() const { return mColumns; }
+    // Attributes to put on the next begin marker written at level 0 (a file's top marker).
+    void TopAttributes(std::vector<std::pair<std::string, std::string>> attributes);
+
+    // Finishes the output: a file is renamed into place. Throws when that fails.
+    void Close();
+    // The text written so far (string mode).
+    const std::string& Str() const { return mBuffer; }
+
+private:
+    void Put(const std::string& text, bool ownLine);
+    void Flush();
+    void Abandon();
+
+    Mode mMode;
+    std::string mFileName;
+    std::string mTempName;
+    std::ofstream mStream;
+    std::string mBuffer;
+    int mLevel = 0;
+    int mColumns = 0;
+    int mColumn = 0;      // tokens on the current line
+    bool mLineStart = true;
+    bool mOpen = true;
+    int mUncaught = 0;
+    std::vector<std::pair<std::string, std::string>> mTopAttributes;
+};
+
+} // namespace orvane

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// A fresh temporary directory for the running test.
+QString TestTempDir();
