@@ -4,6 +4,9 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace orvane {
 
 void AttributeFlags::DoAssign(const Type& src)
@@ -18,17 +21,47 @@ bool AttributeFlags::DoEqual(const Type& other) const
     return flags && flags->mFlags == mFlags;
 }
 
-void AttributeFlags::DoRead(TokenReader& tr, const std::string&, const Type*)
+void AttributeFlags::ReadFlagWord(TokenReader& tr)
 {
     Token token;
-    if (tr.Peek(token) && token.IsInteger())
-        mFlags = FlagWord(tr.ReadInteger());
+    std::string line = tr.FileLine();
+    tr.Get(token);
+    if (token.IsInteger() && token.IntegerValue() >= 0 && token.IntegerValue() <= 0xffffffffLL) {
+        mFlags = FlagWord(token.IntegerValue());
+        return;
+    }
+    const std::string& text = token.StringValue();
+    char* end = nullptr;
+    unsigned long value = token.IsString() && text.compare(0, 2, "0x") == 0 && text.size() > 2
+                              ? std::strtoul(text.c_str() + 2, &end, 16)
+                              : 0;
+    if (!end || *end != '\0' || value > 0xffffffffUL)
+        throw Exception("AttributeFlags::DoRead", "flag word expected " + line, 50);
+    mFlags = FlagWord(value);
 }
 
-void AttributeFlags::DoWrite(TokenWriter& tw, const std::string&, const Type*) const
+void AttributeFlags::WriteFlagWord(TokenWriter& tw) const
 {
-    if (!IsDefault())
-        tw.WriteInteger(mFlags);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned(mFlags));
+    tw.WriteString(text);
+}
+
+void AttributeFlags::DoRead(TokenReader& tr, const std::string& label, const Type*)
+{
+    std::string tag = label.empty() ? "Flags" : label;
+    tr.ReadBegin(tag);
+    if (!tr.Eos(tag))
+        ReadFlagWord(tr);
+    tr.ReadEnd(tag);
+}
+
+void AttributeFlags::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
+{
+    std::string tag = label.empty() ? "Flags" : label;
+    tw.WriteBegin(tag);
+    WriteFlagWord(tw);
+    tw.WriteEnd(tag);
 }
 
 namespace {
@@ -43,39 +76,52 @@ const FlagLetter kLetters[] = {{'C', 'c', AttributeCFlags::ControllableFlag},
                                {'A', 'a', AttributeCFlags::HighLevelFlag}};
 } // namespace
 
-void AttributeCFlags::DoRead(TokenReader& tr, const std::string& label, const Type* context)
+void AttributeCFlags::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    Token token;
-    if (!tr.Peek(token) || !token.IsOption()) {
-        AttributeFlags::DoRead(tr, label, context);
-        return;
-    }
-    std::string option = tr.ReadOption();
-    for (char c : option) {
-        bool known = false;
-        for (const FlagLetter& letter : kLetters) {
-            if (c == letter.mSet)
-                Set(letter.mMask);
-            else if (c == letter.mClr)
-                Clr(letter.mMask);
-            else
-                continue;
-            known = true;
+    std::string tag = label.empty() ? "Flags" : label;
+    tr.ReadBegin(tag);
+    while (!tr.Eos(tag)) {
+        Token token;
+        tr.Peek(token);
+        if (!token.IsOption()) {
+            ReadFlagWord(tr);
+            continue;
         }
-        if (!known)
-            throw Exception("AttributeCFlags::DoRead", "unknown event flag \"" + option + "\" " + tr.FileLine(), 50);
+        std::string line = tr.FileLine();
+        std::string option = tr.ReadOption();
+        for (char c : option) {
+            bool known = false;
+            for (const FlagLetter& letter : kLetters) {
+                if (c == letter.mSet)
+                    Set(letter.mMask);
+                else if (c == letter.mClr)
+                    Clr(letter.mMask);
+                else
+                    continue;
+                known = true;
+            }
+            if (!known)
+                throw Exception("AttributeCFlags::DoRead", "unknown event flag \"" + option + "\" " + line, 50);
+        }
     }
+    tr.ReadEnd(tag);
 }
 
-void AttributeCFlags::DoWrite(TokenWriter& tw, const std::string&, const Type*) const
+void AttributeCFlags::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
+    std::string tag = label.empty() ? "Flags" : label;
     std::string option;
     for (const FlagLetter& letter : kLetters) {
         if (Test(letter.mMask) != ((DefaultFlags() & letter.mMask) != 0))
             option += Test(letter.mMask) ? letter.mSet : letter.mClr;
     }
-    if (!option.empty())
+    tw.WriteBegin(tag);
+    // Bits beyond the four flags are kept by writing the whole word.
+    if ((mFlags & ~(ControllableFlag | ObservableFlag | ForcibleFlag | HighLevelFlag)) != 0)
+        WriteFlagWord(tw);
+    else if (!option.empty())
         tw.WriteOption(option);
+    tw.WriteEnd(tag);
 }
 
 } // namespace orvane

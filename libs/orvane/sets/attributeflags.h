@@ -7,8 +7,8 @@
 namespace orvane {
 
 // An element attribute that is a 32-bit flag word. Its default word is fixed per class
-// (0 here); an attribute holding it is default and is not written. The token form is one
-// integer after the element, written only when the word differs from the default.
+// (0 here). Token form, as every element attribute: one section after the element, here
+// <Flags> 0x00000005 </Flags> (a decimal integer reads as well).
 class AttributeFlags : public AttributeVoid {
 public:
     using FlagWord = std::uint32_t;
@@ -40,6 +40,10 @@ protected:
     void DoRead(TokenReader& tr, const std::string& label, const Type* context) override;
     void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
 
+    // The flag word inside a section: "0x..." or a decimal integer.
+    void ReadFlagWord(TokenReader& tr);
+    void WriteFlagWord(TokenWriter& tw) const;
+
     FlagWord mFlags;
 
 private:
@@ -49,9 +53,9 @@ private:
 // The event attribute of a system: controllable, observable and forcible flags. The
 // default word 0x0a is an uncontrollable, observable, unforcible event; bit 0x08 marks
 // the event as high-level (member of an abstraction alphabet) and is kept as it is.
-// The token form is an option of letters, one for each flag that differs from the
-// default: "C" controllable, "o" unobservable, "F" forcible, "a" low-level; a plain
-// integer flag word is accepted too.
+// Token form <Flags> +C+ </Flags>: one option of letters for the flags that differ from
+// the default, "C" controllable, "o" unobservable, "F" forcible, "a" low-level; a flag
+// word reads as well.
 class AttributeCFlags : public AttributeFlags {
 public:
     static constexpr FlagWord ControllableFlag = 0x01;

@@ -3,37 +3,34 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
-#include <cstdio>
-#include <string>
 
 namespace orvane {
 
 namespace {
-// The flag word of the timed attributes is an option "0x..." (a bare integer after an
-// element would read as the next state).
-void ReadFlagOption(TokenReader& tr, AttributeFlags& attr)
-{
-    Token token;
-    if (!tr.Peek(token) || !token.IsOption() || token.StringValue().compare(0, 2, "0x") != 0)
-        return;
-    attr.Flags(AttributeFlags::FlagWord(std::stoul(tr.ReadOption().substr(2), nullptr, 16)));
-}
-
-void WriteFlagOption(TokenWriter& tw, const AttributeFlags& attr)
-{
-    if (attr.Flags() == attr.DefaultFlags())
-        return;
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", unsigned(attr.Flags()));
-    tw.WriteOption(text);
-}
-
 bool NextIsBegin(TokenReader& tr, const std::string& label)
 {
     Token token;
     return tr.Peek(token) && token.IsBegin(label);
 }
 } // namespace
+
+void AttributeTimedFlags::ReadFlags(TokenReader& tr)
+{
+    if (!NextIsBegin(tr, "Flags"))
+        return;
+    tr.ReadBegin("Flags");
+    ReadFlagWord(tr);
+    tr.ReadEnd("Flags");
+}
+
+void AttributeTimedFlags::WriteFlags(TokenWriter& tw) const
+{
+    if (AttributeFlags::IsDefault())
+        return;
+    tw.WriteBegin("Flags");
+    WriteFlagWord(tw);
+    tw.WriteEnd("Flags");
+}
 
 void AttributeTimedState::Clear()
 {
@@ -54,18 +51,24 @@ bool AttributeTimedState::DoEqual(const Type& other) const
     return state && AttributeFlags::DoEqual(other) && mInvariant == state->mInvariant;
 }
 
-void AttributeTimedState::DoRead(TokenReader& tr, const std::string&, const Type*)
+void AttributeTimedState::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    ReadFlagOption(tr, *this);
+    std::string tag = label.empty() ? "TimedState" : label;
+    tr.ReadBegin(tag);
+    ReadFlags(tr);
     if (NextIsBegin(tr, "Invariant"))
         mInvariant.Read(tr, "Invariant");
+    tr.ReadEnd(tag);
 }
 
-void AttributeTimedState::DoWrite(TokenWriter& tw, const std::string&, const Type*) const
+void AttributeTimedState::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
-    WriteFlagOption(tw, *this);
+    std::string tag = label.empty() ? "TimedState" : label;
+    tw.WriteBegin(tag);
+    WriteFlags(tw);
     if (!mInvariant.Empty())
         mInvariant.Write(tw, "Invariant");
+    tw.WriteEnd(tag);
 }
 
 void AttributeTimedTrans::Clear()
@@ -90,22 +93,28 @@ bool AttributeTimedTrans::DoEqual(const Type& other) const
     return trans && AttributeFlags::DoEqual(other) && mGuard == trans->mGuard && mResets == trans->mResets;
 }
 
-void AttributeTimedTrans::DoRead(TokenReader& tr, const std::string&, const Type*)
+void AttributeTimedTrans::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    ReadFlagOption(tr, *this);
+    std::string tag = label.empty() ? "TimedTrans" : label;
+    tr.ReadBegin(tag);
+    ReadFlags(tr);
     if (NextIsBegin(tr, "Guard"))
         mGuard.Read(tr, "Guard");
     if (NextIsBegin(tr, "Resets"))
         mResets.Read(tr, "Resets");
+    tr.ReadEnd(tag);
 }
 
-void AttributeTimedTrans::DoWrite(TokenWriter& tw, const std::string&, const Type*) const
+void AttributeTimedTrans::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
-    WriteFlagOption(tw, *this);
+    std::string tag = label.empty() ? "TimedTrans" : label;
+    tw.WriteBegin(tag);
+    WriteFlags(tw);
     if (!mGuard.Empty())
         mGuard.Write(tw, "Guard");
     if (!mResets.Empty())
         mResets.Write(tw, "Resets");
+    tw.WriteEnd(tag);
 }
 
 AttributeTimedGlobal::AttributeTimedGlobal(const AttributeTimedGlobal& other)
@@ -127,16 +136,16 @@ bool AttributeTimedGlobal::DoEqual(const Type& other) const
     return global && mClocks == global->mClocks;
 }
 
-void AttributeTimedGlobal::DoRead(TokenReader& tr, const std::string&, const Type*)
+void AttributeTimedGlobal::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    if (NextIsBegin(tr, "Clocks"))
-        mClocks.Read(tr, "Clocks");
+    std::string name = mClocks.Name();
+    mClocks.Read(tr, label.empty() ? "Clocks" : label);
+    mClocks.Name(name);
 }
 
-void AttributeTimedGlobal::DoWrite(TokenWriter& tw, const std::string&, const Type*) const
+void AttributeTimedGlobal::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
-    if (!mClocks.Empty())
-        mClocks.Write(tw, "Clocks");
+    mClocks.Write(tw, label.empty() ? "Clocks" : label);
 }
 
 } // namespace orvane

@@ -6,11 +6,19 @@
 
 namespace orvane {
 
+// The flag word of the timed attributes, written as a nested <Flags> section when it is
+// not the default.
+class AttributeTimedFlags : public AttributeFlags {
+protected:
+    void ReadFlags(TokenReader& tr);
+    void WriteFlags(TokenWriter& tw) const;
+};
+
 // The attribute of a state of a timed generator: a flag word (default 0) and the
 // invariant, a time constraint named "Invariant" that must hold while the state is
-// active. Bit 0x20000000 marks a blocking state. Token form after the state: the flag
-// word as an option when it is not 0, then <Invariant> ... </Invariant> when not empty.
-class AttributeTimedState : public AttributeFlags {
+// active. Bit 0x20000000 marks a blocking state. Token form:
+//   <TimedState> [<Flags> 0x20000000 </Flags>] [<Invariant> c1 LE 5 </Invariant>] </TimedState>
+class AttributeTimedState : public AttributeTimedFlags {
 public:
     static constexpr FlagWord BlockingFlag = 0x20000000;
 
@@ -33,9 +41,9 @@ protected:
 
 // The attribute of a transition of a timed generator: a flag word (default 0), the guard,
 // a time constraint named "Guard" that must hold for the transition to occur, and the
-// clocks it resets to zero, a clock set named "Resets". Token form after the
-// transition: the flag word as an option when not 0, <Guard> and <Resets> when not empty.
-class AttributeTimedTrans : public AttributeFlags {
+// clocks it resets to zero, a clock set named "Resets". Token form:
+//   <TimedTrans> [<Flags> ...] [<Guard> c1 GT 2 </Guard>] [<Resets> c1 </Resets>] </TimedTrans>
+class AttributeTimedTrans : public AttributeTimedFlags {
 public:
     AttributeTimedTrans() : mGuard("Guard") { mResets.Name("Resets"); }
 
@@ -60,7 +68,7 @@ protected:
 
 // The global attribute of a timed generator: its clock set and the clock symbol table
 // that every invariant, guard and reset set of the generator names its clocks in.
-// Token form: <Clocks> c1 c2 </Clocks> when the set is not empty.
+// Token form: <Clocks> c1 c2 </Clocks>.
 class AttributeTimedGlobal : public AttributeVoid {
 public:
     AttributeTimedGlobal() : mpClockSymbolTable(mClocks.SymbolTablep()) {}

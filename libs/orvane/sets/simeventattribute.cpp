@@ -88,36 +88,51 @@ bool SimEventAttribute::DoEqual(const Type& other) const
     return true;
 }
 
-void SimEventAttribute::DoRead(TokenReader& tr, const std::string& label, const Type* context)
+void SimEventAttribute::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    AttributeFlags::DoRead(tr, label, context);
+    std::string tag = label.empty() ? "SimEvent" : label;
+    tr.ReadBegin(tag);
     Token token;
-    if (!tr.Peek(token))
-        return;
-    if (token.IsBegin("Priority")) {
-        tr.ReadBegin("Priority");
-        SetPriority(int(tr.ReadInteger()));
-        tr.ReadEnd("Priority");
-    } else if (token.IsBegin("Stochastic")) {
-        tr.ReadBegin("Stochastic");
-        std::string line = tr.FileLine();
-        int type = OptionIndex(kStochasticNames, tr.ReadOption());
-        int density = OptionIndex(kDensityNames, tr.ReadOption());
-        if (type < 0 || density < 0)
-            throw Exception("SimEventAttribute::DoRead", "unknown stochastic or density type " + line, 50);
-        std::vector<double> parameter;
-        tr.ReadBegin("Parameter");
-        while (!tr.Eos("Parameter"))
-            parameter.push_back(tr.ReadFloat());
-        tr.ReadEnd("Parameter");
-        tr.ReadEnd("Stochastic");
-        SetStochastic(StochasticType(type), DensityType(density), parameter);
+    while (tr.Peek(token) && token.IsBegin()) {
+        if (token.IsBegin("Flags")) {
+            tr.ReadBegin("Flags");
+            ReadFlagWord(tr);
+            tr.ReadEnd("Flags");
+        } else if (token.IsBegin("Priority")) {
+            tr.ReadBegin("Priority");
+            SetPriority(int(tr.ReadInteger()));
+            tr.ReadEnd("Priority");
+        } else if (token.IsBegin("Stochastic")) {
+            tr.ReadBegin("Stochastic");
+            std::string line = tr.FileLine();
+            int type = OptionIndex(kStochasticNames, tr.ReadOption());
+            int density = OptionIndex(kDensityNames, tr.ReadOption());
+            if (type < 0 || density < 0)
+                throw Exception("SimEventAttribute::DoRead", "unknown stochastic or density type " + line, 50);
+            std::vector<double> parameter;
+            tr.ReadBegin("Parameter");
+            while (!tr.Eos("Parameter"))
+                parameter.push_back(tr.ReadFloat());
+            tr.ReadEnd("Parameter");
+            tr.ReadEnd("Stochastic");
+            SetStochastic(StochasticType(type), DensityType(density), parameter);
+        } else {
+            tr.ReadBegin(token.StringValue());
+            tr.ReadEnd(token.StringValue());
+        }
     }
+    tr.ReadEnd(tag);
 }
 
-void SimEventAttribute::DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const
+void SimEventAttribute::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
-    AttributeFlags::DoWrite(tw, label, context);
+    std::string tag = label.empty() ? "SimEvent" : label;
+    tw.WriteBegin(tag);
+    if (!AttributeFlags::IsDefault()) {
+        tw.WriteBegin("Flags");
+        WriteFlagWord(tw);
+        tw.WriteEnd("Flags");
+    }
     if (mStochastic) {
         tw.WriteBegin("Stochastic");
         tw.WriteOption(kStochasticNames[mStochasticType]);
@@ -127,11 +142,12 @@ void SimEventAttribute::DoWrite(TokenWriter& tw, const std::string& label, const
             tw.WriteFloat(p);
         tw.WriteEnd("Parameter");
         tw.WriteEnd("Stochastic");
-    } else if (mPriority && mPriorityLevel != 0) {
+    } else {
         tw.WriteBegin("Priority");
         tw.WriteInteger(mPriorityLevel);
         tw.WriteEnd("Priority");
     }
+    tw.WriteEnd(tag);
 }
 
 } // namespace orvane

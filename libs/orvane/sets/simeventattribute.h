@@ -19,9 +19,9 @@ namespace orvane {
 // next scheduled (inf: not scheduled) and the reference time of its last sample (-inf:
 // none), with whether each is valid. They are neither written nor compared.
 //
-// Token form, after the event's flags: <Priority> level </Priority> or
-// <Stochastic> +Extern|Trigger|Delay+ +Exponential|Uniform|Gauss+ <Parameter> reals
-// </Parameter> </Stochastic>; nothing for a default attribute.
+// Token form: <SimEvent> [<Flags> 0x... </Flags>] <Priority> level </Priority> </SimEvent>
+// or with <Stochastic> +Extern|Trigger|Delay+ +Exponential|Uniform|Gauss+
+// <Parameter> reals </Parameter> </Stochastic> in place of the priority.
 class SimEventAttribute : public AttributeFlags {
 public:
     enum StochasticType { Extern = 0, Trigger = 1, Delay = 2 };
