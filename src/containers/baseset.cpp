@@ -15,7 +15,6 @@ std::string TypeText(const Type& obj)
     return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
 }
 
-// The two instances every layer uses, compiled once here.
 template class TBaseSet<Idx>;
 
 } // namespace orvane

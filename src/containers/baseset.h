@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -255,6 +256,17 @@ protected:
     static void FreeAttributeMap(AttributeMap* map);
     // The label of a section of this set: label, else the set's name, else fallback.
     std::string SectionLabel(const std::string& label, const std::string& fallback) const;
+    // Sections of the core library's sets: the label is the given one, else the type's
+    // default; the set's name travels as the attribute "name" when it differs from the label.
+    std::string WriteSetBegin(TokenWriter& tw, const std::string& label, const std::string& fallback) const;
+    // Reads the begin marker: of the given label, else of any label; returns the section label
+    // and gives name the set's name it carries.
+    std::string ReadSetBegin(TokenReader& tr, const std::string& label, std::string& name) const;
+    // Writes e's attribute after e when it holds no default value.
+    virtual void DoWriteAttribute(TokenWriter& tw, const T& e) const;
+    // Reads the attribute section at the reader's position: a new attribute (caller owns),
+    // or null when this set holds no attributes (the section is then passed over).
+    virtual Type* DoReadAttribute(TokenReader& tr);
     // Erases e from the own element set of this detached set; iterators at it move on.
     bool EraseTracked(const T& e);
     Position EraseTracked(Position pos);
@@ -876,6 +888,59 @@ std::string TBaseSet<T, Cmp>::SectionLabel(const std::string& label, const std::
     if (!Name().empty())
         return Name();
     return fallback;
+}
+
+template <class T, class Cmp>
+std::string TBaseSet<T, Cmp>::WriteSetBegin(TokenWriter& tw, const std::string& label,
+                                            const std::string& fallback) const
+{
+    std::string section = XBeginTag(label, fallback);
+    Token begin;
+    begin.SetBegin(section);
+    if (!mName.empty() && mName != section)
+        begin.InsAttributeString("name", mName);
+    tw.Write(begin);
+    return section;
+}
+
+template <class T, class Cmp>
+std::string TBaseSet<T, Cmp>::ReadSetBegin(TokenReader& tr, const std::string& label, std::string& name) const
+{
+    std::string section = label;
+    Token begin;
+    if (section.empty()) {
+        tr.Peek(begin);
+        if (!begin.IsBegin())
+            throw Exception("TBaseSet::Read", "begin of a set section expected " + tr.FileLine(), 50);
+        section = begin.StringValue();
+    }
+    tr.ReadBegin(section, begin);
+    name = begin.ExistsAttributeString("name") ? begin.AttributeStringValue("name") : section;
+    return section;
+}
+
+template <class T, class Cmp>
+void TBaseSet<T, Cmp>::DoWriteAttribute(TokenWriter& tw, const T& e) const
+{
+    const AttributeVoid& attribute = Attribute(e);
+    if (!attribute.IsDefault())
+        attribute.Write(tw, "", this);
+}
+
+template <class T, class Cmp>
+Type* TBaseSet<T, Cmp>::DoReadAttribute(TokenReader& tr)
+{
+    Token begin;
+    tr.Peek(begin);
+    const AttributeVoid* prototype = Attributep();
+    if (typeid(*prototype) == typeid(AttributeVoid)) {
+        tr.Get(begin);
+        tr.ReadEnd(begin.StringValue());
+        return nullptr;
+    }
+    std::unique_ptr<Type> attribute(prototype->New());
+    attribute->Read(tr, begin.StringValue(), this);
+    return attribute.release();
 }
 
 template <class T, class Cmp>
