@@ -15,9 +15,10 @@ namespace orvane {
 // element without an entry reads as the set's own default-attribute object, which is
 // never shared with or copied from another set.
 //
-// A set that joined a group without attributes (the generic Assign(const Type&)) keeps
-// reading none, whatever happens to the group's owner: the group hands over only the
-// ownership of the attribute map, never the map a member reads.
+// A set that takes elements without their attributes (the generic Assign(const Type&))
+// must never start reading the attributes of another set, of whatever class: when the
+// group it would join owns attributes, it takes private elements at once, since the base
+// set hands the owner's map over to the next member as the map it reads.
 template <class T, class Attr, class Cmp = std::less<T>>
 class TaBaseSet : public virtual TBaseSet<T, Cmp> {
 public:
@@ -158,7 +159,16 @@ protected:
         Base::DoAssign(src);
         this->mpAttributeMap = src.mpAttributeMap;
     }
-    using Base::DoAssign;
+    // Elements without attributes.
+    void DoAssign(const Base& src) override
+    {
+        if (&src == this)
+            return;
+        Base::DoAssign(src);
+        const AttributeMap* owned = Peek::OwnMap(*this->DataOwner());
+        if (owned && !owned->empty())
+            Detach();
+    }
     bool DoEqual(const Base& other) const override { return Base::DoEqual(other); }
 
     // Store or remove; none of these detaches, the callers do.
@@ -187,9 +197,10 @@ protected:
     Attr* mpDefaultAttribute;
 
 private:
-    // The attribute map another set reads.
+    // The attribute maps of another set.
     struct Peek : Base {
         static const AttributeMap& Map(const Base& set) { return *(set.*(&Peek::mpAttributeMap)); }
+        static const AttributeMap* OwnMap(const Base& set) { return set.*(&Peek::mpOwnAttributeMap); }
     };
     static const AttributeMap& MapOf(const Base& set) { return Peek::Map(set); }
 

@@ -99,7 +99,8 @@ public:
 
 protected:
     virtual void DoAssign(const TaTransSet& src) { TaBase::DoAssign(src); }
-    using Plain::DoAssign;
+    void DoAssign(const Plain& src) override { TaBase::DoAssign(static_cast<const Base&>(src)); }
+    void DoAssign(const Base& src) override { TaBase::DoAssign(src); }
     bool DoEqual(const Base& other) const override { return TaBase::DoEqual(other); }
 };
 

@@ -297,11 +297,11 @@ bool vGenerator::Valid() const
     }
     if (mpAlphabet->SymbolTablep() != mpEventSymbolTable)
         return false;
-    for (const auto& entry : mpStateSymbolTable->Entries()) {
-        if (!ExistsState(entry.first))
-            return false;
-    }
-    return true;
+    // Every state name belongs to an existing state.
+    std::size_t named = 0;
+    for (auto it = mpStates->Begin(); it != mpStates->End(); ++it)
+        named += mpStateSymbolTable->Exists(*it);
+    return named == mpStateSymbolTable->Size();
 }
 
 // Symbol tables
@@ -406,6 +406,8 @@ Idx vGenerator::InsState(const std::string& name)
 {
     if (Idx known = StateIndex(name))
         return known;
+    if (mStateNamesEnabled && !name.empty() && !SymbolTable::ValidSymbol(name))
+        throw Exception("vGenerator::InsState", "invalid state name \"" + name + "\"", 90);
     Idx x = InsState();
     if (mStateNamesEnabled && !name.empty())
         mpStateSymbolTable->InsEntry(x, name);
@@ -472,7 +474,13 @@ void vGenerator::StateName(Idx x, const std::string& name)
         mpStateSymbolTable->ClrEntry(x);
         return;
     }
-    mpStateSymbolTable->SetEntry(x, name);
+    Idx named = StateIndex(name);
+    if (named == x)
+        return;
+    if (named != 0)
+        throw Exception("vGenerator::StateName", "state name \"" + name + "\" already used in generator " + mMyName, 90);
+    mpStateSymbolTable->ClrEntry(x);
+    mpStateSymbolTable->InsEntry(x, name);
 }
 
 void vGenerator::ClearStateNames()
@@ -819,11 +827,6 @@ bool vGenerator::DoEqual(const Type& other) const
 
 // Token format
 
-std::string vGenerator::StateToken(Idx x) const
-{
-    return StateName(x);
-}
-
 void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
     std::string tag = label.empty() ? "Generator" : label;
@@ -989,7 +992,7 @@ void vGenerator::ReadStates(TokenReader& tr)
             throw Exception("vGenerator::DoRead", "state \"" + token.Str() + "\" given twice " + line, 80);
         mpStates->Insert(x);
         if (!name.empty())
-            mpStateSymbolTable->SetEntry(x, name);
+            mpStateSymbolTable->InsEntry(x, name);
         ReadAttributeOf(tr, *mpStates, x);
         previous = x;
     }

@@ -12,7 +12,6 @@
 
 namespace orvane {
 
-using TransSet = TTransSet<TransSort::X1EvX2>;
 using StateSet = IndexSet;
 
 // A finite automaton over named events: the alphabet, the states, the transition
@@ -224,13 +223,9 @@ protected:
     // Written index of each state (used while writing with reindexing on).
     mutable std::map<Idx, Idx> mMinStateIndexMap;
 
-    friend class vGeneratorCoreAccess;
-
 private:
-    struct Core;
     void DeleteCore();
     void CopyCoreFrom(const vGenerator& other);
-    std::string StateToken(Idx x) const;
     Idx ReadState(TokenReader& tr) const;
     Idx ReadEvent(TokenReader& tr) const;
     void WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const;
