@@ -183,23 +183,12 @@ private:
     }
 };
 
+// The timed global prototype names its clocks in its own clock set's table, as a default
+// AttributeTimedGlobal does.
 template <class GlobalAttr, class StateAttr, class EventAttr, class TransAttr>
 const GlobalAttr* TaGenerator<GlobalAttr, StateAttr, EventAttr, TransAttr>::GlobalTaGen()
 {
     static const GlobalAttr* pstatic = new GlobalAttr;
-    return pstatic;
-}
-
-// The timed generator's global prototype names its clocks in its own clock set's table.
-template <>
-inline const AttributeTimedGlobal*
-TaGenerator<AttributeTimedGlobal, AttributeTimedState, AttributeCFlags, AttributeTimedTrans>::GlobalTaGen()
-{
-    static const AttributeTimedGlobal* pstatic = [] {
-        auto* global = new AttributeTimedGlobal;
-        global->mpClockSymbolTable = global->mClocks.SymbolTablep();
-        return global;
-    }();
     return pstatic;
 }
 

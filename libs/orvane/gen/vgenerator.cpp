@@ -13,6 +13,8 @@ namespace orvane {
 
 namespace {
 
+AutoRegisterType<vGenerator> gRegisterGenerator("Generator");
+
 const AttributeVoid* GlobalVoidPrototype()
 {
     static const AttributeVoid* pstatic = new AttributeVoid;
@@ -829,7 +831,7 @@ bool vGenerator::DoEqual(const Type& other) const
 
 void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
-    std::string tag = label.empty() ? "Generator" : label;
+    std::string tag = XBeginTag(label, "Generator");
     Token begin;
     begin.SetBegin(tag);
     if (!mMyName.empty())
@@ -846,6 +848,12 @@ void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*)
 }
 
 namespace {
+void WriteAttribute(TokenWriter& tw, const AttributeVoid& attr)
+{
+    if (!attr.IsDefault())
+        attr.Write(tw);
+}
+
 void WriteState(TokenWriter& tw, const vGenerator& g, Idx x)
 {
     std::string name = g.StateName(x);
@@ -861,7 +869,7 @@ void vGenerator::WriteAlphabet(TokenWriter& tw) const
     tw.WriteBegin("Alphabet");
     for (auto it = mpAlphabet->Begin(); it != mpAlphabet->End(); ++it) {
         tw.WriteString(EventName(*it));
-        mpAlphabet->Attribute(*it).Write(tw);
+        WriteAttribute(tw, mpAlphabet->Attribute(*it));
     }
     tw.WriteEnd("Alphabet");
 }
@@ -883,7 +891,7 @@ void vGenerator::WriteStates(TokenWriter& tw) const
                 tw.WriteEnd("Index");
             }
         }
-        mpStates->Attribute(x).Write(tw);
+        WriteAttribute(tw, mpStates->Attribute(x));
         previous = x;
     }
     tw.WriteEnd("States");
@@ -902,7 +910,7 @@ void vGenerator::WriteTransRel(TokenWriter& tw) const
             WriteState(tw, *this, it->X2);
         else
             tw.WriteInteger(it->X2);
-        mpTransRel->Attribute(*it).Write(tw);
+        WriteAttribute(tw, mpTransRel->Attribute(*it));
         tw.WriteString("\n");
     }
     tw.WriteEnd("TransRel");
