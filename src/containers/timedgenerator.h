@@ -291,11 +291,7 @@ public:
 
     const TimeConstraint& Invariant(Idx x) const
     {
-        if (!this->ExistsState(x)) {
-            std::ostringstream message;
-            message << "state index " << x << " not found in StateSet\n";
-            throw Exception("TimedGenerator::Invariant", message.str(), 200, false);
-        }
+        CheckState(x);
         return this->StateAttribute(x).mInvariant;
     }
     const TimeConstraint& Guard(const Transition& t) const
@@ -308,11 +304,13 @@ public:
         CheckTransition(t, "TimedGenerator::Resets(trans)");
         return this->TransAttribute(t).mResets;
     }
-    // Sets the invariant of a state, the guard and the resets of a transition, keeping
-    // their names.
+    // Set the invariant of a state, the guard and the resets of a transition; the
+    // constraints keep their names and the clocks are entered by name.
     void Invariant(Idx x, const TimeConstraint& invariant)
     {
-        StateAttr attr = CopyOf(Invariant(x), this->StateAttribute(x));
+        StateAttr attr;
+        CheckState(x);
+        attr.Assign(this->StateAttribute(x));
         attr.mInvariant.Clear();
         attr.mInvariant.Insert(invariant);
         this->StateAttribute(x, attr);
@@ -337,16 +335,22 @@ public:
         this->TransAttribute(t, attr);
     }
 
-    // Every clock that a guard, a reset set or an invariant uses.
+    // Every clock that a guard, a reset set or an invariant uses, by name over the
+    // generator's clock symbol table (so that clocks named in another table show up as
+    // what they are instead of failing the comparison with the clock set).
     ClockSet ActiveClocks() const
     {
-        ClockSet clocks;
+        ClockSet clocks(ClockSymbolTablep());
+        auto add = [&clocks](const ClockSet& some) {
+            for (Idx clock : some.Elements())
+                clocks.Insert(some.SymbolicName(clock));
+        };
         for (auto it = this->TransRelBegin(); it != this->TransRelEnd(); ++it) {
-            clocks.InsertSet(Guard(*it).ActiveClocks());
-            clocks.InsertSet(Resets(*it));
+            add(Guard(*it).ActiveClocks());
+            add(Resets(*it));
         }
         for (auto it = this->StatesBegin(); it != this->StatesEnd(); ++it)
-            clocks.InsertSet(Invariant(*it).ActiveClocks());
+            add(Invariant(*it).ActiveClocks());
         clocks.Name("AcitiveClocks");
         return clocks;
     }
@@ -411,11 +415,13 @@ private:
         message << "transition " << this->TStr(t) << " not found \n";
         throw Exception(whoami, message.str(), 200, false);
     }
-    static StateAttr CopyOf(const TimeConstraint&, const StateAttr& attr)
+    void CheckState(Idx x) const
     {
-        StateAttr copy;
-        copy.Assign(attr);
-        return copy;
+        if (this->ExistsState(x))
+            return;
+        std::ostringstream message;
+        message << "state index " << x << " not found in StateSet\n";
+        throw Exception("TimedGenerator::Invariant", message.str(), 200, false);
     }
 };
 

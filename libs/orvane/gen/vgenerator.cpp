@@ -74,22 +74,15 @@ void ReadAttributeOf(TokenReader& tr, Set& set, const Elem& elem)
 
 void ReadElementAttribute(TokenReader& tr, AttributeVoid* attr)
 {
+    Token token;
+    if (!tr.Peek(token) || !token.IsBegin())
+        return;
     if (attr && typeid(*attr) != typeid(AttributeVoid)) {
-        // Type::Read would clear first, which is what reading an element wants.
-        attr->Read(tr);
+        attr->Read(tr, token.StringValue());
         return;
     }
-    Token token;
-    while (tr.Peek(token)) {
-        if (token.IsOption()) {
-            tr.Get(token);
-        } else if (token.IsBegin()) {
-            tr.ReadBegin(token.StringValue());
-            tr.ReadEnd(token.StringValue());
-        } else {
-            return;
-        }
-    }
+    tr.ReadBegin(token.StringValue());
+    tr.ReadEnd(token.StringValue());
 }
 
 vGenerator::vGenerator()

@@ -246,8 +246,8 @@ private:
 // The plain generator, registered as "Generator".
 using Generator = vGenerator;
 
-// Reads the attribute of an element when the stream holds one; passes over an attribute
-// that a void attribute cannot take (an option or a section other than the next label).
+// Reads the attribute section that follows an element, when there is one; a void
+// attribute passes over it.
 void ReadElementAttribute(TokenReader& tr, AttributeVoid* attr);
 
 } // namespace orvane
