@@ -118,9 +118,10 @@ int KelStartup::Run(const QStringList& arguments)
         std::fprintf(stderr, "kelnora: extension-manager mode is not available in this build\n");
         return 1;
     }
-    static EscapePrompt escapePrompt;
-    if (qEnvironmentVariableIsSet(kTestVariable))
+    if (qEnvironmentVariableIsSet(kTestVariable)) {
+        static EscapePrompt escapePrompt;
         MokPrompt::Install(&escapePrompt);
+    }
     if (!Load(commandLine))
         return 1;
     return RunNormal(commandLine);
