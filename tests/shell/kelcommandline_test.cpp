@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(KelCommandLineTest, ParsesAsSpecifiedOrder)
+TEST(KelCommandLineTest, ParsesEachArgumentInTurn)
 {
     const QString def = "/app/mokconfig.txt";
     const struct {
