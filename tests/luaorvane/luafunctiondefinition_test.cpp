@@ -6,7 +6,7 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

@@ -2,7 +2,7 @@
 
 #include "orvane/base/exception.h"
 
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 

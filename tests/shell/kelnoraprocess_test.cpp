@@ -4,7 +4,7 @@
 
 #include "shell/kelcommandline.h"
 
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 
-#include "common/scriptedprompt.h"
-#include "common/testmain.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 
