@@ -1,4 +1,5 @@
 #include "luastate.h"
+#include "luafunction.h"
 #include "luafunctiondefinition.h"
 
 #include "orvane/base/consoleout.h"
@@ -18,6 +19,8 @@ namespace orvane {
 namespace {
 
 const char* const kTypeMeta = "orvane.Type";
+// Registry key of the LuaState that owns a lua_State.
+const char* const kStateKey = "orvane.State";
 // Instructions between two calls of the loop callback: often enough that a break request
 // stops a loop at once, rare enough to cost nothing measurable.
 const int kHookCount = 1000;
@@ -224,6 +227,12 @@ int CallRegistered(lua_State* L)
     if (variant < 0)
         throw Exception("LuaState", "no variant of " + name + " takes these arguments", 49);
     std::unique_ptr<Function> function(definition->NewFunction());
+    // A Lua function called from Lua runs in the interpreter that calls it.
+    if (auto* lua = dynamic_cast<LuaFunction*>(function.get())) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
+        lua->State(static_cast<LuaState*>(lua_touserdata(L, -1)));
+        lua_pop(L, 1);
+    }
     function->Variant(variant);
     const Signature& signature = definition->Variant(variant);
     std::size_t k = 0;
@@ -273,6 +282,8 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
+    lua_pushlightuserdata(mpLL, this);
+    lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
     PushTypeMeta(mpLL);
     lua_pop(mpLL, 1);
     lua_newtable(mpLL);

@@ -164,6 +164,11 @@ TEST(LuaFunctionDefinitionTest, InOutParametersComeBack)
     EXPECT_EQ(a.CValue(), "right");
     EXPECT_EQ(b.CValue(), "left");
     own.Execute("local x, y = orvane.Swap('1', '2'); assert(x == '2' and y == '1')");
+    // Called from Lua, it ran in the calling interpreter only.
+    std::lock_guard<std::recursive_mutex> lock(LuaState::G()->Mutex());
+    lua_getglobal(LuaState::G()->LL(), "Swap");
+    EXPECT_TRUE(lua_isnil(LuaState::G()->LL(), -1));
+    lua_pop(LuaState::G()->LL(), 1);
     EXPECT_THROW(own.Execute("orvane.Swap(1, 2)"), Exception);
 }
 

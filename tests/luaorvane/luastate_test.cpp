@@ -38,6 +38,37 @@ protected:
 
 AutoRegisterType<Pair> gRegisterPair("TestPair");
 
+// Sum of a pair, or of two integers, as a compiled-in registered function.
+class Sum : public Function {
+public:
+    using Function::Function;
+
+protected:
+    void DoExecute() override
+    {
+        if (auto* pair = Param<Pair>(0))
+            Param<Integer>(1)->CValue(pair->mFirst + pair->mSecond);
+        else
+            Param<Integer>(2)->CValue(Param<Integer>(0)->CValue() + Param<Integer>(1)->CValue());
+    }
+};
+
+void RegisterSum()
+{
+    auto* definition = new FunctionDefinition("TestSum");
+    Signature ofPair("pair");
+    ofPair.Append("p", "TestPair", Parameter::In);
+    ofPair.Append("r", "Integer", Parameter::Out);
+    Signature ofIntegers("integers");
+    ofIntegers.Append("a", "Integer", Parameter::In);
+    ofIntegers.Append("b", "Integer", Parameter::In);
+    ofIntegers.Append("r", "Integer", Parameter::Out);
+    definition->AppendVariant(ofPair);
+    definition->AppendVariant(ofIntegers);
+    definition->SetFactory([](const FunctionDefinition* d) -> Function* { return new Sum(d); });
+    FunctionRegistry::G()->Insert(definition);
+}
+
 std::unique_ptr<Type> RoundTrip(LuaState& state, const Type& value)
 {
     state.Push(&value);
@@ -101,7 +132,7 @@ TEST(LuaStateTest, UserdataIsACopyWithMethods)
     state.Push(&pair);
     lua_setglobal(state.LL(), "p");
     state.Execute("assert(p:Name() == 'before'); p:Name('after'); q = p:Copy(); q:Name('copy');"
-                  "assert(p:TypeName() == 'TestPair')");
+                  "assert(p:TypeName() == 'TestPair'); assert(tostring(p) == p:ToText())");
     EXPECT_EQ(pair.mName, "before");
     lua_getglobal(state.LL(), "p");
     std::unique_ptr<Type> back(state.Pop());
@@ -116,6 +147,23 @@ TEST(LuaStateTest, OrvaneTableHoldsTypeConstructors)
     LuaState state;
     state.Execute("assert(orvane.Integer() == 0); assert(orvane.String() == '');"
                   "assert(orvane.Boolean() == false); assert(orvane.TestPair():TypeName() == 'TestPair')");
+}
+
+TEST(LuaStateTest, OrvaneTableCallsRegisteredFunctionsByVariant)
+{
+    RegisterSum();
+    LuaState state;
+    Pair pair;
+    pair.mFirst = 3;
+    pair.mSecond = 4;
+    state.Push(&pair);
+    lua_setglobal(state.LL(), "p");
+    state.Execute("assert(orvane.TestSum(p) == 7); assert(orvane.TestSum(10, -2) == 8)");
+    const char* misfits[] = {"orvane.TestSum()", "orvane.TestSum('a', 'b')", "orvane.TestSum(p, 1)",
+                             "orvane.TestSum(1.5, 2)"};
+    for (const char* chunk : misfits)
+        EXPECT_THROW(state.Execute(chunk), Exception) << chunk;
+    EXPECT_EQ(lua_gettop(state.LL()), 0);
 }
 
 TEST(LuaStateTest, LuaErrorBecomesExceptionWithItsLine)
