@@ -11,7 +11,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
-#include <algorithm>
+#include <array>
 #include <climits>
 
 QString MokStyle::mLicenseText;
@@ -23,14 +23,12 @@ QBrush* MokStyle::mpDefaultBrush = nullptr;
 namespace {
 
 const int kPaletteSize = 10;
-const QColor kDefaultPalette[kPaletteSize] = {
+using Palette = std::array<QColor, kPaletteSize>;
+const Palette kDefaultPalette = {
     QColor(0, 0, 0),       QColor(230, 230, 230), QColor(200, 200, 255), QColor(160, 160, 160),
     QColor(255, 255, 180), QColor(255, 120, 120), QColor(120, 220, 120), QColor(80, 120, 200),
     QColor(255, 200, 80),  QColor(255, 255, 255)};
-QColor gPalette[kPaletteSize] = {
-    kDefaultPalette[0], kDefaultPalette[1], kDefaultPalette[2], kDefaultPalette[3],
-    kDefaultPalette[4], kDefaultPalette[5], kDefaultPalette[6], kDefaultPalette[7],
-    kDefaultPalette[8], kDefaultPalette[9]};
+Palette gPalette = kDefaultPalette;
 
 [[noreturn]] void ConfigError(orvane::TokenReader& tr, const std::string& message)
 {
@@ -75,8 +73,7 @@ void MokStyle::ReadFile(const QString& fileName)
     QString name;
     QString license;
     QStringList userTypes;
-    QColor palette[kPaletteSize];
-    std::copy(kDefaultPalette, kDefaultPalette + kPaletteSize, palette);
+    Palette palette = kDefaultPalette;
     while (!tr.Eos("MokConfig")) {
         orvane::Token next;
         tr.Peek(next);
@@ -91,7 +88,7 @@ void MokStyle::ReadFile(const QString& fileName)
                 int red = int(ReadNumber(tr, 0, 255, "colour component"));
                 int green = int(ReadNumber(tr, 0, 255, "colour component"));
                 int blue = int(ReadNumber(tr, 0, 255, "colour component"));
-                palette[index] = QColor(red, green, blue);
+                palette[std::size_t(index)] = QColor(red, green, blue);
             }
             tr.ReadEnd("Palette");
         } else if (next.IsBegin("UserTypes")) {
@@ -112,7 +109,7 @@ void MokStyle::ReadFile(const QString& fileName)
     mLicenseText = license;
     userTypes.removeDuplicates();
     mUserTypes = userTypes;
-    std::copy(palette, palette + kPaletteSize, gPalette);
+    gPalette = palette;
 }
 
 QString MokStyle::QStrFromStr(const std::string& text)
@@ -139,7 +136,7 @@ QColor MokStyle::Color(int index)
 {
     if (index < 0 || index >= kPaletteSize)
         return gPalette[0];
-    return gPalette[index];
+    return gPalette[std::size_t(index)];
 }
 
 QColor MokStyle::ColorTaint(const QColor& base, const QColor& tint, qreal factor)
