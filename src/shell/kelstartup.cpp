@@ -45,9 +45,11 @@ void Warn(const QString& text)
     orvane::Warning(MokStyle::StrFromQStr(text));
 }
 
+// The boxes show rich text, and core messages quote token markers such as <Registry>:
+// escaped, they show as they are instead of vanishing as unknown tags.
 QString Details(const orvane::Exception& exception)
 {
-    return QStringLiteral("Details: ") + MokStyle::QStrFromStr(exception.Message());
+    return QStringLiteral("Details: ") + MokStyle::QStrFromStr(exception.Message()).toHtmlEscaped();
 }
 
 // A modal information box titled "Kelnora"; returns the index of the chosen button.

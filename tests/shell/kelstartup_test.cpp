@@ -277,12 +277,13 @@ TEST_F(KelStartupTest, Disclaimer)
 
 TEST_F(KelStartupTest, FatalErrorBox)
 {
-    KelStartup::FatalErrorBox(orvane::Exception("Test", "it broke", 1));
+    KelStartup::FatalErrorBox(orvane::Exception("Test", "it broke at <Project> & more", 1));
     ASSERT_EQ(mPrompt.mMessages.size(), 1);
     const MokMessage& box = mPrompt.mMessages.first();
     EXPECT_EQ(box.mTitle, "Kelnora");
     EXPECT_EQ(box.mText, "<p><b>libORVANE/Kelnora Exception</b></p>");
-    EXPECT_EQ(box.mInformative, "<p>Details: it broke</p><p><b>This indicates a fatal error. Sorry.</b></p>");
+    EXPECT_EQ(box.mInformative, "<p>Details: it broke at &lt;Project&gt; &amp; more</p>"
+                                "<p><b>This indicates a fatal error. Sorry.</b></p>");
     EXPECT_EQ(box.mButtons, QStringList({"Ok"}));
     EXPECT_EQ(box.mEscape, 0);
 }
