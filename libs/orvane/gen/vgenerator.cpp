@@ -610,22 +610,22 @@ void vGenerator::ClearTransRel()
 
 vGenerator::Iterator vGenerator::TransRelBegin(Idx x1) const
 {
-    return mpTransRel->LowerBound(Transition(x1, 0, 0));
+    return mpTransRel->Begin(x1);
 }
 
 vGenerator::Iterator vGenerator::TransRelEnd(Idx x1) const
 {
-    return mpTransRel->LowerBound(Transition(x1 + 1, 0, 0));
+    return mpTransRel->End(x1);
 }
 
 vGenerator::Iterator vGenerator::TransRelBegin(Idx x1, Idx ev) const
 {
-    return mpTransRel->LowerBound(Transition(x1, ev, 0));
+    return mpTransRel->Begin(x1, ev);
 }
 
 vGenerator::Iterator vGenerator::TransRelEnd(Idx x1, Idx ev) const
 {
-    return mpTransRel->LowerBound(Transition(x1, ev + 1, 0));
+    return mpTransRel->End(x1, ev);
 }
 
 NameSet vGenerator::ActiveEventSet(Idx x) const
