@@ -208,6 +208,13 @@ protected:
     virtual void NewCore();
     virtual void UpdateCore();
 
+    // The state-name and reindexing options of other.
+    void CopyOptions(const vGenerator& other)
+    {
+        mStateNamesEnabled = other.mStateNamesEnabled;
+        mReindexOnWrite = other.mReindexOnWrite;
+    }
+
     bool DoEqual(const Type& other) const override;
     void DoRead(TokenReader& tr, const std::string& label, const Type* context) override;
     void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
