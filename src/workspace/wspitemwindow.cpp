@@ -32,12 +32,12 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
 
 QString WspItemWindow::Name() const
 {
-    return mpItem->Name();
+    return mpItem ? mpItem->Name() : QString();
 }
 
 int WspItemWindow::Id() const
 {
-    return mpItem->Id();
+    return mpItem ? mpItem->Id() : -1;
 }
 
 QString WspItemWindow::GeometryKey() const
@@ -58,6 +58,8 @@ void WspItemWindow::BuildView()
 
 void WspItemWindow::Update()
 {
+    if (!mpItem)
+        return;
     BuildView();
     update();
 }
@@ -84,7 +86,7 @@ void WspItemWindow::StatusBarMessage(const QString& message, int time)
 
 bool WspItemWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate && mpItem)
         emit NotifyWindowActivate(mpItem->Id());
     return QMainWindow::event(event);
 }
