@@ -56,6 +56,20 @@ QString WaitForLines(const QString& file, int lines)
     return Text(file);
 }
 
+// Sets an environment variable for the length of a scope.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard(const char* name, const QString& value) : mName(name), mOld(qgetenv(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvironmentGuard() { qputenv(mName, mOld); }
+
+private:
+    const char* mName;
+    QByteArray mOld;
+};
+
 class Console {
 public:
     Console()
@@ -151,10 +165,10 @@ TEST(KelAssistant, RealAssistantStartsAndStops)
     const QString dir = TestTempDir();
     for (const char* name : {"kelnora.qhc", "kelnora.qch"})
         ASSERT_TRUE(QFile::copy(built + "/" + name, dir + "/" + name));
-    const QByteArray home = qgetenv("HOME");
-    const QByteArray data = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", dir.toUtf8());
-    qputenv("XDG_DATA_HOME", (dir + "/data").toUtf8());
+    EnvironmentGuard home("HOME", dir);
+    EnvironmentGuard data("XDG_DATA_HOME", dir + "/data");
+    EnvironmentGuard cache("XDG_CACHE_HOME", dir + "/cache");
+    EnvironmentGuard config("XDG_CONFIG_HOME", dir + "/config");
 
     auto assistant = std::make_unique<KelAssistant>(QStringList{"/usr/bin/assistant"},
                                                     QStringList{dir + "/kelnora.qhc"});
@@ -169,7 +183,4 @@ TEST(KelAssistant, RealAssistantStartsAndStops)
     const qint64 pid = assistant->Process()->processId();
     assistant.reset();
     EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid)));
-
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", data);
 }
