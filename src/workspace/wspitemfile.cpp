@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextDocument>
 
 namespace {
 const char* const kDialogState = "stateFileDialog";
@@ -109,9 +110,13 @@ int WspItem::TransferFile(const QString& file, bool save)
             ImportFile(file, QString());
     } catch (const orvane::Exception& exception) {
         const char* message = exception.MessageText();
-        const QString reason = *message ? MokStyle::QStrFromStr(message) : QString("token mismatch");
+        QString details = "libORVANE Error: " + (*message ? MokStyle::QStrFromStr(message) : QString("token mismatch"));
+        // Core messages quote token markers; one that looks like an HTML tag (<Script>,
+        // <Table>) would make the box take the text as rich text and drop the marker.
+        if (Qt::mightBeRichText(details))
+            details = details.toHtmlEscaped();
         MokPrompt::Warning("Kelnora", QString(save ? "Cannot write file %1" : "Cannot read file %1").arg(file),
-                           "libORVANE Error: " + reason);
+                           details);
         return 1;
     }
     // Saving to or loading from the linked file brings item and file in line again.

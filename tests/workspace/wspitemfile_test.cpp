@@ -176,6 +176,10 @@ TEST(WspItemFile, ErrorBoxCarriesTheCoreMessage)
         EXPECT_EQ(box.mText, "Cannot read file " + file);
         EXPECT_EQ(box.mInformative, QString("libORVANE Error: ") + (*message ? message : "token mismatch"));
     }
+    item.mImportError = "found <Script> instead";
+    prompt.mFiles = {{file}};
+    item.UserLoad();
+    EXPECT_EQ(prompt.mMessages.last().mInformative, "libORVANE Error: found &lt;Script&gt; instead");
     prompt.mFiles = {{TestTempDir() + "/no/such/dir/g.test"}};
     EXPECT_EQ(item.UserSave(), 1);
     EXPECT_TRUE(prompt.mMessages.last().mText.startsWith("Cannot write file "));
