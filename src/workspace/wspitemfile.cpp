@@ -50,17 +50,20 @@ void WspItem::DoFilename(const QString& name)
         mLoadFailed = false;
 }
 
+bool WspItem::KeepsUnreadFile(const QString& file) const
+{
+    if (!mLoadFailed || file != mFilename || !QFileInfo::exists(file))
+        return false;
+    orvane::Warning("WspItem: not overwriting \"" + MokStyle::StrFromQStr(file) + "\", which failed to load into \"" +
+                    MokStyle::StrFromQStr(mName) + "\"; use \"Save to File\" to replace it");
+    return true;
+}
+
 int WspItem::Save()
 {
     Flush();
-    if (!HasFile())
+    if (!HasFile() || KeepsUnreadFile(mFilename))
         return 1;
-    if (mLoadFailed && QFileInfo::exists(mFilename)) {
-        orvane::Warning("WspItem::Save(): not overwriting \"" + MokStyle::StrFromQStr(mFilename) +
-                        "\", which failed to load into \"" + MokStyle::StrFromQStr(mName) +
-                        "\"; use \"Save to File\" to replace it");
-        return 1;
-    }
     try {
         ExportFile(mFilename, QString());
     } catch (const orvane::Exception&) {
@@ -130,9 +133,13 @@ int WspItem::TransferFile(const QString& file, bool save)
 int WspItem::UserSave()
 {
     const QString file = AskFile(MokFileRequest::SaveFile, "Save \"%1\" to file", mFilename);
-    // The editor's pending state belongs to what the user saves.
-    if (!file.isEmpty())
+    if (!file.isEmpty()) {
+        // The editor's pending state belongs to what the user saves; and the user has
+        // chosen to replace the file, readable or not.
         Flush();
+        if (file == mFilename)
+            mLoadFailed = false;
+    }
     return TransferFile(file, true);
 }
 

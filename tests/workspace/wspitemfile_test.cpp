@@ -94,6 +94,13 @@ TEST(WspItemFile, AFileThatFailedToLoadIsNotOverwritten)
     EXPECT_EQ(item.Save(), 1);
     EXPECT_EQ(FileText(file), "<TestValue> 17 </TestValue>");
     EXPECT_EQ(console.mLines.size(), 2u);
+    // Nor does a record writer that rewrites the linked file, as variables do.
+    item.ExportFile(file, QString());
+    EXPECT_EQ(FileText(file), "<TestValue> 17 </TestValue>");
+    EXPECT_EQ(console.mLines.size(), 3u);
+    // Another file is written as usual.
+    item.ExportFile(file + ".copy", QString());
+    EXPECT_TRUE(QFile::exists(file + ".copy"));
 
     // The user's explicit save to the link replaces the file, and the guard is gone.
     ScriptedPrompt prompt;
