@@ -86,8 +86,8 @@ void MokPrompt::Warning(const QString& title, const QString& text, const QString
     message.mTitle = title;
     message.mText = text;
     message.mInformative = informative;
-    message.mButtons = {QStringLiteral("Ok")};
-    message.mRoles = {QMessageBox::AcceptRole};
+    message.mButtons = QStringList{QStringLiteral("Ok")};
+    message.mRoles = QList<QMessageBox::ButtonRole>{QMessageBox::AcceptRole};
     message.mDefault = 0;
     message.mEscape = 0;
     G()->Message(message);

@@ -12,31 +12,31 @@ void Token::SetNone()
     mAttributes.clear();
 }
 
-void Token::SetBegin(const std::string& label)
+void Token::SetBegin(std::string label)
 {
     mType = Begin;
-    mString = label;
+    mString = std::move(label);
     mAttributes.clear();
 }
 
-void Token::SetEnd(const std::string& label)
+void Token::SetEnd(std::string label)
 {
     mType = End;
-    mString = label;
+    mString = std::move(label);
     mAttributes.clear();
 }
 
-void Token::SetString(const std::string& text)
+void Token::SetString(std::string text)
 {
     mType = String;
-    mString = text;
+    mString = std::move(text);
     mAttributes.clear();
 }
 
-void Token::SetOption(const std::string& name)
+void Token::SetOption(std::string name)
 {
     mType = Option;
-    mString = name;
+    mString = std::move(name);
     mAttributes.clear();
 }
 

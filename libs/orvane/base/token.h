@@ -31,10 +31,10 @@ public:
     double FloatValue() const { return mType == Integer ? double(mInteger) : mFloat; }
 
     void SetNone();
-    void SetBegin(const std::string& label);
-    void SetEnd(const std::string& label);
-    void SetString(const std::string& text);
-    void SetOption(const std::string& name);
+    void SetBegin(std::string label);
+    void SetEnd(std::string label);
+    void SetString(std::string text);
+    void SetOption(std::string name);
     void SetInteger(long long value);
     void SetFloat(double value);
 
@@ -51,6 +51,8 @@ public:
     std::string Str() const;
 
 private:
+    friend class TokenReader;  // lexes straight into a token's fields
+
     TokenType mType = None;
     std::string mString;
     long long mInteger = 0;

@@ -3,30 +3,64 @@
 #include "tokentext.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
+// A read-only view of a whole file: mapped where possible, since copying a large file
+// into fresh memory costs more in page faults than lexing it.
+class FileText {
+public:
+    explicit FileText(const std::string& fileName)
+    {
+        int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            throw Exception("TokenReader::TokenReader", "cannot open file " + fileName, 1);
+        }
+        if (S_ISREG(info.st_mode) && info.st_size > 0) {
+            void* map = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                mMap = map;
+                mSize = std::size_t(info.st_size);
+            }
+        }
+        if (!mMap) {
+            char buffer[1 << 16];
+            ssize_t got;
+            while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+                mOwned.append(buffer, std::size_t(got));
+            if (got < 0) {
+                ::close(fd);
+                throw Exception("TokenReader::TokenReader", "cannot read file " + fileName, 1);
+            }
+        }
+        ::close(fd);
+    }
+    ~FileText()
+    {
+        if (mMap)
+            ::munmap(mMap, mSize);
+    }
+    std::string_view View() const
+    {
+        return mMap ? std::string_view(static_cast<const char*>(mMap), mSize) : std::string_view(mOwned);
+    }
+
+private:
+    void* mMap = nullptr;
+    std::size_t mSize = 0;
+    std::string mOwned;
+};
+
 namespace {
 
-std::string ReadWholeFile(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw Exception("TokenReader::TokenReader", "cannot open file " + fileName, 1);
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::string text;
-    if (size > 0) {
-        text.resize(std::size_t(size));
-        in.read(&text[0], size);
-    }
-    if (in.bad())
-        throw Exception("TokenReader::TokenReader", "cannot read file " + fileName, 1);
-    return text;
-}
 
 inline bool IsSpace(char c)
 {
@@ -36,14 +70,16 @@ inline bool IsSpace(char c)
 } // namespace
 
 TokenReader::TokenReader(const std::string& fileName)
-    : mFileName(fileName), mText(ReadWholeFile(fileName))
+    : mFileName(fileName), mFile(std::make_unique<FileText>(fileName)), mText(mFile->View())
 {
 }
 
 TokenReader::TokenReader(Mode, const std::string& text)
-    : mFileName("string"), mText(text)
+    : mFileName("string"), mOwnedText(text), mText(mOwnedText)
 {
 }
+
+TokenReader::~TokenReader() = default;
 
 std::string TokenReader::FileLine() const
 {
@@ -79,11 +115,11 @@ void TokenReader::SkipSpace()
     }
 }
 
-std::string TokenReader::LexQuoted()
+void TokenReader::LexQuoted(std::string& text)
 {
     // at the opening quote
     ++mPos;
-    std::string text;
+    text.clear();
     const std::size_t n = mText.size();
     std::size_t start = mPos;
     while (true) {
@@ -113,7 +149,6 @@ std::string TokenReader::LexQuoted()
     }
     text.append(mText, start, mPos - start);
     ++mPos;
-    return text;
 }
 
 void TokenReader::Lex(Token& token)
@@ -129,7 +164,7 @@ void TokenReader::Lex(Token& token)
         std::size_t start = mPos;
         while (mPos < n && IsBareChar(mText[mPos]))
             ++mPos;
-        return mText.substr(start, mPos - start);
+        return std::string(mText.substr(start, mPos - start));
     };
     if (c == '<') {
         ++mPos;
@@ -141,30 +176,41 @@ void TokenReader::Lex(Token& token)
         if (label.empty())
             Fail("TokenReader::Get", "missing label in marker");
         if (end)
-            token.SetEnd(label);
+            token.SetEnd(std::move(label));
         else
-            token.SetBegin(label);
+            token.SetBegin(std::move(label));
+        const std::string& name = token.StringValue();
         while (true) {
             SkipSpace();
             if (mPos >= n)
-                Fail("TokenReader::Get", "unterminated marker <" + label);
+                Fail("TokenReader::Get", "unterminated marker <" + name);
             if (mText[mPos] == '>') {
                 ++mPos;
                 break;
             }
-            std::string name = bareWord();
+            std::string attribute = bareWord();
             SkipSpace();
-            if (name.empty() || mPos >= n || mText[mPos] != '=')
-                Fail("TokenReader::Get", "malformed attribute in marker <" + label);
+            if (attribute.empty() || mPos >= n || mText[mPos] != '=')
+                Fail("TokenReader::Get", "malformed attribute in marker <" + name);
             ++mPos;
             SkipSpace();
-            std::string value = (mPos < n && mText[mPos] == '"') ? LexQuoted() : bareWord();
-            token.InsAttributeString(name, value);
+            if (mPos < n && mText[mPos] == '"') {
+                std::string value;
+                LexQuoted(value);
+                token.InsAttributeString(attribute, value);
+                continue;
+            }
+            std::string value = bareWord();
+            if (value.empty())
+                Fail("TokenReader::Get", "attribute " + attribute + " without value in marker <" + name);
+            token.InsAttributeString(attribute, value);
         }
         return;
     }
     if (c == '"') {
-        token.SetString(LexQuoted());
+        token.mType = Token::String;
+        token.mAttributes.clear();
+        LexQuoted(token.mString);
         return;
     }
     if (c == '+') {
@@ -172,26 +218,35 @@ void TokenReader::Lex(Token& token)
         std::size_t eol = mText.find('\n', mPos + 1);
         if (close == std::string::npos || (eol != std::string::npos && eol < close))
             Fail("TokenReader::Get", "unterminated option");
-        token.SetOption(mText.substr(mPos + 1, close - mPos - 1));
+        token.SetOption(std::string(mText.substr(mPos + 1, close - mPos - 1)));
         mPos = close + 1;
         return;
     }
     if (!IsBareChar(c))
         Fail("TokenReader::Get", std::string("unexpected character '") + c + "'");
-    std::string word = bareWord();
-    if (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '.') {
+    const char* first = mText.data() + mPos;
+    while (mPos < n && IsBareChar(mText[mPos]))
+        ++mPos;
+    const char* last = mText.data() + mPos;
+    token.mAttributes.clear();
+    if (MayBeNumber(c)) {
         long long i;
-        if (ParseInteger(word, i)) {
-            token.SetInteger(i);
+        if (ParseInteger(first, last, i)) {
+            token.mType = Token::Integer;
+            token.mInteger = i;
+            token.mString.clear();
             return;
         }
         double d;
-        if (ParseFloat(word, d)) {
-            token.SetFloat(d);
+        if (ParseFloat(std::string(first, last), d)) {
+            token.mType = Token::Float;
+            token.mFloat = d;
+            token.mString.clear();
             return;
         }
     }
-    token.SetString(word);
+    token.mType = Token::String;
+    token.mString.assign(first, last);
 }
 
 void TokenReader::CheckEof(const std::string& whoami)
@@ -200,20 +255,22 @@ void TokenReader::CheckEof(const std::string& whoami)
         Fail(whoami, "end of input inside section \"" + mLabels.back() + "\"", 51);
 }
 
-bool TokenReader::Peek(Token& token)
+const Token& TokenReader::Next(const char* whoami)
 {
     if (!mPeeked) {
         Lex(mPeek);
         mPeekLine = mLine;
         mPeeked = true;
     }
-    if (mPeek.IsNone()) {
-        CheckEof("TokenReader::Peek");
-        token.SetNone();
-        return false;
-    }
-    token = mPeek;
-    return true;
+    if (mPeek.IsNone())
+        CheckEof(whoami);
+    return mPeek;
+}
+
+bool TokenReader::Peek(Token& token)
+{
+    token = Next("TokenReader::Peek");
+    return !token.IsNone();
 }
 
 bool TokenReader::Get(Token& token)
@@ -251,8 +308,7 @@ void TokenReader::ReadBegin(const std::string& label)
 
 void TokenReader::ReadBegin(const std::string& label, Token& token)
 {
-    Token next;
-    if (!Peek(next) || !next.IsBegin(label))
+    if (!Next("TokenReader::ReadBegin").IsBegin(label))
         Fail("TokenReader::ReadBegin", "section \"" + label + "\" expected", 51);
     Get(token);
 }
@@ -271,8 +327,8 @@ void TokenReader::ReadEnd(const std::string& label)
 
 bool TokenReader::Eos(const std::string& label)
 {
-    Token token;
-    if (!Peek(token))
+    const Token& token = Next("TokenReader::Eos");
+    if (token.IsNone())
         Fail("TokenReader::Eos", "end of input inside section \"" + label + "\"", 51);
     if (!token.IsEnd())
         return false;
@@ -291,38 +347,34 @@ void TokenReader::Expected(const std::string& whoami, const std::string& what)
 
 std::string TokenReader::ReadString()
 {
-    Token token;
-    if (!Peek(token) || !token.IsString())
+    if (!Next("TokenReader::ReadString").IsString())
         Expected("TokenReader::ReadString", "string");
-    Get(token);
-    return token.StringValue();
+    mPeeked = false;
+    return mPeek.StringValue();
 }
 
 long long TokenReader::ReadInteger()
 {
-    Token token;
-    if (!Peek(token) || !token.IsInteger())
+    if (!Next("TokenReader::ReadInteger").IsInteger())
         Expected("TokenReader::ReadInteger", "integer");
-    Get(token);
-    return token.IntegerValue();
+    mPeeked = false;
+    return mPeek.IntegerValue();
 }
 
 double TokenReader::ReadFloat()
 {
-    Token token;
-    if (!Peek(token) || !token.IsFloat())
+    if (!Next("TokenReader::ReadFloat").IsFloat())
         Expected("TokenReader::ReadFloat", "number");
-    Get(token);
-    return token.FloatValue();
+    mPeeked = false;
+    return mPeek.FloatValue();
 }
 
 std::string TokenReader::ReadOption()
 {
-    Token token;
-    if (!Peek(token) || !token.IsOption())
+    if (!Next("TokenReader::ReadOption").IsOption())
         Expected("TokenReader::ReadOption", "option");
-    Get(token);
-    return token.StringValue();
+    mPeeked = false;
+    return mPeek.StringValue();
 }
 
 bool TokenReader::Recover(int level)

@@ -2,12 +2,14 @@
 
 #include "token.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
 
-// Reads a token stream from a file or a string. The whole input is read at once, which
+// Reads a token stream from a file or a string. A file is mapped into memory whole, which
 // keeps lexing a tight loop over memory. The reader tracks its nesting level: a begin
 // marker raises it, an end marker lowers it. Comments (from % to the end of the line) are
 // skipped by every read.
@@ -15,6 +17,8 @@ namespace orvane {
 // Running out of input inside a section is an error: Peek, Get, Eos and the Read...
 // operations throw then, so that no loop over a truncated file can spin forever.
 // At level 0 the end of input is not an error: Peek and Get return false.
+class FileText;
+
 class TokenReader {
 public:
     enum Mode { File, String };
@@ -23,6 +27,9 @@ public:
     explicit TokenReader(const std::string& fileName);
     // Reads from the given text.
     TokenReader(Mode mode, const std::string& text);
+    ~TokenReader();
+    TokenReader(const TokenReader&) = delete;
+    TokenReader& operator=(const TokenReader&) = delete;
 
     const std::string& FileName() const { return mFileName; }
     // "(file name, line N)" of the next token.
@@ -53,14 +60,18 @@ public:
 
 private:
     void Lex(Token& token);
+    // The next token, lexed once and kept until consumed.
+    const Token& Next(const char* whoami);
     void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
     void Expected(const std::string& whoami, const std::string& what);
     void CheckEof(const std::string& whoami);
     void SkipSpace();
-    std::string LexQuoted();
+    void LexQuoted(std::string& text);
 
     std::string mFileName;
-    std::string mText;
+    std::unique_ptr<FileText> mFile;
+    std::string mOwnedText;
+    std::string_view mText;
     std::size_t mPos = 0;
     int mLine = 1;
     bool mPeeked = false;

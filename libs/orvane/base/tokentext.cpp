@@ -8,16 +8,17 @@
 
 namespace orvane {
 
-bool ParseInteger(const std::string& text, long long& value)
+bool ParseInteger(const char* first, const char* last, long long& value)
 {
-    if (text.empty())
-        return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+')
+    if (first == last || *first == '+')
         return false;
     auto result = std::from_chars(first, last, value);
     return result.ec == std::errc() && result.ptr == last;
+}
+
+bool ParseInteger(const std::string& text, long long& value)
+{
+    return ParseInteger(text.data(), text.data() + text.size(), value);
 }
 
 bool ParseFloat(const std::string& text, double& value)
@@ -58,7 +59,7 @@ std::string BareOrQuoted(const std::string& text)
             return Quote(text);
     long long i;
     double d;
-    if (ParseInteger(text, i) || ParseFloat(text, d))
+    if (MayBeNumber(text[0]) && (ParseInteger(text, i) || ParseFloat(text, d)))
         return Quote(text);
     return text;
 }

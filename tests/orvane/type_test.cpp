@@ -1,0 +1,179 @@
+#include "testmain.h"
+
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+#include "orvane/base/vector.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <fstream>
+#include <memory>
+
+using namespace orvane;
+
+TEST(Type, ElementaryValuesRoundTripThroughFiles)
+{
+    const QString dir = TestTempDir();
+    Integer i(-42);
+    Boolean b(true);
+    String s("line one\nline \"two\"");
+    String newline("\n");
+    const Type* objects[] = {&i, &b, &s, &newline};
+    for (const Type* obj : objects) {
+        const std::string file = QDir(dir).filePath("value.otx").toStdString();
+        obj->Write(file);
+        std::unique_ptr<Type> back(obj->New());
+        back->Read(file);
+        EXPECT_TRUE(back->Equal(*obj)) << obj->ToString();
+    }
+}
+
+TEST(Type, WriteToFileNamesTheTypeOnTheTopMarker)
+{
+    const std::string file = QDir(TestTempDir()).filePath("i.otx").toStdString();
+    Integer(7).Write(file);
+    TokenReader tr(file);
+    Token begin;
+    tr.ReadBegin("Integer", begin);
+    EXPECT_EQ(begin.AttributeStringValue("ftype"), "Integer");
+    EXPECT_EQ(tr.ReadInteger(), 7);
+}
+
+TEST(Type, AssignAcrossClassesLeavesTheTargetCleared)
+{
+    Integer i(5);
+    String s("text");
+    i.Assign(s);
+    EXPECT_EQ(i.CValue(), 0);
+    i.CValue(3);
+    i.Assign(i);
+    EXPECT_EQ(i.CValue(), 3);
+    Integer j(9);
+    i = j;
+    EXPECT_EQ(i.CValue(), 9);
+    EXPECT_FALSE(i.Equal(s));
+    EXPECT_TRUE(i == j);
+}
+
+TEST(Type, ReadingAWrongSectionThrows)
+{
+    Integer i;
+    EXPECT_THROW(i.FromString("<Integer> word </Integer>"), Exception);
+    EXPECT_THROW(i.FromString("<String> 1 </String>"), Exception);
+    EXPECT_THROW(i.FromString("<Integer> 1"), Exception);
+    i.FromString("<Value> 12 </Value>", "Value");
+    EXPECT_EQ(i.CValue(), 12);
+}
+
+TEST(Registry, ElementaryTypesAreRegistered)
+{
+    for (const char* name : {"Boolean", "Integer", "String"}) {
+        std::unique_ptr<Type> obj(NewOrvaneObject(name));
+        ASSERT_TRUE(obj);
+        EXPECT_EQ(OrvaneTypeName(*obj), name);
+        EXPECT_EQ(obj->TypeName(), name);
+    }
+    EXPECT_THROW(NewOrvaneObject("NoSuchType"), Exception);
+}
+
+namespace {
+
+// Adds its two Integer inputs into its output.
+class AddFunction : public Function {
+public:
+    using Function::Function;
+    Type* New() const override { return new AddFunction(mpDefinition); }
+
+protected:
+    void DoExecute() override
+    {
+        Param<Integer>(2)->CValue(Param<Integer>(0)->CValue() + Param<Integer>(1)->CValue());
+    }
+};
+
+AutoRegisterFunction<AddFunction> gAdd("TestAdd");
+
+} // namespace
+
+TEST(Registry, LoadRegistryMatchesFunctionsWithTheirFactories)
+{
+    const std::string file = QDir(TestTempDir()).filePath("test.rti").toStdString();
+    std::ofstream(file) << R"(
+<Registry>
+<TypeDefinition name="Integer" section="CoreOrvane" page="integer.html"> "A whole number." </TypeDefinition>
+<FunctionDefinition name="TestAdd" section="Arithmetic" page="add.html">
+  "Adds two numbers."
+  <Signature name="Int,Int->Int"> A Integer +In+ B Integer +In+ Sum Integer +Out+ </Signature>
+</FunctionDefinition>
+<FunctionDefinition name="NotCompiledIn"> </FunctionDefinition>
+</Registry>
+)";
+    ConsoleOut::G()->Mute(true);
+    LoadRegistry(file);
+    ConsoleOut::G()->Mute(false);
+    EXPECT_EQ(TypeRegistry::G()->Definitionp("Integer")->TextDoc(), "A whole number.");
+    EXPECT_FALSE(FunctionRegistry::G()->Exists("NotCompiledIn"));
+    const FunctionDefinition* add = FunctionRegistry::G()->Definitionp("TestAdd");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->Section(), "Arithmetic");
+    ASSERT_EQ(add->VariantsSize(), 1);
+    EXPECT_EQ(add->Variant(0).At(2).mAttr, Parameter::Out);
+
+    std::unique_ptr<Function> f(add->NewFunction());
+    Integer a(2), b(40);
+    f->ParamValue(0, &a);
+    f->ParamValue(1, &b);
+    f->AllocateValues();
+    f->Execute();
+    EXPECT_EQ(dynamic_cast<Integer*>(f->ParamValue(2))->CValue(), 42);
+
+    String wrong("x");
+    f->ParamValue(1, &wrong);
+    EXPECT_FALSE(f->TypeCheck(1));
+    EXPECT_THROW(f->Execute(), Exception);
+}
+
+TEST(Registry, MissingOrMalformedRegistryFileThrowsAndChangesNothing)
+{
+    EXPECT_THROW(LoadRegistry("/nonexistent/liborvane.rti"), Exception);
+    const std::string file = QDir(TestTempDir()).filePath("bad.rti").toStdString();
+    const char* bad[] = {
+        "<Registry> <TypeDefinition name=\"Integer\"> \"Changed.\" </TypeDefinition> <Oops> </Oops> </Registry>",
+        "<Registry> <TypeDefinition name=\"Integer\"> \"Changed.\" </TypeDefinition>",
+        "<Registry> <FunctionDefinition name=\"TestAdd\"> <Signature> A Integer +Sideways+ </Signature> </FunctionDefinition> </Registry>",
+        "<NotARegistry> </NotARegistry>",
+    };
+    const std::string before = TypeRegistry::G()->Definitionp("Integer")->TextDoc();
+    for (const char* text : bad) {
+        std::ofstream(file) << text;
+        EXPECT_THROW(LoadRegistry(file), Exception) << text;
+        EXPECT_EQ(TypeRegistry::G()->Definitionp("Integer")->TextDoc(), before);
+    }
+}
+
+TEST(Registry, ShippedRegistryFileLoads)
+{
+    ConsoleOut::G()->Mute(true);
+    EXPECT_NO_THROW(LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti"));
+    ConsoleOut::G()->Mute(false);
+}
+
+TEST(Vector, HoldsOnlyItsElementTypeAndRoundTrips)
+{
+    TBaseVector<Integer> v;
+    v.PushBack(Integer(1));
+    v.Append(new Integer(2));
+    EXPECT_THROW(v.PushBack(String("no")), Exception);
+    EXPECT_THROW(v.Append(new String("no")), Exception);
+    EXPECT_TRUE(v.IsElementType(Integer(0)));
+    TBaseVector<Integer> back;
+    back.FromString(v.ToString());
+    ASSERT_EQ(back.Size(), 2u);
+    EXPECT_EQ(back.At(1).CValue(), 2);
+    EXPECT_TRUE(back.Equal(v));
+}
