@@ -66,7 +66,6 @@ bool MokTextView::UserApply()
         emit model->ErrorMessage(tr("The text does not read: %1").arg(MokStyle::QStrFromStr(e.Message())));
         return false;
     }
-    mpEditor->document()->setModified(false);
     return true;
 }
 
@@ -84,7 +83,8 @@ void MokTextView::DoModel()
 
 void MokTextView::DoFlush()
 {
-    if (mpEditor->document()->isModified())
+    auto* model = qobject_cast<MokTextModel*>(Model());
+    if (model && mpEditor->toPlainText() != model->Text())
         UserApply();
 }
 
@@ -98,7 +98,6 @@ void MokTextView::UpdateText()
     QTextCursor cursor = mpEditor->textCursor();
     cursor.setPosition(qMin(position, mpEditor->document()->characterCount() - 1));
     mpEditor->setTextCursor(cursor);
-    mpEditor->document()->setModified(false);
     UpdateHighlites();
 }
 
