@@ -1,4 +1,4 @@
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"

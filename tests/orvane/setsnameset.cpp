@@ -1,10 +1,11 @@
 #include "orvane/sets/nameset.h"
 
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 using namespace orvane;
 
@@ -120,7 +121,9 @@ TEST(SetsNameSet, MixingRequiresOneSymbolTable)
     more.Insert("b");
     global.InsertSet(more);
     EXPECT_TRUE(global == more);
-    EXPECT_TRUE(local.New()->SymbolTablep() == &table);
+    std::unique_ptr<NameSet> fresh(local.New());
+    EXPECT_EQ(fresh->SymbolTablep(), &table);
+    EXPECT_TRUE(fresh->Empty());
     // Moving to another table keeps the names.
     local.SymbolTablep(SymbolTable::GlobalEventSymbolTablep());
     EXPECT_TRUE(local <= more);

@@ -382,7 +382,7 @@ std::string vGenerator::EventName(Idx ev) const
 
 Idx vGenerator::MaxStateIndex() const
 {
-    return mpStates->Empty() ? 0 : *(--mpStates->End());
+    return mpStates->MaxIndex();
 }
 
 Idx vGenerator::InsState()
