@@ -105,6 +105,13 @@ public:
             --mPosition;
             return *this;
         }
+        // --End() is the last position, as on a standard container, although End() is the
+        // set's own end iterator.
+        Iterator operator--() const
+        {
+            Iterator before(*this);
+            return --before;
+        }
         Iterator operator--(int)
         {
             Iterator old(*this);

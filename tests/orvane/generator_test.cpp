@@ -144,6 +144,15 @@ TEST(GeneratorTest, TokenRoundTrips)
     sparse.SetTransition(5, sparse.EventIndex("a"), 9);
     ExpectRoundTrip(sparse, "sparse.gen");
 
+    sparse.ReindexOnWrite(true);
+    Generator compact;
+    compact.FromString(sparse.ToString());
+    EXPECT_EQ(compact.MaxStateIndex(), 4u);
+    EXPECT_EQ(compact.StateName(2), "five");
+    EXPECT_EQ(compact.StateName(4), "nine");
+    EXPECT_TRUE(compact.ExistsTransition(1, sparse.EventIndex("a"), 2));
+    EXPECT_TRUE(compact.ExistsMarkedState(4));
+
     Generator off = Machine();
     off.StateNamesEnabled(false);
     off.Write(TempFile("off.gen"));

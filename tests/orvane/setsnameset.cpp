@@ -137,6 +137,11 @@ TEST(SetsNameSet, RegisteredAsAlphabet)
     EXPECT_EQ(alphabet.TypeName(), "Alphabet");
     std::unique_ptr<Type> made(NewOrvaneObject("Alphabet"));
     EXPECT_NE(dynamic_cast<EventSet*>(made.get()), nullptr);
+    LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+    const TypeDefinition* definition = TypeRegistry::G()->Definitionp("Alphabet");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->Section(), "CoreOrvane");
+    EXPECT_FALSE(definition->TextDoc().empty());
     NameSet plain;
     EXPECT_EQ(plain.TypeName(), "");
     EXPECT_FALSE(plain.Equal(alphabet));

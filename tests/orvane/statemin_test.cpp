@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +55,82 @@ std::set<std::string> Words(const vGenerator& g, int n)
     return words;
 }
 
+// The number of classes of the accessible states by plain signature refinement, to check
+// the minimisation against.
+std::size_t NaiveClasses(const vGenerator& g)
+{
+    StateSet accessible = g.AccessibleSet();
+    std::map<Idx, std::size_t> cls;
+    for (Idx x : accessible.Elements())
+        cls[x] = g.ExistsMarkedState(x);
+    std::size_t count = 0;
+    for (;;) {
+        std::map<std::vector<std::size_t>, std::size_t> ids;
+        std::map<Idx, std::size_t> refined;
+        for (Idx x : accessible.Elements()) {
+            std::vector<std::size_t> signature{cls[x]};
+            for (auto it = g.TransRelBegin(x); it != g.TransRelEnd(x); ++it) {
+                signature.push_back(it->Ev);
+                signature.push_back(cls[it->X2]);
+            }
+            refined[x] = ids.emplace(signature, ids.size()).first->second;
+        }
+        cls.swap(refined);
+        if (ids.size() == count)
+            return count;
+        count = ids.size();
+    }
+}
+
 } // namespace
+
+TEST(StateMinTest, RandomGeneratorsAgreeWithPlainRefinement)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 200; ++round) {
+        Generator g;
+        Idx events[] = {g.InsEvent("a"), g.InsEvent("b"), g.InsEvent("c")};
+        Idx n = 1 + random() % 12;
+        for (Idx x = 1; x <= n; ++x) {
+            g.InsState(x);
+            if (random() % 3 == 0)
+                g.SetMarkedState(x);
+        }
+        g.SetInitState(1);
+        for (Idx x = 1; x <= n; ++x) {
+            for (Idx ev : events) {
+                if (random() % 4 != 0)
+                    g.SetTransition(x, ev, 1 + random() % n);
+            }
+        }
+        Generator minimal;
+        StateMin(g, minimal);
+        ASSERT_EQ(minimal.Size(), NaiveClasses(g)) << g.ToString();
+        ASSERT_EQ(Words(minimal, 6), Words(g, 6)) << g.ToString();
+    }
+}
+
+TEST(StateMinTest, LongChainsAndCounters)
+{
+    Generator chain;
+    Idx a = chain.InsEvent("a");
+    const Idx n = 3000;
+    for (Idx x = 1; x <= n; ++x)
+        chain.InsState(x);
+    chain.SetInitState(1);
+    chain.SetMarkedState(n);
+    for (Idx x = 1; x < n; ++x)
+        chain.SetTransition(x, a, x + 1);
+    Generator counter(chain);
+    counter.SetTransition(n, a, 1);
+    for (Idx x = 3; x < n; x += 3)
+        counter.SetMarkedState(x);
+    Generator minimal;
+    StateMin(chain, minimal);
+    EXPECT_EQ(minimal.Size(), n);
+    StateMin(counter, minimal);
+    EXPECT_EQ(minimal.Size(), 3u);
+}
 
 TEST(StateMinTest, TextbookExamples)
 {

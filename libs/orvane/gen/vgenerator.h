@@ -83,7 +83,8 @@ public:
     // Removes the event and its transitions.
     bool DelEvent(Idx ev);
     bool DelEvent(const std::string& name);
-    // Sets the alphabet to events; transitions with other events are removed.
+    // Sets the alphabet to events (over the generator's event symbol table, else 67);
+    // transitions with other events are removed.
     void InjectAlphabet(const NameSet& events);
     bool ExistsEvent(Idx ev) const { return mpAlphabet->Exists(ev); }
     bool ExistsEvent(const std::string& name) const;
@@ -115,6 +116,9 @@ public:
     bool StateNamesEnabled() const { return mStateNamesEnabled; }
     // Off: states are written by index and new states get no names.
     void StateNamesEnabled(bool on) { mStateNamesEnabled = on; }
+    bool ReindexOnWrite() const { return mReindexOnWrite; }
+    // On: states are written as 1..n in index order, which closes the gaps.
+    void ReindexOnWrite(bool on) { mReindexOnWrite = on; }
     // "name" or the index in decimal.
     std::string SStr(Idx x) const;
     std::string EStr(Idx ev) const { return EventName(ev); }
@@ -220,7 +224,7 @@ protected:
     StateSet mMarkedStates;
     bool mStateNamesEnabled = true;
     bool mReindexOnWrite = false;
-    // Written index of each state (used while writing with reindexing on).
+    // The written index of each state, made by every write with reindexing on.
     mutable std::map<Idx, Idx> mMinStateIndexMap;
 
 private:
@@ -228,6 +232,8 @@ private:
     void CopyCoreFrom(const vGenerator& other);
     Idx ReadState(TokenReader& tr) const;
     Idx ReadEvent(TokenReader& tr) const;
+    Idx WrittenIndex(Idx x) const;
+    void WriteState(TokenWriter& tw, Idx x) const;
     void WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const;
     void ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states);
     void ReadStates(TokenReader& tr);
