@@ -80,10 +80,13 @@ MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
     Set(g.get(), "ranksep", "0.4");
     // Dot places edge labels as nodes of their own, which makes a large graph ten times
     // slower to lay out; there the labels go to the middle of their curves instead. The
-    // crossing minimisation is bounded as well.
+    // crossing minimisation and the network simplex of the placement are bounded as well,
+    // which takes a 2000-state layout from a minute to seconds.
     const bool dotLabels = graph.mEdges.size() <= msDotLabelLimit;
-    if (graph.mNodes.size() > 300)
+    if (graph.mNodes.size() > 300) {
         Set(g.get(), "mclimit", "0.3");
+        Set(g.get(), "nslimit", "1");
+    }
     agattr(g.get(), AGNODE, const_cast<char*>("shape"), const_cast<char*>("circle"));
     agattr(g.get(), AGNODE, const_cast<char*>("fixedsize"), const_cast<char*>("true"));
     agattr(g.get(), AGNODE, const_cast<char*>("label"), const_cast<char*>(""));
