@@ -1,7 +1,8 @@
-#include <QApplication>
+#include "shell/kelapplication.h"
+#include "shell/kelstartup.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    KelApplication app(argc, argv);
+    return KelStartup(QCoreApplication::applicationDirPath()).Run(app.arguments().mid(1));
 }

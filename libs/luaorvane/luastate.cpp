@@ -1,10 +1,264 @@
 #include "luastate.h"
+#include "luafunction.h"
+#include "luafunctiondefinition.h"
 
+#include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
 
 #include <lua.hpp>
 
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <set>
+#include <vector>
+
 namespace orvane {
+
+namespace {
+
+const char* const kTypeMeta = "orvane.Type";
+// Registry key of the LuaState that owns a lua_State.
+const char* const kStateKey = "orvane.State";
+// Instructions between two calls of the loop callback: often enough that a break request
+// stops a loop at once, rare enough to cost nothing measurable.
+const int kHookCount = 1000;
+
+// Runs Body, turning every C++ exception into a Lua error. The interpreter is C and reports
+// its own errors by longjmp, so no C++ exception may unwind through it, and no C++ object
+// may be alive in this frame when lua_error jumps.
+template <int (*Body)(lua_State*)>
+int Guarded(lua_State* L)
+{
+    int results = -1;
+    try {
+        results = Body(L);
+    } catch (const Exception& e) {
+        luaL_where(L, 1);
+        lua_pushstring(L, e.MessageText());
+        lua_concat(L, 2);
+    } catch (const std::exception& e) {
+        luaL_where(L, 1);
+        lua_pushstring(L, e.what());
+        lua_concat(L, 2);
+    }
+    if (results < 0)
+        return lua_error(L);
+    return results;
+}
+
+void CountHook(lua_State* L, lua_Debug*)
+{
+    bool stop = false;
+    try {
+        LoopCallback();
+    } catch (const Exception& e) {
+        luaL_where(L, 0);
+        lua_pushstring(L, e.MessageText());
+        lua_concat(L, 2);
+        stop = true;
+    }
+    if (stop)
+        lua_error(L);
+}
+
+// The core object a userdata at index holds, or null when the value is none of ours.
+Type* ObjectAt(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    luaL_getmetatable(L, kTypeMeta);
+    bool ours = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return ours ? *static_cast<Type**>(lua_touserdata(L, index)) : nullptr;
+}
+
+Type& Self(lua_State* L)
+{
+    Type* self = ObjectAt(L, 1);
+    if (!self)
+        throw Exception("LuaState", "method called without core object", 49);
+    return *self;
+}
+
+std::string StringArgument(lua_State* L, int index, const char* what)
+{
+    if (lua_type(L, index) != LUA_TSTRING)
+        throw Exception("LuaState", std::string(what) + " expected as argument", 49);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
+int ObjectGc(lua_State* L)
+{
+    if (auto** slot = static_cast<Type**>(lua_touserdata(L, 1))) {
+        delete *slot;
+        *slot = nullptr;
+    }
+    return 0;
+}
+
+int ObjectName(lua_State* L)
+{
+    Type& self = Self(L);
+    if (lua_gettop(L) >= 2) {
+        self.Name(StringArgument(L, 2, "name"));
+        return 0;
+    }
+    lua_pushstring(L, self.Name().c_str());
+    return 1;
+}
+
+int ObjectTypeName(lua_State* L)
+{
+    lua_pushstring(L, OrvaneTypeName(Self(L)).c_str());
+    return 1;
+}
+
+int ObjectCopy(lua_State* L)
+{
+    LuaState::Push(L, &Self(L));
+    return 1;
+}
+
+int ObjectClear(lua_State* L)
+{
+    Self(L).Clear();
+    return 0;
+}
+
+int ObjectRead(lua_State* L)
+{
+    Self(L).Read(StringArgument(L, 2, "file name"));
+    return 0;
+}
+
+int ObjectWrite(lua_State* L)
+{
+    Self(L).Write(StringArgument(L, 2, "file name"));
+    return 0;
+}
+
+int ObjectText(lua_State* L)
+{
+    std::string text = Self(L).ToText();
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+// Pushes the metatable of core objects, creating it in a state that has none yet.
+void PushTypeMeta(lua_State* L)
+{
+    if (!luaL_newmetatable(L, kTypeMeta))
+        return;
+    lua_pushcfunction(L, ObjectGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, Guarded<ObjectText>);
+    lua_setfield(L, -2, "__tostring");
+    static const luaL_Reg methods[] = {{"Name", Guarded<ObjectName>},
+                                       {"TypeName", Guarded<ObjectTypeName>},
+                                       {"Copy", Guarded<ObjectCopy>},
+                                       {"Clear", Guarded<ObjectClear>},
+                                       {"Read", Guarded<ObjectRead>},
+                                       {"Write", Guarded<ObjectWrite>},
+                                       {"ToText", Guarded<ObjectText>},
+                                       {nullptr, nullptr}};
+    lua_newtable(L);
+    for (const luaL_Reg* m = methods; m->name; ++m) {
+        lua_pushcfunction(L, m->func);
+        lua_setfield(L, -2, m->name);
+    }
+    lua_setfield(L, -2, "__index");
+}
+
+std::string UpvalueName(lua_State* L)
+{
+    return lua_tostring(L, lua_upvalueindex(1));
+}
+
+int Construct(lua_State* L)
+{
+    std::unique_ptr<Type> object(NewOrvaneObject(UpvalueName(L)));
+    LuaState::Push(L, object.get());
+    return 1;
+}
+
+bool Accepts(const Parameter& parameter, const Type& value)
+{
+    const TypeDefinition* definition = TypeRegistry::G()->Definitionp(parameter.mType);
+    return definition && definition->Prototype() && definition->Prototype()->Cast(&value);
+}
+
+// The first variant whose In and InOut parameters take the arguments, or -1.
+int FittingVariant(const FunctionDefinition& definition,
+                   const std::vector<std::unique_ptr<Type>>& arguments)
+{
+    for (int v = 0; v < definition.VariantsSize(); ++v) {
+        const Signature& signature = definition.Variant(v);
+        std::size_t k = 0;
+        bool fits = true;
+        for (int i = 0; i < signature.Size() && fits; ++i) {
+            if (signature.At(i).mAttr == Parameter::Out)
+                continue;
+            fits = k < arguments.size() && Accepts(signature.At(i), *arguments[k]);
+            ++k;
+        }
+        if (fits && k == arguments.size())
+            return v;
+    }
+    return -1;
+}
+
+int CallRegistered(lua_State* L)
+{
+    const std::string name = UpvalueName(L);
+    const FunctionDefinition* definition = FunctionRegistry::G()->Definitionp(name);
+    if (!definition)
+        throw Exception("LuaState", "unknown function " + name, 49);
+    std::vector<std::unique_ptr<Type>> arguments;
+    const int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, i);
+        arguments.emplace_back(LuaState::Pop(L));
+    }
+    const int variant = FittingVariant(*definition, arguments);
+    if (variant < 0)
+        throw Exception("LuaState", "no variant of " + name + " takes these arguments", 49);
+    std::unique_ptr<Function> function(definition->NewFunction());
+    // A Lua function called from Lua runs in the interpreter that calls it.
+    if (auto* lua = dynamic_cast<LuaFunction*>(function.get())) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
+        lua->State(static_cast<LuaState*>(lua_touserdata(L, -1)));
+        lua_pop(L, 1);
+    }
+    function->Variant(variant);
+    const Signature& signature = definition->Variant(variant);
+    std::size_t k = 0;
+    for (int i = 0; i < signature.Size(); ++i)
+        if (signature.At(i).mAttr != Parameter::Out)
+            function->ParamValue(i, arguments[k++].get());
+    function->AllocateValues();
+    function->Execute();
+    int results = 0;
+    for (int i = 0; i < signature.Size(); ++i) {
+        if (signature.At(i).mAttr == Parameter::In)
+            continue;
+        LuaState::Push(L, function->ParamValue(i));
+        ++results;
+    }
+    return results;
+}
+
+void SetClosure(lua_State* L, const std::string& name, lua_CFunction function)
+{
+    lua_pushstring(L, name.c_str());
+    lua_pushcclosure(L, function, 1);
+    lua_setfield(L, -2, name.c_str());
+}
+
+} // namespace
 
 LuaState::LuaState()
 {
@@ -28,6 +282,21 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
+    lua_pushlightuserdata(mpLL, this);
+    lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
+    PushTypeMeta(mpLL);
+    lua_pop(mpLL, 1);
+    lua_newtable(mpLL);
+    for (const std::string& name : TypeRegistry::G()->Names()) {
+        const TypeDefinition* definition = TypeRegistry::G()->Definitionp(name);
+        if (definition && definition->Prototype())
+            SetClosure(mpLL, name, Guarded<Construct>);
+    }
+    for (const std::string& name : FunctionRegistry::G()->Names())
+        if (FunctionRegistry::G()->Definitionp(name)->HasFactory())
+            SetClosure(mpLL, name, Guarded<CallRegistered>);
+    lua_setglobal(mpLL, "orvane");
+    lua_sethook(mpLL, CountHook, LUA_MASKCOUNT, kHookCount);
 }
 
 void LuaState::Close()
@@ -42,17 +311,127 @@ void LuaState::Reset()
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     Close();
     Open();
+    for (const std::string& name : FunctionRegistry::G()->Names())
+        if (auto* definition = dynamic_cast<const LuaFunctionDefinition*>(
+                FunctionRegistry::G()->Definitionp(name)))
+            definition->Install(this);
+}
+
+void LuaState::Push(lua_State* L, const Type* obj)
+{
+    if (!obj)
+        throw Exception("LuaState::Push", "no object to push", 49);
+    if (auto* b = dynamic_cast<const Boolean*>(obj)) {
+        lua_pushboolean(L, b->CValue());
+    } else if (auto* i = dynamic_cast<const Integer*>(obj)) {
+        lua_pushnumber(L, lua_Number(i->CValue()));
+    } else if (auto* s = dynamic_cast<const String*>(obj)) {
+        lua_pushlstring(L, s->CValue().data(), s->CValue().size());
+    } else {
+        std::unique_ptr<Type> copy(obj->Copy());
+        auto** slot = static_cast<Type**>(lua_newuserdata(L, sizeof(Type*)));
+        *slot = copy.release();
+        PushTypeMeta(L);
+        lua_setmetatable(L, -2);
+    }
+}
+
+Type* LuaState::Pop(lua_State* L)
+{
+    if (lua_gettop(L) == 0)
+        throw Exception("LuaState::Pop", "no value on the Lua stack", 49);
+    std::unique_ptr<Type> result;
+    std::string error;
+    switch (lua_type(L, -1)) {
+    case LUA_TBOOLEAN:
+        result = std::make_unique<Boolean>(lua_toboolean(L, -1) != 0);
+        break;
+    case LUA_TNUMBER: {
+        const lua_Number n = lua_tonumber(L, -1);
+        if (n == std::floor(n) && std::fabs(n) < 9.2e18)
+            result = std::make_unique<Integer>(static_cast<long long>(n));
+        else
+            error = "the number is not a whole number";
+        break;
+    }
+    case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        result = std::make_unique<String>(std::string(text, length));
+        break;
+    }
+    default:
+        if (Type* object = ObjectAt(L, -1))
+            result.reset(object->Copy());
+        else
+            error = std::string("a Lua ") + luaL_typename(L, -1) + " is no core object";
+    }
+    lua_pop(L, 1);
+    if (!result)
+        throw Exception("LuaState::Pop", error, 49);
+    return result.release();
+}
+
+void LuaState::Push(const Type* obj)
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    Push(mpLL, obj);
+}
+
+Type* LuaState::Pop()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return Pop(mpLL);
 }
 
 void LuaState::Execute(const std::string& chunk, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (luaL_loadbuffer(mpLL, chunk.data(), chunk.size(), name.c_str()) != 0 ||
-        lua_pcall(mpLL, 0, 0, 0) != 0) {
-        std::string message = lua_isstring(mpLL, -1) ? lua_tostring(mpLL, -1) : "unknown error";
-        lua_pop(mpLL, 1);
-        throw Exception("LuaState::Execute", "error in Lua script: " + message, 49);
-    }
+    Load(mpLL, chunk, name);
+    Call(mpLL, 0, 0, "LuaState::Execute");
+}
+
+namespace {
+
+// Takes the error message off the stack and throws it.
+[[noreturn]] void ThrowLuaError(lua_State* L, const std::string& whoami)
+{
+    const char* text = lua_tostring(L, -1);
+    std::string message = text ? text : "error object is not a string";
+    lua_pop(L, 1);
+    throw Exception(whoami, LuaState::ErrorText(message), 49);
+}
+
+} // namespace
+
+void LuaState::Load(lua_State* L, const std::string& code, const std::string& name)
+{
+    // "=" makes Lua use the name as it stands in its messages: "name:3: ..."
+    const std::string chunkName = "=" + name;
+    if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0)
+        ThrowLuaError(L, "LuaState::Load");
+}
+
+void LuaState::Call(lua_State* L, int nargs, int nresults, const std::string& whoami)
+{
+    if (lua_pcall(L, nargs, nresults, 0) != 0)
+        ThrowLuaError(L, whoami);
+}
+
+std::string LuaState::ErrorText(const std::string& luaMessage)
+{
+    static const std::regex location(R"(^([^\n]*?):([0-9]+): )");
+    return "error in Lua script: " + std::regex_replace(luaMessage, location, "$1: line $2: ",
+                                                        std::regex_constants::format_first_only);
+}
+
+bool LuaState::ValidName(const std::string& name)
+{
+    static const std::regex identifier("[A-Za-z_][A-Za-z0-9_]*");
+    static const std::set<std::string> keywords = {
+        "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+        "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
+    return std::regex_match(name, identifier) && !keywords.count(name);
 }
 
 } // namespace orvane

@@ -9,9 +9,20 @@ namespace orvane {
 
 class Type;
 
-// A Lua interpreter with the core library installed. One global interpreter, G(), is
-// shared by the Lua console (GUI thread) and script operations (worker thread): every
-// use holds Lock(), a recursive mutex.
+// A Lua 5.1 interpreter with the core library installed. One global interpreter, G(), is
+// shared by the Lua console (GUI thread) and script operations (worker thread): every use
+// holds Mutex(), a recursive mutex, for as long as it works on the Lua stack.
+//
+// The table `orvane` holds a constructor for every registered type (orvane.Integer() ...)
+// and every registered function as orvane.<Name>(...). A registered function takes its
+// In and InOut parameters as arguments, in signature order, and returns its Out and InOut
+// parameters, in signature order; the first variant that fits the arguments' number and
+// types is run. Core objects other than the elementary types live in Lua as userdata
+// holding a copy, with the methods Name(), Name(text), TypeName(), Copy(), Clear(),
+// Read(file), Write(file) and ToText(); tostring() gives their token form.
+//
+// A count hook calls LoopCallback() every few thousand instructions, so that a raised break
+// flag stops any running chunk with a Lua error.
 class LuaState {
 public:
     LuaState();
@@ -24,18 +35,37 @@ public:
     lua_State* LL() const { return mpLL; }
     std::recursive_mutex& Mutex() { return mMutex; }
 
-    // Rebuilds the interpreter: standard libraries, the table `orvane` with every
-    // registered type and function, then every registered Lua function definition.
+    // Rebuilds the interpreter: standard libraries, the table `orvane`, then every
+    // registered Lua function definition. Throws when a definition fails to install; the
+    // interpreter then holds the definitions installed before it.
     void Reset();
 
-    // Pushes a copy of obj: a Lua boolean, number or string for the elementary types,
-    // a userdata holding a copy otherwise.
+    // Pushes a copy of obj: a Lua boolean, number or string for Boolean, Integer and
+    // String, a userdata holding a copy otherwise. obj stays the caller's.
+    static void Push(lua_State* L, const Type* obj);
+    // Removes the top value and makes a new object of it (caller owns): Boolean, Integer
+    // (whole numbers only), String, or a copy of the object a userdata holds. Throws for
+    // any other value; the value is removed either way.
+    static Type* Pop(lua_State* L);
     void Push(const Type* obj);
-    // Pops the top value into a new object (caller owns); throws when it is none.
     Type* Pop();
 
-    // Runs a chunk; a Lua error becomes an orvane::Exception.
+    // Runs a chunk; a Lua error becomes an orvane::Exception. name names the chunk in
+    // the error message.
     void Execute(const std::string& chunk, const std::string& name = "chunk");
+
+    // Loads code as a function named `name` for error messages and leaves it on the stack;
+    // throws for a syntax error.
+    static void Load(lua_State* L, const std::string& code, const std::string& name);
+    // Calls the function below nargs arguments on the stack, as lua_pcall does; throws
+    // the Lua error as an orvane::Exception.
+    static void Call(lua_State* L, int nargs, int nresults, const std::string& whoami);
+
+    // "error in Lua script: <chunk>: line N: <message>" of a Lua error message.
+    static std::string ErrorText(const std::string& luaMessage);
+
+    // True for a Lua identifier: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
+    static bool ValidName(const std::string& name);
 
 private:
     void Open();

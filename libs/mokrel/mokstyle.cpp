@@ -1,26 +1,59 @@
 #include "mokstyle.h"
 
+#include "mokorvanelogger.h"
+
+#include "luaorvane/luastate.h"
 #include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
 
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QRegularExpression>
-#include <QSet>
 
+#include <array>
 #include <climits>
 
 QString MokStyle::mLicenseText;
 QString MokStyle::mConfigName;
+QStringList MokStyle::mUserTypes;
 QPen* MokStyle::mpDefaultPen = nullptr;
 QBrush* MokStyle::mpDefaultBrush = nullptr;
 
 namespace {
 
-QColor gPalette[10] = {
+const int kPaletteSize = 10;
+using Palette = std::array<QColor, kPaletteSize>;
+const Palette kDefaultPalette = {
     QColor(0, 0, 0),       QColor(230, 230, 230), QColor(200, 200, 255), QColor(160, 160, 160),
     QColor(255, 255, 180), QColor(255, 120, 120), QColor(120, 220, 120), QColor(80, 120, 200),
     QColor(255, 200, 80),  QColor(255, 255, 255)};
+Palette gPalette = kDefaultPalette;
+
+[[noreturn]] void ConfigError(orvane::TokenReader& tr, const std::string& message)
+{
+    throw orvane::Exception("MokStyle::ReadFile", message + " " + tr.FileLine(), 50);
+}
+
+long long ReadNumber(orvane::TokenReader& tr, long long low, long long high, const char* what)
+{
+    orvane::Token next;
+    tr.Peek(next);
+    if (!next.IsInteger())
+        ConfigError(tr, std::string(what) + " expected");
+    long long value = tr.ReadInteger();
+    if (value < low || value > high)
+        ConfigError(tr, std::string(what) + " out of range");
+    return value;
+}
+
+QString ReadText(orvane::TokenReader& tr, const std::string& label)
+{
+    tr.ReadBegin(label);
+    QString text = MokStyle::QStrFromStr(tr.ReadString());
+    tr.ReadEnd(label);
+    return text;
+}
 
 } // namespace
 
@@ -30,6 +63,53 @@ void MokStyle::Initialise()
         mpDefaultPen = new QPen(Qt::black, 1.0);
     if (!mpDefaultBrush)
         mpDefaultBrush = new QBrush(Qt::white);
+    MokOrvaneLogger::G();
+}
+
+void MokStyle::ReadFile(const QString& fileName)
+{
+    orvane::TokenReader tr(LfnFromQStr(fileName));
+    tr.ReadBegin("MokConfig");
+    QString name;
+    QString license;
+    QStringList userTypes;
+    Palette palette = kDefaultPalette;
+    while (!tr.Eos("MokConfig")) {
+        orvane::Token next;
+        tr.Peek(next);
+        if (next.IsBegin("ConfigName")) {
+            name = ReadText(tr, "ConfigName");
+        } else if (next.IsBegin("LicenseText")) {
+            license = ReadText(tr, "LicenseText");
+        } else if (next.IsBegin("Palette")) {
+            tr.ReadBegin("Palette");
+            while (!tr.Eos("Palette")) {
+                int index = int(ReadNumber(tr, 0, kPaletteSize - 1, "palette index"));
+                int red = int(ReadNumber(tr, 0, 255, "colour component"));
+                int green = int(ReadNumber(tr, 0, 255, "colour component"));
+                int blue = int(ReadNumber(tr, 0, 255, "colour component"));
+                palette[std::size_t(index)] = QColor(red, green, blue);
+            }
+            tr.ReadEnd("Palette");
+        } else if (next.IsBegin("UserTypes")) {
+            userTypes.clear();
+            tr.ReadBegin("UserTypes");
+            while (!tr.Eos("UserTypes"))
+                userTypes.append(QStrFromStr(tr.ReadString()));
+            tr.ReadEnd("UserTypes");
+        } else if (next.IsBegin()) {
+            tr.Get(next);
+            tr.ReadEnd(next.StringValue());
+        } else {
+            ConfigError(tr, "section expected");
+        }
+    }
+    tr.ReadEnd("MokConfig");
+    mConfigName = name;
+    mLicenseText = license;
+    userTypes.removeDuplicates();
+    mUserTypes = userTypes;
+    gPalette = palette;
 }
 
 QString MokStyle::QStrFromStr(const std::string& text)
@@ -49,18 +129,14 @@ std::string MokStyle::LfnFromQStr(const QString& fileName)
 
 bool MokStyle::ValidSymbol(const QString& name)
 {
-    static const QRegularExpression symbol(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    static const QSet<QString> keywords = {
-        "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
-        "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
-    return symbol.match(name).hasMatch() && !keywords.contains(name);
+    return orvane::LuaState::ValidName(StrFromQStr(name));
 }
 
 QColor MokStyle::Color(int index)
 {
-    if (index < 0 || index >= int(sizeof(gPalette) / sizeof(gPalette[0])))
+    if (index < 0 || index >= kPaletteSize)
         return gPalette[0];
-    return gPalette[index];
+    return gPalette[std::size_t(index)];
 }
 
 QColor MokStyle::ColorTaint(const QColor& base, const QColor& tint, qreal factor)

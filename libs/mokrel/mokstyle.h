@@ -6,17 +6,28 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
 // The widget library's style: its configuration, palette, text outlines, default pen and
 // brush, the break request, and the conversions between Qt strings, standard strings,
 // local file names and time values.
+//
+// The configuration file "mokconfig.txt" is a token file:
+//   <MokConfig>
+//   <ConfigName> "name" </ConfigName>
+//   <LicenseText> "notice shown with the disclaimer" </LicenseText>
+//   <Palette> index red green blue ... </Palette>      (index 0 to 9, components 0 to 255)
+//   <UserTypes> "Generator" "Alphabet" ... </UserTypes> (the types users make variables of)
+//   </MokConfig>
+// Subsections may come in any order and may be left out; unknown ones are skipped.
 class MokStyle {
 public:
+    // Sets up the default pen and brush and the console logger (GUI thread).
     static void Initialise();
-    // Reads the configuration file (configuration name, licence text, palette, user types).
-    // Throws orvane::Exception when it is missing or malformed.
+    // Reads the configuration file. Throws orvane::Exception when it is missing or
+    // malformed, and then leaves the configuration as it was.
     static void ReadFile(const QString& fileName);
 
     static QString QStrFromStr(const std::string& text);
@@ -47,6 +58,7 @@ public:
 
     static QString mLicenseText;
     static QString mConfigName;
+    static QStringList mUserTypes;
     static QPen* mpDefaultPen;
     static QBrush* mpDefaultBrush;
 };

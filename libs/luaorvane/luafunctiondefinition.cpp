@@ -1,0 +1,161 @@
+#include "luafunctiondefinition.h"
+#include "luafunction.h"
+#include "luastate.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <lua.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+AutoRegisterType<LuaFunctionDefinition> gRegisterDefinition("LuaFunctionDefinition");
+AutoRegisterType<LuaPlainScript> gRegisterScript("LuaPlainScript");
+
+void ReadLuaCode(TokenReader& tr, std::string& code)
+{
+    tr.ReadBegin("LuaCode");
+    code.clear();
+    if (!tr.Eos("LuaCode"))
+        code = tr.ReadString();
+    tr.ReadEnd("LuaCode");
+}
+
+LuaState* StateOrGlobal(LuaState* state)
+{
+    return state ? state : LuaState::G();
+}
+
+void CheckName(const std::string& whoami, const std::string& name)
+{
+    if (!LuaState::ValidName(name))
+        throw Exception(whoami, "invalid Lua function name \"" + name + "\"", 49);
+}
+
+} // namespace
+
+LuaFunctionDefinition::LuaFunctionDefinition()
+{
+    mFactory = [](const FunctionDefinition* definition) -> Function* {
+        return new LuaFunction(definition);
+    };
+}
+
+LuaFunctionDefinition::LuaFunctionDefinition(const std::string& name) : LuaFunctionDefinition()
+{
+    mName = name;
+}
+
+void LuaFunctionDefinition::Clear()
+{
+    FunctionDefinition::Clear();
+    mLuaCode.clear();
+}
+
+void LuaFunctionDefinition::Install(LuaState* state) const
+{
+    CheckName("LuaFunctionDefinition::Install", mName);
+    LuaState* s = StateOrGlobal(state);
+    std::lock_guard<std::recursive_mutex> lock(s->Mutex());
+    lua_State* L = s->LL();
+    LuaState::Load(L, mLuaCode, mName);
+    LuaState::Call(L, 0, 0, "LuaFunctionDefinition::Install");
+    lua_getglobal(L, mName.c_str());
+    const bool defined = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (!defined)
+        throw Exception("LuaFunctionDefinition::Install",
+                        "the Lua code does not define the function " + mName, 49);
+}
+
+void LuaFunctionDefinition::Register(const std::string& fileName)
+{
+    TokenReader tr(fileName);
+    Token begin;
+    tr.ReadBegin("LuaExtension", begin);
+    const std::string extension = begin.AttributeStringValue("name");
+    std::vector<std::unique_ptr<LuaFunctionDefinition>> definitions;
+    while (!tr.Eos("LuaExtension")) {
+        Token next;
+        tr.Peek(next);
+        if (next.IsBegin("LuaFunctionDefinition")) {
+            auto definition = std::make_unique<LuaFunctionDefinition>();
+            definition->Read(tr);
+            CheckName("LuaFunctionDefinition::Register", definition->Name());
+            if (definition->LuaCode().empty())
+                throw Exception("LuaFunctionDefinition::Register",
+                                "no Lua code for " + definition->Name() + " " + tr.FileLine(), 50);
+            if (definition->Section().empty())
+                definition->Section(extension);
+            definitions.push_back(std::move(definition));
+        } else if (next.IsBegin()) {
+            tr.Get(next);
+            tr.ReadEnd(next.StringValue());
+        } else {
+            throw Exception("LuaFunctionDefinition::Register",
+                            "LuaFunctionDefinition expected " + tr.FileLine(), 50);
+        }
+    }
+    tr.ReadEnd("LuaExtension");
+    for (auto& definition : definitions)
+        FunctionRegistry::G()->Insert(definition.release());
+}
+
+void LuaFunctionDefinition::DoAssign(const Type& src)
+{
+    FunctionDefinition::DoAssign(src);
+    if (auto* d = dynamic_cast<const LuaFunctionDefinition*>(&src))
+        mLuaCode = d->mLuaCode;
+}
+
+bool LuaFunctionDefinition::DoEqual(const Type& other) const
+{
+    auto* d = dynamic_cast<const LuaFunctionDefinition*>(&other);
+    return d && FunctionDefinition::DoEqual(other) && mLuaCode == d->mLuaCode;
+}
+
+bool LuaFunctionDefinition::DoReadElement(TokenReader& tr, const Token& next)
+{
+    if (next.IsBegin("LuaCode")) {
+        ReadLuaCode(tr, mLuaCode);
+        return true;
+    }
+    return FunctionDefinition::DoReadElement(tr, next);
+}
+
+void LuaFunctionDefinition::DoWriteBody(TokenWriter& tw) const
+{
+    FunctionDefinition::DoWriteBody(tw);
+    tw.WriteBegin("LuaCode");
+    tw.WriteString(mLuaCode);
+    tw.WriteEnd("LuaCode");
+}
+
+void LuaPlainScript::Install(LuaState* state) const
+{
+    CheckName("LuaPlainScript::Install", mName);
+    LuaState* s = StateOrGlobal(state);
+    std::lock_guard<std::recursive_mutex> lock(s->Mutex());
+    LuaState::Load(s->LL(), mLuaCode, mName);
+    lua_setglobal(s->LL(), mName.c_str());
+}
+
+bool LuaPlainScript::DoReadElement(TokenReader& tr, const Token& next)
+{
+    // A script has no variants: signatures in its section are passed over.
+    if (next.IsBegin("Signature") || next.IsBegin("VariantSignatures")) {
+        Token begin;
+        tr.Get(begin);
+        tr.ReadEnd(begin.StringValue());
+        return true;
+    }
+    return LuaFunctionDefinition::DoReadElement(tr, next);
+}
+
+} // namespace orvane

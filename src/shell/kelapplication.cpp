@@ -1,0 +1,23 @@
+#include "kelapplication.h"
+#include "kelstartup.h"
+
+#include "orvane/base/exception.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+KelApplication::KelApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
+
+bool KelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const orvane::Exception& exception) {
+        KelStartup::FatalErrorBox(exception);
+        // Nothing is torn down: after a fatal error no destructor can be trusted.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}

@@ -1,0 +1,268 @@
+#include "kelstartup.h"
+#include "kelcommandline.h"
+#include "kelprojectbrowser.h"
+
+#include "luaorvane/luafunctiondefinition.h"
+#include "luaorvane/luastate.h"
+#include "mokrel/mokorvanelogger.h"
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kTestVariable = "KELNORA_TEST_QUIT_AFTER_START";
+const QString kTitle = QStringLiteral("Kelnora");
+const QString kReinstall =
+    QStringLiteral("<p>%1</p><p><b>Re-installation of Kelnora may fix this issue.</b></p>");
+
+// Answers every box with its escape button and tells standard error what it said, so that
+// an end-to-end run without a user still ends.
+class EscapePrompt : public MokPrompt {
+public:
+    int Message(const MokMessage& message) override
+    {
+        std::fprintf(stderr, "kelnora box: %s %s\n", qPrintable(message.mText),
+                     qPrintable(message.mInformative));
+        return message.mEscape;
+    }
+    QStringList Files(const MokFileRequest&) override { return {}; }
+};
+
+void Warn(const QString& text)
+{
+    orvane::Warning(MokStyle::StrFromQStr(text));
+}
+
+// The boxes show rich text, and core messages quote token markers such as <Registry>:
+// escaped, they show as they are instead of vanishing as unknown tags.
+QString Details(const orvane::Exception& exception)
+{
+    return QStringLiteral("Details: ") + MokStyle::QStrFromStr(exception.Message()).toHtmlEscaped();
+}
+
+// A modal information box titled "Kelnora"; returns the index of the chosen button.
+int Box(const QString& text, const QString& informative, const QStringList& buttons,
+        const QList<QMessageBox::ButtonRole>& roles, int escape)
+{
+    MokMessage message;
+    message.mIcon = QMessageBox::Information;
+    message.mTitle = kTitle;
+    message.mText = text;
+    message.mInformative = informative;
+    message.mButtons = buttons;
+    message.mRoles = roles;
+    message.mEscape = escape;
+    return MokPrompt::G()->Message(message);
+}
+
+void OkBox(const QString& text, const QString& informative)
+{
+    Box(text, informative, QStringList(QStringLiteral("Ok")), {QMessageBox::AcceptRole}, 0);
+}
+
+// Runs a loading step; an orvane::Exception from it goes to onError and gives false.
+template <class Step, class OnError>
+bool Guarded(Step step, OnError onError)
+{
+    try {
+        step();
+        return true;
+    } catch (const orvane::Exception& exception) {
+        onError(exception);
+        return false;
+    }
+}
+
+// The script operations' state type is registered here, under "OperationState" and under
+// "ScrOperation::OperationState", the name its queued signal uses, once script operations
+// are part of the build; until then there is nothing to register.
+void RegisterOperationState()
+{
+}
+
+} // namespace
+
+KelStartup::KelStartup(const QString& applicationDirectory) : mDirectory(applicationDirectory)
+{
+}
+
+QString KelStartup::DefaultConfigFile() const
+{
+    return mDirectory + QStringLiteral("/mokconfig.txt");
+}
+
+QString KelStartup::AppFile(const QString& name) const
+{
+    return mDirectory + QDir::separator() + name;
+}
+
+int KelStartup::Run(const QStringList& arguments)
+{
+    const KelCommandLine commandLine = KelCommandLine::Parse(arguments, DefaultConfigFile());
+    if (!commandLine.mValid) {
+        std::fprintf(stdout, "%s\n", KelCommandLine::msUsage);
+        std::fflush(stdout);
+        return 1;
+    }
+    if (commandLine.mExtensionMode) {
+        std::fprintf(stderr, "kelnora: extension-manager mode is not available in this build\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsSet(kTestVariable)) {
+        static EscapePrompt escapePrompt;
+        MokPrompt::Install(&escapePrompt);
+    }
+    if (!Load(commandLine))
+        return 1;
+    return RunNormal(commandLine);
+}
+
+bool KelStartup::Load(const KelCommandLine& commandLine)
+{
+    QCoreApplication::addLibraryPath(AppFile(QStringLiteral("plugins")));
+    QCoreApplication::setApplicationName(QStringLiteral("Kelnora"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kelnora.org"));
+    MokStyle::Initialise();
+    const QString config = commandLine.mConfigFile.isEmpty() ? DefaultConfigFile() : commandLine.mConfigFile;
+    return ReadConfig(config) && Disclaimer() && LoadRegistry() && LoadOlx() && ResetLua() &&
+           InitialiseRegistries();
+}
+
+bool KelStartup::ReadConfig(const QString& fileName)
+{
+    return Guarded(
+        [&] {
+            Warn(QStringLiteral("Kelnora: loading config file ") + fileName);
+            MokStyle::ReadFile(fileName);
+        },
+        [](const orvane::Exception& e) {
+            OkBox(QStringLiteral("<p><b>Error while loading config-file</b></p>"), kReinstall.arg(Details(e)));
+        });
+}
+
+bool KelStartup::Disclaimer()
+{
+    const QString key = QStringLiteral("disclaimer2");
+    const QString dontShow = QStringLiteral("dontShowDisclaimer");
+    QSettings settings;
+    if (settings.value(key).toString() == dontShow)
+        return true;
+    const int choice = Box(
+        QStringLiteral("<p><b>This software is provided as a developer preview.</b></p>"
+                       "<p><b>Do you want to proceed?</b></p>"),
+        QStringLiteral("<p>This software should be functional, however, it may not always behave "
+                       "well. Don't trust undo/ redo/ autosave etc. </p><p> %1 </p>")
+            .arg(MokStyle::mLicenseText),
+        {QStringLiteral("No"), QStringLiteral("Yes, dont ask again"), QStringLiteral("Yes")},
+        {QMessageBox::NoRole, QMessageBox::YesRole, QMessageBox::YesRole}, 0);
+    if (choice == 1)
+        settings.setValue(key, dontShow);
+    return choice == 1 || choice == 2;
+}
+
+bool KelStartup::LoadRegistry()
+{
+    const QString fileName = AppFile(QStringLiteral("liborvane.rti"));
+    return Guarded(
+        [&] {
+            Warn(QStringLiteral("Kelnora: loading rti file ") + fileName);
+            orvane::LoadRegistry(MokStyle::LfnFromQStr(fileName));
+        },
+        [](const orvane::Exception& e) {
+            OkBox(QStringLiteral("<p><b>Error while loading RTI-file</b></p>"), kReinstall.arg(Details(e)));
+        });
+}
+
+bool KelStartup::LoadOlx()
+{
+    const QString name = QStringLiteral("luaorvane.olx");
+    mOlxFile = AppFile(name);
+    Warn(QStringLiteral("Kelnora: testing for olx file ") + mOlxFile);
+    if (!QFileInfo::exists(mOlxFile)) {
+        mOlxFile = AppFile(QStringLiteral("..") + QDir::separator() + QStringLiteral("bin") +
+                           QDir::separator() + name);
+        Warn(QStringLiteral("Kelnora: testing for olx file ") + mOlxFile);
+    }
+    if (!QFileInfo::exists(mOlxFile))
+        return true;
+    return Guarded(
+        [&] {
+            Warn(QStringLiteral("Kelnora: loading olx file ") + mOlxFile);
+            orvane::LuaFunctionDefinition::Register(MokStyle::LfnFromQStr(mOlxFile));
+        },
+        [&](const orvane::Exception& e) {
+            OlxErrorBox(QStringLiteral("<p><b>Error while loading Lua-extensions</b></p>"), e);
+        });
+}
+
+bool KelStartup::ResetLua()
+{
+    return Guarded(
+        [] {
+            Warn(QStringLiteral("Kelnora: installing lua functions"));
+            orvane::LuaState::G()->Reset();
+        },
+        [&](const orvane::Exception& e) {
+            OlxErrorBox(QStringLiteral("<p><b>Error while installing Lua-extensions</b></p>"), e);
+        });
+}
+
+bool KelStartup::InitialiseRegistries()
+{
+    const auto onError = [](const orvane::Exception& e) {
+        OkBox(QStringLiteral("<p><b>Error while loading mokrel-plug-ins</b></p>"), kReinstall.arg(Details(e)));
+    };
+    return Guarded([] { MokTypeRegistry::Initialise(); }, onError) &&
+           Guarded([] { MokFunctionRegistry::Initialise(); }, onError);
+}
+
+void KelStartup::OlxErrorBox(const QString& text, const orvane::Exception& exception)
+{
+    const int choice = Box(text,
+                           QStringLiteral("<p>%1</p><p><b>Delete compiled extension file %2?</b></p>")
+                               .arg(Details(exception), QFileInfo(mOlxFile).fileName()),
+                           {QStringLiteral("Yes"), QStringLiteral("No")},
+                           {QMessageBox::YesRole, QMessageBox::NoRole}, 1);
+    // The box may come after a failed reset when no extension file exists at all: then
+    // there is nothing to move, and an earlier "_deleted" file stays as it is.
+    if (choice != 0 || !QFileInfo::exists(mOlxFile))
+        return;
+    const QString deleted = mOlxFile + QStringLiteral("_deleted");
+    QFile::remove(deleted);
+    QFile::rename(mOlxFile, deleted);
+}
+
+void KelStartup::FatalErrorBox(const orvane::Exception& exception)
+{
+    OkBox(QStringLiteral("<p><b>libORVANE/Kelnora Exception</b></p>"),
+          QStringLiteral("<p>%1</p><p><b>This indicates a fatal error. Sorry.</b></p>").arg(Details(exception)));
+}
+
+int KelStartup::RunNormal(const KelCommandLine& commandLine)
+{
+    RegisterOperationState();
+    const QString directory = QDir::currentPath();
+    auto* browser = new KelProjectBrowser;
+    if (!commandLine.mProjectFile.isEmpty())
+        browser->LoadProject(commandLine.mProjectFile);
+    browser->show();
+    if (qEnvironmentVariableIsSet(kTestVariable))
+        QTimer::singleShot(0, browser, &QWidget::close);
+    const int result = QCoreApplication::exec();
+    MokOrvaneLogger::Destruct();
+    QDir::setCurrent(directory);
+    return result;
+}

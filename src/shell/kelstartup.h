@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class KelCommandLine;
+
+namespace orvane {
+class Exception;
+}
+
+// The program's start-up: parses the command line, loads the widget library's
+// configuration, shows the disclaimer, loads the registry and the compiled Lua extension
+// file, resets the Lua interpreter, initialises the widget library's registries, then runs
+// the main window. Each loading step that fails shows its own box (through MokPrompt) and
+// the program ends with exit code 1.
+//
+// The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
+// only, closes the main window as soon as the event loop runs, and answers every box with
+// its escape button, writing the box's texts to standard error.
+class KelStartup {
+public:
+    // applicationDirectory holds the configuration, the registry and the extension file.
+    explicit KelStartup(const QString& applicationDirectory);
+
+    // The whole run: arguments after the program's name; returns the exit code.
+    int Run(const QStringList& arguments);
+    // The loading steps, from the plug-in path to the widget library's registries. False
+    // when one failed (after its box) or the disclaimer was refused.
+    bool Load(const KelCommandLine& commandLine);
+    QString DefaultConfigFile() const;
+    // The compiled Lua extension file that the last search ended with.
+    QString OlxFile() const { return mOlxFile; }
+
+    // The box for an orvane::Exception that reached the event loop.
+    static void FatalErrorBox(const orvane::Exception& exception);
+
+private:
+    bool ReadConfig(const QString& fileName);
+    bool Disclaimer();
+    bool LoadRegistry();
+    bool LoadOlx();
+    bool ResetLua();
+    bool InitialiseRegistries();
+    int RunNormal(const KelCommandLine& commandLine);
+    // Asks whether to move the compiled extension file out of the way (boxes E3 and E4).
+    void OlxErrorBox(const QString& text, const orvane::Exception& exception);
+    QString AppFile(const QString& name) const;
+
+    QString mDirectory;
+    QString mOlxFile;
+};

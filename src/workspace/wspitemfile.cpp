@@ -1,0 +1,190 @@
+// The file commands of an item: its link to a file of its own, silent load and save
+// through that link, and interactive load and save with file dialogs and error boxes.
+#include "workspace/wspitem.h"
+
+#include "workspace/wsppool.h"
+
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextDocument>
+
+namespace {
+const char* const kDialogState = "stateFileDialog";
+}
+
+QString RelativeFilename(const QString& dir, const QString& file)
+{
+    if (file.isEmpty())
+        return QString();
+    const QFileInfo info(file);
+    if (info.absolutePath() == dir)
+        return info.fileName();
+    return QDir(dir).relativeFilePath(info.absoluteFilePath());
+}
+
+QString WspItem::RelativeFilename(const QString& dir) const
+{
+    QString base = dir;
+    if (base.isEmpty())
+        if (WspPool* pool = Pool())
+            base = pool->FileDir();
+    return ::RelativeFilename(base, mFilename);
+}
+
+void WspItem::DoFilename(const QString& name)
+{
+    const QString previous = mFilename;
+    mFilename = name;
+    if (!mFilename.isEmpty()) {
+        WspPool* pool = Pool();
+        if (QFileInfo(mFilename).isRelative() && pool && !pool->FileDir().isEmpty())
+            mFilename = pool->FileDir() + QDir::separator() + mFilename;
+        mFilename = QFileInfo(mFilename).absoluteFilePath();
+    }
+    if (mFilename != previous)
+        mLoadFailed = false;
+}
+
+bool WspItem::KeepsUnreadFile(const QString& file) const
+{
+    if (!mLoadFailed || file != mFilename || !QFileInfo::exists(file))
+        return false;
+    orvane::Warning("WspItem: not overwriting \"" + MokStyle::StrFromQStr(file) + "\", which failed to load into \"" +
+                    MokStyle::StrFromQStr(mName) + "\"; use \"Save to File\" to replace it");
+    return true;
+}
+
+int WspItem::Save()
+{
+    Flush();
+    if (!HasFile() || KeepsUnreadFile(mFilename))
+        return 1;
+    try {
+        ExportFile(mFilename, QString());
+    } catch (const orvane::Exception&) {
+        return 1;
+    }
+    Modified(false);
+    return 0;
+}
+
+int WspItem::Load()
+{
+    if (!HasFile())
+        return 1;
+    try {
+        ImportFile(mFilename, QString());
+    } catch (const orvane::Exception& exception) {
+        mLoadFailed = true;
+        orvane::Warning("WspItem::Load(): cannot read \"" + MokStyle::StrFromQStr(mFilename) +
+                        "\" into \"" + MokStyle::StrFromQStr(mName) + "\": " + exception.Message());
+        return 1;
+    }
+    mLoadFailed = false;
+    return 0;
+}
+
+QString WspItem::AskFile(int kind, const QString& title, const QString& start) const
+{
+    MokFileRequest request;
+    request.mKind = MokFileRequest::Kind(kind);
+    request.mTitle = QString(title).replace("%1", mName);
+    request.mDirectory = start;
+    request.mFilters = mFileFilters;
+    request.mDefaultSuffix = mFileSuffix;
+    request.mSettingsKey = kDialogState;
+    const QStringList files = MokPrompt::G()->Files(request);
+    return files.size() == 1 ? QFileInfo(files.first()).absoluteFilePath() : QString();
+}
+
+int WspItem::TransferFile(const QString& file, bool save)
+{
+    if (file.isEmpty())
+        return 1;
+    try {
+        if (save)
+            ExportFile(file, QString());
+        else
+            ImportFile(file, QString());
+    } catch (const orvane::Exception& exception) {
+        const char* message = exception.MessageText();
+        QString details = "libORVANE Error: " + (*message ? MokStyle::QStrFromStr(message) : QString("token mismatch"));
+        // Core messages quote token markers; one that looks like an HTML tag (<Script>,
+        // <Table>) would make the box take the text as rich text and drop the marker.
+        if (Qt::mightBeRichText(details))
+            details = details.toHtmlEscaped();
+        MokPrompt::Warning("Kelnora", QString(save ? "Cannot write file %1" : "Cannot read file %1").arg(file),
+                           details);
+        return 1;
+    }
+    // Saving to or loading from the linked file brings item and file in line again.
+    if (file == mFilename) {
+        mLoadFailed = false;
+        Modified(false);
+    }
+    return 0;
+}
+
+int WspItem::UserSave()
+{
+    const QString file = AskFile(MokFileRequest::SaveFile, "Save \"%1\" to file", mFilename);
+    if (!file.isEmpty()) {
+        // The editor's pending state belongs to what the user saves; and the user has
+        // chosen to replace the file, readable or not.
+        Flush();
+        if (file == mFilename)
+            mLoadFailed = false;
+    }
+    return TransferFile(file, true);
+}
+
+int WspItem::UserLoad()
+{
+    if (mModified) {
+        MokMessage question;
+        question.mIcon = QMessageBox::Warning;
+        question.mTitle = "Kelnora";
+        question.mText = QString("Discard changes in \"%1\" ?").arg(mName);
+        question.mButtons = QStringList{"Yes", "No"};
+        question.mRoles = {QMessageBox::YesRole, QMessageBox::NoRole};
+        question.mDefault = 1;
+        question.mEscape = 1;
+        if (MokPrompt::Ask(question) != 0)
+            return 1;
+    }
+    return TransferFile(AskFile(MokFileRequest::OpenFile, "Load \"%1\" from file", mFilename), false);
+}
+
+bool WspItem::UserFilename()
+{
+    QString start = mFilename;
+    WspPool* pool = Pool();
+    if (start.isEmpty() && pool && !pool->FileDir().isEmpty())
+        start = pool->FileDir();
+    const QString file = AskFile(MokFileRequest::SaveFile, mFileTitle, start);
+    const bool changed = file != mFilename;
+    Filename(file);
+    return changed;
+}
+
+void WspItem::UserFile(bool link)
+{
+    if (link) {
+        if (!HasFile() && mVisual)
+            Filename(mName + ".mok");
+        UserFilename();
+        if (!QFileInfo::exists(mFilename))
+            Save();
+        if (HasFile())
+            DoPersistent(false);
+    } else {
+        Filename(QString());
+    }
+    Modified(true);
+    emit NotifyProperties();
+}

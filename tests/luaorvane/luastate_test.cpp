@@ -1,0 +1,209 @@
+#include "luaorvane/luastate.h"
+
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+using namespace orvane;
+
+namespace {
+
+// A core object that is no elementary type, so that it travels as userdata.
+class Pair : public Type {
+public:
+    Type* New() const override { return new Pair; }
+    Type* Copy() const override { return new Pair(*this); }
+    const Type* Cast(const Type* other) const override { return dynamic_cast<const Pair*>(other); }
+    void Name(const std::string& name) override { mName = name; }
+    const std::string& Name() const override { return mName; }
+    std::string mName;
+    int mFirst = 0;
+    int mSecond = 0;
+
+protected:
+    bool DoEqual(const Type& other) const override
+    {
+        auto* p = dynamic_cast<const Pair*>(&other);
+        return p && p->mName == mName && p->mFirst == mFirst && p->mSecond == mSecond;
+    }
+};
+
+AutoRegisterType<Pair> gRegisterPair("TestPair");
+
+// Sum of a pair, or of two integers, as a compiled-in registered function.
+class Sum : public Function {
+public:
+    using Function::Function;
+
+protected:
+    void DoExecute() override
+    {
+        if (auto* pair = Param<Pair>(0))
+            Param<Integer>(1)->CValue(pair->mFirst + pair->mSecond);
+        else
+            Param<Integer>(2)->CValue(Param<Integer>(0)->CValue() + Param<Integer>(1)->CValue());
+    }
+};
+
+void RegisterSum()
+{
+    auto* definition = new FunctionDefinition("TestSum");
+    Signature ofPair("pair");
+    ofPair.Append("p", "TestPair", Parameter::In);
+    ofPair.Append("r", "Integer", Parameter::Out);
+    Signature ofIntegers("integers");
+    ofIntegers.Append("a", "Integer", Parameter::In);
+    ofIntegers.Append("b", "Integer", Parameter::In);
+    ofIntegers.Append("r", "Integer", Parameter::Out);
+    definition->AppendVariant(ofPair);
+    definition->AppendVariant(ofIntegers);
+    definition->SetFactory([](const FunctionDefinition* d) -> Function* { return new Sum(d); });
+    FunctionRegistry::G()->Insert(definition);
+}
+
+std::unique_ptr<Type> RoundTrip(LuaState& state, const Type& value)
+{
+    state.Push(&value);
+    return std::unique_ptr<Type>(state.Pop());
+}
+
+std::string ErrorOf(LuaState& state, const std::string& chunk, const std::string& name)
+{
+    try {
+        state.Execute(chunk, name);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(LuaStateTest, PushPopRoundTrips)
+{
+    LuaState state;
+    Pair pair;
+    pair.mName = "p";
+    pair.mFirst = 3;
+    pair.mSecond = -4;
+    const std::vector<std::shared_ptr<Type>> values = {
+        std::make_shared<Boolean>(true), std::make_shared<Boolean>(false),
+        std::make_shared<Integer>(0), std::make_shared<Integer>(-17),
+        std::make_shared<Integer>(1LL << 52), std::make_shared<String>(""),
+        std::make_shared<String>(std::string("a\0b \"q\"", 7)), std::make_shared<Pair>(pair)};
+    for (const auto& value : values) {
+        std::unique_ptr<Type> back = RoundTrip(state, *value);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(typeid(*back), typeid(*value)) << value->ToString();
+        EXPECT_TRUE(back->Equal(*value)) << value->ToString();
+        EXPECT_NE(back.get(), value.get());
+        EXPECT_EQ(lua_gettop(state.LL()), 0);
+    }
+}
+
+TEST(LuaStateTest, PopRefusesValuesWithoutCoreType)
+{
+    LuaState state;
+    const char* chunks[] = {"return nil", "return 2.5", "return {}", "return print",
+                            "return io.stdout"};
+    for (const char* chunk : chunks) {
+        lua_State* L = state.LL();
+        ASSERT_EQ(luaL_loadstring(L, chunk), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+        EXPECT_THROW(state.Pop(), Exception) << chunk;
+        EXPECT_EQ(lua_gettop(L), 0) << chunk;
+    }
+    EXPECT_THROW(state.Pop(), Exception);
+}
+
+TEST(LuaStateTest, UserdataIsACopyWithMethods)
+{
+    LuaState state;
+    Pair pair;
+    pair.mName = "before";
+    state.Push(&pair);
+    lua_setglobal(state.LL(), "p");
+    state.Execute("assert(p:Name() == 'before'); p:Name('after'); q = p:Copy(); q:Name('copy');"
+                  "assert(p:TypeName() == 'TestPair'); assert(tostring(p) == p:ToText())");
+    EXPECT_EQ(pair.mName, "before");
+    lua_getglobal(state.LL(), "p");
+    std::unique_ptr<Type> back(state.Pop());
+    EXPECT_EQ(back->Name(), "after");
+    lua_getglobal(state.LL(), "q");
+    back.reset(state.Pop());
+    EXPECT_EQ(back->Name(), "copy");
+}
+
+TEST(LuaStateTest, OrvaneTableHoldsTypeConstructors)
+{
+    LuaState state;
+    state.Execute("assert(orvane.Integer() == 0); assert(orvane.String() == '');"
+                  "assert(orvane.Boolean() == false); assert(orvane.TestPair():TypeName() == 'TestPair')");
+}
+
+TEST(LuaStateTest, OrvaneTableCallsRegisteredFunctionsByVariant)
+{
+    RegisterSum();
+    LuaState state;
+    Pair pair;
+    pair.mFirst = 3;
+    pair.mSecond = 4;
+    state.Push(&pair);
+    lua_setglobal(state.LL(), "p");
+    state.Execute("assert(orvane.TestSum(p) == 7); assert(orvane.TestSum(10, -2) == 8)");
+    const char* misfits[] = {"orvane.TestSum()", "orvane.TestSum('a', 'b')", "orvane.TestSum(p, 1)",
+                             "orvane.TestSum(1.5, 2)"};
+    for (const char* chunk : misfits)
+        EXPECT_THROW(state.Execute(chunk), Exception) << chunk;
+    EXPECT_EQ(lua_gettop(state.LL()), 0);
+}
+
+TEST(LuaStateTest, LuaErrorBecomesExceptionWithItsLine)
+{
+    LuaState state;
+    EXPECT_EQ(ErrorOf(state, "x = 1\nerror('boom')", "MyScript"),
+              "error in Lua script: MyScript: line 2: boom");
+    EXPECT_EQ(ErrorOf(state, "\n\nlocal t = nil\nreturn t.field", "F"),
+              "error in Lua script: F: line 4: attempt to index local 't' (a nil value)");
+    EXPECT_EQ(ErrorOf(state, "x = = 1", "Syntax"),
+              "error in Lua script: Syntax: line 1: unexpected symbol near '='");
+    // A core error inside a core call carries the caller's line.
+    EXPECT_EQ(ErrorOf(state, "\nlocal p = orvane.TestPair()\np:Read('/nonexistent/file')", "Io").rfind(
+                  "error in Lua script: Io: line 3: ", 0),
+              0u);
+    EXPECT_EQ(ErrorOf(state, "orvane.NoSuchType()", "X"),
+              "error in Lua script: X: line 1: attempt to call field 'NoSuchType' (a nil value)");
+    EXPECT_EQ(lua_gettop(state.LL()), 0);
+}
+
+TEST(LuaStateTest, BreakFlagStopsARunningLoop)
+{
+    LuaState state;
+    BreakClr();
+    auto running = std::async(std::launch::async, [&state] {
+        return ErrorOf(state, "local n = 0\nwhile true do n = n + 1 end", "Forever");
+    });
+    ASSERT_EQ(running.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    BreakSet();
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    BreakClr();
+    std::string message = running.get();
+    EXPECT_EQ(message.rfind("error in Lua script: Forever: line 2: ", 0), 0u) << message;
+    EXPECT_NE(message.find("break on application request"), std::string::npos) << message;
+    // The interpreter stays usable.
+    state.Execute("x = 1");
+}
+
+TEST(LuaStateTest, ErrorTextKeepsMessagesWithoutLocation)
+{
+    EXPECT_EQ(LuaState::ErrorText("plain"), "error in Lua script: plain");
+    EXPECT_EQ(LuaState::ErrorText("A:12: x: 3: y"), "error in Lua script: A: line 12: x: 3: y");
+}
