@@ -98,12 +98,14 @@ QList<MokElement> MokElementTable::SelectedElements() const
 void MokElementTable::Highlite(const QSet<MokElement>& elements)
 {
     QBrush on(MokStyle::ColorTaint(Qt::white, MokStyle::Color(6), 0.5));
+    mFilling = true;
     for (int r = 0; r < mpItems->rowCount(); ++r) {
         MokElement elem = Element(r);
         bool lit = elements.contains(elem);
         for (int c = 0; c < mpItems->columnCount(); ++c)
             mpItems->item(r, c)->setData(lit ? on : QVariant(), Qt::BackgroundRole);
     }
+    mFilling = false;
 }
 
 void MokElementTable::FlagColumnsVisible(bool visible)

@@ -19,7 +19,6 @@ MokGraphView::MokGraphView(QWidget* parent)
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setBackgroundBrush(Qt::white);
     mpLayoutTimer->setSingleShot(true);
-    mpLayoutTimer->setInterval(0);
     connect(mpLayoutTimer, &QTimer::timeout, this, &MokGraphView::LayoutNow);
 
     auto add = [this](const QString& text, QKeySequence::StandardKey key, void (MokGraphView::*slot)()) {
@@ -134,6 +133,8 @@ bool MokGraphView::SameStructure(const MokGraph& a, const MokGraph& b)
 
 void MokGraphView::ScheduleLayout()
 {
+    // A large graph takes a noticeable moment: wait until a burst of edits is over.
+    mpLayoutTimer->setInterval(mGraph.mNodes.size() > 200 ? 400 : 0);
     if (mLayoutPending && isVisible())
         mpLayoutTimer->start();
 }
