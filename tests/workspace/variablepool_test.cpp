@@ -5,6 +5,11 @@
 
 #include "mokrel/mokmodel.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
 using WspVariablePoolTest = VariableTest;
 
 TEST_F(WspVariablePoolTest, InsertByTypeAndByName)
@@ -157,4 +162,71 @@ TEST_F(WspVariablePoolTest, PoolSectionRoundTrip)
     EXPECT_EQ(GeneratorOf(pool.At("G"))->Size(), 2u);
     EXPECT_EQ(pool.At("n")->IntegerValue(), 4);
     EXPECT_EQ(pool.At("n")->DisplayText(), "n    [=4]");
+}
+
+namespace {
+
+// Chooses an entry of the context menu once it runs: path names the entries, the ones
+// before the last being submenus.
+void ChooseLater(const QStringList& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() != path.first())
+                continue;
+            if (path.size() > 1) {
+                ChooseLater(path.mid(1));
+                menu->setActiveAction(action);
+                action->menu()->popup(menu->pos());
+                return;
+            }
+            menu->setActiveAction(action);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &key);
+            return;
+        }
+        menu->close();
+        ADD_FAILURE() << "no entry " << path.first().toStdString();
+    });
+}
+
+} // namespace
+
+TEST_F(WspVariablePoolTest, ContextMenu)
+{
+    WspVariablePool pool;
+    WspVariable* g = pool.At(pool.InsertType(0, "Generator"));
+    g->Name("G");
+    g->OrvaneObject(NewGenerator());
+    g->Commit();
+    g->Plant(true);
+    pool.InsertType(1, "Integer");
+    pool.InsertType(2, "Integer");
+
+    ChooseLater({"Insert Variable", "Boolean"});
+    pool.RunContextMenu(QPoint(10, 10));
+    ASSERT_EQ(pool.Size(), 4);
+    EXPECT_EQ(pool.At(3)->OrvaneType(), "Boolean");
+
+    const QString third = pool.At(2)->Name();
+    ChooseLater({"Insert Variable", "Alphabet"});
+    pool.RunContextMenu(QPoint(10, 10), third);
+    EXPECT_EQ(pool.At(2)->OrvaneType(), "Alphabet");
+    EXPECT_EQ(pool.At(3)->Name(), third);
+
+    ChooseLater({"Duplicate Variable"});
+    pool.RunContextMenu(QPoint(10, 10), "G");
+    WspVariable* copy = pool.At(1);
+    ASSERT_EQ(copy->OrvaneType(), "Generator");
+    EXPECT_NE(copy->Name(), "G");
+    EXPECT_TRUE(copy->Visual());
+    EXPECT_FALSE(copy->Plant());
+    EXPECT_EQ(GeneratorOf(copy)->Size(), 2u);
+
+    ChooseLater({"Delete Variable"});
+    pool.RunContextMenu(QPoint(10, 10), "G");
+    EXPECT_EQ(pool.At("G"), nullptr);
+    EXPECT_EQ(pool.Size(), 5);
 }
