@@ -29,8 +29,10 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
     mpTabs->addTab(mpTrans, tr("Transitions"));
     mpSplitter->addWidget(mpTabs);
     mpSplitter->addWidget(mpGraph);
-    mpSplitter->setStretchFactor(0, 2);
-    mpSplitter->setStretchFactor(1, 3);
+    // The graph is what a user looks at most: it gets the larger part.
+    mpSplitter->setStretchFactor(0, 0);
+    mpSplitter->setStretchFactor(1, 1);
+    mpSplitter->setSizes({360, 840});
     mpEvents->EditableColumns({0});
     mpStates->EditableColumns({0});
     mpTrans->EditableColumns({0, 1, 2});
