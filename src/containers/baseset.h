@@ -105,6 +105,13 @@ public:
             --mPosition;
             return *this;
         }
+        // --End() is the last position, as on a standard container, although End() is the
+        // set's own end iterator.
+        Iterator operator--() const
+        {
+            Iterator before(*this);
+            return --before;
+        }
         Iterator operator--(int)
         {
             Iterator old(*this);
@@ -213,7 +220,9 @@ public:
     bool Empty() const { return mpElements->empty(); }
     bool Exists(const T& e) const { return mpElements->find(e) != mpElements->end(); }
     Iterator Begin() const { return Iterator(this, mpElements->begin()); }
-    Iterator End() const { return Iterator(this, mpElements->end()); }
+    // The set keeps its own tracked end iterator, so that a loop comparing with End() on
+    // every step registers nothing; copy it to keep a position.
+    const Iterator& End() const { return mEndIterator; }
     Iterator Find(const T& e) const { return Iterator(this, mpElements->find(e)); }
     Iterator LowerBound(const T& e) const { return Iterator(this, mpElements->lower_bound(e)); }
     Iterator UpperBound(const T& e) const { return Iterator(this, mpElements->upper_bound(e)); }
@@ -285,6 +294,7 @@ protected:
     mutable TBaseSet* mpNextMember = nullptr;
     mutable bool mLocked = false;
     mutable Iterator* mpIterators = nullptr;
+    mutable Iterator mEndIterator;
     mutable const TypeDefinition* mpTypeDefinition = nullptr;
     mutable std::string mXElementTag;
     mutable std::string mTypeName;
@@ -294,7 +304,9 @@ private:
     // Hands the data over to the next member when this set is the owner, then leaves.
     void LeaveGroup() const;
     void FreeOwnData() const;
+    // Unattaches every iterator but the set's own end iterator, which goes to the new end.
     void UnattachIterators() const;
+    bool OnlyEndTracked() const { return mpIterators == &mEndIterator && !mEndIterator.mpNext; }
     // Gives this unlocked set the private element set k (taken over).
     void DetachTo(ElementSet* k) const;
     void MoveIterators(const ElementSet& from, const ElementSet& to) const;
@@ -315,6 +327,8 @@ private:
 template <class T, class Cmp>
 TBaseSet<T, Cmp>::TBaseSet() : mName("BaseSet"), mpElements(&msEmptySet), mpAttributeMap(&msEmptyAttributes)
 {
+    mEndIterator.mPosition = mpElements->end();
+    mEndIterator.Attach(this);
 }
 
 template <class T, class Cmp>
@@ -329,7 +343,8 @@ TBaseSet<T, Cmp>::~TBaseSet()
 {
     LeaveGroup();
     FreeOwnData();
-    UnattachIterators();
+    while (mpIterators)
+        mpIterators->Unattach();
 }
 
 template <class T, class Cmp>
@@ -406,6 +421,8 @@ void TBaseSet<T, Cmp>::UnattachIterators() const
 {
     while (mpIterators)
         mpIterators->Unattach();
+    mEndIterator.mPosition = mpElements->end();
+    mEndIterator.Attach(this);
 }
 
 template <class T, class Cmp>
@@ -414,7 +431,7 @@ std::size_t TBaseSet<T, Cmp>::IteratorsSize() const
     std::size_t n = 0;
     for (Iterator* it = mpIterators; it; it = it->mpNext)
         ++n;
-    return n;
+    return n - 1;
 }
 
 template <class T, class Cmp>
@@ -638,6 +655,8 @@ template <class T, class Cmp>
 bool TBaseSet<T, Cmp>::Erase(const T& e)
 {
     Detach();
+    if (OnlyEndTracked())
+        return mpOwnElements->erase(e) != 0;
     return EraseTracked(e);
 }
 
@@ -779,9 +798,17 @@ void TBaseSet<T, Cmp>::InsertSet(const TBaseSet& other)
         return;
     }
     const ElementSet& src = *other.mpElements;
+    bool few = src.size() * 16 < mpElements->size();
+    if (SharedPlain() && !few) {
+        auto* result = new ElementSet;
+        std::set_union(mpElements->begin(), mpElements->end(), src.begin(), src.end(),
+                       std::inserter(*result, result->end()), Cmp());
+        InstallResult(result);
+        return;
+    }
     Detach();
     ElementSet& own = *mpOwnElements;
-    if (src.size() * 16 < own.size()) {
+    if (few) {
         for (const T& e : src)
             own.insert(e);
         return;

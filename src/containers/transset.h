@@ -172,6 +172,8 @@ protected:
     virtual void DoAssign(const TTransSet& src) { Base::DoAssign(src); }
     using Base::DoAssign;
 
+    // A set without a name writes the base set's label rather than an empty one, which could
+    // not be read back.
     void DoWrite(TokenWriter& tw, const std::string& label, const Type*) const override
     {
         std::string section = this->SectionLabel(label, "BaseSet");

@@ -107,6 +107,7 @@ TEST(BaseSetIterators, IteratorAtErasedElementMovesToItsSuccessor)
     a.Insert(10);
     EXPECT_EQ(second, a.End());
     EXPECT_EQ(*--second, 10u);
+    EXPECT_EQ(*--a.End(), 10u);
 }
 
 TEST(BaseSetIterators, SetAlgebraKeepsIteratorsOnLiveElements)

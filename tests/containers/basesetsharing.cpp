@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace orvane;
@@ -231,7 +232,15 @@ static std::vector<DestroyCase> DestroyCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOrders, BaseSetDestroyOrder, ::testing::ValuesIn(DestroyCases()));
+INSTANTIATE_TEST_SUITE_P(AllOrders, BaseSetDestroyOrder, ::testing::ValuesIn(DestroyCases()),
+                         [](const ::testing::TestParamInfo<DestroyCase>& info) {
+                             std::string name = info.param.locked ? "Locked" : "Unlocked";
+                             name += info.param.changed < 0 ? "Unchanged" : "Changed" + std::to_string(info.param.changed);
+                             name += "Order";
+                             for (int i : info.param.order)
+                                 name += std::to_string(i);
+                             return name;
+                         });
 
 TEST(BaseSetSharing, ManyCopiesOfOneSetDestroyedOwnerFirst)
 {

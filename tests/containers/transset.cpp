@@ -66,6 +66,12 @@ TEST(TransSet, WritesRowsOfThreeAndKeepsTheWriterColumns)
     set.Insert(2, 1, 3);
     set.Insert(1, 5, 2);
     EXPECT_EQ(set.ToString("TransRel"), "<TransRel>\n  1 5 2\n  2 1 3\n</TransRel>\n");
+    // Without a name the section still gets a label that reads back.
+    set.Name("");
+    TransSet read;
+    read.Name("");
+    read.FromString(set.ToString());
+    EXPECT_EQ(read.Size(), 2u);
 }
 
 TEST(TransSet, ReadsBackWhatItWrites)

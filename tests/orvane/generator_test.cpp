@@ -1,4 +1,4 @@
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -144,6 +144,15 @@ TEST(GeneratorTest, TokenRoundTrips)
     sparse.SetTransition(5, sparse.EventIndex("a"), 9);
     ExpectRoundTrip(sparse, "sparse.gen");
 
+    sparse.ReindexOnWrite(true);
+    Generator compact;
+    compact.FromString(sparse.ToString());
+    EXPECT_EQ(compact.MaxStateIndex(), 4u);
+    EXPECT_EQ(compact.StateName(2), "five");
+    EXPECT_EQ(compact.StateName(4), "nine");
+    EXPECT_TRUE(compact.ExistsTransition(1, sparse.EventIndex("a"), 2));
+    EXPECT_TRUE(compact.ExistsMarkedState(4));
+
     Generator off = Machine();
     off.StateNamesEnabled(false);
     off.Write(TempFile("off.gen"));
@@ -223,4 +232,13 @@ TEST(GeneratorTest, TypesAreRegistered)
     EXPECT_EQ(OrvaneTypeName(Generator()), "Generator");
     std::unique_ptr<Type> copy(System().Copy());
     EXPECT_NE(dynamic_cast<System*>(copy.get()), nullptr);
+
+    LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+    for (const char* name : {"Generator", "System"}) {
+        const TypeDefinition* definition = TypeRegistry::G()->Definitionp(name);
+        ASSERT_NE(definition, nullptr) << name;
+        EXPECT_EQ(definition->Section(), "CoreOrvane");
+        EXPECT_FALSE(definition->TextDoc().empty()) << name;
+        EXPECT_NE(definition->Prototype(), nullptr) << name;
+    }
 }

@@ -1,10 +1,11 @@
 #include "orvane/sets/nameset.h"
 
-#include "common/testmain.h"
+#include "testmain.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 using namespace orvane;
 
@@ -120,7 +121,9 @@ TEST(SetsNameSet, MixingRequiresOneSymbolTable)
     more.Insert("b");
     global.InsertSet(more);
     EXPECT_TRUE(global == more);
-    EXPECT_TRUE(local.New()->SymbolTablep() == &table);
+    std::unique_ptr<NameSet> fresh(local.New());
+    EXPECT_EQ(fresh->SymbolTablep(), &table);
+    EXPECT_TRUE(fresh->Empty());
     // Moving to another table keeps the names.
     local.SymbolTablep(SymbolTable::GlobalEventSymbolTablep());
     EXPECT_TRUE(local <= more);
@@ -134,6 +137,11 @@ TEST(SetsNameSet, RegisteredAsAlphabet)
     EXPECT_EQ(alphabet.TypeName(), "Alphabet");
     std::unique_ptr<Type> made(NewOrvaneObject("Alphabet"));
     EXPECT_NE(dynamic_cast<EventSet*>(made.get()), nullptr);
+    LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+    const TypeDefinition* definition = TypeRegistry::G()->Definitionp("Alphabet");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->Section(), "CoreOrvane");
+    EXPECT_FALSE(definition->TextDoc().empty());
     NameSet plain;
     EXPECT_EQ(plain.TypeName(), "");
     EXPECT_FALSE(plain.Equal(alphabet));

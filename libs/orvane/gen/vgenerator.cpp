@@ -124,8 +124,7 @@ Type* vGenerator::New() const
 {
     auto* generator = new vGenerator;
     generator->EventSymbolTablep(mpEventSymbolTable);
-    generator->mStateNamesEnabled = mStateNamesEnabled;
-    generator->mReindexOnWrite = mReindexOnWrite;
+    generator->CopyOptions(*this);
     return generator;
 }
 
@@ -228,8 +227,7 @@ vGenerator& vGenerator::Assign(const vGenerator& other)
     *mpTransRel = *other.mpTransRel;
     mInitStates = other.mInitStates;
     mMarkedStates = other.mMarkedStates;
-    mStateNamesEnabled = other.mStateNamesEnabled;
-    mReindexOnWrite = other.mReindexOnWrite;
+    CopyOptions(other);
     mMinStateIndexMap = other.mMinStateIndexMap;
     mpAlphabet->Name("Alphabet");
     mpStates->Name("States");
@@ -264,8 +262,7 @@ void vGenerator::Move(vGenerator& other)
     mMyName = other.mMyName;
     mInitStates = other.mInitStates;
     mMarkedStates = other.mMarkedStates;
-    mStateNamesEnabled = other.mStateNamesEnabled;
-    mReindexOnWrite = other.mReindexOnWrite;
+    CopyOptions(other);
     mMinStateIndexMap.swap(other.mMinStateIndexMap);
     UpdateCore();
     other.UpdateCore();
@@ -351,6 +348,8 @@ bool vGenerator::DelEvent(const std::string& name)
 
 void vGenerator::InjectAlphabet(const NameSet& events)
 {
+    if (events.SymbolTablep() != mpEventSymbolTable)
+        throw Exception("vGenerator::InjectAlphabet", "symboltable mismatch aka not implemented", 67);
     std::vector<Transition> doomed;
     for (auto it = mpTransRel->Begin(); it != mpTransRel->End(); ++it) {
         if (!events.Exists(it->Ev))
@@ -382,7 +381,7 @@ std::string vGenerator::EventName(Idx ev) const
 
 Idx vGenerator::MaxStateIndex() const
 {
-    return mpStates->Empty() ? 0 : *(--mpStates->End());
+    return mpStates->MaxIndex();
 }
 
 Idx vGenerator::InsState()
@@ -608,22 +607,22 @@ void vGenerator::ClearTransRel()
 
 vGenerator::Iterator vGenerator::TransRelBegin(Idx x1) const
 {
-    return mpTransRel->LowerBound(Transition(x1, 0, 0));
+    return mpTransRel->Begin(x1);
 }
 
 vGenerator::Iterator vGenerator::TransRelEnd(Idx x1) const
 {
-    return mpTransRel->LowerBound(Transition(x1 + 1, 0, 0));
+    return mpTransRel->End(x1);
 }
 
 vGenerator::Iterator vGenerator::TransRelBegin(Idx x1, Idx ev) const
 {
-    return mpTransRel->LowerBound(Transition(x1, ev, 0));
+    return mpTransRel->Begin(x1, ev);
 }
 
 vGenerator::Iterator vGenerator::TransRelEnd(Idx x1, Idx ev) const
 {
-    return mpTransRel->LowerBound(Transition(x1, ev + 1, 0));
+    return mpTransRel->End(x1, ev);
 }
 
 NameSet vGenerator::ActiveEventSet(Idx x) const
@@ -830,6 +829,12 @@ void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*)
     if (!mMyName.empty())
         begin.InsAttributeString("name", mMyName);
     tw.Write(begin);
+    mMinStateIndexMap.clear();
+    if (mReindexOnWrite) {
+        Idx written = 0;
+        for (Idx x : mpStates->Elements())
+            mMinStateIndexMap.emplace_hint(mMinStateIndexMap.end(), x, ++written);
+    }
     WriteAlphabet(tw);
     WriteStates(tw);
     WriteTransRel(tw);
@@ -846,23 +851,28 @@ void WriteAttribute(TokenWriter& tw, const AttributeVoid& attr)
     if (!attr.IsDefault())
         attr.Write(tw);
 }
+} // namespace
 
-void WriteState(TokenWriter& tw, const vGenerator& g, Idx x)
+Idx vGenerator::WrittenIndex(Idx x) const
 {
-    std::string name = g.StateName(x);
+    return mReindexOnWrite ? mMinStateIndexMap.at(x) : x;
+}
+
+void vGenerator::WriteState(TokenWriter& tw, Idx x) const
+{
+    std::string name = mStateNamesEnabled ? StateName(x) : std::string();
     if (name.empty())
-        tw.WriteInteger(x);
+        tw.WriteInteger(WrittenIndex(x));
     else
         tw.WriteString(name);
 }
-} // namespace
 
 void vGenerator::WriteAlphabet(TokenWriter& tw) const
 {
     tw.WriteBegin("Alphabet");
-    for (auto it = mpAlphabet->Begin(); it != mpAlphabet->End(); ++it) {
-        tw.WriteString(EventName(*it));
-        WriteAttribute(tw, mpAlphabet->Attribute(*it));
+    for (Idx ev : mpAlphabet->Elements()) {
+        tw.WriteString(EventName(ev));
+        WriteAttribute(tw, mpAlphabet->Attribute(ev));
     }
     tw.WriteEnd("Alphabet");
 }
@@ -871,21 +881,16 @@ void vGenerator::WriteStates(TokenWriter& tw) const
 {
     tw.WriteBegin("States");
     Idx previous = 0;
-    for (auto it = mpStates->Begin(); it != mpStates->End(); ++it) {
-        Idx x = *it;
-        std::string name = mStateNamesEnabled ? StateName(x) : std::string();
-        if (name.empty()) {
-            tw.WriteInteger(x);
-        } else {
-            tw.WriteString(name);
-            if (x != previous + 1) {
-                tw.WriteBegin("Index");
-                tw.WriteInteger(x);
-                tw.WriteEnd("Index");
-            }
+    for (Idx x : mpStates->Elements()) {
+        WriteState(tw, x);
+        Idx written = WrittenIndex(x);
+        if (mStateNamesEnabled && !StateName(x).empty() && written != previous + 1) {
+            tw.WriteBegin("Index");
+            tw.WriteInteger(written);
+            tw.WriteEnd("Index");
         }
         WriteAttribute(tw, mpStates->Attribute(x));
-        previous = x;
+        previous = written;
     }
     tw.WriteEnd("States");
 }
@@ -893,17 +898,11 @@ void vGenerator::WriteStates(TokenWriter& tw) const
 void vGenerator::WriteTransRel(TokenWriter& tw) const
 {
     tw.WriteBegin("TransRel");
-    for (auto it = mpTransRel->Begin(); it != mpTransRel->End(); ++it) {
-        if (mStateNamesEnabled)
-            WriteState(tw, *this, it->X1);
-        else
-            tw.WriteInteger(it->X1);
-        tw.WriteString(EventName(it->Ev));
-        if (mStateNamesEnabled)
-            WriteState(tw, *this, it->X2);
-        else
-            tw.WriteInteger(it->X2);
-        WriteAttribute(tw, mpTransRel->Attribute(*it));
+    for (const Transition& t : mpTransRel->Elements()) {
+        WriteState(tw, t.X1);
+        tw.WriteString(EventName(t.Ev));
+        WriteState(tw, t.X2);
+        WriteAttribute(tw, mpTransRel->Attribute(t));
         tw.WriteString("\n");
     }
     tw.WriteEnd("TransRel");
@@ -912,12 +911,8 @@ void vGenerator::WriteTransRel(TokenWriter& tw) const
 void vGenerator::WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const
 {
     tw.WriteBegin(label);
-    for (auto it = states.Begin(); it != states.End(); ++it) {
-        if (mStateNamesEnabled)
-            WriteState(tw, *this, *it);
-        else
-            tw.WriteInteger(*it);
-    }
+    for (Idx x : states.Elements())
+        WriteState(tw, x);
     tw.WriteEnd(label);
 }
 

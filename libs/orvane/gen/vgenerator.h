@@ -32,10 +32,12 @@ using StateSet = IndexSet;
 // or leaving it with one event, form a contiguous range: TransRelBegin(x1) to
 // TransRelEnd(x1) and TransRelBegin(x1, ev) to TransRelEnd(x1, ev).
 //
-// Token format (label "Generator" unless given; the name as the attribute "name"):
+// Token format (label: the registered type name, else "Generator"; the generator's name
+// as the attribute "name"; reading without a label takes any section label):
 //   <Generator name="g"> <Alphabet> a b </Alphabet> <States> idle busy 7 </States>
 //   <TransRel> idle a busy ... </TransRel> <InitStates> idle </InitStates>
-//   <MarkedStates> idle </MarkedStates> [<GlobalAttribute> ...] </Generator>
+//   <MarkedStates> idle </MarkedStates> [global attribute, e.g. <Clocks> c1 </Clocks>]
+//   </Generator>
 // States and events are written by name where they have one, by index otherwise; a named
 // state whose index does not follow the previous one carries <Index> k </Index>, so that
 // reading gives every state its index back. Each element's non-default attribute follows
@@ -83,7 +85,8 @@ public:
     // Removes the event and its transitions.
     bool DelEvent(Idx ev);
     bool DelEvent(const std::string& name);
-    // Sets the alphabet to events; transitions with other events are removed.
+    // Sets the alphabet to events (over the generator's event symbol table, else 67);
+    // transitions with other events are removed.
     void InjectAlphabet(const NameSet& events);
     bool ExistsEvent(Idx ev) const { return mpAlphabet->Exists(ev); }
     bool ExistsEvent(const std::string& name) const;
@@ -115,6 +118,9 @@ public:
     bool StateNamesEnabled() const { return mStateNamesEnabled; }
     // Off: states are written by index and new states get no names.
     void StateNamesEnabled(bool on) { mStateNamesEnabled = on; }
+    bool ReindexOnWrite() const { return mReindexOnWrite; }
+    // On: states are written as 1..n in index order, which closes the gaps.
+    void ReindexOnWrite(bool on) { mReindexOnWrite = on; }
     // "name" or the index in decimal.
     std::string SStr(Idx x) const;
     std::string EStr(Idx ev) const { return EventName(ev); }
@@ -202,6 +208,13 @@ protected:
     virtual void NewCore();
     virtual void UpdateCore();
 
+    // The state-name and reindexing options of other.
+    void CopyOptions(const vGenerator& other)
+    {
+        mStateNamesEnabled = other.mStateNamesEnabled;
+        mReindexOnWrite = other.mReindexOnWrite;
+    }
+
     bool DoEqual(const Type& other) const override;
     void DoRead(TokenReader& tr, const std::string& label, const Type* context) override;
     void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
@@ -220,7 +233,7 @@ protected:
     StateSet mMarkedStates;
     bool mStateNamesEnabled = true;
     bool mReindexOnWrite = false;
-    // Written index of each state (used while writing with reindexing on).
+    // The written index of each state, made by every write with reindexing on.
     mutable std::map<Idx, Idx> mMinStateIndexMap;
 
 private:
@@ -228,6 +241,8 @@ private:
     void CopyCoreFrom(const vGenerator& other);
     Idx ReadState(TokenReader& tr) const;
     Idx ReadEvent(TokenReader& tr) const;
+    Idx WrittenIndex(Idx x) const;
+    void WriteState(TokenWriter& tw, Idx x) const;
     void WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const;
     void ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states);
     void ReadStates(TokenReader& tr);

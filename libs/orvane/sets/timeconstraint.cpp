@@ -215,7 +215,11 @@ bool TimeConstraint::DoEqual(const Type& other) const
 
 void TimeConstraint::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    std::string tag = label.empty() ? mName : label;
+    // Without a label the section's own label names the constraint.
+    std::string tag = label;
+    Token begin;
+    if (tag.empty())
+        tag = tr.Peek(begin) && begin.IsBegin() ? begin.StringValue() : mName;
     tr.ReadBegin(tag);
     std::set<ElemConstraint> read;
     while (!tr.Eos(tag)) {
@@ -243,8 +247,7 @@ void TimeConstraint::DoRead(TokenReader& tr, const std::string& label, const Typ
     }
     tr.ReadEnd(tag);
     mConstraints.swap(read);
-    if (!label.empty())
-        mName = label;
+    mName = tag;
 }
 
 void TimeConstraint::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
