@@ -20,11 +20,8 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setStretchLastSection(false);
-    for (int c = 0; c < mTextColumns; ++c)
-        horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-    for (int c = mTextColumns; c < mpItems->columnCount(); ++c)
-        horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
     setItemDelegate(new MokSymbolDelegate(true, this));
     connect(mpItems, &QStandardItemModel::itemChanged, this, &MokElementTable::ItemChanged);
     connect(this, &QAbstractItemView::clicked, this,
@@ -112,6 +109,16 @@ void MokElementTable::FlagColumnsVisible(bool visible)
 {
     for (int c = mTextColumns; c < mpItems->columnCount(); ++c)
         setColumnHidden(c, !visible);
+}
+
+void MokElementTable::CommitEditor()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void MokElementTable::ItemChanged(QStandardItem* item)

@@ -9,6 +9,7 @@
 #include "orvane/gen/vgenerator.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -29,8 +30,10 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
     mpTabs->addTab(mpTrans, tr("Transitions"));
     mpSplitter->addWidget(mpTabs);
     mpSplitter->addWidget(mpGraph);
-    mpSplitter->setStretchFactor(0, 2);
-    mpSplitter->setStretchFactor(1, 3);
+    // The graph is what a user looks at most: it gets the larger part.
+    mpSplitter->setStretchFactor(0, 0);
+    mpSplitter->setStretchFactor(1, 1);
+    mpSplitter->setSizes({360, 840});
     mpEvents->EditableColumns({0});
     mpStates->EditableColumns({0});
     mpTrans->EditableColumns({0, 1, 2});
@@ -140,6 +143,14 @@ void MokGeneratorView::DoModel()
         connect(Model(), &MokModel::NotifyHighliteChanged, this, &MokGeneratorView::UpdateHighlites);
     }
     UpdateAll();
+}
+
+void MokGeneratorView::DoFlush()
+{
+    for (MokElementTable* table : {mpEvents, mpStates, mpTrans})
+        table->CommitEditor();
+    // The tables' requests are queued: answer them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 MokGeneratorModel* MokGeneratorView::GeneratorModel() const

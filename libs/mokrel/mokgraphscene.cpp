@@ -124,7 +124,7 @@ void MokGraphScene::Build(const MokGraph& graph, const MokGraphLayout& layout)
         mItems[elem] << item;
     };
     QFont labelFont = font();
-    labelFont.setPointSizeF(8);
+    labelFont.setPointSizeF(9);
     for (int i = 0; i < graph.mNodes.size(); ++i) {
         const MokGraph::Node& node = graph.mNodes[i];
         auto* item = new StateItem(node, layout.mNodes[i].mRadius);

@@ -75,16 +75,19 @@ void MokGraphView::LayoutNow()
 
 void MokGraphView::ZoomIn()
 {
+    mAutoFit = false;
     scale(1.25, 1.25);
 }
 
 void MokGraphView::ZoomOut()
 {
+    mAutoFit = false;
     scale(0.8, 0.8);
 }
 
 void MokGraphView::ZoomFit()
 {
+    mAutoFit = true;
     // Fit a small graph without blowing it up beyond its natural size.
     fitInView(sceneRect(), Qt::KeepAspectRatio);
     if (transform().m11() > 1.5)
@@ -109,6 +112,13 @@ void MokGraphView::wheelEvent(QWheelEvent* event)
     }
     event->angleDelta().y() > 0 ? ZoomIn() : ZoomOut();
     event->accept();
+}
+
+void MokGraphView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (mAutoFit && !mFitPending)
+        ZoomFit();
 }
 
 bool MokGraphView::SameStructure(const MokGraph& a, const MokGraph& b)
