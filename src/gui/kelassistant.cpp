@@ -1,0 +1,149 @@
+#include "gui/kelassistant.h"
+
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QProcess>
+
+#include <functional>
+
+KelAssistant gKelAssistant;
+
+const char* const KelAssistant::msNamespace = "org.kelnora.doc";
+const char* const KelAssistant::msDefaultPage = "kelnora_intro.html";
+
+namespace {
+
+const int kStartTimeout = 30000;
+
+void Report(const QString& text)
+{
+    orvane::Warning("KelAssistant::startProcess: " + MokStyle::StrFromQStr(text));
+}
+
+QString FirstMatch(const QStringList& candidates, const std::function<bool(const QFileInfo&)>& fits,
+                   const QString& none)
+{
+    for (const QString& candidate : candidates)
+        if (fits(QFileInfo(candidate)))
+            return candidate;
+    return none;
+}
+
+// The page goes into a command line of the browser's remote control, which ends commands
+// at line breaks and at ";": no page name may carry a second command.
+QString CommandSafe(const QString& page)
+{
+    QString safe;
+    for (const QChar c : page) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            continue;
+        if (c == ';')
+            safe += "%3B";
+        else
+            safe += c;
+    }
+    return safe;
+}
+
+} // namespace
+
+KelAssistant::KelAssistant(const QStringList& browsers, const QStringList& collections)
+    : mBrowsers(browsers), mCollections(collections)
+{
+}
+
+KelAssistant::~KelAssistant()
+{
+    if (mpProcess && mpProcess->state() == QProcess::Running) {
+        mpProcess->terminate();
+        mpProcess->waitForFinished(3000);
+    }
+}
+
+QStringList KelAssistant::BrowserCandidates()
+{
+    const QString app = QCoreApplication::applicationDirPath();
+    const QString qt = QLibraryInfo::location(QLibraryInfo::BinariesPath);
+    return {app + "/../lib/assistant.bin",
+            app + "/../bin/assistant",
+            qt + "/assistant",
+            "/usr/bin/assistant",
+            qt + "/Assistant.app/Contents/MacOS/Assistant",
+            app + "/Assistant",
+            app + "\\assistant.exe"};
+}
+
+QStringList KelAssistant::CollectionCandidates()
+{
+    const QString app = QCoreApplication::applicationDirPath();
+    return {app + "/../doc/kelnora.qhc",
+            app + "/../doc/html/kelnora.qhc",
+            app + "/../Resources/doc/kelnora_html/kelnora.qhc",
+            app + "\\Doc\\kelnora.qhc"};
+}
+
+bool KelAssistant::startProcess()
+{
+    if (!mpProcess) {
+        mpProcess = new QProcess;
+        mpProcess->setProcessChannelMode(QProcess::MergedChannels);
+    }
+    if (mpProcess->state() == QProcess::Running)
+        return true;
+
+    const QString browser = FirstMatch(mBrowsers.isEmpty() ? BrowserCandidates() : mBrowsers,
+                                       [](const QFileInfo& f) { return f.isFile() && f.isExecutable(); },
+                                       "cannot find help browser");
+    Report("assistant at " + browser);
+    const QString collection = FirstMatch(mCollections.isEmpty() ? CollectionCandidates() : mCollections,
+                                          [](const QFileInfo& f) { return f.isFile() && f.isReadable(); },
+                                          "cannot find helpcollection");
+    Report("helpcollection at " + collection);
+
+    Report("register");
+    mpProcess->start(browser, {"-register", collection}, QIODevice::ReadWrite);
+    mpProcess->waitForStarted(kStartTimeout);
+    if (!mpProcess->waitForFinished(-1))
+        Report("error at register: " + QString::fromLocal8Bit(mpProcess->readAll()));
+
+    Report("launch");
+    mpProcess->start(browser, {"-collectionFile", collection, "-enableRemoteControl"}, QIODevice::ReadWrite);
+    if (mpProcess->waitForStarted(kStartTimeout)) {
+        Report("up and running");
+        return true;
+    }
+    MokMessage box;
+    box.mIcon = QMessageBox::Critical;
+    box.mTitle = "Kelnora Help";
+    box.mText = QString("Unable to launch help browser (%1 for %2)").arg(browser, collection);
+    box.mButtons = QStringList{"Ok"};
+    box.mRoles = {QMessageBox::AcceptRole};
+    box.mDefault = 0;
+    box.mEscape = 0;
+    MokPrompt::Ask(box);
+    return false;
+}
+
+void KelAssistant::showDocumentation(const QString& page)
+{
+    if (!startProcess())
+        return;
+    QString name = CommandSafe(page);
+    if (name.isEmpty())
+        name = msDefaultPage;
+    const QString command = QString("setSource qthelp://%1/doc/%2\n").arg(msNamespace, name);
+    mpProcess->write(command.toUtf8());
+    mpProcess->waitForBytesWritten(kStartTimeout);
+}
+
+void KelShowDocumentation(const QString& page)
+{
+    gKelAssistant.showDocumentation(page);
+}

@@ -1,0 +1,296 @@
+#include "workspace/wspitem.h"
+
+#include "gui/kelassistant.h"
+#include "workspace/wspitemview.h"
+#include "workspace/wsppool.h"
+
+#include <QMenu>
+#include <QWidgetAction>
+
+namespace {
+// Instance numbers are never reused; item windows are found by them.
+int gNextId = 0;
+}
+
+WspItem::WspItem(QObject* parent)
+    : QObject(parent),
+      mType(TypeWspItem),
+      mId(gNextId++),
+      mPersistent(true),
+      mVisual(false),
+      mShown(false),
+      mLocked(false),
+      mSatelite(false),
+      mModified(false)
+{
+    setProperty("Item", mName);
+    setEditable(true);
+    setEnabled(true);
+}
+
+WspItem::~WspItem()
+{
+    ShowItem(false);
+}
+
+int WspItem::type() const
+{
+    return mType;
+}
+
+WspPool* WspItem::Pool() const
+{
+    return qobject_cast<WspPool*>(model());
+}
+
+QWidget* WspItem::NewMainWidget()
+{
+    return nullptr;
+}
+
+QWidget* WspItem::NewSateliteWidget()
+{
+    return nullptr;
+}
+
+QWidget* WspItem::NewPropertiesWidget()
+{
+    return nullptr;
+}
+
+WspItemView* WspItem::NewView()
+{
+    return new WspItemView(nullptr, nullptr);
+}
+
+QMenu* WspItem::NewContextMenu()
+{
+    auto* menu = new QMenu(mName);
+    QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
+    show->setEnabled(mVisual);
+    menu->addSeparator();
+    menu->addAction("Online Help", this, &WspItem::Help);
+    menu->addSeparator();
+    QAction* load = menu->addAction("Load from File", this, &WspItem::UserLoad);
+    QAction* save = menu->addAction("Save to File", this, &WspItem::UserSave);
+    load->setEnabled(mVisual && HasFile());
+    save->setEnabled(mVisual && HasFile());
+    if (QWidget* properties = NewPropertiesWidget()) {
+        auto* action = new QWidgetAction(menu);
+        action->setDefaultWidget(properties);
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+QString WspItem::ToolTip()
+{
+    return mToolTip;
+}
+
+QString WspItem::HelpPage()
+{
+    return mHelpPage;
+}
+
+QString WspItem::WhatsThis()
+{
+    return mWhatsThis;
+}
+
+void WspItem::ToolTip(const QString& text)
+{
+    mToolTip = text;
+    UpdateWhatsThis();
+}
+
+void WspItem::HelpPage(const QString& page)
+{
+    mHelpPage = page;
+    UpdateWhatsThis();
+}
+
+void WspItem::UpdateWhatsThis()
+{
+    mWhatsThis = mToolTip + "<a href=\"" + mHelpPage + "\">[Help]</a>";
+    setData(mToolTip, Qt::ToolTipRole);
+    setData(mWhatsThis, Qt::WhatsThisRole);
+}
+
+void WspItem::Modified(bool flag)
+{
+    if (flag == mModified)
+        return;
+    mModified = flag;
+    emit NotifyModified(flag);
+}
+
+QVariant WspItem::data(int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return mName;
+    return QStandardItem::data(role);
+}
+
+void WspItem::setData(const QVariant& value, int role)
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        QStandardItem::setData(value, role);
+        return;
+    }
+    const QString text = value.toString();
+    if (!text.isEmpty() && text != mName)
+        Name(text);
+}
+
+void WspItem::Write(orvane::TokenWriter& writer, const QString& label)
+{
+    DoWrite(writer, label);
+}
+
+void WspItem::Read(orvane::TokenReader& reader, const QString& label)
+{
+    DoRead(reader, label);
+}
+
+void WspItem::ExportFile(const QString& file, const QString& label)
+{
+    DoExportFile(file, label);
+}
+
+void WspItem::ImportFile(const QString& file, const QString& label)
+{
+    DoImportFile(file, label);
+    Modified(false);
+}
+
+QString WspItem::Name(const QString& name)
+{
+    if (WspPool* pool = Pool())
+        pool->Rename(mName, name);
+    else
+        DoName(name);
+    return mName;
+}
+
+QString WspItem::Filename(const QString& name)
+{
+    DoFilename(name);
+    return mFilename;
+}
+
+bool WspItem::Persistent(bool flag)
+{
+    DoPersistent(flag);
+    return mPersistent;
+}
+
+bool WspItem::Visual(bool flag)
+{
+    DoVisual(flag);
+    return mVisual;
+}
+
+bool WspItem::Shown(bool flag)
+{
+    mShown = flag;
+    return mShown;
+}
+
+bool WspItem::Locked(bool flag)
+{
+    DoLocked(flag);
+    return mLocked;
+}
+
+void WspItem::ShowItem(bool show)
+{
+    if (!mVisual)
+        return;
+    mShown = show;
+    emit ShowItemRequest(mName, show);
+}
+
+void WspItem::EmitStatusMessage(const QString& text)
+{
+    emit StatusMessage(text);
+}
+
+void WspItem::Flush()
+{
+}
+
+void WspItem::Help()
+{
+    KelShowDocumentation(HelpPage());
+}
+
+void WspItem::UserPersistent(bool flag)
+{
+    if (flag == mPersistent)
+        return;
+    DoPersistent(flag);
+    if (mPersistent)
+        Filename(QString());
+    Modified(true);
+    emit NotifyProperties();
+}
+
+void WspItem::ChildModified(bool flag)
+{
+    if (flag)
+        Modified(true);
+}
+
+void WspItem::DoWrite(orvane::TokenWriter&, const QString&)
+{
+}
+
+void WspItem::DoRead(orvane::TokenReader&, const QString&)
+{
+}
+
+void WspItem::DoExportFile(const QString&, const QString&)
+{
+}
+
+void WspItem::DoImportFile(const QString&, const QString&)
+{
+}
+
+void WspItem::PoolHook(QObject*)
+{
+}
+
+void WspItem::DoName(const QString& name)
+{
+    if (name == mName)
+        return;
+    mName = name;
+    setProperty("Item", mName);
+    setData(mName, Qt::DisplayRole);
+    emitDataChanged();
+    Modified(true);
+    emit NotifyProperties();
+}
+
+void WspItem::DoPersistent(bool flag)
+{
+    mPersistent = flag;
+}
+
+void WspItem::DoVisual(bool flag)
+{
+    if (flag == mVisual)
+        return;
+    if (!flag)
+        ShowItem(false);
+    mVisual = flag;
+    Modified(true);
+    emit NotifyProperties();
+}
+
+void WspItem::DoLocked(bool flag)
+{
+    mLocked = flag;
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QObject>
+#include <QStandardItem>
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+class QWidget;
+class WspItemView;
+class WspPool;
+
+namespace orvane {
+class TokenReader;
+class TokenWriter;
+}
+
+// Item type ids, used as the standard item's type of a pool row.
+enum WspItemType {
+    TypeWspItem = 1001,
+    TypeWspVariable = 1002,
+    TypeWspFunction = 1003,
+    TypeSimTrace = 1005,
+    TypeSimStatistics = 1006,
+    TypeWspConsole = 1007,
+    TypeExtension = 1008,
+    TypeWspExtensionManager = 1009
+};
+
+// The file name relative to dir: the bare name when the file lies in dir, else the path
+// from dir to it. An empty dir stands for the current directory; an empty file name
+// gives an empty result.
+QString RelativeFilename(const QString& dir, const QString& file);
+
+// Base of every workspace object. The item is also the standard item of its own row in
+// its pool's model; the pool owns it while it is a row. Everything that depends on what an
+// item holds (widgets, records, files) comes in through the virtual hooks.
+class WspItem : public QObject, public QStandardItem {
+    Q_OBJECT
+
+public:
+    explicit WspItem(QObject* parent = nullptr);
+    ~WspItem() override;
+
+    int type() const override;
+
+    const QString& Name() const { return mName; }
+    int Id() const { return mId; }
+    const QString& Filename() const { return mFilename; }
+    bool HasFile() const { return !mFilename.isEmpty(); }
+    bool Persistent() const { return mPersistent; }
+    bool Visual() const { return mVisual; }
+    bool Shown() const { return mShown; }
+    bool Locked() const { return mLocked; }
+    bool HasSatelite() const { return mSatelite; }
+    bool Modified() const { return mModified; }
+    QString FileDialogTitle() const { return mFileTitle; }
+    QString DefaultSuffix() const { return mFileSuffix; }
+    QStringList FileFilters() const { return mFileFilters; }
+    WspPool* Pool() const;
+
+    virtual QWidget* NewMainWidget();
+    virtual QWidget* NewSateliteWidget();
+    virtual QWidget* NewPropertiesWidget();
+    virtual WspItemView* NewView();
+    virtual QMenu* NewContextMenu();
+    virtual QString ToolTip();
+    virtual QString HelpPage();
+    virtual QString WhatsThis();
+    virtual void ToolTip(const QString& text);
+    virtual void HelpPage(const QString& page);
+    virtual void Modified(bool flag);
+    QVariant data(int role = Qt::UserRole + 1) const override;
+    void setData(const QVariant& value, int role = Qt::UserRole + 1) override;
+
+    void Write(orvane::TokenWriter& writer, const QString& label);
+    void Read(orvane::TokenReader& reader, const QString& label);
+    void ExportFile(const QString& file, const QString& label);
+    void ImportFile(const QString& file, const QString& label);
+
+    QString RelativeFilename(const QString& dir = QString()) const;
+    bool UserFilename();
+
+public slots:
+    QString Name(const QString& name);
+    QString Filename(const QString& name);
+    bool Persistent(bool flag);
+    bool Visual(bool flag);
+    bool Shown(bool flag);
+    bool Locked(bool flag);
+    void ShowItem(bool show);
+    void ShowItem() { ShowItem(true); }
+    void EmitStatusMessage(const QString& text);
+    virtual int Save();
+    virtual int Load();
+    virtual void Flush();
+    virtual void Help();
+    virtual void UserFile(bool link);
+    virtual void UserPersistent(bool flag);
+    virtual int UserLoad();
+    virtual int UserSave();
+    void ChildModified(bool flag);
+
+signals:
+    void ShowItemRequest(const QString& name, bool show = true);
+    void NotifyModified(bool modified);
+    void NotifyProperties();
+    void StatusMessage(const QString& text);
+    void ErrorMessage(const QString& text);
+    void NotifyBlocked(bool blocked);
+    void NotifyRename();
+    void NotifyMainData();
+
+protected:
+    virtual void DoWrite(orvane::TokenWriter& writer, const QString& label);
+    virtual void DoRead(orvane::TokenReader& reader, const QString& label);
+    virtual void DoExportFile(const QString& file, const QString& label);
+    virtual void DoImportFile(const QString& file, const QString& label);
+    // Called by the pool once the item is inserted and connected.
+    virtual void PoolHook(QObject* pool);
+    // The unguarded stores that the slots and the pool build on.
+    virtual void DoFilename(const QString& name);
+    virtual void DoName(const QString& name);
+    virtual void DoPersistent(bool flag);
+    virtual void DoVisual(bool flag);
+    virtual void DoLocked(bool flag);
+
+    int mType;
+    QString mName;
+    int mId;
+    QString mFilename;
+    bool mPersistent;
+    bool mVisual;
+    bool mShown;
+    bool mLocked;
+    QString mToolTip;
+    QString mHelpPage;
+    QString mWhatsThis;
+    QString mFileTitle;
+    QString mFileSuffix;
+    QStringList mFileFilters;
+    bool mSatelite;
+    bool mModified;
+
+private:
+    friend class WspPool;
+
+    // Set while the linked file could not be read: a silent save must not overwrite the
+    // user's file with the item's empty value.
+    bool mLoadFailed = false;
+
+    void UpdateWhatsThis();
+    // The file chosen in a dialog: empty when cancelled.
+    QString AskFile(int kind, const QString& title, const QString& start) const;
+    static void ShowFileError(const QString& text, const QString& file, const char* message);
+};

@@ -1,0 +1,184 @@
+// The file commands of an item: its link to a file of its own, silent load and save
+// through that link, and interactive load and save with file dialogs and error boxes.
+#include "workspace/wspitem.h"
+
+#include "workspace/wsppool.h"
+
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const char* const kDialogState = "stateFileDialog";
+}
+
+QString RelativeFilename(const QString& dir, const QString& file)
+{
+    if (file.isEmpty())
+        return QString();
+    const QFileInfo info(file);
+    if (info.absolutePath() == dir)
+        return info.fileName();
+    return QDir(dir).relativeFilePath(info.absoluteFilePath());
+}
+
+QString WspItem::RelativeFilename(const QString& dir) const
+{
+    QString base = dir;
+    if (base.isEmpty())
+        if (WspPool* pool = Pool())
+            base = pool->FileDir();
+    return ::RelativeFilename(base, mFilename);
+}
+
+void WspItem::DoFilename(const QString& name)
+{
+    const QString previous = mFilename;
+    mFilename = name;
+    if (!mFilename.isEmpty()) {
+        WspPool* pool = Pool();
+        if (QFileInfo(mFilename).isRelative() && pool && !pool->FileDir().isEmpty())
+            mFilename = pool->FileDir() + QDir::separator() + mFilename;
+        mFilename = QFileInfo(mFilename).absoluteFilePath();
+    }
+    if (mFilename != previous)
+        mLoadFailed = false;
+}
+
+int WspItem::Save()
+{
+    Flush();
+    if (!HasFile())
+        return 1;
+    if (mLoadFailed && QFileInfo::exists(mFilename)) {
+        orvane::Warning("WspItem::Save(): not overwriting \"" + MokStyle::StrFromQStr(mFilename) +
+                        "\", which failed to load into \"" + MokStyle::StrFromQStr(mName) +
+                        "\"; use \"Save to File\" to replace it");
+        return 1;
+    }
+    try {
+        ExportFile(mFilename, QString());
+    } catch (const orvane::Exception&) {
+        return 1;
+    }
+    Modified(false);
+    return 0;
+}
+
+int WspItem::Load()
+{
+    if (!HasFile())
+        return 1;
+    try {
+        ImportFile(mFilename, QString());
+    } catch (const orvane::Exception& exception) {
+        mLoadFailed = true;
+        orvane::Warning("WspItem::Load(): cannot read \"" + MokStyle::StrFromQStr(mFilename) +
+                        "\" into \"" + MokStyle::StrFromQStr(mName) + "\": " + exception.Message());
+        return 1;
+    }
+    mLoadFailed = false;
+    return 0;
+}
+
+QString WspItem::AskFile(int kind, const QString& title, const QString& start) const
+{
+    MokFileRequest request;
+    request.mKind = MokFileRequest::Kind(kind);
+    request.mTitle = QString(title).replace("%1", mName);
+    request.mDirectory = start;
+    request.mFilters = mFileFilters;
+    request.mDefaultSuffix = mFileSuffix;
+    request.mSettingsKey = kDialogState;
+    const QStringList files = MokPrompt::G()->Files(request);
+    return files.size() == 1 ? QFileInfo(files.first()).absoluteFilePath() : QString();
+}
+
+void WspItem::ShowFileError(const QString& text, const QString& file, const char* message)
+{
+    const QString reason = *message ? MokStyle::QStrFromStr(message) : QString("token mismatch");
+    MokPrompt::Warning("Kelnora", QString(text).arg(file), "libORVANE Error: " + reason);
+}
+
+int WspItem::UserSave()
+{
+    const QString file = AskFile(MokFileRequest::SaveFile, "Save \"%1\" to file", mFilename);
+    if (file.isEmpty())
+        return 1;
+    // The editor's pending state belongs to what the user saves.
+    Flush();
+    try {
+        ExportFile(file, QString());
+    } catch (const orvane::Exception& exception) {
+        ShowFileError("Cannot write file %1", file, exception.MessageText());
+        return 1;
+    }
+    if (file == mFilename) {
+        mLoadFailed = false;
+        Modified(false);
+    }
+    return 0;
+}
+
+int WspItem::UserLoad()
+{
+    if (mModified) {
+        MokMessage question;
+        question.mIcon = QMessageBox::Warning;
+        question.mTitle = "Kelnora";
+        question.mText = QString("Discard changes in \"%1\" ?").arg(mName);
+        question.mButtons = QStringList{"Yes", "No"};
+        question.mRoles = {QMessageBox::YesRole, QMessageBox::NoRole};
+        question.mDefault = 1;
+        question.mEscape = 1;
+        if (MokPrompt::Ask(question) != 0)
+            return 1;
+    }
+    const QString file = AskFile(MokFileRequest::OpenFile, "Load \"%1\" from file", mFilename);
+    if (file.isEmpty())
+        return 1;
+    try {
+        ImportFile(file, QString());
+    } catch (const orvane::Exception& exception) {
+        ShowFileError("Cannot read file %1", file, exception.MessageText());
+        return 1;
+    }
+    if (file == mFilename) {
+        mLoadFailed = false;
+        Modified(false);
+    }
+    return 0;
+}
+
+bool WspItem::UserFilename()
+{
+    QString start = mFilename;
+    WspPool* pool = Pool();
+    if (start.isEmpty() && pool && !pool->FileDir().isEmpty())
+        start = pool->FileDir();
+    const QString file = AskFile(MokFileRequest::SaveFile, mFileTitle, start);
+    const bool changed = file != mFilename;
+    Filename(file);
+    return changed;
+}
+
+void WspItem::UserFile(bool link)
+{
+    if (link) {
+        if (!HasFile() && mVisual)
+            Filename(mName + ".mok");
+        UserFilename();
+        if (!QFileInfo::exists(mFilename))
+            Save();
+        if (HasFile())
+            DoPersistent(false);
+    } else {
+        Filename(QString());
+    }
+    Modified(true);
+    emit NotifyProperties();
+}

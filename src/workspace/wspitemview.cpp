@@ -1,0 +1,103 @@
+#include "workspace/wspitemview.h"
+
+#include "workspace/wspitem.h"
+#include "workspace/wsppool.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+QVBoxLayout* NewTightLayout(QWidget* widget)
+{
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+}
+
+WspItemView::WspItemView(WspPool* pool, QWidget* parent)
+    : QWidget(parent), mpPool(pool)
+{
+    mpSplitter = new QSplitter(Qt::Horizontal);
+    mpMainPane = new QWidget;
+    mpSatelitePane = new QWidget;
+    mpSplitter->addWidget(mpMainPane);
+    mpSplitter->addWidget(mpSatelitePane);
+    mpSatelitePane->hide();
+    mpMainLayout = NewTightLayout(mpMainPane);
+    mpSateliteLayout = NewTightLayout(mpSatelitePane);
+    mpLayout = NewTightLayout(this);
+    mpLayout->addWidget(mpSplitter);
+    if (pool)
+        connect(pool, &WspPool::ShowItemRequest, this, qOverload<const QString&, bool>(&WspItemView::ShowItem));
+}
+
+void WspItemView::SetItem(WspItem* item)
+{
+    if (mpItem) {
+        SetSateliteWidget(nullptr);
+        SetMainWidget(nullptr);
+        mpItem = nullptr;
+    }
+    if (!item)
+        return;
+    if (mpPool)
+        disconnect(mpPool, nullptr, this, nullptr);
+    mpItem = item;
+    mpPool = item->Pool();
+    if (!item->Visual())
+        return;
+    SetMainWidget(item->NewMainWidget());
+    if (item->HasSatelite())
+        SetSateliteWidget(item->NewSateliteWidget());
+}
+
+void WspItemView::DropWidget(QVBoxLayout* layout, QWidget*& widget)
+{
+    if (!widget)
+        return;
+    layout->removeWidget(widget);
+    delete widget;
+    widget = nullptr;
+}
+
+void WspItemView::PlaceWidget(QVBoxLayout* layout, QWidget*& member, QWidget* widget)
+{
+    member = widget;
+    widget->setParent(nullptr);
+    layout->addWidget(widget);
+}
+
+void WspItemView::SetMainWidget(QWidget* widget)
+{
+    DropWidget(mpMainLayout, mpMainWidget);
+    if (widget)
+        PlaceWidget(mpMainLayout, mpMainWidget, widget);
+    emit NotifyContent();
+}
+
+void WspItemView::SetSateliteWidget(QWidget* widget)
+{
+    if (mpSateliteWidget) {
+        DropWidget(mpSateliteLayout, mpSateliteWidget);
+        mpSatelitePane->hide();
+    }
+    if (!widget)
+        return;
+    mpSatelitePane->show();
+    PlaceWidget(mpSateliteLayout, mpSateliteWidget, widget);
+    const int width = mpSplitter->width();
+    const int minimum = widget->minimumSize().width();
+    mpSplitter->setSizes({width - minimum, minimum});
+}
+
+void WspItemView::ShowItem(const QString& name, bool show)
+{
+    if (show) {
+        if (mpPool && mpPool->Exists(name))
+            SetItem(mpPool->At(name));
+    } else if (mpItem && mpItem->Name() == name) {
+        SetItem(nullptr);
+    }
+}

@@ -1,0 +1,118 @@
+#include "workspace/wspitemwindow.h"
+
+#include "workspace/wspitem.h"
+#include "workspace/wspitemview.h"
+#include "workspace/wspmenufactory.h"
+
+#include "mokrel/mokprompt.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+
+WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
+    : QMainWindow(nullptr), mpItem(item), mpMenus(menus)
+{
+    restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
+    BuildView();
+    connect(item, &WspItem::NotifyModified, this, &QWidget::setWindowModified);
+    connect(item, &WspItem::NotifyProperties, this, &WspItemWindow::Update);
+    if (menus) {
+        menuBar()->addMenu(menus->NewFileMenu(this));
+        menuBar()->addMenu(menus->NewEditMenu(this));
+        menuBar()->addMenu(menus->NewViewMenu(this));
+        menuBar()->addMenu(menus->NewWindowsMenu(this));
+        menuBar()->addMenu(menus->NewHelpMenu(this));
+    }
+    statusBar();
+    connect(item, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(item, &WspItem::StatusMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
+}
+
+QString WspItemWindow::Name() const
+{
+    return mpItem ? mpItem->Name() : QString();
+}
+
+int WspItemWindow::Id() const
+{
+    return mpItem ? mpItem->Id() : -1;
+}
+
+QString WspItemWindow::GeometryKey() const
+{
+    return "geometry:item:" + mpItem->Name();
+}
+
+void WspItemWindow::BuildView()
+{
+    mpView = mpItem->NewView();
+    mpView->SetItem(mpItem);
+    // The previous central widget is deleted here.
+    setCentralWidget(mpView);
+    setWindowTitle(mpItem->Name() + "[*]");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModified(mpItem->Modified());
+}
+
+void WspItemWindow::Update()
+{
+    if (!mpItem)
+        return;
+    BuildView();
+    update();
+}
+
+QList<QAction*> WspItemWindow::EditActions() const
+{
+    return mpView->EditActions();
+}
+
+QList<QAction*> WspItemWindow::ViewActions() const
+{
+    return mpView->ViewActions();
+}
+
+QList<QAction*> WspItemWindow::FileActions() const
+{
+    return mpView->FileActions();
+}
+
+void WspItemWindow::StatusBarMessage(const QString& message, int time)
+{
+    statusBar()->showMessage(message, time);
+}
+
+bool WspItemWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && mpItem)
+        emit NotifyWindowActivate(mpItem->Id());
+    return QMainWindow::event(event);
+}
+
+void WspItemWindow::closeEvent(QCloseEvent* event)
+{
+    if (!mpItem) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    QSettings().setValue(GeometryKey(), saveGeometry());
+    if (mpItem->Modified() && mpItem->HasFile()) {
+        MokMessage question;
+        question.mIcon = QMessageBox::Warning;
+        question.mTitle = "mokGen";
+        question.mText = QString("Variable \"%1\" has been modified.").arg(mpItem->Name());
+        question.mButtons = QStringList{"Save", "Discard", "Cancel"};
+        question.mRoles = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+        question.mDefault = 0;
+        question.mEscape = 2;
+        switch (MokPrompt::Ask(question)) {
+        case 0: mpItem->Save(); break;
+        case 1: mpItem->Modified(false); break;
+        default: event->ignore(); return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+    mpItem->Shown(false);
+}

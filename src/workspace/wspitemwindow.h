@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class WspItem;
+class WspItemView;
+class WspMenuFactory;
+
+// The top-level window that shows one item: the item's view as central widget, the main
+// window's menus (when there is a main window), the item's status messages, the modified
+// mark in the title and the item's geometry kept per name. Deletes itself when closed.
+class WspItemWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    WspItemWindow(WspItem* item, WspMenuFactory* menus = nullptr);
+
+    WspItem* Item() const { return mpItem; }
+    QString Name() const;
+    int Id() const;
+    WspItemView* View() const { return mpView; }
+
+    virtual QList<QAction*> EditActions() const;
+    virtual QList<QAction*> ViewActions() const;
+    virtual QList<QAction*> FileActions() const;
+
+public slots:
+    void Update();
+    void StatusBarMessage(const QString& message, int time);
+    void StatusBarMessage(const QString& message) { StatusBarMessage(message, 0); }
+    // Opening, raising and closing item windows is the main window's; these do nothing.
+    void Show(bool) {}
+    void Show(const QString&, bool) {}
+
+signals:
+    void NotifyWindowActivate(int id);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // A fresh view of the item as central widget, the title and the modified mark.
+    void BuildView();
+    QString GeometryKey() const;
+
+    // Guarded: a window whose item goes away closes itself, it never outlives it.
+    QPointer<WspItem> mpItem;
+    WspMenuFactory* mpMenus;
+    WspItemView* mpView = nullptr;
+};

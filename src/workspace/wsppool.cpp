@@ -1,0 +1,416 @@
+#include "workspace/wsppool.h"
+
+#include "mokrel/mokstyle.h"
+
+#include <QDataStream>
+#include <QMenu>
+#include <QMimeData>
+#include <QRandomGenerator>
+
+namespace {
+const char* const kNameListType = "application/vnd.text.list";
+// Numbered candidates tried in order before random ones, and random ones tried before
+// UniqueName gives up.
+const int kNumberedNames = 199;
+const int kRandomNames = 1000;
+}
+
+WspPool::WspPool(int itemType, QObject* parent)
+    : QStandardItemModel(parent), mItemType(itemType)
+{
+    ResetHeader();
+    mSelectionModel = new QItemSelectionModel(this, this);
+    connect(mSelectionModel, &QItemSelectionModel::currentChanged, this, &WspPool::EmitNotifySelection);
+    connect(mSelectionModel, &QItemSelectionModel::selectionChanged, this, &WspPool::EmitNotifySelection);
+}
+
+WspPool::~WspPool()
+{
+    ReleaseItems();
+    // The base model deletes the items; nobody listens to a pool that is going.
+    blockSignals(true);
+}
+
+void WspPool::ReleaseItems()
+{
+    const QList<WspItem*> items = Items();
+    for (WspItem* item : items)
+        item->ShowItem(false);
+    for (WspItem* item : items)
+        item->disconnect(this);
+}
+
+void WspPool::ResetHeader()
+{
+    setColumnCount(1);
+    setHorizontalHeaderLabels(QStringList{mTitle});
+}
+
+void WspPool::Invalidate()
+{
+    mItemsValid = false;
+    mNameIndexValid = false;
+}
+
+WspItem* WspPool::At(int row)
+{
+    return const_cast<WspItem*>(static_cast<const WspPool*>(this)->At(row));
+}
+
+const WspItem* WspPool::At(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    return dynamic_cast<WspItem*>(item(row));
+}
+
+int WspPool::Index(const QString& name) const
+{
+    return NameIndex().value(name, -1);
+}
+
+const QList<WspItem*>& WspPool::Items() const
+{
+    if (!mItemsValid) {
+        mItems.clear();
+        for (int row = 0; row < rowCount(); ++row)
+            if (auto* entry = dynamic_cast<WspItem*>(item(row)))
+                mItems.append(entry);
+        mItemsValid = true;
+    }
+    return mItems;
+}
+
+const QMap<QString, int>& WspPool::NameIndex() const
+{
+    if (!mNameIndexValid) {
+        mNameIndex.clear();
+        for (int row = 0; row < rowCount(); ++row)
+            if (const WspItem* entry = At(row))
+                mNameIndex.insert(entry->Name(), row);
+        mNameIndexValid = true;
+    }
+    return mNameIndex;
+}
+
+QStringList WspPool::Names() const
+{
+    QStringList names;
+    for (const WspItem* item : Items())
+        names.append(item->Name());
+    return names;
+}
+
+QStringList WspPool::SelectedNames() const
+{
+    QStringList names;
+    for (const QModelIndex& index : mSelectionModel->selectedIndexes()) {
+        const WspItem* item = index.isValid() ? At(index.row()) : nullptr;
+        if (item && !names.contains(item->Name()))
+            names.append(item->Name());
+    }
+    names.sort();
+    return names;
+}
+
+QString WspPool::UniqueName(const QString& base) const
+{
+    const QString pattern = base + "_%1";
+    const QString first = pattern.arg(Size() + 1);
+    if (!Exists(first))
+        return first;
+    for (int k = Size() + 1; k < Size() + 1 + kNumberedNames; ++k)
+        if (ValidNewName(pattern.arg(k)))
+            return pattern.arg(k);
+    for (int i = 0; i < kRandomNames; ++i) {
+        const QString candidate = pattern.arg(QRandomGenerator::global()->bounded(RAND_MAX));
+        if (ValidNewName(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+int WspPool::Insert(int row, const QString& name)
+{
+    if (!ValidNewName(name))
+        return -1;
+    WspItem* item = NewItem();
+    if (!item)
+        return -1;
+    item->Name(name);
+    const int result = Insert(row, item);
+    if (result < 0 || At(result) != item)
+        delete item;
+    return result;
+}
+
+int WspPool::Insert(int row)
+{
+    return Insert(row, QString());
+}
+
+int WspPool::Insert(int row, WspItem* candidate)
+{
+    WspItem* item = ItemCast(candidate);
+    if (!item)
+        return -1;
+    if (Exists(item->Name()))
+        return Index(item->Name());
+    if (!ValidNewName(item->Name()))
+        return -1;
+    row = qBound(0, row, Size());
+    insertRow(row, item);
+    Invalidate();
+    connect(item, &WspItem::ShowItemRequest, this, &WspPool::ShowItemRequest);
+    connect(item, &WspItem::NotifyProperties, this, &WspPool::NotifyProperties);
+    connect(item, &WspItem::NotifyModified, this, &WspPool::ChildModified);
+    item->PoolHook(this);
+    Modified(true);
+    emit NotifyProperties();
+    return row;
+}
+
+bool WspPool::RemoveAt(int row)
+{
+    WspItem* item = At(row);
+    if (!item)
+        return false;
+    emit ShowItemRequest(item->Name(), false);
+    takeRow(row);
+    Invalidate();
+    Modified(true);
+    emit NotifyProperties();
+    item->disconnect(this);
+    delete item;
+    return true;
+}
+
+bool WspPool::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count < 0 || row + count > Size())
+        return false;
+    for (int r = row + count - 1; r >= row; --r)
+        RemoveAt(r);
+    return true;
+}
+
+bool WspPool::RenameAt(int row, const QString& name)
+{
+    WspItem* item = At(row);
+    if (!item || !ValidNewName(name))
+        return false;
+    if (name == item->Name())
+        return true;
+    item->DoName(name);
+    Invalidate();
+    Modified(true);
+    emit NotifyProperties();
+    return true;
+}
+
+bool WspPool::Move(int from, int to)
+{
+    if (from < 0 || from >= Size() || to < 0 || to >= Size() || from == to)
+        return false;
+    insertRow(to, takeRow(from));
+    Invalidate();
+    Modified(true);
+    emit NotifyProperties();
+    return true;
+}
+
+void WspPool::Select(const QString& name)
+{
+    if (name == mSelectedName)
+        return;
+    mSelectionModel->clearSelection();
+    const int row = Index(name);
+    if (row >= 0)
+        mSelectionModel->select(index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void WspPool::EmitNotifySelection()
+{
+    const QModelIndexList indexes = mSelectionModel->selectedIndexes();
+    QString candidate;
+    if (indexes.size() == 1 && indexes.first().isValid())
+        if (const WspItem* item = At(indexes.first().row()))
+            candidate = item->Name();
+    mSelectedName = candidate;
+    emit NotifySelection();
+}
+
+void WspPool::Clear()
+{
+    ReleaseItems();
+    clear();
+    mItems.clear();
+    mNameIndex.clear();
+    mItemsValid = true;
+    mNameIndexValid = true;
+    ResetHeader();
+    mFileDir.clear();
+    Modified(false);
+    mSelectedName.clear();
+    emit NotifyProperties();
+}
+
+void WspPool::Modified(bool flag)
+{
+    if (flag) {
+        if (!mModified) {
+            mModified = true;
+            emit NotifyModified(true);
+        }
+        return;
+    }
+    if (mModified) {
+        mModified = false;
+        emit NotifyModified(false);
+    }
+    const QList<WspItem*> items = Items();
+    for (WspItem* item : items)
+        item->Modified(false);
+}
+
+void WspPool::ChildModified(bool flag)
+{
+    if (flag)
+        Modified(true);
+}
+
+WspItem* WspPool::NewItem()
+{
+    return nullptr;
+}
+
+WspItem* WspPool::ItemCast(QObject* object)
+{
+    return qobject_cast<WspItem*>(object);
+}
+
+bool WspPool::ValidNewName(const QString& name) const
+{
+    return MokStyle::ValidSymbol(name) && !Exists(name);
+}
+
+QString WspPool::SenderItemName() const
+{
+    const QObject* source = sender();
+    if (!source)
+        return QString();
+    const QVariant name = source->property("Item");
+    return name.type() == QVariant::String ? name.toString() : QString();
+}
+
+bool WspPool::Erase()
+{
+    const QString name = SenderItemName();
+    return !name.isEmpty() && Erase(name);
+}
+
+void WspPool::ShowItem(const QString& name, bool show)
+{
+    WspItem* item = At(name);
+    if (!item)
+        return;
+    item->ShowItem(show);
+    emit ShowItemRequest(name, show);
+}
+
+void WspPool::ShowItem(bool show)
+{
+    const QString name = SenderItemName();
+    if (!name.isEmpty())
+        ShowItem(name, show);
+}
+
+void WspPool::StatusMessage(const QString& name, const QString& text)
+{
+    if (WspItem* item = At(name))
+        item->EmitStatusMessage(text);
+}
+
+QMenu* WspPool::NewContextMenu(const QString& name)
+{
+    WspItem* item = At(name);
+    if (!item) {
+        auto* menu = new QMenu;
+        menu->addAction("Insert", this, [this] { Append(); });
+        return menu;
+    }
+    QMenu* menu = item->NewContextMenu();
+    menu->addSeparator();
+    menu->addAction("Delete", this, [this, name] { Erase(name); });
+    menu->addAction("Insert", this, [this, name] { Insert(Index(name) + 1); });
+    return menu;
+}
+
+void WspPool::RunContextMenu(const QPoint& pos, const QString& name)
+{
+    QMenu* menu = NewContextMenu(name);
+    menu->exec(pos);
+    delete menu;
+}
+
+void WspPool::sort(int column, Qt::SortOrder order)
+{
+    QStandardItemModel::sort(column, order);
+    Invalidate();
+    Select(QString());
+}
+
+QStringList WspPool::mimeTypes() const
+{
+    return QStringList{kNameListType};
+}
+
+Qt::DropActions WspPool::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QMimeData* WspPool::mimeData(const QModelIndexList& indexes) const
+{
+    QByteArray names;
+    QDataStream stream(&names, QIODevice::WriteOnly);
+    for (const QModelIndex& index : indexes)
+        if (const WspItem* item = index.isValid() ? At(index.row()) : nullptr)
+            stream << item->Name();
+    auto* data = new QMimeData;
+    data->setData(kNameListType, names);
+    return data;
+}
+
+bool WspPool::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                           const QModelIndex& parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (action != Qt::MoveAction || !data->hasFormat(kNameListType) || column > 0)
+        return false;
+    // The view removes the selected rows after a move; the pool has moved them already.
+    mSelectionModel->clearSelection();
+    int target = row;
+    if (row == -1)
+        target = parent.isValid() ? parent.row() : Size();
+    QDataStream stream(data->data(kNameListType));
+    while (!stream.atEnd()) {
+        QString name;
+        stream >> name;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        const int from = Index(name);
+        if (from == target)
+            continue;
+        if (from >= 0) {
+            const QList<QStandardItem*> moved = takeRow(from);
+            target = qMin(target, Size());
+            insertRow(target, moved);
+            Invalidate();
+            Modified(true);
+        }
+        ++target;
+    }
+    return true;
+}

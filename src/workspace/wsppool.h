@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QList>
+#include <QMap>
+#include <QStandardItemModel>
+#include <QString>
+#include <QStringList>
+
+#include "workspace/wspitem.h"
+
+class QMenu;
+
+namespace orvane {
+class TokenReader;
+class TokenWriter;
+}
+
+// Base of every collection of workspace items: a one-column model whose rows are the items
+// themselves. The pool keeps every name a valid symbol and unique, caches a name-to-row
+// index, owns the selection that all its views share, and re-emits the show requests and
+// property changes of its items, so that listeners need the pool only.
+//
+// Subclasses supply the item factory (NewItem) and may narrow ItemCast and ValidNewName.
+// A subclass that adds an Insert overload of its own must bring the base forms back into
+// scope with `using WspPool::Insert;`, or Insert(int,QString) (row, name) is hidden.
+class WspPool : public QStandardItemModel {
+    Q_OBJECT
+
+public:
+    WspPool(int itemType, QObject* parent = nullptr);
+    ~WspPool() override;
+
+    int Size() const { return rowCount(); }
+    WspItem* At(int row);
+    const WspItem* At(int row) const;
+    WspItem* At(const QString& name) { return At(Index(name)); }
+    int Index(const QString& name) const;
+    bool Exists(const QString& name) const { return NameIndex().contains(name); }
+    const QList<WspItem*>& Items() const;
+    const QMap<QString, int>& NameIndex() const;
+    QStringList Names() const;
+    QStringList SelectedNames() const;
+    const QString& SelectedName() const { return mSelectedName; }
+    QItemSelectionModel* SelectionModel() const { return mSelectionModel; }
+    const QString& FileDir() const { return mFileDir; }
+    void FileDir(const QString& dir) { mFileDir = dir; }
+    bool Modified() const { return mModified; }
+    const QString& Label() const { return mLabel; }
+    const QString& Title() const { return mTitle; }
+    int ItemType() const { return mItemType; }
+
+    QString UniqueName(const QString& base) const;
+
+    int Insert(int row, const QString& name);
+    int Append(const QString& name) { return Insert(Size(), name); }
+    int InsertItem(int row, WspItem* item) { return Insert(row, item); }
+    bool RemoveAt(int row);
+    bool Erase(const QString& name) { return RemoveAt(Index(name)); }
+    bool RenameAt(int row, const QString& name);
+    bool Rename(const QString& oldName, const QString& newName) { return RenameAt(Index(oldName), newName); }
+    bool Move(int from, int to);
+    void Select(const QString& name);
+
+    virtual void Clear();
+    // A new default item at the row; the new row, or -1 when refused.
+    virtual int Insert(int row);
+    virtual int Append() { return Insert(Size()); }
+    virtual void Read(orvane::TokenReader& reader, const QString& label = QString());
+    virtual void Write(orvane::TokenWriter& writer, const QString& label = QString());
+    virtual void Modified(bool flag);
+    virtual WspItem* NewItem();
+    virtual WspItem* ItemCast(QObject* object);
+    virtual int Insert(int row, WspItem* item);
+    virtual int Append(WspItem* item) { return Insert(Size(), item); }
+    virtual bool ValidNewName(const QString& name) const;
+
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    Qt::DropActions supportedDropActions() const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Views remove rows here (a drag that ends in a move, for one): every removal goes
+    // through RemoveAt, so that the pool's caches and listeners stay right.
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+public slots:
+    bool Erase();
+    void SaveChanges();
+    void SaveAll();
+    void LoadAll();
+    void ShowItem(const QString& name, bool show);
+    void ShowItem(const QString& name) { ShowItem(name, true); }
+    void ShowItem(bool show);
+    void ShowItem() { ShowItem(true); }
+    void StatusMessage(const QString& name, const QString& text);
+    virtual void RunContextMenu(const QPoint& pos, const QString& name);
+    virtual void RunContextMenu(const QPoint& pos) { RunContextMenu(pos, QString()); }
+    virtual void ChildModified(bool flag);
+    void EmitNotifySelection();
+
+signals:
+    void ShowItemRequest(const QString& name, bool show);
+    void NotifyProperties();
+    void NotifyModified(bool modified);
+    void NotifySelection();
+
+protected:
+    // The pool's context menu for the named item (or for the pool as a whole when no item
+    // has that name); RunContextMenu runs it and deletes it.
+    QMenu* NewContextMenu(const QString& name);
+    void Invalidate();
+    void ResetHeader();
+    // Asks every item to close its window, then stops listening to the items.
+    void ReleaseItems();
+    // The name carried by the sender's "Item" property; null when there is none.
+    QString SenderItemName() const;
+
+    mutable QList<WspItem*> mItems;
+    mutable QMap<QString, int> mNameIndex;
+    mutable bool mItemsValid = true;
+    mutable bool mNameIndexValid = true;
+    QItemSelectionModel* mSelectionModel;
+    QString mSelectedName;
+    QString mLabel;
+    int mItemType;
+    QString mTitle;
+    QString mFileDir;
+    bool mModified = false;
+};

@@ -1,0 +1,226 @@
+#include "workspace/wsppoolview.h"
+
+#include "workspace/wsppool.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
+
+WspPoolView::WspPoolView(QWidget* parent)
+    : QTableView(parent)
+{
+    setShowGrid(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlternatingRowColors(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSortingEnabled(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDropIndicatorShown(true);
+    verticalHeader()->hide();
+    setFrameStyle(QFrame::StyledPanel);
+    setMinimumSize(100, 100);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &WspPoolView::ContextMenuAtPoint);
+}
+
+WspPool* WspPoolView::Pool() const
+{
+    return qobject_cast<WspPool*>(model());
+}
+
+void WspPoolView::SetPool(WspPool* pool)
+{
+    setModel(pool);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(true);
+    if (pool)
+        setSelectionModel(pool->SelectionModel());
+}
+
+QString WspPoolView::NameAt(int row) const
+{
+    const WspPool* pool = Pool();
+    const WspItem* item = pool ? pool->At(row) : nullptr;
+    return item ? item->Name() : QString();
+}
+
+void WspPoolView::UserInsert()
+{
+    WspPool* pool = Pool();
+    if (!pool)
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() + 1 : pool->Size();
+    pool->Insert(row);
+    setCurrentIndex(pool->index(row, 0));
+    if (pool->At(row))
+        pool->ShowItem(pool->At(row)->Name(), true);
+}
+
+void WspPoolView::UserDelSelection()
+{
+    if (WspPool* pool = Pool())
+        for (const QString& name : pool->SelectedNames())
+            pool->Erase(name);
+}
+
+void WspPoolView::UserSelectionClear()
+{
+    if (selectionModel())
+        selectionModel()->clearSelection();
+}
+
+void WspPoolView::UserSelect(const QString& name, bool on)
+{
+    WspPool* pool = Pool();
+    const int row = pool ? pool->Index(name) : -1;
+    if (row < 0 || selectionModel()->isRowSelected(row, QModelIndex()) == on)
+        return;
+    const QModelIndex index = pool->index(row, 0);
+    if (on) {
+        selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        setCurrentIndex(index);
+    } else {
+        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+}
+
+void WspPoolView::ContextMenuAtPoint(const QPoint& point)
+{
+    const QModelIndex index = indexAt(point);
+    QPoint global = point;
+    if (qobject_cast<QTableView*>(sender()))
+        global = viewport()->mapToGlobal(point);
+    ContextMenu(global, index);
+}
+
+void WspPoolView::ContextMenu(const QPoint& globalPoint, const QModelIndex& index)
+{
+    WspPool* pool = Pool();
+    if (!pool)
+        return;
+    pool->RunContextMenu(globalPoint, NameAt(index.row()));
+    UserSelectionClear();
+}
+
+void WspPoolView::ShowItem(const QModelIndex& index)
+{
+    if (WspPool* pool = Pool())
+        pool->ShowItem(NameAt(index.row()), true);
+}
+
+void WspPoolView::RaiseItem(const QModelIndex& index)
+{
+    const QString name = NameAt(index.row());
+    if (!name.isEmpty())
+        emit RaiseItemRequest(name);
+}
+
+bool WspPoolView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    WspPool* pool = Pool();
+    WspItem* item = pool ? pool->At(indexAt(viewport()->mapFromGlobal(help->globalPos())).row()) : nullptr;
+    if (!item) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    item->ToolTip();
+    QToolTip::showText(help->globalPos(), item->data(Qt::ToolTipRole).toString());
+    return true;
+}
+
+void WspPoolView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+}
+
+void WspPoolView::TryEdit(int row, int column, QKeyEvent* event)
+{
+    const QModelIndex index = model() ? model()->index(row, column) : QModelIndex();
+    if (index.isValid() && (model()->flags(index) & Qt::ItemIsEditable)) {
+        mEditNextMode = true;
+        setCurrentIndex(index);
+        edit(index);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    mInsertMode = false;
+    mEditNextMode = false;
+}
+
+void WspPoolView::InsertAndEdit(int row)
+{
+    Pool()->Insert(row);
+    const QModelIndex index = model()->index(row, 0);
+    setCurrentIndex(index);
+    edit(index);
+}
+
+void WspPoolView::keyPressEvent(QKeyEvent* event)
+{
+    WspPool* pool = Pool();
+    if (!pool) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int column = current.isValid() ? current.column() : -1;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        event->ignore();
+        return;
+    case Qt::Key_Return:
+        if (!shift) {
+            if (mInsertMode) {
+                pool->Insert(row + 1);
+                TryEdit(row + 1, column, event);
+            } else {
+                TryEdit(mEditNextMode ? row + 1 : row, column, event);
+            }
+            return;
+        }
+        Q_FALLTHROUGH();
+    case Qt::Key_Insert: {
+        mInsertMode = true;
+        mEditNextMode = true;
+        int at = row;
+        if (at < 0 && pool->SelectedNames().size() == 1)
+            at = pool->Index(pool->SelectedNames().first());
+        InsertAndEdit(at + 1);
+        event->accept();
+        return;
+    }
+    case Qt::Key_Space: {
+        mInsertMode = false;
+        const QModelIndex next = model()->index(row, column + 1);
+        if (next.isValid() && (model()->flags(next) & Qt::ItemIsEditable))
+            TryEdit(row, column + 1, event);
+        else
+            TryEdit(row, 0, event);
+        return;
+    }
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        mInsertMode = false;
+        mEditNextMode = false;
+        UserDelSelection();
+        setCurrentIndex(model()->index(qMax(row - 1, 0), 0));
+        event->accept();
+        return;
+    default:
+        QTableView::keyPressEvent(event);
+        mInsertMode = false;
+        mEditNextMode = false;
+    }
+}

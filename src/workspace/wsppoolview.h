@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTableView>
+
+class WspPool;
+
+// The table of a pool: one row an item. All views of a pool share its selection. Insert
+// and Shift+Return insert a new item after the current one and open its name editor,
+// Return goes on to the next row, Space edits the current row, Delete removes the
+// selection; rows are reordered by dragging.
+class WspPoolView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit WspPoolView(QWidget* parent = nullptr);
+
+    virtual WspPool* Pool() const;
+    virtual void SetPool(WspPool* pool);
+
+public slots:
+    void UserInsert();
+    void UserDelSelection();
+    void UserSelectionClear();
+    void UserSelect(const QString& name, bool on);
+    virtual void ContextMenuAtPoint(const QPoint& point);
+    virtual void ContextMenu(const QPoint& globalPoint, const QModelIndex& index);
+    void ShowItem(const QModelIndex& index);
+    void RaiseItem(const QModelIndex& index);
+
+signals:
+    void RaiseItemRequest(const QString& name);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+protected slots:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    QString NameAt(int row) const;
+    // Opens the editor of (row, column) when that cell is editable; otherwise the key goes
+    // to the table's own handling.
+    void TryEdit(int row, int column, QKeyEvent* event);
+    void InsertAndEdit(int row);
+
+    bool mInsertMode = true;
+    bool mEditNextMode = true;
+};

@@ -1,0 +1,122 @@
+#include "testitem.h"
+
+#include "workspace/wsppoolview.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include "signalrecorder.h"
+#include <QApplication>
+
+namespace {
+
+class TestView : public WspPoolView {
+public:
+    bool Editing() const { return state() == EditingState; }
+};
+
+struct Fixture {
+    explicit Fixture(const QStringList& names)
+    {
+        for (const QString& name : names)
+            pool.Append(name);
+        view.SetPool(&pool);
+        view.show();
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&view, &press);
+    }
+    bool Editing() const { return view.Editing(); }
+    int CurrentRow() const { return view.currentIndex().row(); }
+
+    TestPool pool;
+    TestView view;
+};
+
+} // namespace
+
+TEST(WspPoolView, SharesThePoolsSelection)
+{
+    Fixture f({"a", "b"});
+    WspPoolView other;
+    other.SetPool(&f.pool);
+    EXPECT_EQ(f.view.selectionModel(), f.pool.SelectionModel());
+    EXPECT_EQ(other.selectionModel(), f.pool.SelectionModel());
+    f.view.UserSelect("b", true);
+    EXPECT_TRUE(other.selectionModel()->isRowSelected(1, QModelIndex()));
+    EXPECT_EQ(f.CurrentRow(), 1);
+    f.view.UserSelect("b", false);
+    EXPECT_FALSE(f.pool.SelectionModel()->hasSelection());
+    EXPECT_EQ(f.CurrentRow(), 1);
+    f.view.UserSelect("zz", true);
+    EXPECT_FALSE(f.pool.SelectionModel()->hasSelection());
+}
+
+TEST(WspPoolView, InsertOpensTheNewNamesEditor)
+{
+    Fixture f({});
+    f.Key(Qt::Key_Insert);
+    ASSERT_EQ(f.pool.Size(), 1);
+    EXPECT_EQ(f.CurrentRow(), 0);
+    EXPECT_TRUE(f.Editing());
+}
+
+TEST(WspPoolView, ReturnInInsertModeInsertsBelowTheCurrentRow)
+{
+    Fixture f({"a", "b", "c"});
+    f.view.setCurrentIndex(f.pool.index(1, 0));
+    f.Key(Qt::Key_Return);
+    ASSERT_EQ(f.pool.Size(), 4);
+    EXPECT_EQ(f.pool.At(2)->Name(), "Item_4");
+    EXPECT_EQ(f.CurrentRow(), 2);
+    EXPECT_TRUE(f.Editing());
+}
+
+TEST(WspPoolView, ReturnWithoutCurrentIndexOpensNoEditor)
+{
+    Fixture f({"a"});
+    f.view.setCurrentIndex(QModelIndex());
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(f.pool.Size(), 2);
+    EXPECT_EQ(f.pool.At(0)->Name(), "Item_2");
+    EXPECT_FALSE(f.Editing());
+}
+
+TEST(WspPoolView, DeleteErasesTheSelection)
+{
+    Fixture f({"a", "b", "c", "d", "e", "f", "g"});
+    f.view.UserSelect("f", true);
+    f.Key(Qt::Key_Delete);
+    EXPECT_FALSE(f.pool.Exists("f"));
+    EXPECT_EQ(f.CurrentRow(), 4);
+
+    f.view.UserSelect("a", true);
+    f.Key(Qt::Key_Delete);
+    EXPECT_EQ(f.pool.Names(), (QStringList{"b", "c", "d", "e", "g"}));
+    EXPECT_EQ(f.CurrentRow(), 0);
+}
+
+TEST(WspPoolView, InsertPlacesAfterTheCurrentRowAndShows)
+{
+    Fixture f({"a", "b"});
+    static_cast<TestItem*>(f.pool.At(0))->SetVisual(true);
+    SignalRecorder requests(&f.pool, &WspPool::ShowItemRequest);
+    f.view.setCurrentIndex(f.pool.index(0, 0));
+    f.view.UserInsert();
+    EXPECT_EQ(f.pool.Names(), (QStringList{"a", "Item_3", "b"}));
+    EXPECT_EQ(f.CurrentRow(), 1);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.at(0).at(0).toString(), "Item_3");
+}
+
+TEST(WspPoolView, SpaceEditsTheCurrentName)
+{
+    Fixture f({"a", "b"});
+    f.view.setCurrentIndex(f.pool.index(1, 0));
+    f.Key(Qt::Key_Space);
+    EXPECT_TRUE(f.Editing());
+    EXPECT_EQ(f.CurrentRow(), 1);
+    EXPECT_EQ(f.pool.Size(), 2);
+}
