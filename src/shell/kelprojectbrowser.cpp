@@ -1,11 +1,135 @@
 #include "kelprojectbrowser.h"
 
+#include "gui/kelassistant.h"
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QWhatsThis>
+#include <QWhatsThisClickedEvent>
+
+namespace {
+const std::string kGuiState = "GuiState";
+}
+
 KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Kelnora"));
+    mpTabs = new QTabWidget(this);
+    setCentralWidget(mpTabs);
+    CreateSections();
+    SetCurrentFile(QString());
+    connect(this, &KelProjectBrowser::NotifyModified, this, &QWidget::setWindowModified);
+    CreateActions();
+    CreateMenus();
+    statusBar();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    adjustSize();
+    restoreGeometry(QSettings().value(msGeometry).toByteArray());
+    Modified(false);
 }
 
-void KelProjectBrowser::LoadProject(const QString&)
+KelProjectBrowser::~KelProjectBrowser() = default;
+
+void KelProjectBrowser::CreateSections()
 {
+    // Which item windows are open. Nothing of the window state is recorded yet; the
+    // section is kept so that files of versions that record it read back unchanged.
+    KelProjectSection guiState;
+    guiState.mLabel = QString::fromStdString(kGuiState);
+    guiState.mClear = [] {};
+    guiState.mRead = [](orvane::TokenReader& reader) {
+        reader.ReadBegin(kGuiState);
+        reader.ReadEnd(kGuiState);
+    };
+    guiState.mWrite = [](orvane::TokenWriter& writer) {
+        writer.WriteBegin(kGuiState);
+        writer.WriteEnd(kGuiState);
+    };
+    guiState.mNewLine = false;
+    mProjectFile.Add(guiState);
+}
+
+void KelProjectBrowser::Modified(bool on)
+{
+    if (on) {
+        if (!mModified) {
+            mModified = true;
+            emit NotifyModified(true);
+        }
+        return;
+    }
+    if (mModified) {
+        mModified = false;
+        emit NotifyModified(false);
+    }
+}
+
+void KelProjectBrowser::ChildModified(bool changed)
+{
+    if (changed)
+        Modified(true);
+}
+
+void KelProjectBrowser::StatusBarMessage(const QString& message, int time)
+{
+    statusBar()->showMessage(message, time);
+}
+
+QSize KelProjectBrowser::sizeHint() const
+{
+    return QSize(200, 800);
+}
+
+QString KelProjectBrowser::StrippedName(const QString& fileName)
+{
+    return QFileInfo(fileName).fileName();
+}
+
+QString KelProjectBrowser::ProjectBaseName() const
+{
+    return QFileInfo(mCurrentFile).baseName();
+}
+
+void KelProjectBrowser::About()
+{
+    MokMessage box;
+    box.mTitle = QStringLiteral("About Kelnora");
+    box.mText = QStringLiteral("<p><b>Kelnora</b> &mdash; modelling, scripting and simulation of "
+                               "discrete event systems</p>");
+    box.mInformative =
+        QStringLiteral("<p><b>Version:</b> %1 with %2 plug-ins</p> <p><b>Configuration:</b> %3</p> "
+                       "<p><b>MokPlugIns:</b> %4</p> <p><b>Credits:</b> %5</p>")
+            .arg(MokStyle::QStrFromStr(orvane::VersionString()),
+                 MokStyle::QStrFromStr(orvane::PluginsString()), MokStyle::mConfigName,
+                 MokStyle::PluginsString(), MokStyle::QStrFromStr(orvane::ContributorsString()));
+    box.mButtons = QStringList(QStringLiteral("OK"));
+    box.mRoles = {QMessageBox::AcceptRole};
+    box.mDefault = 0;
+    box.mEscape = 0;
+    MokPrompt::Ask(box);
+}
+
+void KelProjectBrowser::ShowDocumentation(const QString& page)
+{
+    KelShowDocumentation(page);
+}
+
+void KelProjectBrowser::EnterWhatsThis()
+{
+    QWhatsThis::enterWhatsThisMode();
+}
+
+bool KelProjectBrowser::event(QEvent* event)
+{
+    if (event->type() == QEvent::WhatsThisClicked)
+        KelShowDocumentation(static_cast<QWhatsThisClickedEvent*>(event)->href());
+    return QMainWindow::event(event);
 }
