@@ -54,6 +54,8 @@ public:
     bool Locked() const { return mLocked; }
     bool HasSatelite() const { return mSatelite; }
     bool Modified() const { return mModified; }
+    // The linked file could not be read the last time it was loaded.
+    bool LoadFailed() const { return mLoadFailed; }
     QString FileDialogTitle() const { return mFileTitle; }
     QString DefaultSuffix() const { return mFileSuffix; }
     QStringList FileFilters() const { return mFileFilters; }
@@ -124,6 +126,8 @@ protected:
     virtual void DoPersistent(bool flag);
     virtual void DoVisual(bool flag);
     virtual void DoLocked(bool flag);
+    // A warning box "Kelnora" with text (its %1 the file) and the core library's message.
+    static void ShowFileError(const QString& text, const QString& file, const char* message);
 
     int mType;
     QString mName;
@@ -152,5 +156,7 @@ private:
     void UpdateWhatsThis();
     // The file chosen in a dialog: empty when cancelled.
     QString AskFile(int kind, const QString& title, const QString& start) const;
-    static void ShowFileError(const QString& text, const QString& file, const char* message);
+    // Exports to (save) or imports from the chosen file with an error box on failure;
+    // 0 on success, 1 for no file or a failure.
+    int TransferFile(const QString& file, bool save);
 };

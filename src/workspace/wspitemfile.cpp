@@ -98,30 +98,37 @@ QString WspItem::AskFile(int kind, const QString& title, const QString& start) c
     return files.size() == 1 ? QFileInfo(files.first()).absoluteFilePath() : QString();
 }
 
-void WspItem::ShowFileError(const QString& text, const QString& file, const char* message)
+int WspItem::TransferFile(const QString& file, bool save)
 {
-    const QString reason = *message ? MokStyle::QStrFromStr(message) : QString("token mismatch");
-    MokPrompt::Warning("Kelnora", QString(text).arg(file), "libORVANE Error: " + reason);
-}
-
-int WspItem::UserSave()
-{
-    const QString file = AskFile(MokFileRequest::SaveFile, "Save \"%1\" to file", mFilename);
     if (file.isEmpty())
         return 1;
-    // The editor's pending state belongs to what the user saves.
-    Flush();
     try {
-        ExportFile(file, QString());
+        if (save)
+            ExportFile(file, QString());
+        else
+            ImportFile(file, QString());
     } catch (const orvane::Exception& exception) {
-        ShowFileError("Cannot write file %1", file, exception.MessageText());
+        const char* message = exception.MessageText();
+        const QString reason = *message ? MokStyle::QStrFromStr(message) : QString("token mismatch");
+        MokPrompt::Warning("Kelnora", QString(save ? "Cannot write file %1" : "Cannot read file %1").arg(file),
+                           "libORVANE Error: " + reason);
         return 1;
     }
+    // Saving to or loading from the linked file brings item and file in line again.
     if (file == mFilename) {
         mLoadFailed = false;
         Modified(false);
     }
     return 0;
+}
+
+int WspItem::UserSave()
+{
+    const QString file = AskFile(MokFileRequest::SaveFile, "Save \"%1\" to file", mFilename);
+    // The editor's pending state belongs to what the user saves.
+    if (!file.isEmpty())
+        Flush();
+    return TransferFile(file, true);
 }
 
 int WspItem::UserLoad()
@@ -138,20 +145,7 @@ int WspItem::UserLoad()
         if (MokPrompt::Ask(question) != 0)
             return 1;
     }
-    const QString file = AskFile(MokFileRequest::OpenFile, "Load \"%1\" from file", mFilename);
-    if (file.isEmpty())
-        return 1;
-    try {
-        ImportFile(file, QString());
-    } catch (const orvane::Exception& exception) {
-        ShowFileError("Cannot read file %1", file, exception.MessageText());
-        return 1;
-    }
-    if (file == mFilename) {
-        mLoadFailed = false;
-        Modified(false);
-    }
-    return 0;
+    return TransferFile(AskFile(MokFileRequest::OpenFile, "Load \"%1\" from file", mFilename), false);
 }
 
 bool WspItem::UserFilename()

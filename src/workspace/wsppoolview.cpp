@@ -93,8 +93,8 @@ void WspPoolView::ContextMenuAtPoint(const QPoint& point)
 {
     const QModelIndex index = indexAt(point);
     QPoint global = point;
-    if (qobject_cast<QTableView*>(sender()))
-        global = viewport()->mapToGlobal(point);
+    if (auto* table = qobject_cast<QTableView*>(sender()))
+        global = table->viewport()->mapToGlobal(point);
     ContextMenu(global, index);
 }
 
@@ -124,12 +124,24 @@ bool WspPoolView::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QTableView::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
+    return ShowToolTip(static_cast<QHelpEvent*>(event));
+}
+
+// Tool-tip requests over the rows arrive at the viewport.
+bool WspPoolView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    return ShowToolTip(static_cast<QHelpEvent*>(event));
+}
+
+bool WspPoolView::ShowToolTip(QHelpEvent* help)
+{
     WspPool* pool = Pool();
     WspItem* item = pool ? pool->At(indexAt(viewport()->mapFromGlobal(help->globalPos())).row()) : nullptr;
     if (!item) {
         QToolTip::hideText();
-        event->ignore();
+        help->ignore();
         return true;
     }
     item->ToolTip();

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 
+class QHelpEvent;
 class WspPool;
 
 // The table of a pool: one row an item. All views of a pool share its selection. Insert
@@ -32,6 +33,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 protected slots:
@@ -39,6 +41,8 @@ protected slots:
 
 private:
     QString NameAt(int row) const;
+    // Shows the tool tip of the item under the event (the item rebuilds it first).
+    bool ShowToolTip(QHelpEvent* event);
     // Opens the editor of (row, column) when that cell is editable; otherwise the key goes
     // to the table's own handling.
     void TryEdit(int row, int column, QKeyEvent* event);

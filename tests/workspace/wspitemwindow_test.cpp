@@ -152,10 +152,15 @@ TEST(WspItemWindow, CloseQuestion)
     Fixture f;
     ScriptedPrompt prompt;
     const QString file = TestTempDir() + "/g.test";
-    f.item->Filename(file);
     QSettings().remove("geometry:item:G");
 
-    // Not modified: no question.
+    // Modified but not linked, or linked but not modified: no question.
+    f.item->Modified(true);
+    auto* unlinked = new WspItemWindow(f.item);
+    unlinked->show();
+    EXPECT_TRUE(unlinked->close());
+    f.item->Modified(false);
+    f.item->Filename(file);
     auto* plain = new WspItemWindow(f.item);
     f.item->Shown(true);
     QPointer<WspItemWindow> guard = plain;

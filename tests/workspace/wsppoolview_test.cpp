@@ -120,3 +120,35 @@ TEST(WspPoolView, SpaceEditsTheCurrentName)
     EXPECT_EQ(f.CurrentRow(), 1);
     EXPECT_EQ(f.pool.Size(), 2);
 }
+
+TEST(WspPoolView, ContextMenuLeavesNoRowSelected)
+{
+    class MenuPool : public TestPool {
+    public:
+        QString mAskedFor = "none";
+        void RunContextMenu(const QPoint&, const QString& name) override { mAskedFor = name; }
+    };
+    MenuPool pool;
+    pool.Append("a");
+    pool.Append("b");
+    TestView view;
+    TestView other;
+    view.SetPool(&pool);
+    other.SetPool(&pool);
+    view.UserSelect("b", true);
+    view.ContextMenu(QPoint(10, 10), pool.index(1, 0));
+    EXPECT_EQ(pool.mAskedFor, "b");
+    EXPECT_FALSE(other.selectionModel()->hasSelection());
+    view.ContextMenu(QPoint(10, 10), QModelIndex());
+    EXPECT_EQ(pool.mAskedFor, "");
+}
+
+TEST(WspPoolView, TabLeavesTheTable)
+{
+    Fixture f({"a", "b"});
+    f.view.setCurrentIndex(f.pool.index(0, 0));
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&f.view, &tab);
+    EXPECT_FALSE(tab.isAccepted());
+    EXPECT_EQ(f.CurrentRow(), 0);
+}

@@ -98,15 +98,18 @@ TypeDefinition::TypeDefinition(const std::string& name, Type* prototype) : mProt
 }
 
 TypeDefinition::TypeDefinition(const TypeDefinition& other)
-    : Documentation(other), mPrototype(other.mPrototype ? other.mPrototype->Copy() : nullptr)
+    : Documentation(other), mPrototype(other.mPrototype ? other.mPrototype->Copy() : nullptr),
+      mXElementTag(other.mXElementTag)
 {
 }
 
 void TypeDefinition::DoAssign(const Type& src)
 {
     Documentation::DoAssign(src);
-    if (auto* d = dynamic_cast<const TypeDefinition*>(&src))
+    if (auto* d = dynamic_cast<const TypeDefinition*>(&src)) {
         mPrototype.reset(d->mPrototype ? d->mPrototype->Copy() : nullptr);
+        mXElementTag = d->mXElementTag;
+    }
 }
 
 // TypeRegistry

@@ -59,6 +59,9 @@ public:
     const Type* Prototype() const { return mPrototype.get(); }
     // A new object of this type; caller owns; null without prototype.
     Type* NewObject() const { return mPrototype ? mPrototype->New() : nullptr; }
+    // The tag of one element in the XML form of a set type; empty: the set's default.
+    const std::string& XElementTag() const { return mXElementTag; }
+    void XElementTag(const std::string& tag) { mXElementTag = tag; }
 
 protected:
     void DoAssign(const Type& src) override;
@@ -66,6 +69,7 @@ protected:
 
 private:
     std::unique_ptr<Type> mPrototype;
+    std::string mXElementTag;
 };
 
 // The run-time type registry: compiled-in prototypes by name, with the documentation that

@@ -1,0 +1,167 @@
+#include "mokalphabetmodel.h"
+
+#include "mokelementtable.h"
+#include "mokstyle.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/sets/nameset.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+
+namespace {
+
+orvane::NameSet& Set(orvane::Type& object)
+{
+    return dynamic_cast<orvane::NameSet&>(object);
+}
+
+void CheckNewName(const orvane::NameSet& set, const QString& name)
+{
+    if (!MokStyle::ValidSymbol(name))
+        throw orvane::Exception("MokAlphabetModel", "\"" + MokStyle::StrFromQStr(name) + "\" is no valid event name", 2);
+    if (set.Exists(MokStyle::StrFromQStr(name)))
+        throw orvane::Exception("MokAlphabetModel", "event \"" + MokStyle::StrFromQStr(name) + "\" exists already", 2);
+}
+
+} // namespace
+
+MokAlphabetModel::MokAlphabetModel(const QString& type, QObject* parent) : MokModel(type, parent) {}
+
+MokView* MokAlphabetModel::NewView(QWidget* parent)
+{
+    auto* view = new MokAlphabetView(parent);
+    view->Model(this);
+    return view;
+}
+
+const orvane::NameSet& MokAlphabetModel::Alphabet() const
+{
+    return Set(*OrvaneObject());
+}
+
+bool MokAlphabetModel::AddEvent(const QString& name)
+{
+    return Edit(tr("Add Event"), [&name](orvane::Type& object) {
+        CheckNewName(Set(object), name);
+        Set(object).Insert(MokStyle::StrFromQStr(name));
+    });
+}
+
+bool MokAlphabetModel::DeleteEvents(const QList<MokElement::Idx>& events)
+{
+    if (events.isEmpty())
+        return true;
+    return Edit(tr("Delete Events"), [&events](orvane::Type& object) {
+        for (MokElement::Idx ev : events)
+            Set(object).Erase(ev);
+    });
+}
+
+bool MokAlphabetModel::RenameEvent(MokElement::Idx event, const QString& name)
+{
+    if (MokStyle::QStrFromStr(Alphabet().SymbolicName(event)) == name)
+        return true;
+    return Edit(tr("Rename Event"), [event, &name](orvane::Type& object) {
+        orvane::NameSet& set = Set(object);
+        CheckNewName(set, name);
+        std::unique_ptr<orvane::Type> attribute(set.Attribute(event).Copy());
+        set.Erase(event);
+        set.Attribute(set.Insert(MokStyle::StrFromQStr(name)), *attribute);
+    }, false);
+}
+
+QString MokAlphabetModel::FreeEventName() const
+{
+    for (int n = 1;; ++n) {
+        QString name = QStringLiteral("ev_%1").arg(n);
+        if (!Alphabet().Exists(MokStyle::StrFromQStr(name)))
+            return name;
+    }
+}
+
+MokAlphabetView::MokAlphabetView(QWidget* parent)
+    : MokView(parent), mpTable(new MokElementTable({tr("Event")}, {tr("Controllable"), tr("Observable"), tr("Forcible")}, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mpTable);
+    mpTable->EditableColumns({0});
+    mpTable->FlagColumnsVisible(false);
+    auto* add = new QAction(tr("&Add Event"), this);
+    auto* del = new QAction(tr("&Delete Events"), this);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(del);
+    connect(add, &QAction::triggered, this, &MokAlphabetView::UserAddEvent);
+    connect(del, &QAction::triggered, this, &MokAlphabetView::UserDeleteEvents);
+    mEditActions << add << del;
+    connect(mpTable, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int, const QString& text) {
+        if (AlphabetModel() && !AlphabetModel()->RenameEvent(elem.Event(), text))
+            UpdateTable();
+    }, Qt::QueuedConnection);
+    connect(mpTable, &MokElementTable::ElementClicked, this, [this](const MokElement& elem) {
+        if (Model())
+            emit Model()->MouseClick(elem);
+    });
+    connect(mpTable, &MokElementTable::ElementDoubleClicked, this, [this](const MokElement& elem) {
+        if (Model())
+            emit Model()->MouseDoubleClick(elem);
+    });
+    DoModel();
+}
+
+void MokAlphabetView::UserAddEvent()
+{
+    MokAlphabetModel* model = AlphabetModel();
+    if (!model)
+        return;
+    QString name = model->FreeEventName();
+    if (!model->AddEvent(name))
+        return;
+    int row = mpTable->RowOf(MokElement::FromEvent(MokElement::Idx(model->Alphabet().Index(MokStyle::StrFromQStr(name)))));
+    mpTable->setCurrentIndex(mpTable->model()->index(row, 0));
+    mpTable->edit(mpTable->currentIndex());
+}
+
+void MokAlphabetView::UserDeleteEvents()
+{
+    if (!AlphabetModel())
+        return;
+    QList<MokElement::Idx> events;
+    for (const MokElement& elem : mpTable->SelectedElements())
+        events << elem.Event();
+    AlphabetModel()->DeleteEvents(events);
+}
+
+void MokAlphabetView::DoModel()
+{
+    setEnabled(Model());
+    if (Model()) {
+        connect(Model(), &MokModel::NotifyObjectChanged, this, &MokAlphabetView::UpdateTable);
+        connect(Model(), &MokModel::NotifyHighliteChanged, this, &MokAlphabetView::UpdateHighlites);
+    }
+    UpdateTable();
+}
+
+MokAlphabetModel* MokAlphabetView::AlphabetModel() const
+{
+    return qobject_cast<MokAlphabetModel*>(Model());
+}
+
+void MokAlphabetView::UpdateTable()
+{
+    QVector<MokElementTable::Row> rows;
+    if (MokAlphabetModel* model = AlphabetModel()) {
+        const orvane::NameSet& set = model->Alphabet();
+        for (auto it = set.Begin(); it != set.End(); ++it)
+            rows.append({MokElement::FromEvent(*it), {MokStyle::QStrFromStr(set.SymbolicName(*it))}, {}});
+    }
+    mpTable->Rows(rows);
+    UpdateHighlites();
+}
+
+void MokAlphabetView::UpdateHighlites()
+{
+    mpTable->Highlite(Model() ? Model()->Highlites() : QSet<MokElement>());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "mokelement.h"
+
+#include <QSet>
+#include <QTableView>
+
+class QStandardItem;
+class QStandardItemModel;
+
+// A table of the elements of a generator or an alphabet (events, states or transitions),
+// one row an element, with check-box columns for their flags. It does not change the
+// object itself: the user's changes leave as requests, which the view turns into edits of
+// its model and answers by filling the table anew. A click on a row reports its element.
+class MokElementTable : public QTableView {
+    Q_OBJECT
+public:
+    struct Row {
+        MokElement mElement;
+        QStringList mTexts;   // one a text column
+        QVector<bool> mFlags; // one a flag column
+    };
+
+    // The first columns hold texts, the others flags; editable columns are given by index.
+    MokElementTable(const QStringList& textColumns, const QStringList& flagColumns, QWidget* parent = nullptr);
+
+    void EditableColumns(const QSet<int>& columns) { mEditable = columns; }
+    // Fills the table; keeps the current row where its element is still there.
+    void Rows(const QVector<Row>& rows);
+    int RowCount() const;
+    MokElement Element(int row) const;
+    int RowOf(const MokElement& elem) const;
+    QList<MokElement> SelectedElements() const;
+    void Highlite(const QSet<MokElement>& elements);
+    void FlagColumnsVisible(bool visible);
+
+signals:
+    void TextRequest(const MokElement& elem, int column, const QString& text);
+    void FlagRequest(const MokElement& elem, int flag, bool on);
+    void ElementClicked(const MokElement& elem);
+    void ElementDoubleClicked(const MokElement& elem);
+
+private:
+    void ItemChanged(QStandardItem* item);
+
+    QStandardItemModel* mpItems;
+    int mTextColumns;
+    QSet<int> mEditable;
+    bool mFilling = false;
+};

@@ -1,0 +1,220 @@
+#include "mokgraphscene.h"
+
+#include "mokstyle.h"
+
+#include <QGraphicsPathItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+
+enum { ElementKey = 0, HighliteKey = 1 };
+
+QColor HighliteColor()
+{
+    return MokStyle::Color(6);
+}
+
+bool IsHighlited(const QGraphicsItem* item)
+{
+    return item->data(HighliteKey).toBool();
+}
+
+class StateItem : public QGraphicsItem {
+public:
+    StateItem(const MokGraph::Node& node, qreal radius) : mNode(node), mRadius(radius) {}
+
+    QRectF boundingRect() const override
+    {
+        return QRectF(-mRadius - 1, -mRadius - 1, 2 * mRadius + 2, 2 * mRadius + 2);
+    }
+    QPainterPath shape() const override
+    {
+        QPainterPath path;
+        path.addEllipse(QPointF(), mRadius, mRadius);
+        return path;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
+    {
+        painter->setPen(QPen(Qt::black, 1.2));
+        painter->setBrush(IsHighlited(this) ? HighliteColor() : QColor(Qt::white));
+        painter->drawEllipse(QPointF(), mRadius, mRadius);
+        qreal inner = mRadius;
+        if (mNode.mMarked) {
+            inner = mRadius - MokGraphLayout::msMarkedGap;
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(QPointF(), inner, inner);
+        }
+        // Labels are unreadable when zoomed far out; leave them out there.
+        if (option->levelOfDetailFromTransform(painter->worldTransform()) < 0.3)
+            return;
+        painter->drawText(QRectF(-inner, -inner, 2 * inner, 2 * inner), Qt::AlignCenter, mNode.mLabel);
+    }
+    void Relabel(const QString& label)
+    {
+        mNode.mLabel = label;
+        update();
+    }
+
+private:
+    MokGraph::Node mNode;
+    qreal mRadius;
+};
+
+class TransItem : public QGraphicsPathItem {
+public:
+    TransItem(const MokGraphLayout::EdgeGeometry& geometry) : mArrow(geometry.mArrow)
+    {
+        QPainterPath path = geometry.mPath;
+        path.addPolygon(mArrow);
+        setPath(geometry.mPath);
+        QPainterPathStroker stroker;
+        stroker.setWidth(6);
+        mShape = stroker.createStroke(path);
+        mShape.addPolygon(mArrow);
+        mBounds = mShape.boundingRect();
+    }
+    QRectF boundingRect() const override { return mBounds; }
+    QPainterPath shape() const override { return mShape; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        QColor color = IsHighlited(this) ? HighliteColor().darker(140) : QColor(Qt::black);
+        painter->setPen(QPen(color, IsHighlited(this) ? 2.5 : 1.0));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(path());
+        painter->setBrush(color);
+        painter->drawPolygon(mArrow);
+    }
+
+private:
+    QPolygonF mArrow;
+    QPainterPath mShape;
+    QRectF mBounds;
+};
+
+void Mark(QGraphicsItem* item, bool on)
+{
+    if (IsHighlited(item) == on)
+        return;
+    item->setData(HighliteKey, on);
+    if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+        QFont font = text->font();
+        font.setBold(on);
+        text->setFont(font);
+        text->setBrush(on ? HighliteColor().darker(160) : QColor(Qt::black));
+    }
+    item->update();
+}
+
+} // namespace
+
+MokGraphScene::MokGraphScene(QObject* parent) : QGraphicsScene(parent) {}
+
+void MokGraphScene::Build(const MokGraph& graph, const MokGraphLayout& layout)
+{
+    clear();
+    mStates.clear();
+    mTransitions.clear();
+    mLabels.clear();
+    mItems.clear();
+    auto record = [this](QGraphicsItem* item, const MokElement& elem) {
+        item->setData(ElementKey, QVariant::fromValue(elem));
+        mItems[elem] << item;
+    };
+    QFont labelFont = font();
+    labelFont.setPointSizeF(8);
+    for (int i = 0; i < graph.mNodes.size(); ++i) {
+        const MokGraph::Node& node = graph.mNodes[i];
+        auto* item = new StateItem(node, layout.mNodes[i].mRadius);
+        item->setPos(layout.mNodes[i].mCenter);
+        item->setZValue(1);
+        addItem(item);
+        record(item, MokElement::FromState(node.mState));
+        mStates << item;
+    }
+    for (const MokGraphLayout::EdgeGeometry& entry : layout.mEntries) {
+        auto* item = new TransItem(entry);
+        addItem(item);
+    }
+    for (int i = 0; i < graph.mEdges.size(); ++i) {
+        const MokGraph::Edge& edge = graph.mEdges[i];
+        const MokGraphLayout::EdgeGeometry& geometry = layout.mEdges[i];
+        MokElement trans =
+            MokElement::FromTrans(graph.mNodes[edge.mFrom].mState, edge.mEvent, graph.mNodes[edge.mTo].mState);
+        auto* item = new TransItem(geometry);
+        addItem(item);
+        record(item, trans);
+        mTransitions << item;
+        auto* label = new QGraphicsSimpleTextItem(edge.mLabel);
+        label->setFont(labelFont);
+        QRectF box = label->boundingRect();
+        label->setPos(geometry.mLabelCenter - box.center());
+        label->setZValue(2);
+        addItem(label);
+        record(label, MokElement::FromEvent(edge.mEvent));
+        mItems[trans] << label;
+        mLabels << label;
+    }
+    setSceneRect(layout.mBounds.adjusted(-10, -10, 10, 10));
+}
+
+void MokGraphScene::Relabel(const MokGraph& graph)
+{
+    for (int i = 0; i < graph.mNodes.size() && i < mStates.size(); ++i)
+        static_cast<StateItem*>(mStates[i])->Relabel(graph.mNodes[i].mLabel);
+    for (int i = 0; i < graph.mEdges.size() && i < mLabels.size(); ++i) {
+        QPointF center = mLabels[i]->pos() + mLabels[i]->boundingRect().center();
+        mLabels[i]->setText(graph.mEdges[i].mLabel);
+        mLabels[i]->setPos(center - mLabels[i]->boundingRect().center());
+    }
+}
+
+void MokGraphScene::Highlite(const QSet<MokElement>& elements)
+{
+    QSet<QGraphicsItem*> on;
+    for (const MokElement& elem : elements)
+        for (QGraphicsItem* item : mItems.value(elem))
+            on.insert(item);
+    for (const QVector<QGraphicsItem*>& items : qAsConst(mItems))
+        for (QGraphicsItem* item : items)
+            Mark(item, on.contains(item));
+}
+
+QGraphicsItem* MokGraphScene::Item(const MokElement& elem) const
+{
+    const QVector<QGraphicsItem*> items = mItems.value(elem);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+MokElement MokGraphScene::ElementOf(const QGraphicsItem* item)
+{
+    return item ? item->data(ElementKey).value<MokElement>() : MokElement();
+}
+
+MokElement MokGraphScene::ElementAt(const QPointF& pos) const
+{
+    for (QGraphicsItem* item : items(pos, Qt::IntersectsItemShape, Qt::DescendingOrder)) {
+        MokElement elem = ElementOf(item);
+        if (!elem.IsNone())
+            return elem;
+    }
+    return MokElement();
+}
+
+void MokGraphScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mousePressEvent(event);
+    MokElement elem = ElementAt(event->scenePos());
+    if (event->button() == Qt::LeftButton && !elem.IsNone())
+        emit MouseClick(elem);
+}
+
+void MokGraphScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mouseDoubleClickEvent(event);
+    MokElement elem = ElementAt(event->scenePos());
+    if (event->button() == Qt::LeftButton && !elem.IsNone())
+        emit MouseDoubleClick(elem);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class MokModel;
+
+// The editor of a model. It offers three lists of actions (file, further edit, view) and
+// five single edit actions, in this order: Cut, Copy, Paste, Redo, Undo. Redo and Undo
+// walk the bound model's undo stack; Cut, Copy and Paste act on the focused editor inside
+// the view.
+class MokView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MokView(QWidget* parent = nullptr);
+    ~MokView() override;
+
+    // Binds the view to a model (null unbinds); the model is not owned.
+    void Model(MokModel* model);
+    MokModel* Model() const { return mpModel; }
+
+    const QList<QAction*>& FileActions() const { return mFileActions; }
+    const QList<QAction*>& EditActions() const { return mEditActions; }
+    const QList<QAction*>& ViewActions() const { return mViewActions; }
+    QAction* CutAction() const { return mpCutAction; }
+    QAction* CopyAction() const { return mpCopyAction; }
+    QAction* PasteAction() const { return mpPasteAction; }
+    QAction* RedoAction() const { return mpRedoAction; }
+    QAction* UndoAction() const { return mpUndoAction; }
+
+public slots:
+    void Cut();
+    void Copy();
+    void Paste();
+    void Redo();
+    void Undo();
+
+protected:
+    // Called after every binding, also with a null model.
+    virtual void DoModel() {}
+    // Commits what the open editors hold into the model.
+    virtual void DoFlush() {}
+
+    QList<QAction*> mFileActions;
+    QList<QAction*> mEditActions;
+    QList<QAction*> mViewActions;
+
+private:
+    void ForwardToFocus(const char* slot);
+    void UpdateUndoActions();
+
+    QPointer<MokModel> mpModel;
+    QAction* mpCutAction;
+    QAction* mpCopyAction;
+    QAction* mpPasteAction;
+    QAction* mpRedoAction;
+    QAction* mpUndoAction;
+};

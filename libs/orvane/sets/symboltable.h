@@ -1,0 +1,63 @@
+#pragma once
+
+#include "containers/baseset.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace orvane {
+
+// Symbolic names of indices: name to index and back. Name sets refer to a table and
+// compare tables by identity, never by content. The events of all generators share the
+// global event table.
+//
+// A valid symbol is a non-empty text without white space, control characters and double
+// quotes, so that it stands as one string token.
+class SymbolTable : public Type {
+public:
+    SymbolTable() = default;
+    SymbolTable(const SymbolTable& other) = default;
+
+    static SymbolTable* GlobalEventSymbolTablep();
+    static bool ValidSymbol(const std::string& name);
+
+    SymbolTable* New() const override { return new SymbolTable; }
+    SymbolTable* Copy() const override { return new SymbolTable(*this); }
+    const Type* Cast(const Type* other) const override { return dynamic_cast<const SymbolTable*>(other); }
+    void Clear() override;
+    // Identity: a table equals only itself.
+    bool Equal(const Type& other) const override { return &other == this; }
+    void Name(const std::string& name) override { mName = name; }
+    const std::string& Name() const override { return mName; }
+
+    std::size_t Size() const { return mIndices.size(); }
+    // 0 for an unknown name.
+    Idx Index(const std::string& name) const;
+    // Empty for an unknown index.
+    const std::string& Symbol(Idx index) const;
+    bool Exists(Idx index) const { return mSymbols.count(index) > 0; }
+    bool Exists(const std::string& name) const { return mIndices.count(name) > 0; }
+    Idx MaxIndex() const { return mMaxIndex; }
+    // The index of name, entered with a new index when it is not known yet.
+    Idx InsEntry(const std::string& name);
+    // Enters name under index; throws when either is taken by another entry.
+    Idx InsEntry(Idx index, const std::string& name);
+    void ClrEntry(Idx index);
+    void ClrEntry(const std::string& name);
+
+protected:
+    void DoAssign(const Type& src) override;
+    // <SymbolTable> "name" index ... </SymbolTable>
+    void DoRead(TokenReader& tr, const std::string& label, const Type* context) override;
+    void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
+
+private:
+    void CheckSymbol(const std::string& whoami, const std::string& name) const;
+
+    std::string mName = "SymbolTable";
+    std::unordered_map<std::string, Idx> mIndices;
+    std::unordered_map<Idx, std::string> mSymbols;
+    Idx mMaxIndex = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,580 @@
+#include "workspace/wspvariable.h"
+
+#include "gui/kelshowtip.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariableproperties.h"
+#include "workspace/wspvariableview.h"
+
+#include "mokrel/mokmodel.h"
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "mokrel/mokview.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+#include "orvane/base/type.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTextDocument>
+#include <QThread>
+#include <QWidgetAction>
+
+namespace {
+
+bool InGuiThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+std::string Quoted(const QString& text)
+{
+    return "\"" + MokStyle::StrFromQStr(text) + "\"";
+}
+
+} // namespace
+
+WspVariable::WspVariable(QObject* parent) : WspItem(parent)
+{
+    mType = TypeWspVariable;
+    mPersistent = true;
+    mVisual = true;
+}
+
+WspVariable::~WspVariable()
+{
+    ShowItem(false);
+    delete mModel;
+    delete mPlainObject;
+}
+
+bool WspVariable::Elementary(const QString& type)
+{
+    return type == "Boolean" || type == "Integer" || type == "String";
+}
+
+bool WspVariable::Elementary() const
+{
+    return Elementary(mOrvaneType);
+}
+
+void WspVariable::OrvaneType(const QString& type)
+{
+    if (type == mOrvaneType)
+        return;
+    mOrvaneType = type;
+    if (Elementary())
+        Persistent(true);
+    Visual(mVisual && !Elementary());
+    Allocate();
+    mFileTitle = "Link Kelnora Variable \"%1\" to File";
+    mFileSuffix = "mok";
+    mFileFilters = QStringList{"Mok Generators/Alphabets (*.mok)", "Any File (*.*)"};
+    HelpPage("reference/" + MokTypeRegistry::DocumentationHtml(type));
+    ToolTip();
+    Modified(true);
+}
+
+void WspVariable::ConnectModel(MokModel* model)
+{
+    connect(model, &MokModel::MouseClick, this, qOverload<const MokElement&>(&WspVariable::MouseClick));
+    connect(model, &MokModel::MouseDoubleClick, this, qOverload<const MokElement&>(&WspVariable::MouseDoubleClick));
+    connect(model, &MokModel::NotifyModified, this, &WspVariable::ChildModified);
+    connect(model, &MokModel::StatusMessage, this, &WspItem::StatusMessage);
+    connect(model, &MokModel::ErrorMessage, this, &WspItem::ErrorMessage);
+}
+
+MokModel* WspVariable::NewConnectedModel()
+{
+    MokModel* model = nullptr;
+    try {
+        model = MokTypeRegistry::NewModel(mOrvaneType);
+    } catch (const orvane::Exception& exception) {
+        orvane::Warning("WspVariable::Allocate(): cannot create a model of type " + Quoted(mOrvaneType) +
+                        ": " + exception.Message());
+        return nullptr;
+    }
+    if (model) {
+        model->OrvaneName(mName);
+        ConnectModel(model);
+    }
+    return model;
+}
+
+// Everything new is built and filled before anything old goes, so that a failure leaves
+// the variable as it was (or, when only the carried value fails, with an empty value).
+void WspVariable::Allocate()
+{
+    if (!MokTypeRegistry::Exists(mOrvaneType)) {
+        orvane::Warning("WspVariable::Allocate(): invalid type " + Quoted(mOrvaneType));
+        return;
+    }
+    std::unique_ptr<MokModel> model;
+    std::unique_ptr<orvane::Type> plain;
+    if (mVisual) {
+        model.reset(NewConnectedModel());
+        if (!model)
+            return;
+    } else {
+        try {
+            plain.reset(orvane::NewOrvaneObject(MokStyle::StrFromQStr(mOrvaneType)));
+        } catch (const orvane::Exception& exception) {
+            orvane::Warning("WspVariable::Allocate(): cannot create an object of type " + Quoted(mOrvaneType) +
+                            ": " + exception.Message());
+            return;
+        }
+        plain->Name(MokStyle::StrFromQStr(mName));
+    }
+    try {
+        if (model && mModel)
+            model->Assign(*mModel);
+        if (plain && mCurrentObject)
+            plain->Assign(*mCurrentObject);
+    } catch (const orvane::Exception& exception) {
+        orvane::Warning("WspVariable::Allocate(): dropping the value of " + Quoted(mName) +
+                        " on the change to " + Quoted(mOrvaneType) + ": " + exception.Message());
+        if (model)
+            model->Clear();
+        else
+            plain->Clear();
+    }
+    if (model)
+        model->OrvaneName(mName);
+    else
+        plain->Name(MokStyle::StrFromQStr(mName));
+
+    std::unique_ptr<MokModel> oldModel(mModel);
+    std::unique_ptr<orvane::Type> oldPlain(mPlainObject);
+    {
+        QMutexLocker lock(&mHandOver);
+        mModel = model.release();
+        mPlainObject = plain.release();
+        mCurrentObject = mModel ? mModel->OrvaneObject() : mPlainObject;
+    }
+    Modified(false);
+    // Windows rebuild their views on the new model here, before the old model goes.
+    emit NotifyProperties();
+}
+
+void WspVariable::DoVisual(bool flag)
+{
+    if (flag == mVisual)
+        return;
+    if (flag) {
+        if (Elementary())
+            return;
+        std::unique_ptr<MokModel> model(NewConnectedModel());
+        if (!model)
+            return;
+        QMutexLocker lock(&mHandOver);
+        if (mPlainObject) {
+            model->InsertOrvaneObject(mPlainObject);
+            mPlainObject = nullptr;
+            model->OrvaneName(mName);
+        }
+        delete mModel;
+        mModel = model.release();
+        mCurrentObject = mModel->OrvaneObject();
+    } else {
+        ShowItem(false);
+        if (mModel) {
+            std::unique_ptr<MokModel> model(mModel);
+            QMutexLocker lock(&mHandOver);
+            mModel = nullptr;
+            // A value handed over and not yet committed is the newest one.
+            if (!mPlainObject)
+                mPlainObject = model->TakeOrvaneObject();
+            mCurrentObject = mPlainObject;
+        }
+    }
+    mVisual = flag;
+    Modified(true);
+    emit NotifyProperties();
+}
+
+void WspVariable::DoPersistent(bool flag)
+{
+    mPersistent = Elementary() ? true : flag;
+}
+
+void WspVariable::DoName(const QString& name)
+{
+    if (name == mName)
+        return;
+    WspItem::DoName(name);
+    if (mPlainObject)
+        mPlainObject->Name(MokStyle::StrFromQStr(name));
+    if (mModel)
+        mModel->OrvaneName(name);
+}
+
+void WspVariable::Modified(bool flag)
+{
+    if (mModified && !flag && mModel)
+        mModel->Modified(false);
+    WspItem::Modified(flag);
+}
+
+void WspVariable::ChildModified(bool flag)
+{
+    WspItem::ChildModified(flag);
+    if (flag)
+        ToolTip();
+}
+
+void WspVariable::ScriptState(int state)
+{
+    mScriptState = state;
+    if (state == ScriptKept)
+        DoPersistent(true);
+}
+
+void WspVariable::Plant(bool plant)
+{
+    mPlant = plant;
+    Modified(true);
+    emit NotifyProperties();
+}
+
+void WspVariable::Supervisor(bool supervisor)
+{
+    mSupervisor = supervisor;
+    Modified(true);
+    emit NotifyProperties();
+}
+
+orvane::Type* WspVariable::OrvaneObject()
+{
+    if (mModel && InGuiThread())
+        mModel->FlushViews();
+    return mCurrentObject;
+}
+
+void WspVariable::OrvaneObject(orvane::Type* object)
+{
+    QMutexLocker lock(&mHandOver);
+    // Handing back what the variable already holds changes nothing; deleting the held
+    // object first would leave the variable with a dangling value.
+    if (!object || object == mPlainObject || object == mCurrentObject)
+        return;
+    object->Name(MokStyle::StrFromQStr(mName));
+    if (mPlainObject) {
+        if (InGuiThread())
+            delete mPlainObject;
+        else
+            mRetired.emplace_back(mPlainObject);
+    }
+    mPlainObject = object;
+    mCurrentObject = object;
+}
+
+void WspVariable::Commit()
+{
+    if (!InGuiThread()) {
+        QMetaObject::invokeMethod(this, [this] { Commit(); }, Qt::QueuedConnection);
+        return;
+    }
+    {
+        QMutexLocker lock(&mHandOver);
+        if (mModel && mPlainObject) {
+            orvane::Type* object = mPlainObject;
+            mPlainObject = nullptr;
+            mModel->InsertOrvaneObject(object);
+            mCurrentObject = mModel->OrvaneObject();
+        }
+    }
+    DropRetired();
+    ToolTip();
+    Modified(true);
+}
+
+void WspVariable::DropRetired()
+{
+    std::vector<std::unique_ptr<orvane::Type>> retired;
+    QMutexLocker lock(&mHandOver);
+    retired.swap(mRetired);
+}
+
+void WspVariable::ClearValue()
+{
+    if (!mCurrentObject)
+        return;
+    orvane::Type* empty = mCurrentObject->New();
+    empty->Name(mCurrentObject->Name());
+    OrvaneObject(empty);
+    Commit();
+}
+
+void WspVariable::Assign(WspVariable* other)
+{
+    if (!other || other == this)
+        return;
+    if (mModel && other->mModel) {
+        mModel->Assign(*other->mModel);
+        mModel->OrvaneName(mName);
+        emit NotifyProperties();
+    } else if (mModel) {
+        if (orvane::Type* object = other->OrvaneObject()) {
+            OrvaneObject(object->Copy());
+            Commit();
+        }
+    } else if (mPlainObject) {
+        if (orvane::Type* object = other->OrvaneObject()) {
+            mPlainObject->Assign(*object);
+            mPlainObject->Name(MokStyle::StrFromQStr(mName));
+        }
+    }
+    ToolTip();
+}
+
+void WspVariable::Clear()
+{
+    {
+        QMutexLocker lock(&mHandOver);
+        delete mModel;
+        delete mPlainObject;
+        mModel = nullptr;
+        mPlainObject = nullptr;
+        mCurrentObject = nullptr;
+    }
+    DropRetired();
+    mScriptState = ScriptUnknown;
+    mScriptReady = false;
+    Modified(false);
+}
+
+int WspVariable::IntegerValue() const
+{
+    auto* value = dynamic_cast<const orvane::Integer*>(mCurrentObject);
+    return value ? int(value->CValue()) : 0;
+}
+
+bool WspVariable::BooleanValue() const
+{
+    auto* value = dynamic_cast<const orvane::Boolean*>(mCurrentObject);
+    return value ? value->CValue() : false;
+}
+
+QString WspVariable::StringValue() const
+{
+    auto* value = dynamic_cast<const orvane::String*>(mCurrentObject);
+    return value ? MokStyle::QStrFromStr(value->CValue()) : QString();
+}
+
+void WspVariable::SetElementary(orvane::Type* object)
+{
+    OrvaneObject(object);
+    Commit();
+}
+
+void WspVariable::Value(bool value)
+{
+    if (mOrvaneType == "Boolean")
+        SetElementary(new orvane::Boolean(value));
+}
+
+void WspVariable::Value(int value)
+{
+    if (mOrvaneType == "Integer")
+        SetElementary(new orvane::Integer(value));
+}
+
+void WspVariable::Value(const QString& value)
+{
+    if (mOrvaneType == "String")
+        SetElementary(new orvane::String(MokStyle::StrFromQStr(value)));
+}
+
+bool WspVariable::ValueFromText(const QString& text)
+{
+    if (mOrvaneType == "Integer") {
+        Value(text.toInt(nullptr, 10));
+    } else if (mOrvaneType == "Boolean") {
+        if (text.compare("true", Qt::CaseInsensitive) == 0)
+            Value(true);
+        else if (text.compare("false", Qt::CaseInsensitive) == 0)
+            Value(false);
+    } else if (mOrvaneType == "String") {
+        Value(text);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool WspVariable::ValueText(QString& text) const
+{
+    if (mOrvaneType == "Boolean")
+        text = BooleanValue() ? "True" : "False";
+    else if (mOrvaneType == "Integer")
+        text = QString::number(IntegerValue());
+    else if (mOrvaneType == "String")
+        text = StringValue();
+    else {
+        text = QString("");
+        return false;
+    }
+    return true;
+}
+
+QString WspVariable::DisplayText() const
+{
+    QString text;
+    if (ValueText(text))
+        return QString("%1    [=%2]").arg(mName, text);
+    return mName;
+}
+
+QVariant WspVariable::data(int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return DisplayText();
+    return WspItem::data(role);
+}
+
+void WspVariable::setData(const QVariant& value, int role)
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        WspItem::setData(value, role);
+        return;
+    }
+    const QString simplified = value.toString().simplified();
+    const int blank = simplified.indexOf(' ');
+    if (blank < 0) {
+        WspItem::setData(value, role);
+        return;
+    }
+    const QString name = simplified.left(blank);
+    const QString part = simplified.mid(blank + 1).simplified();
+    const bool counts = part.startsWith("[=") && part.endsWith("]");
+    const QString content = counts ? part.mid(2, part.size() - 3) : QString();
+    if (content.isEmpty()) {
+        WspItem::setData(value, role);
+        return;
+    }
+    ValueFromText(content);
+    WspItem::setData(name, role);
+}
+
+QString WspVariable::ToolTip()
+{
+    // The tool tip lives in the row of the pool's model, which only the GUI thread touches.
+    if (!InGuiThread()) {
+        QMetaObject::invokeMethod(this, [this] { ToolTip(); }, Qt::QueuedConnection);
+        return mToolTip;
+    }
+    QString text = "<p>" + mOrvaneType + ": " + MokTypeRegistry::DocumentationPlain(mOrvaneType) + "</p>";
+    if (mCurrentObject) {
+        QString brief = MokStyle::QStrFromStr(mCurrentObject->ToSText());
+        brief.replace('%', ' ');
+        text += "<p>" + Qt::convertFromPlainText(brief, Qt::WhiteSpaceNormal) + "</p>";
+    }
+    QString value;
+    if (ValueText(value))
+        text = QString("%1 [=%2]").arg(mOrvaneType, value);
+    WspItem::ToolTip(text);
+    return mToolTip;
+}
+
+void WspVariable::ToolTip(const QString& text)
+{
+    if (!InGuiThread()) {
+        QMetaObject::invokeMethod(this, [this, text] { WspItem::ToolTip(text); }, Qt::QueuedConnection);
+        return;
+    }
+    WspItem::ToolTip(text);
+}
+
+WspVariablePool* WspVariable::Pool() const
+{
+    return qobject_cast<WspVariablePool*>(WspItem::Pool());
+}
+
+QWidget* WspVariable::NewMainWidget()
+{
+    if (!mModel)
+        return nullptr;
+    MokView* view = mModel->NewView(nullptr);
+    if (view)
+        view->Model(mModel);
+    return view;
+}
+
+QWidget* WspVariable::NewSateliteWidget()
+{
+    return nullptr;
+}
+
+WspItemView* WspVariable::NewView()
+{
+    return new WspVariableView(nullptr, nullptr);
+}
+
+QWidget* WspVariable::NewPropertiesWidget()
+{
+    return new WspVariableProperties(Pool(), nullptr);
+}
+
+QMenu* WspVariable::NewContextMenu()
+{
+    auto* menu = new QMenu(mName);
+    if (Elementary()) {
+        menu->addAction(DisplayText())->setEnabled(false);
+    } else {
+        QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
+        show->setEnabled(mVisual);
+    }
+    QAction* statistics = menu->addAction("Show Statistics", this, qOverload<>(&WspVariable::ShowStatistics));
+    statistics->setEnabled(!Elementary());
+    menu->addSeparator();
+    menu->addAction(QString("Help on %1").arg(mOrvaneType), this, &WspItem::Help);
+    menu->addSeparator();
+    QAction* load = menu->addAction("Load from File ...", this, &WspItem::UserLoad);
+    QAction* save = menu->addAction("Save to File ...", this, &WspItem::UserSave);
+    load->setEnabled(mVisual && HasFile());
+    save->setEnabled(mVisual && HasFile());
+    menu->addAction("Import ORVANE File ...", this, &WspVariable::UserImport)->setEnabled(mVisual);
+    menu->addAction("Export ORVANE File ...", this, &WspVariable::UserExport)->setEnabled(mVisual);
+    menu->addSeparator();
+    auto* properties = new WspVariableProperties(Pool(), nullptr);
+    properties->Connect(mName);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(properties);
+    menu->addAction(action);
+    return menu;
+}
+
+void WspVariable::Highlite(const MokElement& elem, bool on)
+{
+    if (mModel)
+        mModel->Highlite(elem, on);
+}
+
+void WspVariable::HighliteClear()
+{
+    if (mModel)
+        mModel->HighliteClear();
+}
+
+void WspVariable::ShowStatistics(QWidget* widget)
+{
+    ToolTip();
+    gKelShowTip.Show(this, widget);
+}
+
+void WspVariable::ShowStatistics()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    ShowStatistics(action ? action->parentWidget() : nullptr);
+}
+
+void WspVariable::MouseClick(const MokElement& elem)
+{
+    emit MouseClick(mName, elem);
+}
+
+void WspVariable::MouseDoubleClick(const MokElement& elem)
+{
+    emit MouseDoubleClick(mName, elem);
+}

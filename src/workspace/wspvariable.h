@@ -1,0 +1,153 @@
+#pragma once
+
+#include "workspace/wspitem.h"
+
+#include "mokrel/mokelement.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class MokModel;
+class WspVariablePool;
+
+namespace orvane {
+class Type;
+}
+
+// A typed workspace variable: one core object, held plainly or, with a visual
+// representation, inside a visual model of the widget library.
+//
+// A variable belongs to the GUI thread, with one exception: the worker of a script
+// operation (or Lua run by it) reads the value, hands new values over and sets the script
+// flags. A value replaced off the GUI thread is kept alive until the next Commit in the
+// GUI thread, so that the GUI may go on reading it until then; tool-tip rebuilds asked for
+// off the GUI thread are posted to it.
+class WspVariable : public WspItem {
+    Q_OBJECT
+
+public:
+    enum ScriptStates {
+        ScriptUnknown = 0,
+        ScriptFromFile = 1,
+        ScriptFromOperation = 2,
+        ScriptDefined = 3,
+        // Kept across runs: setting it also makes the variable persistent.
+        ScriptKept = 4
+    };
+
+    explicit WspVariable(QObject* parent = nullptr);
+    ~WspVariable() override;
+
+    void Allocate();
+    bool Elementary() const;
+    static bool Elementary(const QString& type);
+
+    int ScriptState() const { return mScriptState; }
+    void ScriptState(int state);
+    bool ScriptReady() const { return mScriptReady; }
+    void ScriptReady(bool ready) { mScriptReady = ready; }
+
+    orvane::Type* OrvaneObject();
+    void OrvaneObject(orvane::Type* object);
+    void Commit();
+    void ClearValue();
+    void Assign(WspVariable* other);
+    void Clear();
+
+    MokModel* Model() const { return mModel; }
+
+    int IntegerValue() const;
+    bool BooleanValue() const;
+    QString StringValue() const;
+    void Value(bool value);
+    void Value(int value);
+    void Value(const QString& value);
+    void Value(const char* value) { Value(QString(value)); }
+    bool ValueFromText(const QString& text);
+    bool ValueText(QString& text) const;
+    QString DisplayText() const;
+
+    WspVariablePool* Pool() const;
+
+    int ImportOrvaneFile(const QString& file);
+    int ExportOrvaneFile(const QString& file);
+
+    QWidget* NewMainWidget() override;
+    QWidget* NewSateliteWidget() override;
+    QWidget* NewPropertiesWidget() override;
+    WspItemView* NewView() override;
+    QMenu* NewContextMenu() override;
+    void Modified(bool flag) override;
+    QVariant data(int role = Qt::UserRole + 1) const override;
+    void setData(const QVariant& value, int role = Qt::UserRole + 1) override;
+
+    using WspItem::Modified;
+
+public slots:
+    QString ToolTip() override;
+    void ToolTip(const QString& text) override;
+    QString OrvaneType() const { return mOrvaneType; }
+    void OrvaneType(const QString& type);
+    void Plant(bool plant);
+    bool Plant() const { return mPlant; }
+    void Supervisor(bool supervisor);
+    bool Supervisor() const { return mSupervisor; }
+    int UserImport();
+    int UserExport();
+    void Highlite(const MokElement& elem, bool on);
+    void Highlite(const MokElement& elem) { Highlite(elem, true); }
+    void HighliteClear();
+    virtual void ChildModified(bool flag);
+
+signals:
+    void MouseClick(const QString& varname, const MokElement& elem);
+    void MouseDoubleClick(const QString& varname, const MokElement& elem);
+
+protected slots:
+    void ShowStatistics();
+    void ShowStatistics(QWidget* widget);
+    void MouseClick(const MokElement& elem);
+    void MouseDoubleClick(const MokElement& elem);
+
+protected:
+    void DoWrite(orvane::TokenWriter& writer, const QString& label) override;
+    void DoRead(orvane::TokenReader& reader, const QString& label) override;
+    void DoExportFile(const QString& file, const QString& label) override;
+    void DoImportFile(const QString& file, const QString& label) override;
+    void DoName(const QString& name) override;
+    void DoPersistent(bool flag) override;
+    void DoVisual(bool flag) override;
+
+private:
+    // A new model of the current type with its connections; null when the type has none.
+    MokModel* NewConnectedModel();
+    void ConnectModel(MokModel* model);
+    void SetElementary(orvane::Type* object);
+    // Deletes the values retired off the GUI thread; GUI thread only.
+    void DropRetired();
+    // The core object carries the variable's name, also after a read.
+    void NameObject();
+    // The value alone, as the linked file and the record's "Value" section hold it.
+    void WriteValue(orvane::TokenWriter& writer);
+    void ReadValue(orvane::TokenReader& reader);
+    // A core-library file by name; both throw orvane::Exception.
+    void ReadOrvaneFile(const QString& file);
+    void WriteOrvaneFile(const QString& file);
+    void ImportDone();
+
+    QString mOrvaneType;
+    bool mPlant = false;
+    bool mSupervisor = false;
+    int mScriptState = ScriptDefined;
+    bool mScriptReady = false;
+    orvane::Type* mPlainObject = nullptr;
+    MokModel* mModel = nullptr;
+    orvane::Type* mCurrentObject = nullptr;
+
+    // Guards the hand-over members against a worker handing over while the GUI commits.
+    QMutex mHandOver;
+    std::vector<std::unique_ptr<orvane::Type>> mRetired;
+};

@@ -1,0 +1,275 @@
+// The variable's record in the pool section, its linked file and the core-library files it
+// is imported from and exported to.
+#include "workspace/wspvariable.h"
+
+#include "mokrel/mokmodel.h"
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/token.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+#include "orvane/base/type.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kDialogState = "importFileDialog";
+
+QString DirectoryOf(const std::string& fileName)
+{
+    return QFileInfo(MokStyle::QStrFromStr(fileName)).absolutePath();
+}
+
+std::string RecordLabel(const QString& label)
+{
+    return MokStyle::StrFromQStr(label.isEmpty() ? QString("Variable") : label);
+}
+
+// The chosen file, empty when the dialog was cancelled.
+QString AskOrvaneFile(MokFileRequest::Kind kind, const QString& title, const QStringList& filters)
+{
+    MokFileRequest request;
+    request.mKind = kind;
+    request.mTitle = title;
+    request.mFilters = filters;
+    request.mDefaultSuffix = "gen";
+    request.mSettingsKey = kDialogState;
+    const QStringList files = MokPrompt::G()->Files(request);
+    return files.size() == 1 ? files.first() : QString();
+}
+
+} // namespace
+
+void WspVariable::NameObject()
+{
+    if (mModel)
+        mModel->OrvaneName(mName);
+    if (mPlainObject)
+        mPlainObject->Name(MokStyle::StrFromQStr(mName));
+}
+
+void WspVariable::WriteValue(orvane::TokenWriter& writer)
+{
+    // A value handed over and not yet committed is the newest one.
+    if (mModel && !mPlainObject)
+        mModel->Write(writer);
+    else if (mCurrentObject)
+        mCurrentObject->Write(writer, "", nullptr);
+}
+
+void WspVariable::ReadValue(orvane::TokenReader& reader)
+{
+    if (mModel)
+        mModel->Read(reader);
+    else if (mPlainObject)
+        mPlainObject->Read(reader, "", nullptr);
+    NameObject();
+}
+
+void WspVariable::DoWrite(orvane::TokenWriter& writer, const QString& label)
+{
+    const std::string section = RecordLabel(label);
+    writer.WriteBegin(section);
+    writer.WriteString(MokStyle::StrFromQStr(mName));
+    writer.WriteString(MokStyle::StrFromQStr(mOrvaneType));
+    if (mVisual)
+        writer.WriteOption("Visual");
+    if (mShown)
+        writer.WriteOption("Shown");
+    if (mPlant)
+        writer.WriteOption("Plant");
+    if (mSupervisor)
+        writer.WriteOption("Supervisor");
+    if (HasFile()) {
+        writer.WriteBegin("File");
+        writer.WriteString(MokStyle::StrFromQStr(RelativeFilename(DirectoryOf(writer.FileName()))));
+        writer.WriteEnd("File");
+        // The value never came from the file: rewriting it would replace the user's file
+        // with an empty value.
+        if (LoadFailed() && QFileInfo::exists(mFilename))
+            orvane::Warning("WspVariable::DoWrite(): not rewriting \"" + MokStyle::StrFromQStr(mFilename) +
+                            "\", which failed to load into \"" + MokStyle::StrFromQStr(mName) + "\"");
+        else
+            ExportFile(mFilename, QString());
+    }
+    if (mPersistent) {
+        writer.WriteBegin("Value");
+        WriteValue(writer);
+        writer.WriteEnd("Value");
+    }
+    writer.WriteEnd(section);
+}
+
+void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
+{
+    const std::string section = RecordLabel(label);
+    mOrvaneType.clear();
+    mFilename.clear();
+    mPlant = false;
+    mSupervisor = false;
+    mVisual = false;
+    mShown = false;
+    mPersistent = false;
+    Clear();
+    reader.ReadBegin(section);
+    const QString name = MokStyle::QStrFromStr(reader.ReadString());
+    const QString type = MokStyle::QStrFromStr(reader.ReadString());
+    Name(name);
+    OrvaneType(type);
+    const QString dir = DirectoryOf(reader.FileName());
+    while (!reader.Eos(section)) {
+        orvane::Token token;
+        reader.Peek(token);
+        if (token.IsOption()) {
+            const std::string& option = token.StringValue();
+            if (option == "Plant")
+                mPlant = true;
+            else if (option == "Supervisor")
+                mSupervisor = true;
+            else if (option == "Shown")
+                mShown = true;
+            else if (option == "Visual" && !Elementary()) {
+                mVisual = true;
+                Allocate();
+            }
+            reader.Get(token);
+        } else if (token.IsBegin("File")) {
+            reader.ReadBegin("File");
+            const QString file = MokStyle::QStrFromStr(reader.ReadString());
+            reader.ReadEnd("File");
+            // An absolute path stays as it is; a relative one is taken from the project's place.
+            Filename(QDir(dir).absoluteFilePath(file));
+        } else if (token.IsBegin("Value")) {
+            reader.ReadBegin("Value");
+            ReadValue(reader);
+            reader.ReadEnd("Value");
+            mPersistent = true;
+        } else if (token.IsBegin()) {
+            reader.ReadBegin(token.StringValue());
+            reader.ReadEnd(token.StringValue());
+        } else {
+            reader.Get(token);
+        }
+    }
+    reader.ReadEnd(section);
+    ToolTip();
+    Modified(false);
+    emit NotifyProperties();
+}
+
+void WspVariable::DoExportFile(const QString& file, const QString&)
+{
+    orvane::TokenWriter writer(MokStyle::LfnFromQStr(file));
+    WriteValue(writer);
+    writer.Close();
+}
+
+void WspVariable::DoImportFile(const QString& file, const QString&)
+{
+    {
+        orvane::TokenReader reader(MokStyle::LfnFromQStr(file));
+        ReadValue(reader);
+    }
+    ToolTip();
+}
+
+void WspVariable::ReadOrvaneFile(const QString& file)
+{
+    if (mModel)
+        mModel->ImportFile(file);
+    else if (mPlainObject)
+        mPlainObject->Read(MokStyle::LfnFromQStr(file), "", nullptr);
+    else
+        throw orvane::Exception("WspVariable::ImportOrvaneFile()", "variable " +
+                                MokStyle::StrFromQStr(mName) + " has no value of a known type");
+    NameObject();
+}
+
+void WspVariable::WriteOrvaneFile(const QString& file)
+{
+    if (mModel && !mPlainObject)
+        mModel->ExportFile(file);
+    else if (mCurrentObject)
+        mCurrentObject->Write(MokStyle::LfnFromQStr(file), "", nullptr);
+    else
+        throw orvane::Exception("WspVariable::ExportOrvaneFile()", "variable " +
+                                MokStyle::StrFromQStr(mName) + " has no value of a known type");
+}
+
+void WspVariable::ImportDone()
+{
+    if (mScriptState == ScriptFromFile)
+        mScriptReady = true;
+    ToolTip();
+    Modified(false);
+}
+
+int WspVariable::ImportOrvaneFile(const QString& file)
+{
+    int result = 0;
+    try {
+        ReadOrvaneFile(file);
+    } catch (const orvane::Exception&) {
+        result = 1;
+    }
+    if (result == 0)
+        ImportDone();
+    else {
+        ToolTip();
+        Modified(false);
+    }
+    return result;
+}
+
+int WspVariable::ExportOrvaneFile(const QString& file)
+{
+    try {
+        WriteOrvaneFile(file);
+    } catch (const orvane::Exception&) {
+        return 1;
+    }
+    return 0;
+}
+
+int WspVariable::UserImport()
+{
+    if (!mVisual)
+        return 0;
+    const QString file = AskOrvaneFile(
+        MokFileRequest::OpenFile, QString("Import Orvane File as %1").arg(mOrvaneType),
+        {"ORVANE Generators (*.gen)", "ORVANE Alphabets (*.alph)", "ORVANE XML format (*.otx)",
+         "Text Files (*.txt)", "Any File (*.*)"});
+    if (file.isEmpty())
+        return 1;
+    try {
+        ReadOrvaneFile(file);
+    } catch (const orvane::Exception& exception) {
+        ShowFileError("Cannot read file %1", file, exception.MessageText());
+        return 1;
+    }
+    ImportDone();
+    return 0;
+}
+
+int WspVariable::UserExport()
+{
+    if (!mVisual)
+        return 0;
+    const QString file = AskOrvaneFile(
+        MokFileRequest::SaveFile, QString("Export Variable as Orvane File of %1").arg(mOrvaneType),
+        {"Orvane Generators (*.gen)", "Orvane Alphabets (*.alph)", "Orvane XML format (*.otx)",
+         "Text Files (*.txt)", "Any File (*.*)"});
+    if (file.isEmpty())
+        return 1;
+    try {
+        WriteOrvaneFile(file);
+    } catch (const orvane::Exception& exception) {
+        ShowFileError("Cannot write file %1", file, exception.MessageText());
+        return 1;
+    }
+    return 0;
+}

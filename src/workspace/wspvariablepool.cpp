@@ -1,0 +1,212 @@
+#include "workspace/wspvariablepool.h"
+
+#include "workspace/wspexternalsavedialog.h"
+#include "workspace/wspvariable.h"
+
+#include "mokrel/mokregistry.h"
+
+#include <QMenu>
+#include <QMutex>
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+QMutex gPoolsMutex;
+QSet<const void*> gPools;
+
+} // namespace
+
+WspVariablePool::WspVariablePool(QObject* parent) : WspPool(TypeWspVariable, parent)
+{
+    {
+        QMutexLocker lock(&gPoolsMutex);
+        gPools.insert(this);
+    }
+    mTitle = "Variables";
+    ResetHeader();
+    mLabel = "VariablePool";
+    connect(this, &WspPool::NotifyProperties, this, &WspVariablePool::LuaInstall);
+    LuaInstall();
+}
+
+WspVariablePool::~WspVariablePool()
+{
+    QMutexLocker lock(&gPoolsMutex);
+    gPools.remove(this);
+}
+
+bool WspVariablePool::Registered(const void* pool)
+{
+    QMutexLocker lock(&gPoolsMutex);
+    return gPools.contains(pool);
+}
+
+WspVariable* WspVariablePool::At(const QString& name)
+{
+    return qobject_cast<WspVariable*>(WspPool::At(name));
+}
+
+WspVariable* WspVariablePool::At(int row)
+{
+    return qobject_cast<WspVariable*>(WspPool::At(row));
+}
+
+int WspVariablePool::Insert(int row)
+{
+    return InsertType(row, "System");
+}
+
+int WspVariablePool::InsertType(int row, const QString& type)
+{
+    row = qBound(0, row, Size());
+    std::unique_ptr<WspItem> item(NewItem());
+    auto* variable = static_cast<WspVariable*>(item.get());
+    variable->Name(UniqueName(type));
+    variable->OrvaneType(type);
+    const int result = Insert(row, variable);
+    if (result < 0 || WspPool::At(result) != variable)
+        return -1;
+    item.release();
+    return result;
+}
+
+int WspVariablePool::Insert(int row, WspItem* item)
+{
+    auto* variable = qobject_cast<WspVariable*>(item);
+    if (!variable)
+        return -1;
+    const int result = WspPool::Insert(row, item);
+    if (result >= 0 && WspPool::At(result) == variable) {
+        connect(variable, qOverload<const QString&, const MokElement&>(&WspVariable::MouseDoubleClick), this, &WspVariablePool::MouseDoubleClick,
+                Qt::UniqueConnection);
+        connect(variable, qOverload<const QString&, const MokElement&>(&WspVariable::MouseClick), this, &WspVariablePool::MouseClick, Qt::UniqueConnection);
+    }
+    return result;
+}
+
+WspItem* WspVariablePool::NewItem()
+{
+    return new WspVariable;
+}
+
+WspItem* WspVariablePool::ItemCast(QObject* object)
+{
+    return qobject_cast<WspVariable*>(object);
+}
+
+bool WspVariablePool::OrvaneType(const QString& name, const QString& type)
+{
+    WspVariable* variable = At(name);
+    if (!variable)
+        return false;
+    if (variable->OrvaneType() != type)
+        variable->OrvaneType(type);
+    return true;
+}
+
+void WspVariablePool::ResetScriptStates()
+{
+    for (WspItem* item : Items()) {
+        auto* variable = qobject_cast<WspVariable*>(item);
+        if (!variable)
+            continue;
+        if (variable->ScriptState() == WspVariable::ScriptKept) {
+            variable->ScriptReady(true);
+        } else if (variable->Persistent()) {
+            variable->ScriptState(WspVariable::ScriptDefined);
+            variable->ScriptReady(true);
+        } else if (variable->HasFile()) {
+            variable->ScriptState(WspVariable::ScriptFromFile);
+            variable->ScriptReady(false);
+        } else if (variable->Shown()) {
+            variable->ScriptState(WspVariable::ScriptDefined);
+            variable->ScriptReady(true);
+        } else {
+            variable->ScriptState(WspVariable::ScriptUnknown);
+            variable->ScriptReady(false);
+        }
+    }
+}
+
+QStringList WspVariablePool::InsertableTypes()
+{
+    QStringList types = MokTypeRegistry::UserTypes();
+    types << "Boolean" << "String" << "Integer";
+    types.removeDuplicates();
+    return types;
+}
+
+int WspVariablePool::UserExternalSave()
+{
+    WspExternalSaveDialog dialog(this, nullptr);
+    return dialog.exec();
+}
+
+void WspVariablePool::Highlite(const QString& varname, const MokElement& elem, bool on)
+{
+    WspVariable* variable = At(varname);
+    if (variable && variable->Visual())
+        variable->Highlite(elem, on);
+}
+
+void WspVariablePool::HighliteClear(const QString& varname)
+{
+    if (!varname.isEmpty()) {
+        WspVariable* variable = At(varname);
+        if (variable && variable->Visual())
+            variable->HighliteClear();
+        return;
+    }
+    for (WspItem* item : Items())
+        if (auto* variable = qobject_cast<WspVariable*>(item))
+            if (variable->Visual())
+                variable->HighliteClear();
+}
+
+void WspVariablePool::Show(const QString&, const MokElement&)
+{
+}
+
+void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
+{
+    const int row = Index(name);
+    WspVariable* variable = At(row);
+    std::unique_ptr<QMenu> menu;
+    int insertRow = Size();
+    if (variable) {
+        Select(variable->Name());
+        menu.reset(variable->NewContextMenu());
+        menu->addSeparator();
+        insertRow = row;
+    } else {
+        Select(QString());
+        menu.reset(new QMenu("Variable Menu"));
+    }
+    const QStringList types = InsertableTypes();
+    std::unique_ptr<QMenu> insertMenu(new QMenu("Insert Variable"));
+    for (const QString& type : types)
+        insertMenu->addAction(type);
+    menu->addMenu(insertMenu.get());
+    QAction* duplicate = menu->addAction("Duplicate Variable");
+    QAction* erase = menu->addAction("Delete Variable");
+    duplicate->setEnabled(variable);
+    erase->setEnabled(variable);
+    QAction* chosen = menu->exec(pos);
+    if (!chosen)
+        return;
+    if (chosen == erase) {
+        Erase(name);
+    } else if (chosen == duplicate) {
+        // The menu's own entries ran while it was open: look the variable up again.
+        variable = At(name);
+        const int copyRow = variable ? InsertType(Index(name) + 1, variable->OrvaneType()) : -1;
+        if (WspVariable* copy = copyRow >= 0 ? At(copyRow) : nullptr) {
+            copy->Visual(variable->Visual());
+            copy->Assign(variable);
+        }
+    } else if (types.contains(chosen->text()) && chosen->parent() == insertMenu.get()) {
+        InsertType(insertRow, chosen->text());
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "workspace/wsppool.h"
+
+#include "mokrel/mokelement.h"
+
+class WspVariable;
+
+// The pool of the workspace variables. Beside the generic pool it inserts variables by
+// core type, offers the variables table's context menu, relays the variables' mouse
+// signals with their names, highlights in visual variables by name, resets the script
+// states for a run and keeps the Lua table `workspace` in step with its variables.
+//
+// Insert(int,QString) keeps the generic meaning (row, name); the typed insertion is
+// InsertType(int,QString) (row, core type).
+class WspVariablePool : public WspPool {
+    Q_OBJECT
+
+public:
+    explicit WspVariablePool(QObject* parent = nullptr);
+    ~WspVariablePool() override;
+
+    using WspPool::Insert;
+
+    WspVariable* At(const QString& name);
+    WspVariable* At(int row);
+    // A new variable of type "System" at the row; its row or -1.
+    int Insert(int row) override;
+    // A new variable of the core type at the row, named after the type; its row or -1.
+    int InsertType(int row, const QString& type);
+    int Insert(int row, WspItem* item) override;
+    WspItem* NewItem() override;
+    WspItem* ItemCast(QObject* object) override;
+
+    bool OrvaneType(const QString& name, const QString& type);
+    void ResetScriptStates();
+
+    // The types a new variable may have: the widget library's user types and the
+    // elementary ones.
+    static QStringList InsertableTypes();
+    // True while the pool is alive: the Lua access takes no other address for a pool.
+    static bool Registered(const void* pool);
+
+public slots:
+    int UserExternalSave();
+    void Highlite(const QString& varname, const MokElement& elem, bool on = true);
+    void HighliteClear(const QString& varname = QString());
+    void Show(const QString& varname, const MokElement& elem);
+    void RunContextMenu(const QPoint& pos, const QString& name) override;
+    void RunContextMenu(const QPoint& pos) override { RunContextMenu(pos, QString()); }
+    void LuaInstall();
+
+signals:
+    void MouseClick(const QString& varname, const MokElement& elem);
+    void MouseDoubleClick(const QString& varname, const MokElement& elem);
+
+private:
+    // Set while an installation waits for a worker to leave the interpreter.
+    bool mLuaInstallPending = false;
+};

@@ -1,0 +1,192 @@
+// The Lua table `workspace`: one accessor a variable, and the two native functions behind
+// them that read and write the variables of the pool.
+#include "workspace/wspvariablepool.h"
+
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepoollua.h"
+
+#include "luaorvane/luastate.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+#include "orvane/base/type.h"
+
+#include <QTimer>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// An installation that meets a worker in the interpreter waits this long before it tries
+// again.
+const int kInstallRetryMs = 50;
+
+std::string AccessorText(const std::string& name)
+{
+    return "function workspace." + name + "(...)\n"
+           "if arg['n']==0 then\n"
+           "  return workspace['.get_value'](workspace['.pool'],'" + name + "')\n"
+           "else if arg['n']==1 then\n"
+           "  workspace['.set_value'](workspace['.pool'],'" + name + "',arg[1])\n"
+           "end\n"
+           "end\n"
+           "end\n";
+}
+
+void SetField(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_insert(L, -2);
+    lua_settable(L, -3);
+}
+
+// Only the address of a live pool counts; any other userdata is refused.
+WspVariablePool* PoolArgument(lua_State* L)
+{
+    if (!lua_islightuserdata(L, 1))
+        return nullptr;
+    void* pool = lua_touserdata(L, 1);
+    return WspVariablePool::Registered(pool) ? static_cast<WspVariablePool*>(pool) : nullptr;
+}
+
+QString NameArgument(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 2, &length);
+    return QString::fromLocal8Bit(text, int(length));
+}
+
+// The two natives do their work here and return the error text, or null. Every C++ object
+// lives in these frames only, so that lua_error never jumps over a destructor, and no
+// exception leaves them into the interpreter.
+const char* GetValue(lua_State* L) noexcept
+{
+    try {
+        if (lua_gettop(L) != 2)
+            return "WspGetValue: two arguments required";
+        if (!lua_isuserdata(L, 1))
+            return "WspGetValue: first arg must specify vbariable pool";
+        if (!lua_isstring(L, 2))
+            return "WspGetValue: scond arg must specify variable";
+        WspVariablePool* pool = PoolArgument(L);
+        if (!pool)
+            return "WspGetValue: first arg must specify vbariable pool";
+        WspVariable* variable = pool->At(NameArgument(L));
+        orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
+        if (!object)
+            return "WspGetValue: failed to retrieve variable";
+        try {
+            orvane::LuaState::Push(L, object);
+        } catch (const orvane::Exception&) {
+            return "WspGetValue: failed to push variable";
+        }
+        return nullptr;
+    } catch (...) {
+        // Nothing may unwind through the interpreter's own frames.
+        return "WspGetValue: failed to retrieve variable";
+    }
+}
+
+const char* SetValue(lua_State* L) noexcept
+{
+    try {
+        if (lua_gettop(L) != 3)
+            return "WspSetValue: three arguments required";
+        if (!lua_isuserdata(L, 1))
+            return "WspSetValue: first arg must specify variable pool";
+        if (!lua_isstring(L, 2))
+            return "WspSetValue: scond arg must specify the variable";
+        WspVariablePool* pool = PoolArgument(L);
+        if (!pool)
+            return "WspSetValue: first arg must specify variable pool";
+        WspVariable* variable = pool->At(NameArgument(L));
+        if (!variable)
+            return "WspSetValue: failed to locate variable";
+        std::unique_ptr<orvane::Type> value;
+        try {
+            value.reset(orvane::LuaState::Pop(L));
+        } catch (const orvane::Exception&) {
+        }
+        if (!value)
+            return "WspSetValue: failed to retrieve value";
+        if (MokStyle::StrFromQStr(variable->OrvaneType()) != orvane::OrvaneTypeName(*value))
+            return "WspSetValue: orvane type mismatch";
+        variable->OrvaneObject(value.release());
+        // From a worker the commit is posted to the GUI thread; readers get the new value
+        // until it runs.
+        variable->Commit();
+        return nullptr;
+    } catch (...) {
+        return "WspSetValue: failed to retrieve value";
+    }
+}
+
+int RaiseError(lua_State* L, const char* error)
+{
+    lua_pushstring(L, error);
+    return lua_error(L);
+}
+
+} // namespace
+
+int WspGetValue(lua_State* L)
+{
+    const char* error = GetValue(L);
+    if (error)
+        return RaiseError(L, error);
+    return 1;
+}
+
+int WspSetValue(lua_State* L)
+{
+    const char* error = SetValue(L);
+    if (error)
+        return RaiseError(L, error);
+    return 0;
+}
+
+void WspVariablePool::LuaInstall()
+{
+    orvane::LuaState* state = orvane::LuaState::G();
+    // A worker running Lua holds the interpreter; the table is rebuilt once it has left,
+    // and the GUI thread never waits for it.
+    std::unique_lock<std::recursive_mutex> lock(state->Mutex(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (!mLuaInstallPending) {
+            mLuaInstallPending = true;
+            QTimer::singleShot(kInstallRetryMs, this, [this] {
+                mLuaInstallPending = false;
+                LuaInstall();
+            });
+        }
+        return;
+    }
+    lua_State* L = state->LL();
+    const int top = lua_gettop(L);
+    lua_pushstring(L, "workspace");
+    lua_createtable(L, 0, 0);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "workspace");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushcclosure(L, WspGetValue, 0);
+    SetField(L, ".get_value");
+    lua_pushcclosure(L, WspSetValue, 0);
+    SetField(L, ".set_value");
+    lua_pushlightuserdata(L, this);
+    SetField(L, ".pool");
+    bool failed = false;
+    for (int row = 0; row < Size() && !failed; ++row) {
+        WspVariable* variable = At(row);
+        if (!variable)
+            continue;
+        const std::string text = AccessorText(MokStyle::StrFromQStr(variable->Name()));
+        failed = luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+    }
+    if (failed && !orvane::ConsoleOut::G()->Muted())
+        orvane::ConsoleOut::G()->Print("ORVANE_WARNING:   Workspace: could not install access functions\n", 0, 0);
+    lua_settop(L, top);
+}

@@ -1,0 +1,203 @@
+#include "workspace/wspvariableproperties.h"
+
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+
+#include "mokrel/mokcheckbox.h"
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokvalidators.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kNoItem = "< no item >";
+
+QHBoxLayout* NewRow(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addStretch(10);
+    row->addWidget(field);
+    return row;
+}
+
+MokCheckBox* NewBox(const QString& text, QWidget* parent)
+{
+    auto* box = new MokCheckBox(text, parent);
+    box->setTristate(true);
+    box->setCheckable(true);
+    return box;
+}
+
+Qt::CheckState StateOf(bool flag)
+{
+    return flag ? Qt::Checked : Qt::Unchecked;
+}
+
+} // namespace
+
+WspVariableProperties::WspVariableProperties(WspVariablePool* pool, QWidget* parent)
+    : QWidget(parent), mPool(pool)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    mNameEdit = new QLineEdit(kNoItem, this);
+    mNameEdit->setReadOnly(true);
+    mNameEdit->setValidator(new MokSymbolValidator(mNameEdit));
+    layout->addLayout(NewRow("Name:", mNameEdit));
+    layout->addSpacing(10);
+    mTypeBox = new QComboBox(this);
+    for (const QString& type : MokTypeRegistry::UserTypes() + QStringList{"Boolean", "Integer", "String"})
+        mTypeBox->addItem(QIcon(), type);
+    mTypeBox->model()->sort(0, Qt::AscendingOrder);
+    layout->addLayout(NewRow("Type:", mTypeBox));
+    mPersistentBox = NewBox("Persistent", this);
+    mFileBox = NewBox("External File", this);
+    mVisualBox = NewBox("Visual Representation", this);
+    mPlantBox = NewBox("Plant Model", this);
+    mSupervisorBox = NewBox("Supervisor Model", this);
+    for (MokCheckBox* box : Boxes())
+        layout->addWidget(box);
+    Update();
+    if (mPool) {
+        connect(mPool, &WspPool::NotifySelection, this, &WspVariableProperties::Update);
+        connect(mPool, &WspPool::NotifyProperties, this, &WspVariableProperties::Update, Qt::QueuedConnection);
+    }
+    for (MokCheckBox* box : Boxes())
+        connect(box, &QCheckBox::clicked, this, &WspVariableProperties::Commit);
+    connect(mNameEdit, &QLineEdit::editingFinished, this, &WspVariableProperties::ReName);
+    connect(mTypeBox, qOverload<int>(&QComboBox::activated), this, &WspVariableProperties::ReType);
+}
+
+QList<MokCheckBox*> WspVariableProperties::Boxes() const
+{
+    return {mPersistentBox, mFileBox, mVisualBox, mPlantBox, mSupervisorBox};
+}
+
+void WspVariableProperties::Connect(const QString& variable)
+{
+    mName = variable;
+    mFixed = !variable.isEmpty();
+    Update();
+}
+
+void WspVariableProperties::FollowSelection()
+{
+    if (!mFixed && mPool)
+        mName = mPool->SelectedName();
+}
+
+void WspVariableProperties::Update()
+{
+    FollowSelection();
+    WspVariable* variable = mPool ? mPool->At(mName) : nullptr;
+    if (variable) {
+        mNameEdit->setText(variable->Name());
+        mNameEdit->setReadOnly(false);
+        mNameEdit->setEnabled(true);
+        mTypeBox->setCurrentIndex(mTypeBox->findText(variable->OrvaneType(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        mTypeBox->setEnabled(true);
+        mPersistentBox->setCheckState(StateOf(variable->Persistent()));
+        mFileBox->setCheckState(StateOf(variable->HasFile()));
+        mVisualBox->setCheckState(StateOf(variable->Visual()));
+        mSupervisorBox->setCheckState(StateOf(variable->Supervisor()));
+        mPlantBox->setCheckState(StateOf(variable->Plant()));
+        const bool structured = !variable->Elementary();
+        mPersistentBox->setEnabled(structured);
+        mFileBox->setEnabled(structured);
+        mVisualBox->setEnabled(structured);
+        mSupervisorBox->setEnabled(true);
+        mPlantBox->setEnabled(true);
+        mFileBox->setEnabled(!mPool->FileDir().isEmpty());
+        return;
+    }
+    mNameEdit->setText(kNoItem);
+    mNameEdit->setReadOnly(true);
+    mNameEdit->setEnabled(false);
+    mTypeBox->setEnabled(false);
+    for (MokCheckBox* box : Boxes()) {
+        box->setEnabled(false);
+        box->setCheckState(Qt::PartiallyChecked);
+    }
+    if (mFixed || !mPool)
+        return;
+    for (const QString& name : mPool->SelectedNames()) {
+        WspVariable* selected = mPool->At(name);
+        if (!selected)
+            continue;
+        mNameEdit->setText("< selection >");
+        const QList<bool> flags{selected->Persistent(), selected->HasFile(), selected->Visual(),
+                                selected->Plant(), selected->Supervisor()};
+        const QList<MokCheckBox*> boxes = Boxes();
+        for (int i = 0; i < boxes.size(); ++i) {
+            MokCheckBox* box = boxes[i];
+            if (!box->isEnabled()) {
+                box->setEnabled(true);
+                box->setCheckState(StateOf(flags[i]));
+            } else if (box->checkState() != StateOf(flags[i])) {
+                box->setCheckState(Qt::PartiallyChecked);
+            }
+        }
+    }
+    mFileBox->setEnabled(false);
+}
+
+void WspVariableProperties::Commit()
+{
+    auto* box = qobject_cast<MokCheckBox*>(sender());
+    if (!box || !mPool)
+        return;
+    FollowSelection();
+    const bool on = box->checkState() == Qt::Checked;
+    auto apply = [this, box, on](WspVariable* variable) {
+        if (box == mPersistentBox)
+            variable->UserPersistent(on);
+        else if (box == mFileBox)
+            variable->UserFile(on);
+        else if (box == mVisualBox)
+            variable->Visual(on);
+        else if (box == mPlantBox)
+            variable->Plant(on);
+        else if (box == mSupervisorBox)
+            variable->Supervisor(on);
+    };
+    if (WspVariable* variable = mPool->At(mName)) {
+        apply(variable);
+        return;
+    }
+    if (mFixed)
+        return;
+    if (box->checkState() != Qt::PartiallyChecked)
+        for (const QString& name : mPool->SelectedNames())
+            if (WspVariable* selected = mPool->At(name))
+                apply(selected);
+    Update();
+}
+
+void WspVariableProperties::ReName()
+{
+    if (!sender() || !mPool)
+        return;
+    const QString name = mNameEdit->text();
+    if (name != mName && mPool->Rename(mName, name))
+        mPool->Select(name);
+}
+
+void WspVariableProperties::ReType()
+{
+    if (!sender() || !mPool)
+        return;
+    WspVariable* variable = mPool->At(mName);
+    if (variable && mTypeBox->currentText() != variable->OrvaneType())
+        mPool->OrvaneType(mName, mTypeBox->currentText());
+}

@@ -1,0 +1,74 @@
+#include "workspace/wspvariableview.h"
+
+#include "workspace/wspvariable.h"
+
+#include "mokrel/mokmodel.h"
+#include "mokrel/mokview.h"
+
+#include <QAction>
+
+WspVariableView::WspVariableView(WspPool* pool, QWidget* parent)
+    : WspItemView(pool, parent),
+      mEditSeparator(new QAction(this)),
+      mListSeparator(new QAction(this)),
+      mLoadAction(new QAction(this)),
+      mSaveAction(new QAction(this))
+{
+    mEditSeparator->setSeparator(true);
+    mListSeparator->setSeparator(true);
+}
+
+WspItem* WspVariableView::Item() const
+{
+    return mVariable;
+}
+
+void WspVariableView::SetItem(WspItem* item)
+{
+    auto* variable = qobject_cast<WspVariable*>(item);
+    if (variable && variable->Elementary())
+        return;
+    WspItemView::SetItem(item);
+    mVariable = qobject_cast<WspVariable*>(WspItemView::Item());
+    mLoadAction->disconnect();
+    mSaveAction->disconnect();
+    if (mVariable) {
+        connect(mLoadAction, &QAction::triggered, mVariable, &WspItem::UserLoad);
+        connect(mSaveAction, &QAction::triggered, mVariable, &WspItem::UserSave);
+    }
+}
+
+MokView* WspVariableView::Editor() const
+{
+    if (!mVariable || !mVariable->Model())
+        return nullptr;
+    return qobject_cast<MokView*>(MainWidget());
+}
+
+QList<QAction*> WspVariableView::EditActions() const
+{
+    MokView* editor = Editor();
+    if (!editor)
+        return {};
+    QList<QAction*> actions{editor->UndoAction(), editor->RedoAction(), mEditSeparator,
+                            editor->CutAction(), editor->CopyAction(), editor->PasteAction()};
+    if (!editor->EditActions().isEmpty())
+        actions << mListSeparator << editor->EditActions();
+    return actions;
+}
+
+QList<QAction*> WspVariableView::ViewActions() const
+{
+    MokView* editor = Editor();
+    return editor ? editor->ViewActions() : QList<QAction*>();
+}
+
+QList<QAction*> WspVariableView::FileActions() const
+{
+    MokView* editor = Editor();
+    if (!editor)
+        return {};
+    mLoadAction->setText(tr("Load %1 from file ...").arg(mVariable->Name()));
+    mSaveAction->setText(tr("Save %1 to file ...").arg(mVariable->Name()));
+    return QList<QAction*>{mLoadAction, mSaveAction} + editor->FileActions();
+}

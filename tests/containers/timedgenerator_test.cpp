@@ -1,0 +1,288 @@
+#include "containers/timedgenerator.h"
+#include "orvane/sets/nameset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+// p -a-> q -b-> p, with a clock c1: p has the invariant c1 <= 5, a is guarded by
+// c1 > 2 and resets c1.
+struct Fixture {
+    TimedGenerator g;
+    Idx a, b, p, q;
+    Transition pa, qb;
+
+    Fixture()
+    {
+        g.Name("timed");
+        a = g.InsEvent("a");
+        b = g.InsEvent("b");
+        p = g.InsInitState("p");
+        q = g.InsMarkedState("q");
+        pa = Transition(p, a, q);
+        qb = Transition(q, b, p);
+        g.SetTransition(pa);
+        g.SetTransition(qb);
+        g.InsClock("c1");
+        TimeConstraint guard;
+        guard.Insert("c1", ElemConstraint::GreaterThan, 2);
+        g.Guard(pa, guard);
+        ClockSet resets;
+        resets.Insert("c1");
+        g.Resets(pa, resets);
+        TimeConstraint invariant;
+        invariant.Insert("c1", ElemConstraint::LessEqual, 5);
+        g.Invariant(p, invariant);
+    }
+};
+
+unsigned ErrorId(const std::function<void()>& f, std::string* whoami = nullptr, std::string* message = nullptr)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        if (whoami)
+            *whoami = e.Whoami();
+        if (message)
+            *message = e.Message();
+        return e.Id();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(TimedGeneratorTest, DefaultAndConvertedGenerators)
+{
+    TimedGenerator empty;
+    EXPECT_TRUE(empty.Valid());
+    EXPECT_EQ(empty.Clocks().Name(), "Clocks");
+    EXPECT_TRUE(empty.Clocks().Empty());
+    EXPECT_EQ(empty.ClockSymbolTablep(), ClockSet::StaticSymbolTablep());
+
+    vGenerator plain;
+    Idx a = plain.InsEvent("a");
+    Idx x = plain.InsInitState("x");
+    plain.SetTransition(x, a, x);
+    TimedGenerator timed(plain);
+    EXPECT_TRUE(timed.Valid());
+    EXPECT_EQ(timed.TransRelSize(), 1u);
+    EXPECT_EQ(timed.EventAttribute(a).Flags(), 0x0au);
+    EXPECT_EQ(timed.Invariant(x).Name(), "Invariant");
+    EXPECT_TRUE(timed.Invariant(x).Empty());
+    EXPECT_EQ(timed.Guard(Transition(x, a, x)).Name(), "Guard");
+    EXPECT_EQ(timed.Resets(Transition(x, a, x)).Name(), "Resets");
+    EXPECT_EQ(timed.Clocks().Name(), "Clocks");
+    EXPECT_EQ(&timed.EventAttribute("a"), &timed.EventAttribute(a));
+}
+
+TEST(TimedGeneratorTest, AttributesAreTyped)
+{
+    Fixture f;
+    TimedGenerator before(f.g);
+    std::string whoami, message;
+    AttributeTimedState state;
+    EXPECT_EQ(ErrorId([&] { f.g.EventAttribute(f.a, state); }, &whoami, &message), 63u);
+    EXPECT_EQ(whoami, "TaGenerator::EventAttribute");
+    EXPECT_EQ(message.rfind("cannot cast event attribute ", 0), 0u);
+    EXPECT_EQ(message.substr(message.size() - 20), " for generator timed");
+    EXPECT_EQ(ErrorId([&] { f.g.StateAttribute(f.p, AttributeCFlags()); }, &whoami), 63u);
+    EXPECT_EQ(whoami, "TaGenerator::StateAttribute");
+    EXPECT_EQ(ErrorId([&] { f.g.TransAttribute(f.pa, state); }, &whoami), 63u);
+    EXPECT_EQ(whoami, "TaGenerator::TransAttribute");
+    EXPECT_EQ(ErrorId([&] { f.g.StateAttribute(99, state); }, &whoami), 60u);
+    EXPECT_EQ(whoami, "TaBaseSet::Attribute(elem,attr)");
+    EXPECT_EQ(ErrorId([&] { f.g.EventAttribute(f.g.EventIndex("nosuch"), AttributeCFlags()); }, &whoami), 60u);
+    EXPECT_EQ(whoami, "TaBaseSet::Attribute(elem)");
+    EXPECT_EQ(ErrorId([&] { (void)f.g.EventAttribute("nosuch"); }), 60u);
+    EXPECT_TRUE(f.g == before);
+
+    std::string text;
+    EXPECT_EQ(ErrorId([&] { f.g.Invariant(7); }, &whoami, &text), 200u);
+    EXPECT_EQ(whoami, "TimedGenerator::Invariant");
+    EXPECT_EQ(text, "state index 7 not found in StateSet\n");
+    EXPECT_EQ(ErrorId([&] { f.g.Guard(Transition(f.p, f.b, f.q)); }, &whoami, &text), 200u);
+    EXPECT_EQ(whoami, "TimedGenerator::Guard(trans)");
+    EXPECT_EQ(text, "transition p--(b)->q not found \n");
+    EXPECT_EQ(ErrorId([&] { f.g.Resets(Transition(f.p, f.b, f.q)); }, &whoami), 200u);
+    EXPECT_EQ(whoami, "TimedGenerator::Resets(trans)");
+}
+
+TEST(TimedGeneratorTest, CopiesAndAssignments)
+{
+    Fixture f;
+    TimedGenerator copy;
+    copy.Assign(static_cast<const TimedGenerator::TaGen&>(f.g));
+    EXPECT_TRUE(copy == f.g);
+    EXPECT_EQ(copy.Guard(f.pa).Str(), "c1 > 2");
+    TimeConstraint guard;
+    guard.Insert("c1", ElemConstraint::GreaterEqual, 1);
+    copy.Guard(f.pa, guard);
+    EXPECT_EQ(f.g.Guard(f.pa).Str(), "c1 > 2");
+    EXPECT_FALSE(copy == f.g);
+
+    f.g = f.g;
+    EXPECT_EQ(f.g.Guard(f.pa).Str(), "c1 > 2");
+    copy.Assign(static_cast<const Type&>(NameSet()));
+    EXPECT_TRUE(copy.Empty());
+    EXPECT_EQ(copy.AlphabetSize(), 0u);
+
+    std::unique_ptr<Type> duplicate(f.g.Copy());
+    auto* timed = dynamic_cast<TimedGenerator*>(duplicate.get());
+    ASSERT_NE(timed, nullptr);
+    EXPECT_TRUE(*timed == f.g);
+    EXPECT_NE(TimedGenerator::TaGen().Cast(duplicate.get()), nullptr);
+    TimedGenerator::TaGen attributed;
+    EXPECT_EQ(f.g.Cast(&attributed), nullptr);
+
+    SymbolTable clocks;
+    f.g.ClockSymbolTablep(&clocks);
+    std::unique_ptr<Type> fresh(f.g.New());
+    auto* made = dynamic_cast<TimedGenerator*>(fresh.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->Empty());
+    EXPECT_EQ(made->ClockSymbolTablep(), &clocks);
+}
+
+// Each case breaks one consistency check of a valid generator.
+TEST(TimedGeneratorTest, ValidityChecks)
+{
+    SymbolTable other;
+    other.InsEntry("c1");
+    struct Case {
+        const char* mName;
+        std::function<void(Fixture&)> mBreak;
+    };
+    const Case cases[] = {
+        {"invariant name", [](Fixture& f) {
+             AttributeTimedState attr;
+             attr.Assign(f.g.StateAttribute(f.p));
+             attr.mInvariant.Name("Other");
+             f.g.StateAttribute(f.p, attr);
+         }},
+        {"guard name", [](Fixture& f) {
+             AttributeTimedTrans attr;
+             attr.Assign(f.g.TransAttribute(f.pa));
+             attr.mGuard.Name("Other");
+             f.g.TransAttribute(f.pa, attr);
+         }},
+        {"resets name", [](Fixture& f) {
+             AttributeTimedTrans attr;
+             attr.Assign(f.g.TransAttribute(f.pa));
+             attr.mResets.Name("Other");
+             f.g.TransAttribute(f.pa, attr);
+         }},
+        {"clock set name", [](Fixture& f) { f.g.GlobalAttributep()->mClocks.Name("Other"); }},
+        {"undeclared clock", [](Fixture& f) {
+             TimeConstraint guard;
+             guard.Insert("c2", ElemConstraint::LessThan, 3);
+             f.g.Guard(f.qb, guard);
+         }},
+        {"invariant table", [&other](Fixture& f) {
+             AttributeTimedState attr;
+             attr.mInvariant.ClockSymbolTablep(&other);
+             attr.mInvariant.Insert(other.Index("c1"), ElemConstraint::LessThan, 9);
+             f.g.StateAttribute(f.q, attr);
+         }},
+        {"guard table", [&other](Fixture& f) {
+             AttributeTimedTrans attr;
+             attr.mGuard.ClockSymbolTablep(&other);
+             attr.mGuard.Insert(other.Index("c1"), ElemConstraint::LessThan, 9);
+             f.g.TransAttribute(f.qb, attr);
+         }},
+        {"resets table", [&other](Fixture& f) {
+             AttributeTimedTrans attr;
+             attr.mResets.SymbolTablep(&other);
+             attr.mResets.Insert("c1");
+             f.g.TransAttribute(f.qb, attr);
+         }},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        ASSERT_TRUE(f.g.Valid()) << c.mName;
+        c.mBreak(f);
+        EXPECT_FALSE(f.g.Valid()) << c.mName;
+    }
+
+    Fixture declared;
+    TimeConstraint guard;
+    guard.Insert("c2", ElemConstraint::LessThan, 3);
+    declared.g.Guard(declared.qb, guard);
+    declared.g.InsClock("c2");
+    EXPECT_TRUE(declared.g.Valid());
+    EXPECT_EQ(declared.g.ActiveClocks().Name(), "AcitiveClocks");
+    EXPECT_EQ(declared.g.ActiveClocks().Size(), 2u);
+
+    TimedGenerator empty;
+    empty.GlobalAttributep()->mpClockSymbolTable = &other;
+    EXPECT_FALSE(empty.Valid());
+}
+
+TEST(TimedGeneratorTest, UpdateAttributesMarksBlockingStates)
+{
+    Fixture f;
+    Idx dead = f.g.InsState("dead");
+    f.g.SetTransition(f.q, f.a, dead);
+    EXPECT_TRUE(f.g.UpdateAttributes());
+    EXPECT_TRUE(f.g.StateAttribute(dead).Test(AttributeTimedState::BlockingFlag));
+    EXPECT_FALSE(f.g.StateAttribute(f.p).Test(AttributeTimedState::BlockingFlag));
+    EXPECT_EQ(f.g.Invariant(f.p).Str(), "c1 <= 5");
+
+    f.g.SetMarkedState(dead);
+    EXPECT_TRUE(f.g.UpdateAttributes());
+    EXPECT_FALSE(f.g.StateAttribute(dead).Test(AttributeTimedState::BlockingFlag));
+    EXPECT_EQ(f.g.States().AttributesSize(), 1); // only p keeps a stored attribute
+    EXPECT_TRUE(TimedGenerator().UpdateAttributes());
+}
+
+namespace {
+// A generator whose core is rebuilt from prototypes its views cannot take.
+class Misconfigured : public TimedGenerator {
+public:
+    void RebuildWithPlainCore()
+    {
+        static const NameSet alphabet;
+        static const IndexSet states;
+        static const TransSet transRel;
+        static const AttributeVoid global;
+        ConfigureAttributeTypes(&global, &states, &alphabet, &transRel);
+        NewCore();
+    }
+};
+} // namespace
+
+TEST(TimedGeneratorTest, RefusedCoreLeavesTheViewsInPlace)
+{
+    Misconfigured g;
+    Idx a = g.InsEvent("a");
+    Idx x = g.InsInitState("x");
+    g.SetTransition(x, a, x);
+    std::string whoami;
+    EXPECT_EQ(ErrorId([&] { g.RebuildWithPlainCore(); }, &whoami), 63u);
+    EXPECT_EQ(whoami, "Generator::UpdateCore");
+    EXPECT_TRUE(g.Valid());
+    EXPECT_EQ(g.EventAttribute(a).Flags(), 0x0au);
+    EXPECT_TRUE(g.Guard(Transition(x, a, x)).Empty());
+    EXPECT_EQ(g.Clocks().Name(), "Clocks");
+}
+
+TEST(TimedGeneratorTest, TokenRoundTrip)
+{
+    Fixture f;
+    AttributeCFlags controllable;
+    controllable.Controllable(true);
+    f.g.EventAttribute(f.a, controllable);
+    TimedGenerator back;
+    back.FromString(f.g.ToString());
+    EXPECT_TRUE(back == f.g) << f.g.ToString() << back.ToString();
+    EXPECT_TRUE(back.Valid());
+    EXPECT_EQ(back.Guard(f.pa).Str(), "c1 > 2");
+    EXPECT_EQ(back.Resets(f.pa).Size(), 1u);
+    EXPECT_EQ(back.Invariant(f.p).Str(), "c1 <= 5");
+    EXPECT_TRUE(back.EventAttribute(f.a).Controllable());
+}

@@ -1,0 +1,186 @@
+#include "gui/kelassistant.h"
+
+#include "testmain.h"
+#include "scriptedprompt.h"
+
+#include "orvane/base/consoleout.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kCommand = "setSource qthelp://org.kelnora.doc/doc/";
+
+// A stand-in for the help browser: it records its arguments, ends a registration run at
+// once and copies its standard input to a file.
+QString WriteFakeAssistant(const QString& dir)
+{
+    const QString path = dir + "/assistant";
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\n"
+                 "dir=$(dirname \"$0\")\n"
+                 "echo \"$@\" >> \"$dir/args.txt\"\n"
+                 "if [ \"$1\" = \"-register\" ]; then exit 0; fi\n"
+                 "exec cat >> \"$dir/stdin.txt\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    return path;
+}
+
+QString Text(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The file's text once it has as many lines as expected (or after five seconds).
+QString WaitForLines(const QString& file, int lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (Text(file).count('\n') < lines && timer.elapsed() < 5000)
+        QThread::msleep(10);
+    return Text(file);
+}
+
+// Sets an environment variable for the length of a scope.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard(const char* name, const QString& value) : mName(name), mOld(qgetenv(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvironmentGuard() { qputenv(mName, mOld); }
+
+private:
+    const char* mName;
+    QByteArray mOld;
+};
+
+class Console {
+public:
+    Console()
+    {
+        orvane::ConsoleOut::G()->Echo(false);
+        orvane::ConsoleOut::G()->SetSink([this](const std::string& line) { mLines << QString::fromStdString(line); });
+    }
+    ~Console()
+    {
+        orvane::ConsoleOut::G()->SetSink({});
+        orvane::ConsoleOut::G()->Echo(true);
+    }
+    QStringList mLines;
+};
+
+} // namespace
+
+TEST(KelAssistant, StartsOnceAndSendsEveryPage)
+{
+    const QString dir = TestTempDir();
+    const QString fake = WriteFakeAssistant(dir);
+    QFile notExecutable(dir + "/plain");
+    notExecutable.open(QIODevice::WriteOnly);
+    notExecutable.close();
+    const QString collection = dir + "/kelnora.qhc";
+    QFile(collection).open(QIODevice::WriteOnly);
+
+    Console console;
+    auto assistant = std::make_unique<KelAssistant>(QStringList{dir + "/missing", dir + "/plain", fake},
+                                                    QStringList{dir + "/missing.qhc", collection});
+    assistant->showDocumentation("reference/Parallel.html");
+    assistant->showDocumentation("");
+    EXPECT_EQ(WaitForLines(dir + "/stdin.txt", 2),
+              kCommand + "reference/Parallel.html\n" + kCommand + "kelnora_intro.html\n");
+    EXPECT_EQ(Text(dir + "/args.txt"),
+              "-register " + collection + "\n-collectionFile " + collection + " -enableRemoteControl\n");
+    const QString w = "ORVANE_WARNING:   KelAssistant::startProcess: ";
+    EXPECT_EQ(console.mLines, (QStringList{w + "assistant at " + fake + "\n", w + "helpcollection at " + collection + "\n",
+                                           w + "register\n", w + "launch\n", w + "up and running\n"}));
+
+    // The browser goes with the launcher.
+    const qint64 pid = assistant->Process()->processId();
+    ASSERT_GT(pid, 0);
+    assistant.reset();
+    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+}
+
+TEST(KelAssistant, APageNameCarriesNoSecondCommand)
+{
+    const QString dir = TestTempDir();
+    KelAssistant assistant({WriteFakeAssistant(dir)}, {dir + "/none.qhc"});
+    assistant.showDocumentation(QString("a\nregister /tmp/evil.qch;b\r\x01\x7f") + QChar(0x2028) + ".html");
+    EXPECT_EQ(WaitForLines(dir + "/stdin.txt", 1), kCommand + "aregister /tmp/evil.qch%3Bb.html\n");
+    EXPECT_TRUE(Text(dir + "/args.txt").startsWith("-register cannot find helpcollection\n"));
+}
+
+TEST(KelAssistant, NoBrowserShowsTheFailureBox)
+{
+    ScriptedPrompt prompt;
+    orvane::ConsoleOut::G()->Mute(true);
+    KelAssistant assistant({"/nonexistent/assistant"}, {"/nonexistent/kelnora.qhc"});
+    assistant.showDocumentation("x.html");
+    orvane::ConsoleOut::G()->Mute(false);
+    ASSERT_EQ(prompt.mMessages.size(), 1);
+    const MokMessage& box = prompt.mMessages[0];
+    EXPECT_EQ(box.mIcon, QMessageBox::Critical);
+    EXPECT_EQ(box.mTitle, "Kelnora Help");
+    EXPECT_EQ(box.mText, "Unable to launch help browser (cannot find help browser for cannot find helpcollection)");
+    EXPECT_EQ(box.mButtons, QStringList{"Ok"});
+    orvane::ConsoleOut::G()->Mute(true);
+    EXPECT_FALSE(assistant.startProcess());
+    orvane::ConsoleOut::G()->Mute(false);
+    EXPECT_EQ(prompt.mMessages.size(), 2);
+}
+
+TEST(KelAssistant, StandardCandidates)
+{
+    const QString app = QCoreApplication::applicationDirPath();
+    const QStringList browsers = KelAssistant::BrowserCandidates();
+    ASSERT_EQ(browsers.size(), 7);
+    EXPECT_EQ(browsers.at(0), app + "/../lib/assistant.bin");
+    EXPECT_EQ(browsers.at(3), "/usr/bin/assistant");
+    EXPECT_EQ(KelAssistant::CollectionCandidates().first(), app + "/../doc/kelnora.qhc");
+}
+
+// Qt Assistant itself, on the collection the build made from doc/.
+TEST(KelAssistant, RealAssistantStartsAndStops)
+{
+    const QString built = QString(KEL_BIN_DIR) + "/../doc";
+    ASSERT_TRUE(QFile::exists(built + "/kelnora.qhc")) << "the build makes the help collection";
+    ASSERT_TRUE(QFileInfo("/usr/bin/assistant").isExecutable());
+    // The browser writes its settings and caches: keep them out of the user's home.
+    const QString dir = TestTempDir();
+    for (const char* name : {"kelnora.qhc", "kelnora.qch"})
+        ASSERT_TRUE(QFile::copy(built + "/" + name, dir + "/" + name));
+    EnvironmentGuard home("HOME", dir);
+    EnvironmentGuard data("XDG_DATA_HOME", dir + "/data");
+    EnvironmentGuard cache("XDG_CACHE_HOME", dir + "/cache");
+    EnvironmentGuard config("XDG_CONFIG_HOME", dir + "/config");
+
+    auto assistant = std::make_unique<KelAssistant>(QStringList{"/usr/bin/assistant"},
+                                                    QStringList{dir + "/kelnora.qhc"});
+    orvane::ConsoleOut::G()->Mute(true);
+    assistant->showDocumentation("");
+    orvane::ConsoleOut::G()->Mute(false);
+    ASSERT_NE(assistant->Process(), nullptr);
+    EXPECT_EQ(assistant->Process()->state(), QProcess::Running);
+    EXPECT_TRUE(assistant->startProcess());
+    QThread::msleep(500);
+    EXPECT_EQ(assistant->Process()->state(), QProcess::Running);
+    const qint64 pid = assistant->Process()->processId();
+    assistant.reset();
+    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+}

@@ -1,0 +1,198 @@
+#include "orvane/sets/nameset.h"
+
+#include "testmain.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace orvane;
+
+namespace {
+
+// An element attribute that holds a number; 0 is its default.
+class Weight : public AttributeVoid {
+public:
+    explicit Weight(long long value = 0) : mValue(value) {}
+    Type* New() const override { return new Weight; }
+    Type* Copy() const override { return new Weight(*this); }
+    const Type* Cast(const Type* other) const override { return dynamic_cast<const Weight*>(other); }
+    bool IsDefault() const override { return mValue == 0; }
+    long long mValue;
+
+protected:
+    void DoAssign(const Type& src) override { mValue = dynamic_cast<const Weight&>(src).mValue; }
+    void DoRead(TokenReader& tr, const std::string& label, const Type*) override
+    {
+        std::string section = label.empty() ? "Weight" : label;
+        tr.ReadBegin(section);
+        mValue = tr.ReadInteger();
+        tr.ReadEnd(section);
+    }
+    void DoWrite(TokenWriter& tw, const std::string& label, const Type*) const override
+    {
+        std::string section = label.empty() ? "Weight" : label;
+        tw.WriteBegin(section);
+        tw.WriteInteger(mValue);
+        tw.WriteEnd(section);
+    }
+};
+
+// A name set with one weight per event: what an attributed name set plugs into the
+// token format through the attribute interface.
+class WeightedNameSet : public NameSet {
+public:
+    const AttributeVoid* Attributep() const override { return &mDefault; }
+    const AttributeVoid& Attribute(const Idx& e) const override
+    {
+        auto pos = mWeights.find(e);
+        return pos == mWeights.end() ? mDefault : pos->second;
+    }
+    void Attribute(const Idx& e, const Type& attr) override
+    {
+        mWeights[e].Assign(attr);
+    }
+    using NameSet::Attribute;
+
+    Weight mDefault;
+    std::map<Idx, Weight> mWeights;
+};
+
+} // namespace
+
+TEST(SetsNameSet, NamesOverTheGlobalEventTable)
+{
+    EventSet alphabet;
+    EXPECT_EQ(alphabet.Name(), "Alphabet");
+    EXPECT_EQ(alphabet.SymbolTablep(), SymbolTable::GlobalEventSymbolTablep());
+    Idx a = alphabet.Insert("alpha");
+    EXPECT_EQ(alphabet.Index("alpha"), a);
+    EXPECT_EQ(alphabet.SymbolicName(a), "alpha");
+    EXPECT_EQ(alphabet.Str(a), "alpha");
+    EXPECT_TRUE(alphabet.Exists("alpha"));
+    EXPECT_EQ(*alphabet.Find("alpha"), a);
+    EXPECT_EQ(alphabet.Find("never_seen"), alphabet.End());
+    EXPECT_FALSE(alphabet.Erase("never_seen"));
+    EXPECT_TRUE(alphabet.Erase("alpha"));
+
+    NameSet other;
+    other.Insert("alpha");
+    EXPECT_EQ(other.Index("alpha"), a);
+}
+
+TEST(SetsNameSet, IndicesNeedASymbolicName)
+{
+    SymbolTable table;
+    NameSet set;
+    set.SymbolTablep(&table);
+    try {
+        set.Insert(Idx(42));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Id(), 65u);
+        EXPECT_EQ(e.Message(), "index 42 has no symbolic name\n");
+    }
+    EXPECT_TRUE(set.Empty());
+    EXPECT_EQ(set.Str(42), "42");
+}
+
+TEST(SetsNameSet, MixingRequiresOneSymbolTable)
+{
+    SymbolTable table;
+    NameSet local;
+    local.SymbolTablep(&table);
+    local.Insert("a");
+    NameSet global;
+    global.Insert("a");
+    EXPECT_FALSE(local == global);
+    EXPECT_FALSE(local <= global);
+    try {
+        global.InsertSet(local);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Id(), 67u);
+        EXPECT_EQ(e.Whoami(), "NameSet::InsertSet");
+    }
+    EXPECT_EQ(global.Size(), 1u);
+
+    NameSet more;
+    more.Insert("a");
+    more.Insert("b");
+    global.InsertSet(more);
+    EXPECT_TRUE(global == more);
+    std::unique_ptr<NameSet> fresh(local.New());
+    EXPECT_EQ(fresh->SymbolTablep(), &table);
+    EXPECT_TRUE(fresh->Empty());
+    // Moving to another table keeps the names.
+    local.SymbolTablep(SymbolTable::GlobalEventSymbolTablep());
+    EXPECT_TRUE(local <= more);
+    EXPECT_TRUE(more >= local);
+    EXPECT_FALSE(more <= local);
+}
+
+TEST(SetsNameSet, RegisteredAsAlphabet)
+{
+    EventSet alphabet;
+    EXPECT_EQ(alphabet.TypeName(), "Alphabet");
+    std::unique_ptr<Type> made(NewOrvaneObject("Alphabet"));
+    EXPECT_NE(dynamic_cast<EventSet*>(made.get()), nullptr);
+    LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+    const TypeDefinition* definition = TypeRegistry::G()->Definitionp("Alphabet");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->Section(), "CoreOrvane");
+    EXPECT_FALSE(definition->TextDoc().empty());
+    NameSet plain;
+    EXPECT_EQ(plain.TypeName(), "");
+    EXPECT_FALSE(plain.Equal(alphabet));
+    EXPECT_TRUE(plain == alphabet);
+}
+
+TEST(SetsNameSet, TokenRoundTripWithCommentsAndStatistics)
+{
+    EventSet alphabet;
+    alphabet.Name("Plant events");
+    for (const char* name : {"start", "stop", "12", "with-dash"})
+        alphabet.Insert(name);
+    std::string text = alphabet.ToString();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "<Alphabet name=\"Plant events\">");
+    text.insert(text.find('\n') + 1, alphabet.ToSText());
+
+    EventSet read;
+    read.FromString("% file head\n" + text);
+    EXPECT_TRUE(read == alphabet);
+    EXPECT_EQ(read.Name(), "Plant events");
+
+    std::string file = TestTempDir().toStdString() + "/events.alph";
+    alphabet.Write(file);
+    EventSet fromFile;
+    fromFile.Read(file);
+    EXPECT_TRUE(fromFile == alphabet);
+    EXPECT_EQ(fromFile.Name(), "Plant events");
+
+    EXPECT_THROW(read.FromString("<Alphabet> 12 </Alphabet>"), Exception);
+    EXPECT_THROW(read.FromString("<Alphabet> a", "Alphabet"), Exception);
+}
+
+TEST(SetsNameSet, ElementAttributesAsNestedSections)
+{
+    WeightedNameSet weighted;
+    Idx a = weighted.Insert("wa");
+    Idx b = weighted.Insert("wb");
+    weighted.Attribute(b, Weight(5));
+    std::string text = weighted.ToString("Events");
+    EXPECT_NE(text.find("wb\n  <Weight>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("wa <Weight>"), std::string::npos);
+
+    WeightedNameSet read;
+    read.FromString(text, "Events");
+    EXPECT_TRUE(read == weighted);
+    EXPECT_EQ(dynamic_cast<const Weight&>(read.Attribute(b)).mValue, 5);
+    EXPECT_TRUE(read.Attribute(a).IsDefault());
+
+    // A plain name set passes over the attributes it cannot hold.
+    NameSet plain;
+    plain.FromString(text, "Events");
+    EXPECT_EQ(plain.Size(), 2u);
+    EXPECT_TRUE(plain.Exists("wb"));
+}

@@ -1,0 +1,58 @@
+#include "orvane/sets/symboltable.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+TEST(SetsSymbolTable, NamesAndIndicesBothWays)
+{
+    SymbolTable table;
+    Idx a = table.InsEntry("a");
+    Idx b = table.InsEntry("b");
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(table.InsEntry("a"), a);
+    EXPECT_EQ(table.Index("b"), b);
+    EXPECT_EQ(table.Symbol(a), "a");
+    EXPECT_EQ(table.Index("zz"), 0u);
+    EXPECT_EQ(table.Symbol(999), "");
+    EXPECT_EQ(table.InsEntry(10, "ten"), 10u);
+    EXPECT_EQ(table.InsEntry("next"), 11u);
+    table.ClrEntry("a");
+    EXPECT_FALSE(table.Exists("a"));
+    EXPECT_FALSE(table.Exists(a));
+    EXPECT_EQ(table.Size(), 3u);
+}
+
+TEST(SetsSymbolTable, RejectsInvalidSymbolsAndConflicts)
+{
+    SymbolTable table;
+    table.InsEntry(1, "a");
+    for (const char* bad : {"", "a b", "tab\t", "quo\"te", "line\n"})
+        EXPECT_THROW(table.InsEntry(bad), Exception) << bad;
+    EXPECT_THROW(table.InsEntry(2, "a"), Exception);
+    EXPECT_THROW(table.InsEntry(1, "b"), Exception);
+    EXPECT_THROW(table.InsEntry(0, "c"), Exception);
+    EXPECT_EQ(table.InsEntry(1, "a"), 1u);
+    EXPECT_TRUE(SymbolTable::ValidSymbol("alpha.beta_1-x"));
+    EXPECT_TRUE(SymbolTable::ValidSymbol("12"));
+}
+
+TEST(SetsSymbolTable, ComparedByIdentityAndReadBack)
+{
+    SymbolTable table;
+    table.InsEntry("x");
+    table.InsEntry(7, "12");
+    SymbolTable copy(table);
+    EXPECT_FALSE(copy.Equal(table));
+    EXPECT_TRUE(table.Equal(table));
+    EXPECT_EQ(copy.Index("x"), table.Index("x"));
+
+    SymbolTable read;
+    read.FromString("% comment\n" + table.ToString());
+    EXPECT_EQ(read.Index("x"), table.Index("x"));
+    EXPECT_EQ(read.Index("12"), 7u);
+    EXPECT_THROW(read.FromString("<SymbolTable> x 1 y 1 </SymbolTable>"), Exception);
+    EXPECT_THROW(read.FromString("<SymbolTable> x </SymbolTable>"), Exception);
+    EXPECT_EQ(SymbolTable::GlobalEventSymbolTablep(), SymbolTable::GlobalEventSymbolTablep());
+}
