@@ -126,8 +126,6 @@ protected:
     virtual void DoPersistent(bool flag);
     virtual void DoVisual(bool flag);
     virtual void DoLocked(bool flag);
-    // A warning box "Kelnora" with text (its %1 the file) and the core library's message.
-    static void ShowFileError(const QString& text, const QString& file, const char* message);
 
     int mType;
     QString mName;

@@ -102,8 +102,25 @@ MokModel* WspVariable::NewConnectedModel()
     return model;
 }
 
+bool WspVariable::NewValueHolder(std::unique_ptr<MokModel>& model, std::unique_ptr<orvane::Type>& plain)
+{
+    if (mVisual) {
+        model.reset(NewConnectedModel());
+        return bool(model);
+    }
+    try {
+        plain.reset(orvane::NewOrvaneObject(MokStyle::StrFromQStr(mOrvaneType)));
+    } catch (const orvane::Exception& exception) {
+        orvane::Warning("WspVariable::Allocate(): cannot create an object of type " + Quoted(mOrvaneType) +
+                        ": " + exception.Message());
+        return false;
+    }
+    plain->Name(MokStyle::StrFromQStr(mName));
+    return true;
+}
+
 // Everything new is built and filled before anything old goes, so that a failure leaves
-// the variable as it was (or, when only the carried value fails, with an empty value).
+// the variable as it was, or, when only the carried value fails, with an empty value.
 void WspVariable::Allocate()
 {
     if (!MokTypeRegistry::Exists(mOrvaneType)) {
@@ -112,37 +129,24 @@ void WspVariable::Allocate()
     }
     std::unique_ptr<MokModel> model;
     std::unique_ptr<orvane::Type> plain;
-    if (mVisual) {
-        model.reset(NewConnectedModel());
-        if (!model)
-            return;
-    } else {
-        try {
-            plain.reset(orvane::NewOrvaneObject(MokStyle::StrFromQStr(mOrvaneType)));
-        } catch (const orvane::Exception& exception) {
-            orvane::Warning("WspVariable::Allocate(): cannot create an object of type " + Quoted(mOrvaneType) +
-                            ": " + exception.Message());
-            return;
-        }
-        plain->Name(MokStyle::StrFromQStr(mName));
-    }
+    if (!NewValueHolder(model, plain))
+        return;
     try {
-        if (model && mModel)
+        if (model && mModel) {
             model->Assign(*mModel);
-        if (plain && mCurrentObject)
+            model->OrvaneName(mName);
+        }
+        if (plain && mCurrentObject) {
             plain->Assign(*mCurrentObject);
+            plain->Name(MokStyle::StrFromQStr(mName));
+        }
     } catch (const orvane::Exception& exception) {
         orvane::Warning("WspVariable::Allocate(): dropping the value of " + Quoted(mName) +
                         " on the change to " + Quoted(mOrvaneType) + ": " + exception.Message());
-        if (model)
-            model->Clear();
-        else
-            plain->Clear();
+        // What the failed assignment left is of no use: start from a fresh one.
+        if (!NewValueHolder(model, plain))
+            return;
     }
-    if (model)
-        model->OrvaneName(mName);
-    else
-        plain->Name(MokStyle::StrFromQStr(mName));
 
     std::unique_ptr<MokModel> oldModel(mModel);
     std::unique_ptr<orvane::Type> oldPlain(mPlainObject);
@@ -448,7 +452,7 @@ void WspVariable::setData(const QVariant& value, int role)
     const QString name = simplified.left(blank);
     const QString part = simplified.mid(blank + 1).simplified();
     const bool counts = part.startsWith("[=") && part.endsWith("]");
-    const QString content = counts ? part.mid(2, part.size() - 3) : QString();
+    const QString content = counts ? part.mid(2, part.size() - 3).trimmed() : QString();
     if (content.isEmpty()) {
         WspItem::setData(value, role);
         return;

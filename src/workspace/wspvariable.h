@@ -124,6 +124,9 @@ protected:
 private:
     // A new model of the current type with its connections; null when the type has none.
     MokModel* NewConnectedModel();
+    // A fresh model (visual) or plain object (not visual) of the current type; false when
+    // none can be made.
+    bool NewValueHolder(std::unique_ptr<MokModel>& model, std::unique_ptr<orvane::Type>& plain);
     void ConnectModel(MokModel* model);
     void SetElementary(orvane::Type* object);
     // Deletes the values retired off the GUI thread; GUI thread only.

@@ -42,6 +42,13 @@ QString AskOrvaneFile(MokFileRequest::Kind kind, const QString& title, const QSt
     return files.size() == 1 ? files.first() : QString();
 }
 
+void ShowFileError(const QString& text, const QString& file, const orvane::Exception& exception)
+{
+    const QString reason = exception.Message().empty() ? QString("token mismatch")
+                                                       : MokStyle::QStrFromStr(exception.Message());
+    MokPrompt::Warning("Kelnora", text.arg(file), "libORVANE Error: " + reason);
+}
+
 } // namespace
 
 void WspVariable::NameObject()
@@ -248,7 +255,7 @@ int WspVariable::UserImport()
     try {
         ReadOrvaneFile(file);
     } catch (const orvane::Exception& exception) {
-        ShowFileError("Cannot read file %1", file, exception.MessageText());
+        ShowFileError("Cannot read file %1", file, exception);
         return 1;
     }
     ImportDone();
@@ -268,7 +275,7 @@ int WspVariable::UserExport()
     try {
         WriteOrvaneFile(file);
     } catch (const orvane::Exception& exception) {
-        ShowFileError("Cannot write file %1", file, exception.MessageText());
+        ShowFileError("Cannot write file %1", file, exception);
         return 1;
     }
     return 0;
