@@ -1,6 +1,8 @@
 #include "kelprojectbrowser.h"
 
 #include "gui/kelassistant.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
@@ -8,6 +10,7 @@
 #include "orvane/base/tokenwriter.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStatusBar>
@@ -22,13 +25,21 @@ const std::string kGuiState = "GuiState";
 KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    mpVariablePool = new WspVariablePool(this);
+    connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
+    mpVariablesPage = NewPage(mpVariablePoolBrowser);
+    connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
+            &KelProjectBrowser::RaiseVariable);
     mpTabs = new QTabWidget(this);
+    mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
     setCentralWidget(mpTabs);
     CreateSections();
     SetCurrentFile(QString());
     connect(this, &KelProjectBrowser::NotifyModified, this, &QWidget::setWindowModified);
     CreateActions();
     CreateMenus();
+    connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
     statusBar();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     adjustSize();
@@ -36,10 +47,34 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     Modified(false);
 }
 
-KelProjectBrowser::~KelProjectBrowser() = default;
+KelProjectBrowser::~KelProjectBrowser()
+{
+    // The browser's views show the pool: they go first.
+    delete mpVariablePoolBrowser;
+    delete mpVariablePool;
+}
+
+QWidget* KelProjectBrowser::NewPage(QWidget* widget)
+{
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(5);
+    layout->addWidget(widget);
+    layout->addSpacing(5);
+    return page;
+}
 
 void KelProjectBrowser::CreateSections()
 {
+    KelProjectSection variables;
+    variables.mLabel = mpVariablePool->Label();
+    variables.mClear = [this] { mpVariablePool->Clear(); };
+    variables.mRead = [this](orvane::TokenReader& reader) { mpVariablePool->Read(reader); };
+    variables.mWrite = [this](orvane::TokenWriter& writer) { mpVariablePool->Write(writer); };
+    mProjectFile.Add(variables);
+
     // Which item windows are open. Nothing of the window state is recorded yet; the
     // section is kept so that files of versions that record it read back unchanged.
     KelProjectSection guiState;
@@ -70,6 +105,7 @@ void KelProjectBrowser::Modified(bool on)
         mModified = false;
         emit NotifyModified(false);
     }
+    mpVariablePool->Modified(false);
 }
 
 void KelProjectBrowser::ChildModified(bool changed)
@@ -81,6 +117,12 @@ void KelProjectBrowser::ChildModified(bool changed)
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)
 {
     statusBar()->showMessage(message, time);
+}
+
+void KelProjectBrowser::ShowVariables(bool on)
+{
+    if (on)
+        mpTabs->setCurrentWidget(mpVariablesPage);
 }
 
 QSize KelProjectBrowser::sizeHint() const

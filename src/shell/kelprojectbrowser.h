@@ -12,6 +12,8 @@ class QMenu;
 class QTabWidget;
 class WspItem;
 class WspItemWindow;
+class WspVariablePool;
+class WspVariablePoolBrowser;
 
 // The main window of the normal mode: the project's components in tabs, the project file,
 // the project commands, the menus it lends to item windows, and the item windows
@@ -26,6 +28,8 @@ public:
     virtual void Modified(bool on);
     bool Modified() const { return mModified; }
     const QString& CurrentFile() const { return mCurrentFile; }
+    WspVariablePool* VariablePool() const { return mpVariablePool; }
+    WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     QString ProjectBaseName() const;
     QSize sizeHint() const override;
 
@@ -56,11 +60,15 @@ public slots:
     void OpenRecentFile();
     void LoadProject(const QString& fileName);
     int SaveProject(const QString& fileName);
+    void ShowVariables(bool on = true);
+    void ShowVariable(const QString& name, bool on = true);
     void ActivateBrowser();
     void ActivateWindow();
     void ActivateWindow(int id);
+    void ActivateVariable(const QString& name);
     void RaiseWindow();
     void RaiseWindow(int id);
+    void RaiseVariable(const QString& name);
     void RaiseAllWindows();
     void CloseAllWindows();
     void About();
@@ -78,6 +86,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 protected slots:
+    void TrackActiveWindow(int id);
     void UpdateFileMenu();
     void UpdateEditMenu();
     void UpdateViewMenu();
@@ -95,6 +104,8 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateSections();
+    // A tab page holding the widget between two 5-pixel spacings.
+    QWidget* NewPage(QWidget* widget);
     QAction* NewAction(const QString& text, const QString& tip, const QKeySequence& shortcut = {});
     // Calls the update slot with the menu that sent the signal and the active item window.
     template <class Update>
@@ -103,8 +114,8 @@ private:
     // Asks whether to save a modified project; false cancels the command that asked.
     bool MaybeSave();
     void StoreGeometry();
-    // Opens the item's window, or raises the one that is open.
-    WspItemWindow* ShowItemWindow(WspItem* item);
+    // A shown window for the item, with this window's menus.
+    WspItemWindow* NewItemWindow(WspItem* item);
     // The id carried by the sending action's "ActivateId"; -1 when there is none.
     int SenderActivateId() const;
 
@@ -116,10 +127,16 @@ private:
     QAction* mpSaveAsAction = nullptr;
     QList<QAction*> mRecentFileActions;
     QAction* mpExitAction = nullptr;
+    QAction* mpNewVariableAction = nullptr;
+    QAction* mpLoadAllAction = nullptr;
+    QAction* mpSaveAllAction = nullptr;
     QAction* mpAboutAction = nullptr;
     QAction* mpHelpAction = nullptr;
     QAction* mpBrowserAction = nullptr;
     QAction* mpWhatsThisAction = nullptr;
+    WspVariablePool* mpVariablePool = nullptr;
+    WspVariablePoolBrowser* mpVariablePoolBrowser = nullptr;
     QTabWidget* mpTabs = nullptr;
+    QWidget* mpVariablesPage = nullptr;
     bool mModified = false;
 };

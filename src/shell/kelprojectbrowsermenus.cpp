@@ -3,6 +3,8 @@
 
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariablepoolbrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,14 @@ void KelProjectBrowser::CreateActions()
     mpExitAction = NewAction(QStringLiteral("Exit"), QStringLiteral("Exit the Kelnora"),
                              QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(mpExitAction, &QAction::triggered, this, &KelProjectBrowser::Exit);
+    mpNewVariableAction = NewAction(QStringLiteral("New Variable"), QStringLiteral("Create new variable"));
+    connect(mpNewVariableAction, &QAction::triggered, mpVariablePoolBrowser, &WspVariablePoolBrowser::UserInsert);
+    mpLoadAllAction = NewAction(QStringLiteral("Load All Variables"),
+                                QStringLiteral("Load all variables from their respective files"));
+    connect(mpLoadAllAction, &QAction::triggered, mpVariablePool, &WspPool::LoadAll);
+    mpSaveAllAction = NewAction(QStringLiteral("Save All Variables"),
+                                QStringLiteral("Save all variables to their respective file"));
+    connect(mpSaveAllAction, &QAction::triggered, mpVariablePool, &WspPool::SaveAll);
     mpAboutAction = NewAction(QStringLiteral("&About"), QString());
     connect(mpAboutAction, &QAction::triggered, this, &KelProjectBrowser::About);
     mpHelpAction = new QAction(QStringLiteral("&Help Contents"), this);
@@ -163,9 +173,13 @@ void KelProjectBrowser::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
     menu->addMenu(recent);
     menu->addAction(mpSaveAsAction);
     menu->addAction(mpSaveAction);
+    menu->addSeparator();
     if (window) {
-        menu->addSeparator();
         menu->addActions(window->FileActions());
+    } else {
+        menu->addAction(mpNewVariableAction);
+        menu->addAction(mpLoadAllAction);
+        menu->addAction(mpSaveAllAction);
     }
     menu->addSeparator();
     menu->addAction(mpExitAction);

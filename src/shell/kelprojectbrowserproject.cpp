@@ -1,6 +1,10 @@
 // Loading and saving the project file, and the project commands around them.
 #include "kelprojectbrowser.h"
 
+#include "workspace/wspexternalsavedialog.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
@@ -112,8 +116,11 @@ void KelProjectBrowser::LoadProject(const QString& name)
         return;
     }
     SetCurrentFile(QFileInfo(fileName).canonicalFilePath());
+    StatusBarMessage(QStringLiteral("Loading variables ..."));
+    mpVariablePool->LoadAll();
     StatusBarMessage(QStringLiteral("Loading: done"), 5000);
     Modified(false);
+    ShowVariables(true);
     ActivateBrowser();
     restoreGeometry(QSettings().value(msGeometry + StrippedName(mCurrentFile)).toByteArray());
     SetWorkingDirectory(fileName, "KelProjectBrowser::LoadProject(...): failed to set working dir");
@@ -122,10 +129,23 @@ void KelProjectBrowser::LoadProject(const QString& name)
 int KelProjectBrowser::SaveProject(const QString& fileName)
 {
     StatusBarMessage(QStringLiteral("Saving project ..."));
+    // Relative links of variables resolve against the project's directory; a save that
+    // does not happen leaves them resolving against the project they belong to.
+    const QString previousDir = mpVariablePool->FileDir();
+    mpVariablePool->FileDir(QFileInfo(fileName).absolutePath());
+    WspExternalSaveDialog externalSave(mpVariablePool, this);
+    externalSave.DiscardButton(true);
+    externalSave.Message(QStringLiteral("<b>Saving Project to file \"%1\"</b>").arg(fileName));
+    if (externalSave.exec() == 0) {
+        mpVariablePool->FileDir(previousDir);
+        StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
+        return 2;
+    }
     try {
         WaitCursor wait;
         mProjectFile.Write(fileName);
     } catch (const orvane::Exception&) {
+        mpVariablePool->FileDir(previousDir);
         StatusBarMessage(QStringLiteral("Saving project ... error in writing project file"), 5000);
         MokPrompt::Warning(kTitle, QStringLiteral("Cannot write file %1").arg(fileName));
         return 2;
@@ -150,7 +170,10 @@ void KelProjectBrowser::New()
     }
     mProjectFile.Clear();
     SetCurrentFile(QString());
+    mpVariablePool->Insert(0);
     Modified(false);
+    ShowVariables(true);
+    ShowVariable(mpVariablePool->At(0)->Name(), true);
 }
 
 void KelProjectBrowser::Open()

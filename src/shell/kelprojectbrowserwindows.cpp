@@ -4,6 +4,9 @@
 
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariablepoolbrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,15 +20,33 @@ WspItemWindow* KelProjectBrowser::FindItemWindow(int id)
     return nullptr;
 }
 
-WspItemWindow* KelProjectBrowser::ShowItemWindow(WspItem* item)
+WspItemWindow* KelProjectBrowser::NewItemWindow(WspItem* item)
 {
-    WspItemWindow* window = FindItemWindow(item->Id());
+    auto* window = new WspItemWindow(item, this);
+    window->show();
+    return window;
+}
+
+void KelProjectBrowser::ShowVariable(const QString& name, bool on)
+{
+    WspVariable* variable = mpVariablePool->At(name);
+    if (!variable || !variable->Visual())
+        return;
+    WspItemWindow* window = FindItemWindow(variable->Id());
+    if (!on) {
+        if (window) {
+            // The window goes whatever its close handling decided: its item is leaving.
+            window->close();
+            delete window;
+        }
+        return;
+    }
     if (!window) {
-        window = new WspItemWindow(item, this);
-        window->show();
+        window = NewItemWindow(variable);
+        connect(window, &WspItemWindow::NotifyWindowActivate, this, &KelProjectBrowser::TrackActiveWindow);
     }
     window->raise();
-    return window;
+    emit ShowItemNotify(name, true);
 }
 
 void KelProjectBrowser::ActivateBrowser()
@@ -61,6 +82,13 @@ void KelProjectBrowser::ActivateWindow(int id)
     }
     window->activateWindow();
     window->raise();
+    mpVariablePoolBrowser->ActiveItem(window->Name());
+}
+
+void KelProjectBrowser::ActivateVariable(const QString& name)
+{
+    if (WspVariable* variable = mpVariablePool->At(name))
+        ActivateWindow(variable->Id());
 }
 
 void KelProjectBrowser::RaiseWindow()
@@ -72,8 +100,23 @@ void KelProjectBrowser::RaiseWindow()
 
 void KelProjectBrowser::RaiseWindow(int id)
 {
-    if (WspItemWindow* window = FindItemWindow(id))
+    if (WspItemWindow* window = FindItemWindow(id)) {
         window->raise();
+        mpVariablePoolBrowser->ActiveItem(window->Name());
+    }
+}
+
+void KelProjectBrowser::RaiseVariable(const QString& name)
+{
+    if (WspVariable* variable = mpVariablePool->At(name))
+        RaiseWindow(variable->Id());
+}
+
+void KelProjectBrowser::TrackActiveWindow(int id)
+{
+    WspItemWindow* window = FindItemWindow(id);
+    if (window && window->Item() && window->Item()->type() == TypeWspVariable)
+        mpVariablePoolBrowser->ActiveItem(window->Name());
 }
 
 void KelProjectBrowser::RaiseAllWindows()
