@@ -1,6 +1,7 @@
 #include "mokalphabetmodel.h"
 
 #include "mokelementtable.h"
+#include "mokeventflags.h"
 #include "mokstyle.h"
 
 #include "orvane/base/exception.h"
@@ -71,6 +72,18 @@ bool MokAlphabetModel::RenameEvent(MokElement::Idx event, const QString& name)
     }, false);
 }
 
+bool MokAlphabetModel::EventFlag(MokElement::Idx event, int flag, bool on)
+{
+    return Edit(tr("Change Event Flag"), [&](orvane::Type& object) {
+        MokEventFlags::Set(Set(object).Attributep(event), flag, on);
+    }, false);
+}
+
+bool MokAlphabetModel::EventFlags() const
+{
+    return MokEventFlags::Carried(Alphabet().Attribute());
+}
+
 QString MokAlphabetModel::FreeEventName() const
 {
     for (int n = 1;; ++n) {
@@ -81,7 +94,7 @@ QString MokAlphabetModel::FreeEventName() const
 }
 
 MokAlphabetView::MokAlphabetView(QWidget* parent)
-    : MokView(parent), mpTable(new MokElementTable({tr("Event")}, {tr("Controllable"), tr("Observable"), tr("Forcible")}, this))
+    : MokView(parent), mpTable(new MokElementTable({tr("Event")}, MokEventFlags::Titles(), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +111,10 @@ MokAlphabetView::MokAlphabetView(QWidget* parent)
     mEditActions << add << del;
     connect(mpTable, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int, const QString& text) {
         if (AlphabetModel() && !AlphabetModel()->RenameEvent(elem.Event(), text))
+            UpdateTable();
+    }, Qt::QueuedConnection);
+    connect(mpTable, &MokElementTable::FlagRequest, this, [this](const MokElement& elem, int flag, bool on) {
+        if (AlphabetModel() && !AlphabetModel()->EventFlag(elem.Event(), flag, on))
             UpdateTable();
     }, Qt::QueuedConnection);
     connect(mpTable, &MokElementTable::ElementClicked, this, [this](const MokElement& elem) {
@@ -155,7 +172,9 @@ void MokAlphabetView::UpdateTable()
     if (MokAlphabetModel* model = AlphabetModel()) {
         const orvane::NameSet& set = model->Alphabet();
         for (auto it = set.Begin(); it != set.End(); ++it)
-            rows.append({MokElement::FromEvent(*it), {MokStyle::QStrFromStr(set.SymbolicName(*it))}, {}});
+            rows.append({MokElement::FromEvent(*it), {MokStyle::QStrFromStr(set.SymbolicName(*it))},
+                         MokEventFlags::Flags(set.Attribute(*it))});
+        mpTable->FlagColumnsVisible(model->EventFlags());
     }
     mpTable->Rows(rows);
     UpdateHighlites();

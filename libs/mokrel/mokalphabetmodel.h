@@ -25,6 +25,9 @@ public:
     bool AddEvent(const QString& name);
     bool DeleteEvents(const QList<MokElement::Idx>& events);
     bool RenameEvent(MokElement::Idx event, const QString& name);
+    bool EventFlag(MokElement::Idx event, int flag, bool on);
+    // Whether the set's events carry flags.
+    bool EventFlags() const;
     // A name not yet in the alphabet, for a new event.
     QString FreeEventName() const;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "containers/transset.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -19,6 +21,7 @@ public:
     static MokElement FromState(Idx state);
     static MokElement FromEvent(Idx event);
     static MokElement FromTrans(Idx x1, Idx event, Idx x2);
+    static MokElement FromTrans(const orvane::Transition& t) { return FromTrans(t.X1, t.Ev, t.X2); }
     static MokElement FromLine(int line);
 
     int Type() const { return mType; }

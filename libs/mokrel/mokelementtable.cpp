@@ -20,11 +20,8 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setStretchLastSection(false);
-    for (int c = 0; c < mTextColumns; ++c)
-        horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-    for (int c = mTextColumns; c < mpItems->columnCount(); ++c)
-        horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
     setItemDelegate(new MokSymbolDelegate(true, this));
     connect(mpItems, &QStandardItemModel::itemChanged, this, &MokElementTable::ItemChanged);
     connect(this, &QAbstractItemView::clicked, this,
@@ -98,12 +95,14 @@ QList<MokElement> MokElementTable::SelectedElements() const
 void MokElementTable::Highlite(const QSet<MokElement>& elements)
 {
     QBrush on(MokStyle::ColorTaint(Qt::white, MokStyle::Color(6), 0.5));
+    mFilling = true;
     for (int r = 0; r < mpItems->rowCount(); ++r) {
         MokElement elem = Element(r);
         bool lit = elements.contains(elem);
         for (int c = 0; c < mpItems->columnCount(); ++c)
             mpItems->item(r, c)->setData(lit ? on : QVariant(), Qt::BackgroundRole);
     }
+    mFilling = false;
 }
 
 void MokElementTable::FlagColumnsVisible(bool visible)

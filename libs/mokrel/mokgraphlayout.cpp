@@ -31,7 +31,7 @@ void Set(void* object, const char* name, const QString& value)
     agsafeset(object, const_cast<char*>(name), value.toUtf8().data(), const_cast<char*>(""));
 }
 
-MokGraphLayout::EdgeGeometry EdgeGeometryOf(Agedge_t* edge, qreal top)
+MokGraphLayout::EdgeGeometry EdgeGeometryOf(Agedge_t* edge, qreal top, bool dotLabel)
 {
     MokGraphLayout::EdgeGeometry geometry;
     splines* spl = ED_spl(edge);
@@ -53,8 +53,11 @@ MokGraphLayout::EdgeGeometry EdgeGeometryOf(Agedge_t* edge, qreal top)
             geometry.mArrow = QPolygonF({tip, base + across, base - across});
         }
     }
-    if (textlabel_t* label = ED_label(edge))
+    textlabel_t* label = ED_label(edge);
+    if (dotLabel && label)
         geometry.mLabelCenter = Point(label->pos, top);
+    else
+        geometry.mLabelCenter = geometry.mPath.pointAtPercent(0.5) - QPointF(0, 7);
     return geometry;
 }
 
@@ -75,12 +78,14 @@ MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
     Set(g.get(), "rankdir", "LR");
     Set(g.get(), "nodesep", "0.3");
     Set(g.get(), "ranksep", "0.4");
-    // Bound the crossing minimisation so that large generators lay out in seconds.
+    // Dot places edge labels as nodes of their own, which makes a large graph ten times
+    // slower to lay out; there the labels go to the middle of their curves instead. The
+    // crossing minimisation and the network simplex of the placement are bounded as well,
+    // which takes a 2000-state layout from a minute to seconds.
+    const bool dotLabels = graph.mEdges.size() <= msDotLabelLimit;
     if (graph.mNodes.size() > 300) {
         Set(g.get(), "mclimit", "0.3");
-        Set(g.get(), "nslimit", "2");
-        Set(g.get(), "nslimit1", "2");
-        Set(g.get(), "searchsize", "10");
+        Set(g.get(), "nslimit", "1");
     }
     agattr(g.get(), AGNODE, const_cast<char*>("shape"), const_cast<char*>("circle"));
     agattr(g.get(), AGNODE, const_cast<char*>("fixedsize"), const_cast<char*>("true"));
@@ -111,7 +116,8 @@ MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
         const MokGraph::Edge& e = graph.mEdges[i];
         Agedge_t* edge = agedge(g.get(), nodes.value(e.mFrom), nodes.value(e.mTo),
                                 QByteArray("e").append(QByteArray::number(i)).data(), 1);
-        Set(edge, "label", e.mLabel);
+        if (dotLabels)
+            Set(edge, "label", e.mLabel);
         edges << edge;
     }
 
@@ -124,9 +130,9 @@ MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
     for (int i = 0; i < nodes.size(); ++i)
         layout.mNodes.append({Point(ND_coord(nodes[i]), top), NodeRadius(graph.mNodes[i])});
     for (Agedge_t* edge : edges)
-        layout.mEdges << EdgeGeometryOf(edge, top);
+        layout.mEdges << EdgeGeometryOf(edge, top, dotLabels);
     for (Agedge_t* edge : entries)
-        layout.mEntries << EdgeGeometryOf(edge, top);
+        layout.mEntries << EdgeGeometryOf(edge, top, false);
     gvFreeLayout(Context(), g.get());
     return layout;
 }

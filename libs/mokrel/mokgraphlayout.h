@@ -50,6 +50,8 @@ struct MokGraphLayout {
     // marked state.
     static qreal NodeRadius(const MokGraph::Node& node);
     static constexpr qreal msMarkedGap = 4;
+    // Up to this many transitions Graphviz places the labels.
+    static constexpr int msDotLabelLimit = 150;
     // Throws orvane::Exception when Graphviz fails.
     static MokGraphLayout Compute(const MokGraph& graph);
 };

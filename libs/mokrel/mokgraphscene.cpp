@@ -124,7 +124,7 @@ void MokGraphScene::Build(const MokGraph& graph, const MokGraphLayout& layout)
         mItems[elem] << item;
     };
     QFont labelFont = font();
-    labelFont.setPointSizeF(8);
+    labelFont.setPointSizeF(9);
     for (int i = 0; i < graph.mNodes.size(); ++i) {
         const MokGraph::Node& node = graph.mNodes[i];
         auto* item = new StateItem(node, layout.mNodes[i].mRadius);
@@ -193,6 +193,11 @@ MokElement MokGraphScene::ElementOf(const QGraphicsItem* item)
     return item ? item->data(ElementKey).value<MokElement>() : MokElement();
 }
 
+bool MokGraphScene::Highlited(const QGraphicsItem* item)
+{
+    return item && IsHighlited(item);
+}
+
 MokElement MokGraphScene::ElementAt(const QPointF& pos) const
 {
     for (QGraphicsItem* item : items(pos, Qt::IntersectsItemShape, Qt::DescendingOrder)) {
@@ -213,7 +218,7 @@ void MokGraphScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void MokGraphScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 {
-    QGraphicsScene::mouseDoubleClickEvent(event);
+    // Not the base: it would take the second press as another click.
     MokElement elem = ElementAt(event->scenePos());
     if (event->button() == Qt::LeftButton && !elem.IsNone())
         emit MouseDoubleClick(elem);

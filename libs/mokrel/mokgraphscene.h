@@ -30,6 +30,7 @@ public:
     // first label), or null.
     QGraphicsItem* Item(const MokElement& elem) const;
     static MokElement ElementOf(const QGraphicsItem* item);
+    static bool Highlited(const QGraphicsItem* item);
 
 signals:
     void MouseClick(const MokElement& elem);

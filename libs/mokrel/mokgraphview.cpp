@@ -19,7 +19,6 @@ MokGraphView::MokGraphView(QWidget* parent)
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setBackgroundBrush(Qt::white);
     mpLayoutTimer->setSingleShot(true);
-    mpLayoutTimer->setInterval(0);
     connect(mpLayoutTimer, &QTimer::timeout, this, &MokGraphView::LayoutNow);
 
     auto add = [this](const QString& text, QKeySequence::StandardKey key, void (MokGraphView::*slot)()) {
@@ -76,16 +75,19 @@ void MokGraphView::LayoutNow()
 
 void MokGraphView::ZoomIn()
 {
+    mAutoFit = false;
     scale(1.25, 1.25);
 }
 
 void MokGraphView::ZoomOut()
 {
+    mAutoFit = false;
     scale(0.8, 0.8);
 }
 
 void MokGraphView::ZoomFit()
 {
+    mAutoFit = true;
     // Fit a small graph without blowing it up beyond its natural size.
     fitInView(sceneRect(), Qt::KeepAspectRatio);
     if (transform().m11() > 1.5)
@@ -112,6 +114,13 @@ void MokGraphView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void MokGraphView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (mAutoFit && !mFitPending)
+        ZoomFit();
+}
+
 bool MokGraphView::SameStructure(const MokGraph& a, const MokGraph& b)
 {
     if (a.mNodes.size() != b.mNodes.size() || a.mEdges.size() != b.mEdges.size())
@@ -134,6 +143,8 @@ bool MokGraphView::SameStructure(const MokGraph& a, const MokGraph& b)
 
 void MokGraphView::ScheduleLayout()
 {
+    // A large graph takes a noticeable moment: wait until a burst of edits is over.
+    mpLayoutTimer->setInterval(mGraph.mNodes.size() > 200 ? 400 : 0);
     if (mLayoutPending && isVisible())
         mpLayoutTimer->start();
 }

@@ -38,6 +38,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     static bool SameStructure(const MokGraph& a, const MokGraph& b);
@@ -49,5 +50,7 @@ private:
     QSet<MokElement> mHighlites;
     bool mLayoutPending = false;
     bool mFitPending = true;
+    // The drawing follows the view's size until the user zooms.
+    bool mAutoFit = true;
     QList<QAction*> mZoomActions;
 };

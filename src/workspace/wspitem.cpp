@@ -155,7 +155,8 @@ void WspItem::Read(orvane::TokenReader& reader, const QString& label)
 
 void WspItem::ExportFile(const QString& file, const QString& label)
 {
-    DoExportFile(file, label);
+    if (!KeepsUnreadFile(file))
+        DoExportFile(file, label);
 }
 
 void WspItem::ImportFile(const QString& file, const QString& label)

@@ -77,6 +77,7 @@ public:
 
     void Write(orvane::TokenWriter& writer, const QString& label);
     void Read(orvane::TokenReader& reader, const QString& label);
+    // Writes the item's main data to the file; a linked file that failed to load is kept.
     void ExportFile(const QString& file, const QString& label);
     void ImportFile(const QString& file, const QString& label);
 
@@ -151,6 +152,9 @@ private:
     // user's file with the item's empty value.
     bool mLoadFailed = false;
 
+    // True (with a console warning) when file is the linked file and failed to load: it is
+    // then kept as it is, not overwritten with what the item holds.
+    bool KeepsUnreadFile(const QString& file) const;
     void UpdateWhatsThis();
     // The file chosen in a dialog: empty when cancelled.
     QString AskFile(int kind, const QString& title, const QString& start) const;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextDocument>
 
 namespace {
 const char* const kDialogState = "stateFileDialog";
@@ -49,17 +50,20 @@ void WspItem::DoFilename(const QString& name)
         mLoadFailed = false;
 }
 
+bool WspItem::KeepsUnreadFile(const QString& file) const
+{
+    if (!mLoadFailed || file != mFilename || !QFileInfo::exists(file))
+        return false;
+    orvane::Warning("WspItem: not overwriting \"" + MokStyle::StrFromQStr(file) + "\", which failed to load into \"" +
+                    MokStyle::StrFromQStr(mName) + "\"; use \"Save to File\" to replace it");
+    return true;
+}
+
 int WspItem::Save()
 {
     Flush();
-    if (!HasFile())
+    if (!HasFile() || KeepsUnreadFile(mFilename))
         return 1;
-    if (mLoadFailed && QFileInfo::exists(mFilename)) {
-        orvane::Warning("WspItem::Save(): not overwriting \"" + MokStyle::StrFromQStr(mFilename) +
-                        "\", which failed to load into \"" + MokStyle::StrFromQStr(mName) +
-                        "\"; use \"Save to File\" to replace it");
-        return 1;
-    }
     try {
         ExportFile(mFilename, QString());
     } catch (const orvane::Exception&) {
@@ -109,9 +113,13 @@ int WspItem::TransferFile(const QString& file, bool save)
             ImportFile(file, QString());
     } catch (const orvane::Exception& exception) {
         const char* message = exception.MessageText();
-        const QString reason = *message ? MokStyle::QStrFromStr(message) : QString("token mismatch");
+        QString details = "libORVANE Error: " + (*message ? MokStyle::QStrFromStr(message) : QString("token mismatch"));
+        // Core messages quote token markers; one that looks like an HTML tag (<Script>,
+        // <Table>) would make the box take the text as rich text and drop the marker.
+        if (Qt::mightBeRichText(details))
+            details = details.toHtmlEscaped();
         MokPrompt::Warning("Kelnora", QString(save ? "Cannot write file %1" : "Cannot read file %1").arg(file),
-                           "libORVANE Error: " + reason);
+                           details);
         return 1;
     }
     // Saving to or loading from the linked file brings item and file in line again.
@@ -125,9 +133,13 @@ int WspItem::TransferFile(const QString& file, bool save)
 int WspItem::UserSave()
 {
     const QString file = AskFile(MokFileRequest::SaveFile, "Save \"%1\" to file", mFilename);
-    // The editor's pending state belongs to what the user saves.
-    if (!file.isEmpty())
+    if (!file.isEmpty()) {
+        // The editor's pending state belongs to what the user saves; and the user has
+        // chosen to replace the file, readable or not.
         Flush();
+        if (file == mFilename)
+            mLoadFailed = false;
+    }
     return TransferFile(file, true);
 }
 

@@ -94,6 +94,13 @@ TEST(WspItemFile, AFileThatFailedToLoadIsNotOverwritten)
     EXPECT_EQ(item.Save(), 1);
     EXPECT_EQ(FileText(file), "<TestValue> 17 </TestValue>");
     EXPECT_EQ(console.mLines.size(), 2u);
+    // Nor does a record writer that rewrites the linked file, as variables do.
+    item.ExportFile(file, QString());
+    EXPECT_EQ(FileText(file), "<TestValue> 17 </TestValue>");
+    EXPECT_EQ(console.mLines.size(), 3u);
+    // Another file is written as usual.
+    item.ExportFile(file + ".copy", QString());
+    EXPECT_TRUE(QFile::exists(file + ".copy"));
 
     // The user's explicit save to the link replaces the file, and the guard is gone.
     ScriptedPrompt prompt;
@@ -176,6 +183,10 @@ TEST(WspItemFile, ErrorBoxCarriesTheCoreMessage)
         EXPECT_EQ(box.mText, "Cannot read file " + file);
         EXPECT_EQ(box.mInformative, QString("libORVANE Error: ") + (*message ? message : "token mismatch"));
     }
+    item.mImportError = "found <Script> instead";
+    prompt.mFiles = {{file}};
+    item.UserLoad();
+    EXPECT_EQ(prompt.mMessages.last().mInformative, "libORVANE Error: found &lt;Script&gt; instead");
     prompt.mFiles = {{TestTempDir() + "/no/such/dir/g.test"}};
     EXPECT_EQ(item.UserSave(), 1);
     EXPECT_TRUE(prompt.mMessages.last().mText.startsWith("Cannot write file "));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include "signalrecorder.h"
 #include <QApplication>
 
@@ -151,4 +153,26 @@ TEST(WspPoolView, TabLeavesTheTable)
     QApplication::sendEvent(&f.view, &tab);
     EXPECT_FALSE(tab.isAccepted());
     EXPECT_EQ(f.CurrentRow(), 0);
+}
+
+TEST(WspPoolView, ToolTipsOfTheRows)
+{
+    // An item whose tip is rebuilt on request, as a variable's is.
+    class LiveItem : public TestItem {
+    public:
+        using TestItem::TestItem;
+        using WspItem::ToolTip;
+        QString ToolTip() override
+        {
+            ToolTip(QString("value %1").arg(++mAsked));
+            return WspItem::ToolTip();
+        }
+        int mAsked = 0;
+    };
+    Fixture f({"a"});
+    f.pool.InsertItem(1, new LiveItem("b"));
+    const QPoint over = f.view.visualRect(f.pool.index(1, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, over, f.view.viewport()->mapToGlobal(over));
+    QApplication::sendEvent(f.view.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "value 1");
 }

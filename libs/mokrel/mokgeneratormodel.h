@@ -1,0 +1,47 @@
+#pragma once
+
+#include "mokgraphlayout.h"
+#include "mokmodel.h"
+
+namespace orvane {
+class vGenerator;
+}
+
+// The model of a generator ("Generator") or a system ("System", whose events carry the
+// controllable, observable and forcible flags). Each edit is one undoable step; a refused
+// edit (an invalid or taken name, an unknown state or event) changes nothing and sends
+// its reason as error message.
+class MokGeneratorModel : public MokModel {
+    Q_OBJECT
+public:
+    explicit MokGeneratorModel(const QString& type = QStringLiteral("Generator"), QObject* parent = nullptr);
+
+    MokView* NewView(QWidget* parent = nullptr) override;
+
+    const orvane::vGenerator& Generator() const;
+    // Whether the events carry flags.
+    bool EventFlags() const;
+    // The drawing of the generator for its graph view.
+    MokGraph Graph() const;
+
+    // A state is referred to by its name or, without one, by its index in decimal.
+    QString StateText(MokElement::Idx state) const;
+    QString EventText(MokElement::Idx event) const;
+
+    // Results: the new element's index, 0 when refused.
+    MokElement::Idx AddState(const QString& name = QString());
+    MokElement::Idx AddEvent(const QString& name);
+    bool AddTransition(const QString& x1, const QString& event, const QString& x2);
+    bool DeleteElements(const QList<MokElement>& elements);
+    // An empty name takes the state's name away.
+    bool RenameState(MokElement::Idx state, const QString& name);
+    bool RenameEvent(MokElement::Idx event, const QString& name);
+    bool InitialState(MokElement::Idx state, bool on);
+    bool MarkedState(MokElement::Idx state, bool on);
+    bool EventFlag(MokElement::Idx event, int flag, bool on);
+    // Replaces one part (0 source, 1 event, 2 target) of a transition.
+    bool ChangeTransition(const MokElement& trans, int part, const QString& text);
+
+    QString FreeStateName() const;
+    QString FreeEventName() const;
+};

@@ -1,0 +1,209 @@
+#include "mokgeneratorview.h"
+
+#include "mokelementtable.h"
+#include "mokeventflags.h"
+#include "mokgeneratormodel.h"
+#include "mokgraphscene.h"
+#include "mokgraphview.h"
+
+#include "orvane/gen/vgenerator.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+MokGeneratorView::MokGeneratorView(QWidget* parent)
+    : MokView(parent), mpSplitter(new QSplitter(Qt::Horizontal, this)), mpTabs(new QTabWidget(mpSplitter)),
+      mpEvents(new MokElementTable({tr("Event")}, MokEventFlags::Titles(), mpTabs)),
+      mpStates(new MokElementTable({tr("State")}, {tr("Initial"), tr("Marked")}, mpTabs)),
+      mpTrans(new MokElementTable({tr("From"), tr("Event"), tr("To")}, {}, mpTabs)),
+      mpGraph(new MokGraphView(mpSplitter))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mpSplitter);
+    mpTabs->addTab(mpEvents, tr("Events"));
+    mpTabs->addTab(mpStates, tr("States"));
+    mpTabs->addTab(mpTrans, tr("Transitions"));
+    mpSplitter->addWidget(mpTabs);
+    mpSplitter->addWidget(mpGraph);
+    // The graph is what a user looks at most: it gets the larger part.
+    mpSplitter->setStretchFactor(0, 0);
+    mpSplitter->setStretchFactor(1, 1);
+    mpSplitter->setSizes({360, 840});
+    mpEvents->EditableColumns({0});
+    mpStates->EditableColumns({0});
+    mpTrans->EditableColumns({0, 1, 2});
+    // Transitions name states also by index, which the symbol check would refuse.
+    mpTrans->setItemDelegate(new QStyledItemDelegate(mpTrans));
+
+    auto action = [this](const QString& text, void (MokGeneratorView::*slot)()) {
+        auto* a = new QAction(text, this);
+        connect(a, &QAction::triggered, this, slot);
+        mEditActions << a;
+        return a;
+    };
+    action(tr("Add &State"), &MokGeneratorView::UserAddState);
+    action(tr("Add &Event"), &MokGeneratorView::UserAddEvent);
+    action(tr("Add &Transition"), &MokGeneratorView::UserAddTransition);
+    QAction* del = action(tr("&Delete Selection"), &MokGeneratorView::UserDelete);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    mpTabs->addAction(del);
+    mViewActions = mpGraph->ZoomActions();
+
+    // Queued: the table is being edited while it asks, and answering fills it anew.
+    connect(mpEvents, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int, const QString& text) {
+        if (!GeneratorModel()->RenameEvent(elem.Event(), text))
+            UpdateAll();
+    }, Qt::QueuedConnection);
+    connect(mpEvents, &MokElementTable::FlagRequest, this, [this](const MokElement& elem, int flag, bool on) {
+        if (!GeneratorModel()->EventFlag(elem.Event(), flag, on))
+            UpdateAll();
+    }, Qt::QueuedConnection);
+    connect(mpStates, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int, const QString& text) {
+        if (!GeneratorModel()->RenameState(elem.State(), text))
+            UpdateAll();
+    }, Qt::QueuedConnection);
+    connect(mpStates, &MokElementTable::FlagRequest, this, [this](const MokElement& elem, int flag, bool on) {
+        bool taken = flag == 0 ? GeneratorModel()->InitialState(elem.State(), on)
+                               : GeneratorModel()->MarkedState(elem.State(), on);
+        if (!taken)
+            UpdateAll();
+    }, Qt::QueuedConnection);
+    connect(mpTrans, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int column, const QString& text) {
+        if (!GeneratorModel()->ChangeTransition(elem, column, text))
+            UpdateAll();
+    }, Qt::QueuedConnection);
+    for (MokElementTable* table : {mpEvents, mpStates, mpTrans}) {
+        connect(table, &MokElementTable::ElementClicked, this, &MokGeneratorView::Click);
+        connect(table, &MokElementTable::ElementDoubleClicked, this, &MokGeneratorView::DoubleClick);
+    }
+    connect(mpGraph->Scene(), &MokGraphScene::MouseClick, this, &MokGeneratorView::Click);
+    connect(mpGraph->Scene(), &MokGraphScene::MouseDoubleClick, this, &MokGeneratorView::DoubleClick);
+    DoModel();
+}
+
+void MokGeneratorView::UserAddState()
+{
+    if (MokElement::Idx x = GeneratorModel() ? GeneratorModel()->AddState(GeneratorModel()->FreeStateName()) : 0) {
+        mpTabs->setCurrentWidget(mpStates);
+        StartEdit(mpStates, MokElement::FromState(x));
+    }
+}
+
+void MokGeneratorView::UserAddEvent()
+{
+    if (MokElement::Idx ev = GeneratorModel() ? GeneratorModel()->AddEvent(GeneratorModel()->FreeEventName()) : 0) {
+        mpTabs->setCurrentWidget(mpEvents);
+        StartEdit(mpEvents, MokElement::FromEvent(ev));
+    }
+}
+
+void MokGeneratorView::UserAddTransition()
+{
+    MokGeneratorModel* model = GeneratorModel();
+    if (!model)
+        return;
+    const orvane::vGenerator& gen = model->Generator();
+    if (gen.Empty() || gen.AlphabetSize() == 0) {
+        emit model->ErrorMessage(tr("A transition needs a state and an event: add them first."));
+        return;
+    }
+    // A self-loop at the chosen state with the first event it does not have yet; the user
+    // then edits its parts in place.
+    MokElement current = mpStates->Element(mpStates->currentIndex().row());
+    MokElement::Idx x = current.Type() == MokElement::EState ? current.State() : *gen.StatesBegin();
+    for (auto ev = gen.AlphabetBegin(); ev != gen.AlphabetEnd(); ++ev) {
+        if (gen.ExistsTransition(x, *ev, x))
+            continue;
+        if (model->AddTransition(model->StateText(x), model->EventText(*ev), model->StateText(x))) {
+            mpTabs->setCurrentWidget(mpTrans);
+            StartEdit(mpTrans, MokElement::FromTrans(x, *ev, x));
+        }
+        return;
+    }
+    emit model->ErrorMessage(tr("State %1 has a self-loop with every event already.").arg(model->StateText(x)));
+}
+
+void MokGeneratorView::UserDelete()
+{
+    if (GeneratorModel())
+        GeneratorModel()->DeleteElements(CurrentTable()->SelectedElements());
+}
+
+void MokGeneratorView::DoModel()
+{
+    setEnabled(Model());
+    if (Model()) {
+        connect(Model(), &MokModel::NotifyObjectChanged, this, &MokGeneratorView::UpdateAll);
+        connect(Model(), &MokModel::NotifyHighliteChanged, this, &MokGeneratorView::UpdateHighlites);
+    }
+    UpdateAll();
+}
+
+MokGeneratorModel* MokGeneratorView::GeneratorModel() const
+{
+    return qobject_cast<MokGeneratorModel*>(Model());
+}
+
+MokElementTable* MokGeneratorView::CurrentTable() const
+{
+    return static_cast<MokElementTable*>(mpTabs->currentWidget());
+}
+
+void MokGeneratorView::UpdateAll()
+{
+    MokGeneratorModel* model = GeneratorModel();
+    QVector<MokElementTable::Row> events, states, trans;
+    if (model) {
+        const orvane::vGenerator& gen = model->Generator();
+        for (auto it = gen.AlphabetBegin(); it != gen.AlphabetEnd(); ++it)
+            events.append({MokElement::FromEvent(*it), {model->EventText(*it)}, MokEventFlags::Flags(gen.EventAttribute(*it))});
+        for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
+            states.append({MokElement::FromState(*it), {model->StateText(*it)},
+                           {gen.ExistsInitState(*it), gen.ExistsMarkedState(*it)}});
+        for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
+            trans.append({MokElement::FromTrans(*it),
+                          {model->StateText(it->X1), model->EventText(it->Ev), model->StateText(it->X2)}, {}});
+        mpEvents->FlagColumnsVisible(model->EventFlags());
+        mpGraph->Graph(model->Graph());
+    } else {
+        mpGraph->Graph(MokGraph());
+    }
+    mpEvents->Rows(events);
+    mpStates->Rows(states);
+    mpTrans->Rows(trans);
+    UpdateHighlites();
+}
+
+void MokGeneratorView::UpdateHighlites()
+{
+    QSet<MokElement> lit = Model() ? Model()->Highlites() : QSet<MokElement>();
+    for (MokElementTable* table : {mpEvents, mpStates, mpTrans})
+        table->Highlite(lit);
+    mpGraph->Highlite(lit);
+}
+
+void MokGeneratorView::Click(const MokElement& elem)
+{
+    if (Model())
+        emit Model()->MouseClick(elem);
+}
+
+void MokGeneratorView::DoubleClick(const MokElement& elem)
+{
+    if (Model())
+        emit Model()->MouseDoubleClick(elem);
+}
+
+void MokGeneratorView::StartEdit(MokElementTable* table, const MokElement& elem)
+{
+    int row = table->RowOf(elem);
+    if (row < 0)
+        return;
+    table->setCurrentIndex(table->model()->index(row, 0));
+    table->edit(table->currentIndex());
+}

@@ -1,0 +1,317 @@
+#include "mokexample_test.h"
+#include "testmain.h"
+
+#include "mokrel/mokelementtable.h"
+#include "mokrel/mokgeneratormodel.h"
+#include "mokrel/mokgeneratorview.h"
+#include "mokrel/mokgraphscene.h"
+#include "mokrel/mokgraphview.h"
+
+#include "orvane/base/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsItem>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUndoStack>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Idx = MokElement::Idx;
+
+const orvane::System& Sys(const MokGeneratorModel& model)
+{
+    return dynamic_cast<const orvane::System&>(model.Generator());
+}
+
+// A system model holding the factory example.
+std::unique_ptr<MokGeneratorModel> FactoryModel()
+{
+    auto model = std::make_unique<MokGeneratorModel>("System");
+    model->InsertOrvaneObject(MokExampleFactory().Copy());
+    return model;
+}
+
+void Send(QWidget* target, QEvent::Type type, const QPoint& pos)
+{
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Clicks the view at a scene point; double clicks when asked.
+void Click(MokGraphView& view, const QPointF& scenePos, bool twice = false)
+{
+    QPoint pos = view.mapFromScene(scenePos);
+    Send(view.viewport(), QEvent::MouseButtonPress, pos);
+    Send(view.viewport(), QEvent::MouseButtonRelease, pos);
+    if (twice) {
+        Send(view.viewport(), QEvent::MouseButtonDblClick, pos);
+        Send(view.viewport(), QEvent::MouseButtonRelease, pos);
+    }
+}
+
+} // namespace
+
+TEST(MokGeneratorModel, ExportAndImportOfGenRoundTrip)
+{
+    auto model = FactoryModel();
+    QString file = TestTempDir() + "/factory.gen";
+    model->ExportFile(file);
+
+    MokGeneratorModel back("System");
+    back.OrvaneName("plant");
+    back.ImportFile(file);
+    EXPECT_TRUE(back.Generator().Equal(model->Generator()));
+    EXPECT_TRUE(Sys(back).Controllable("a1"));
+    EXPECT_FALSE(Sys(back).Controllable("b1"));
+    EXPECT_EQ(back.OrvaneName(), "plant");
+
+    // A plain generator reads the system's file too, without the flags.
+    MokGeneratorModel plain("Generator");
+    plain.ImportFile(file);
+    EXPECT_EQ(plain.Generator().Size(), 8u);
+    EXPECT_EQ(plain.Generator().TransRelSize(), model->Generator().TransRelSize());
+    EXPECT_FALSE(plain.EventFlags());
+    EXPECT_TRUE(back.EventFlags());
+}
+
+TEST(MokGeneratorModel, EveryKindOfEditUndoesAndRedoes)
+{
+    auto model = FactoryModel();
+    const orvane::vGenerator& gen = model->Generator();
+    Idx idle = gen.StateIndex("I1_I2_E");
+    Idx a1 = gen.EventIndex("a1");
+    Idx full = gen.StateIndex("W1_I2_F");
+
+    struct Step {
+        const char* name;
+        std::function<bool()> edit;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {"add state", [&] { return model->AddState("extra") != 0; }, [&] { return gen.ExistsState("extra"); }},
+        {"add event", [&] { return model->AddEvent("c") != 0; }, [&] { return gen.ExistsEvent("c"); }},
+        {"add transition", [&] { return model->AddTransition("extra", "c", "7"); },
+         [&] { return gen.ExistsTransition(gen.StateIndex("extra"), gen.EventIndex("c"), 7); }},
+        {"rename state", [&] { return model->RenameState(idle, "start"); },
+         [&] { return model->StateText(idle) == "start"; }},
+        {"rename event", [&] { return model->RenameEvent(a1, "go1"); },
+         [&] {
+             Idx go = gen.EventIndex("go1");
+             return gen.ExistsEvent(go) && !gen.ExistsEvent(a1) && Sys(*model).Controllable(go) &&
+                    gen.ExistsTransition(idle, go, gen.StateIndex("W1_I2_E"));
+         }},
+        {"initial", [&] { return model->InitialState(full, true); }, [&] { return gen.ExistsInitState(full); }},
+        {"marked", [&] { return model->MarkedState(idle, false); }, [&] { return !gen.ExistsMarkedState(idle); }},
+        {"event flag", [&] { return model->EventFlag(gen.EventIndex("b2"), 2, true); },
+         [&] { return Sys(*model).Forcible(gen.EventIndex("b2")); }},
+        {"change transition",
+         [&] {
+             Idx b1 = gen.EventIndex("b1");
+             return model->ChangeTransition(MokElement::FromTrans(gen.StateIndex("W1_I2_E"), b1, full), 2, "start");
+         },
+         [&] { return gen.ExistsTransition(gen.StateIndex("W1_I2_E"), gen.EventIndex("b1"), idle); }},
+        {"delete", [&] { return model->DeleteElements({MokElement::FromState(full)}); },
+         [&] { return !gen.ExistsState(full); }},
+    };
+    for (const Step& step : steps) {
+        std::unique_ptr<orvane::Type> before(gen.Copy());
+        ASSERT_TRUE(step.edit()) << step.name;
+        EXPECT_TRUE(step.done()) << step.name;
+        model->UndoStack()->undo();
+        EXPECT_TRUE(gen.Equal(*before)) << step.name;
+        EXPECT_FALSE(step.done()) << step.name;
+        model->UndoStack()->redo();
+        EXPECT_TRUE(step.done()) << step.name;
+    }
+}
+
+TEST(MokGeneratorModel, RefusedEditsChangeNothing)
+{
+    auto model = FactoryModel();
+    const orvane::vGenerator& gen = model->Generator();
+    std::unique_ptr<orvane::Type> before(gen.Copy());
+    int errors = 0;
+    QObject::connect(model.get(), &MokModel::ErrorMessage, [&] { ++errors; });
+    Idx idle = gen.StateIndex("I1_I2_E");
+    EXPECT_EQ(model->AddState("1bad"), 0u);
+    EXPECT_EQ(model->AddState("I1_I2_F"), 0u);
+    EXPECT_EQ(model->AddEvent("b1"), 0u);
+    EXPECT_FALSE(model->RenameState(idle, "W1_W2_F"));
+    EXPECT_FALSE(model->RenameEvent(gen.EventIndex("a1"), "end"));
+    EXPECT_FALSE(model->AddTransition("I1_I2_E", "a1", "W1_I2_E"));
+    EXPECT_FALSE(model->AddTransition("nowhere", "a1", "W1_I2_E"));
+    EXPECT_FALSE(model->ChangeTransition(MokElement::FromTrans(idle, gen.EventIndex("a1"), gen.StateIndex("W1_I2_E")), 1,
+                                         "zz"));
+    EXPECT_EQ(errors, 8);
+    EXPECT_TRUE(gen.Equal(*before));
+    EXPECT_EQ(model->UndoStack()->count(), 0);
+}
+
+TEST(MokGeneratorView, TablesFollowTheModelAndEditInPlace)
+{
+    auto model = FactoryModel();
+    std::unique_ptr<MokView> base(model->NewView());
+    auto* view = qobject_cast<MokGeneratorView*>(base.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->EventTable()->RowCount(), 4);
+    EXPECT_EQ(view->StateTable()->RowCount(), 8);
+    EXPECT_EQ(view->TransTable()->RowCount(), 12);
+    EXPECT_FALSE(view->EventTable()->isColumnHidden(1));
+
+    // Renaming in the table goes through the model (queued) and comes back.
+    Idx idle = model->Generator().StateIndex("I1_I2_E");
+    int row = view->StateTable()->RowOf(MokElement::FromState(idle));
+    view->StateTable()->model()->setData(view->StateTable()->model()->index(row, 0), "home");
+    QApplication::processEvents();
+    EXPECT_EQ(model->StateText(idle), "home");
+    // A taken name is refused and the table shows the old name again.
+    view->StateTable()->model()->setData(view->StateTable()->model()->index(row, 0), "W1_W2_F");
+    QApplication::processEvents();
+    EXPECT_EQ(view->StateTable()->model()->index(row, 0).data().toString(), "home");
+
+    // Flags by their check boxes.
+    view->StateTable()->model()->setData(view->StateTable()->model()->index(row, 2), Qt::Unchecked, Qt::CheckStateRole);
+    QApplication::processEvents();
+    EXPECT_FALSE(model->Generator().ExistsMarkedState(idle));
+
+    view->UserAddState();
+    EXPECT_EQ(view->StateTable()->RowCount(), 9);
+    view->UndoAction()->trigger();
+    EXPECT_EQ(view->StateTable()->RowCount(), 8);
+}
+
+TEST(MokGeneratorView, ClicksOnTheGraphReportStatesTransitionsAndEvents)
+{
+    auto model = FactoryModel();
+    std::unique_ptr<MokView> base(model->NewView());
+    auto* view = qobject_cast<MokGeneratorView*>(base.get());
+    view->resize(1000, 600);
+    view->show();
+    MokGraphView& graph = *view->GraphView();
+    graph.LayoutNow();
+    ASSERT_FALSE(graph.LayoutPending());
+    QList<MokElement> clicks, doubles;
+    QObject::connect(model.get(), &MokModel::MouseClick, [&](const MokElement& e) { clicks << e; });
+    QObject::connect(model.get(), &MokModel::MouseDoubleClick, [&](const MokElement& e) { doubles << e; });
+
+    const orvane::vGenerator& gen = model->Generator();
+    MokElement state = MokElement::FromState(gen.StateIndex("W1_W2_F"));
+    MokElement trans = MokElement::FromTrans(gen.StateIndex("I1_I2_E"), gen.EventIndex("a1"), gen.StateIndex("W1_I2_E"));
+    MokElement event = MokElement::FromEvent(gen.EventIndex("a1"));
+    MokGraphScene* scene = graph.Scene();
+    QGraphicsItem* stateItem = scene->Item(state);
+    QGraphicsItem* transItem = scene->Item(trans);
+    QGraphicsItem* labelItem = scene->Item(event);
+    ASSERT_TRUE(stateItem && transItem && labelItem);
+
+    Click(graph, stateItem->scenePos());
+    auto* curve = dynamic_cast<QGraphicsPathItem*>(transItem);
+    ASSERT_NE(curve, nullptr);
+    Click(graph, curve->mapToScene(curve->path().pointAtPercent(0.25)), true);
+    Click(graph, labelItem->sceneBoundingRect().center());
+    EXPECT_EQ(clicks, QList<MokElement>({state, trans, event}));
+    EXPECT_EQ(doubles, QList<MokElement>({trans}));
+}
+
+TEST(MokGeneratorView, HighlitesShowAndClear)
+{
+    auto model = FactoryModel();
+    std::unique_ptr<MokView> base(model->NewView());
+    auto* view = qobject_cast<MokGeneratorView*>(base.get());
+    view->show();
+    view->GraphView()->LayoutNow();
+    const orvane::vGenerator& gen = model->Generator();
+    MokElement state = MokElement::FromState(gen.StateIndex("I1_I2_E"));
+    MokElement trans = MokElement::FromTrans(gen.StateIndex("I1_I2_E"), gen.EventIndex("a1"), gen.StateIndex("W1_I2_E"));
+    MokElement event = MokElement::FromEvent(gen.EventIndex("b2"));
+    MokGraphScene* scene = view->GraphView()->Scene();
+
+    model->Highlite(state);
+    model->Highlite(trans);
+    model->Highlite(event);
+    EXPECT_TRUE(MokGraphScene::Highlited(scene->Item(state)));
+    EXPECT_TRUE(MokGraphScene::Highlited(scene->Item(trans)));
+    EXPECT_TRUE(MokGraphScene::Highlited(scene->Item(event)));
+    int row = view->StateTable()->RowOf(state);
+    EXPECT_TRUE(view->StateTable()->model()->index(row, 0).data(Qt::BackgroundRole).isValid());
+
+    // Highlites survive a relayout.
+    model->AddState("more");
+    view->GraphView()->LayoutNow();
+    EXPECT_TRUE(MokGraphScene::Highlited(view->GraphView()->Scene()->Item(state)));
+
+    model->Highlite(trans, false);
+    EXPECT_FALSE(MokGraphScene::Highlited(scene->Item(trans)));
+    model->HighliteClear();
+    EXPECT_FALSE(MokGraphScene::Highlited(scene->Item(state)));
+    EXPECT_FALSE(MokGraphScene::Highlited(scene->Item(event)));
+    EXPECT_FALSE(view->StateTable()->model()->index(row, 0).data(Qt::BackgroundRole).isValid());
+}
+
+TEST(MokGraphView, RelaysOutOnlyWhenTheStructureChanges)
+{
+    auto model = FactoryModel();
+    MokGraphView view;
+    view.show();
+    view.Graph(model->Graph());
+    view.LayoutNow();
+    Idx idle = model->Generator().StateIndex("I1_I2_E");
+    QGraphicsItem* before = view.Scene()->Item(MokElement::FromState(idle));
+
+    // The same letters in another order: the circle keeps its size.
+    model->RenameState(idle, "E1_I2_I");
+    view.Graph(model->Graph());
+    EXPECT_FALSE(view.LayoutPending());
+    EXPECT_EQ(view.Scene()->Item(MokElement::FromState(idle)), before);
+
+    model->MarkedState(model->Generator().StateIndex("W1_W2_F"), true);
+    view.Graph(model->Graph());
+    EXPECT_TRUE(view.LayoutPending());
+}
+
+TEST(MokGraphView, LargeGeneratorLaysOutAndRendersOffscreen)
+{
+    MokGeneratorModel model("Generator");
+    model.InsertOrvaneObject(MokRingGenerator(500).Copy());
+    MokGraphView view;
+    view.resize(800, 600);
+    view.show();
+    view.Graph(model.Graph());
+    view.LayoutNow();
+    MokGraphScene* scene = view.Scene();
+    const orvane::vGenerator& gen = model.Generator();
+    for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
+        ASSERT_NE(scene->Item(MokElement::FromState(*it)), nullptr);
+    for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
+        ASSERT_NE(scene->Item(MokElement::FromTrans(*it)), nullptr);
+    // No two states on one spot.
+    QSet<QPair<int, int>> spots;
+    for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it) {
+        QPointF p = scene->Item(MokElement::FromState(*it))->scenePos();
+        spots.insert({int(p.x()), int(p.y())});
+    }
+    EXPECT_EQ(spots.size(), 500);
+
+    QImage image(1200, 900, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // The drawing at its natural size, from its left end.
+    scene->render(&painter, image.rect(), QRectF(scene->sceneRect().topLeft(), QSizeF(image.size())));
+    painter.end();
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            ink += image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(ink, 1000);
+    QImage shown = view.grab().toImage();
+    EXPECT_FALSE(shown.isNull());
+}
