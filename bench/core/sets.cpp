@@ -47,6 +47,16 @@ Set MakeSet(const Vec& sorted)
     return s;
 }
 
+// A bijection of the 32-bit values that scatters consecutive indices.
+Idx Mix(Idx x)
+{
+    x *= 0x9E3779B1u;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    return x;
+}
+
 const Data& DataOf(std::size_t n)
 {
     static std::unique_ptr<Data> data;
@@ -55,14 +65,14 @@ const Data& DataOf(std::size_t n)
     data.reset();
     auto d = std::make_unique<Data>();
     d->n = n;
-    std::mt19937 rng{unsigned(n)};
-    std::uniform_int_distribution<Idx> pick(1, 0x7fffffff);
-    StdSet used;
+    // Distinct values without a lookup set, whose random frees would scatter the heap that
+    // the measured operations then allocate from.
+    std::size_t next = 1;
     auto fresh = [&] {
         Idx v;
         do
-            v = pick(rng);
-        while (!used.insert(v).second);
+            v = Mix(Idx(next++));
+        while (v == 0);
         return v;
     };
     Vec all;
@@ -77,7 +87,7 @@ const Data& DataOf(std::size_t n)
     for (std::size_t i = 0; i < kBatch; ++i)
         d->batch.push_back(fresh());
     for (std::size_t i = 0; i < kBatch; ++i)
-        d->probes.push_back(i % 2 ? d->a[rng() % n] : fresh());
+        d->probes.push_back(i % 2 ? d->a[Mix(Idx(i)) % n] : fresh());
     for (Vec* v : {&d->a, &d->b, &d->small, &d->sub})
         std::sort(v->begin(), v->end());
     for (std::size_t i = 0; i < n; ++i)
@@ -90,6 +100,13 @@ const Data& DataOf(std::size_t n)
     d->ob = MakeSet(d->b);
     d->osmall = MakeSet(d->small);
     d->osub = MakeSet(d->sub);
+    // One untimed pass through as many nodes as the largest result, so that the first case
+    // of a size does not pay for the heap that the previous size left behind.
+    {
+        StdSet churn;
+        for (Idx i = 0; i < Idx(3 * n); ++i)
+            churn.insert(churn.end(), i);
+    }
     data = std::move(d);
     return *data;
 }

@@ -798,9 +798,17 @@ void TBaseSet<T, Cmp>::InsertSet(const TBaseSet& other)
         return;
     }
     const ElementSet& src = *other.mpElements;
+    bool few = src.size() * 16 < mpElements->size();
+    if (SharedPlain() && !few) {
+        auto* result = new ElementSet;
+        std::set_union(mpElements->begin(), mpElements->end(), src.begin(), src.end(),
+                       std::inserter(*result, result->end()), Cmp());
+        InstallResult(result);
+        return;
+    }
     Detach();
     ElementSet& own = *mpOwnElements;
-    if (src.size() * 16 < own.size()) {
+    if (few) {
         for (const T& e : src)
             own.insert(e);
         return;

@@ -158,12 +158,6 @@ protected:
         mpTypedGlobalAttribute = global;
     }
 
-    void CopyOptions(const vGenerator& other)
-    {
-        StateNamesEnabled(other.StateNamesEnabled());
-        mReindexOnWrite = static_cast<const TaGenerator&>(other).mReindexOnWrite;
-    }
-
     TaAlphabet* mpTypedAlphabet = nullptr;
     TaStateSet* mpTypedStates = nullptr;
     TaTransRel* mpTypedTransRel = nullptr;
@@ -208,8 +202,7 @@ TaGenerator<GlobalAttr, StateAttr, EventAttr, TransAttr>::Assign(const TaGenerat
     *mpTypedTransRel = *other.mpTypedTransRel;
     mInitStates = other.mInitStates;
     mMarkedStates = other.mMarkedStates;
-    mStateNamesEnabled = other.mStateNamesEnabled;
-    mReindexOnWrite = other.mReindexOnWrite;
+    CopyOptions(other);
     mMinStateIndexMap = other.mMinStateIndexMap;
     return *this;
 }

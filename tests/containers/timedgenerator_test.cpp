@@ -1,3 +1,5 @@
+#include "testmain.h"
+
 #include "containers/timedgenerator.h"
 #include "orvane/sets/nameset.h"
 
@@ -116,6 +118,11 @@ TEST(TimedGeneratorTest, AttributesAreTyped)
 TEST(TimedGeneratorTest, CopiesAndAssignments)
 {
     Fixture f;
+    TimedGenerator shared(f.g);
+    EXPECT_EQ(&shared.TransRel().Elements(), &f.g.TransRel().Elements());
+    EXPECT_EQ(&shared.Guard(f.pa), &f.g.Guard(f.pa)); // the very attribute objects
+    EXPECT_EQ(&shared.Invariant(f.p), &f.g.Invariant(f.p));
+
     TimedGenerator copy;
     copy.Assign(static_cast<const TimedGenerator::TaGen&>(f.g));
     EXPECT_TRUE(copy == f.g);
@@ -277,8 +284,10 @@ TEST(TimedGeneratorTest, TokenRoundTrip)
     AttributeCFlags controllable;
     controllable.Controllable(true);
     f.g.EventAttribute(f.a, controllable);
+    std::string file = TestTempDir().toStdString() + "/timed.gen";
+    f.g.Write(file);
     TimedGenerator back;
-    back.FromString(f.g.ToString());
+    back.Read(file);
     EXPECT_TRUE(back == f.g) << f.g.ToString() << back.ToString();
     EXPECT_TRUE(back.Valid());
     EXPECT_EQ(back.Guard(f.pa).Str(), "c1 > 2");

@@ -232,4 +232,13 @@ TEST(GeneratorTest, TypesAreRegistered)
     EXPECT_EQ(OrvaneTypeName(Generator()), "Generator");
     std::unique_ptr<Type> copy(System().Copy());
     EXPECT_NE(dynamic_cast<System*>(copy.get()), nullptr);
+
+    LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+    for (const char* name : {"Generator", "System"}) {
+        const TypeDefinition* definition = TypeRegistry::G()->Definitionp(name);
+        ASSERT_NE(definition, nullptr) << name;
+        EXPECT_EQ(definition->Section(), "CoreOrvane");
+        EXPECT_FALSE(definition->TextDoc().empty()) << name;
+        EXPECT_NE(definition->Prototype(), nullptr) << name;
+    }
 }

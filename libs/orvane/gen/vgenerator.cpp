@@ -124,8 +124,7 @@ Type* vGenerator::New() const
 {
     auto* generator = new vGenerator;
     generator->EventSymbolTablep(mpEventSymbolTable);
-    generator->mStateNamesEnabled = mStateNamesEnabled;
-    generator->mReindexOnWrite = mReindexOnWrite;
+    generator->CopyOptions(*this);
     return generator;
 }
 
@@ -228,8 +227,7 @@ vGenerator& vGenerator::Assign(const vGenerator& other)
     *mpTransRel = *other.mpTransRel;
     mInitStates = other.mInitStates;
     mMarkedStates = other.mMarkedStates;
-    mStateNamesEnabled = other.mStateNamesEnabled;
-    mReindexOnWrite = other.mReindexOnWrite;
+    CopyOptions(other);
     mMinStateIndexMap = other.mMinStateIndexMap;
     mpAlphabet->Name("Alphabet");
     mpStates->Name("States");
@@ -264,8 +262,7 @@ void vGenerator::Move(vGenerator& other)
     mMyName = other.mMyName;
     mInitStates = other.mInitStates;
     mMarkedStates = other.mMarkedStates;
-    mStateNamesEnabled = other.mStateNamesEnabled;
-    mReindexOnWrite = other.mReindexOnWrite;
+    CopyOptions(other);
     mMinStateIndexMap.swap(other.mMinStateIndexMap);
     UpdateCore();
     other.UpdateCore();

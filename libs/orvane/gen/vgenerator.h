@@ -32,10 +32,12 @@ using StateSet = IndexSet;
 // or leaving it with one event, form a contiguous range: TransRelBegin(x1) to
 // TransRelEnd(x1) and TransRelBegin(x1, ev) to TransRelEnd(x1, ev).
 //
-// Token format (label "Generator" unless given; the name as the attribute "name"):
+// Token format (label: the registered type name, else "Generator"; the generator's name
+// as the attribute "name"; reading without a label takes any section label):
 //   <Generator name="g"> <Alphabet> a b </Alphabet> <States> idle busy 7 </States>
 //   <TransRel> idle a busy ... </TransRel> <InitStates> idle </InitStates>
-//   <MarkedStates> idle </MarkedStates> [<GlobalAttribute> ...] </Generator>
+//   <MarkedStates> idle </MarkedStates> [global attribute, e.g. <Clocks> c1 </Clocks>]
+//   </Generator>
 // States and events are written by name where they have one, by index otherwise; a named
 // state whose index does not follow the previous one carries <Index> k </Index>, so that
 // reading gives every state its index back. Each element's non-default attribute follows
@@ -205,6 +207,13 @@ protected:
     // UpdateCore. When UpdateCore throws, the previous core and its views are restored.
     virtual void NewCore();
     virtual void UpdateCore();
+
+    // The state-name and reindexing options of other.
+    void CopyOptions(const vGenerator& other)
+    {
+        mStateNamesEnabled = other.mStateNamesEnabled;
+        mReindexOnWrite = other.mReindexOnWrite;
+    }
 
     bool DoEqual(const Type& other) const override;
     void DoRead(TokenReader& tr, const std::string& label, const Type* context) override;
