@@ -10,7 +10,7 @@
 
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
-#include "mokrel/moktextmodel.h"
+#include "mokrel/mokmodels.h"
 #include "orvane/gen/system.h"
 
 #include "scriptedprompt.h"
@@ -90,11 +90,11 @@ class KelProjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The models the program registers at start-up.
         static bool models = false;
         if (!models) {
             models = true;
-            if (!MokTypeRegistry::Exists("System"))
-                MokTypeRegistry::RegisterModel("System", [] { return static_cast<MokModel*>(new MokTextModel("System")); });
+            MokRegisterModels();
             MokTypeRegistry::Initialise();
         }
         QSettings().clear();
