@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStatusBar>
@@ -125,9 +126,10 @@ void KelProjectBrowser::ShowVariables(bool on)
         mpTabs->setCurrentWidget(mpVariablesPage);
 }
 
+// Narrow and tall beside the item windows, but wide enough for the whole menu bar.
 QSize KelProjectBrowser::sizeHint() const
 {
-    return QSize(200, 800);
+    return QSize(qMax(200, menuBar()->sizeHint().width()), 800);
 }
 
 QString KelProjectBrowser::StrippedName(const QString& fileName)

@@ -13,6 +13,7 @@
 #include "mokrel/mokmodels.h"
 #include "orvane/gen/system.h"
 
+#include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
 
@@ -97,7 +98,7 @@ protected:
             MokRegisterModels();
             MokTypeRegistry::Initialise();
         }
-        QSettings().clear();
+        ClearBrowserSettings();
         mDir = TestTempDir();
         mPreviousDir = QDir::currentPath();
         mpBrowser = NewBrowser();
@@ -237,4 +238,24 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
     mpBrowser->CloseAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(pool->At("BufferSpec")->Id()));
+}
+
+TEST_F(KelProjectTest, FailedLoadClearsTheWorkspaceAndLeavesItUntitled)
+{
+    mpBrowser->LoadProject(kExample);
+    ASSERT_EQ(mpBrowser->VariablePool()->Size(), 3);
+    const QString broken = mDir + "/broken.pro";
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Project application=\"Kelnora\" version=\"0.76\">\n<Functions> </Functions>\n"
+               "<VariablePool> </VariablePool>\n</Project>\n");
+    file.close();
+    mpBrowser->LoadProject(broken);
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_EQ(mPrompt.mMessages.at(0).mText, "Cannot read file " + broken);
+    EXPECT_EQ(mpBrowser->VariablePool()->Size(), 0);
+    EXPECT_TRUE(mpBrowser->CurrentFile().isEmpty());
+    // The good project stays first among the recent files, untouched.
+    EXPECT_EQ(QSettings().value("recentFileList").toStringList().value(0), QFileInfo(kExample).canonicalFilePath());
+    EXPECT_EQ(mpBrowser->Save(), 2);
 }

@@ -2,6 +2,7 @@
 // question about unsaved changes, all answered through the prompt seam.
 #include "shell/kelprojectbrowser.h"
 
+#include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
 
@@ -22,7 +23,7 @@ class KelProjectBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings().clear();
+        ClearBrowserSettings();
         mDir = TestTempDir();
         mpBrowser.reset(new KelProjectBrowser);
         mpBrowser->setAttribute(Qt::WA_DeleteOnClose, false);
