@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 
@@ -258,4 +261,58 @@ TEST_F(KelProjectTest, FailedLoadClearsTheWorkspaceAndLeavesItUntitled)
     // The good project stays first among the recent files, untouched.
     EXPECT_EQ(QSettings().value("recentFileList").toStringList().value(0), QFileInfo(kExample).canonicalFilePath());
     EXPECT_EQ(mpBrowser->Save(), 2);
+}
+
+TEST_F(KelProjectTest, CancelledExternalSaveWritesNothing)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    BuildSmallFactory(pool);
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/factory.pro"), 1);
+    // Neither persistent nor linked: the external save lists it, and the user cancels.
+    pool->At("BufferSpec")->Persistent(false);
+    mpBrowser->Modified(true);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->reject();
+    });
+    QDir(mDir).mkpath("other");
+    EXPECT_EQ(mpBrowser->SaveProject(mDir + "/other/copy.pro"), 2);
+    EXPECT_FALSE(QFile::exists(mDir + "/other/copy.pro"));
+    EXPECT_EQ(pool->FileDir(), mDir);
+    EXPECT_EQ(mpBrowser->CurrentFile(), mDir + "/factory.pro");
+    EXPECT_TRUE(mpBrowser->Modified());
+}
+
+TEST_F(KelProjectTest, SaveAsStoresTheGeometryUnderThePreviousName)
+{
+    BuildSmallFactory(mpBrowser->VariablePool());
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/a.pro"), 1);
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/b.pro"), 1);
+    QSettings settings;
+    EXPECT_TRUE(settings.contains("geometry:browser:a.pro"));
+    EXPECT_FALSE(settings.contains("geometry:browser:b.pro"));
+}
+
+TEST_F(KelProjectTest, ExitCancelledThroughACancelledSaveAs)
+{
+    mpBrowser->show();
+    mpBrowser->Modified(true);
+    mPrompt.mAnswers = QStringList{"Save"};
+    mpBrowser->Exit();
+    ASSERT_EQ(mPrompt.mRequests.size(), 1);
+    EXPECT_EQ(mPrompt.mRequests.at(0).mKind, MokFileRequest::SaveFile);
+    EXPECT_TRUE(mpBrowser->isVisible());
+    EXPECT_TRUE(mpBrowser->Modified());
+    mPrompt.mAnswers = QStringList{"Discard"};
+    mpBrowser->Exit();
+    EXPECT_FALSE(mpBrowser->isVisible());
+}
+
+TEST_F(KelProjectTest, NoWindowForAVariableWithoutVisualRepresentation)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    const int row = pool->InsertType(0, "Integer");
+    mpBrowser->ShowVariable(pool->At(row)->Name());
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(pool->At(row)->Id()));
 }
