@@ -1,4 +1,5 @@
 #include "orvane/sets/indexset.h"
+#include "setsweighted.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +68,25 @@ TEST(SetsIndexSet, AssignmentAndEquality)
     EXPECT_TRUE(a.Equal(b));
     std::unique_ptr<IndexSet> copy(a.Copy());
     EXPECT_TRUE(copy->Equal(a));
+}
+
+TEST(SetsIndexSet, ElementAttributesAsNestedSections)
+{
+    Weighted<IndexSet> states;
+    states.Insert(1);
+    states.Insert(2);
+    states.Attribute(2, Weight(9));
+    std::string text = states.ToString("States");
+    EXPECT_EQ(text, "<States name=\"IndexSet\">\n  1 2\n  <Weight>\n    9\n  </Weight>\n</States>\n");
+
+    Weighted<IndexSet> read;
+    read.FromString(text);
+    EXPECT_TRUE(read == states);
+    EXPECT_EQ(read.WeightOf(2), 9);
+    EXPECT_EQ(read.WeightOf(1), 0);
+
+    IndexSet plain;
+    plain.FromString(text);
+    EXPECT_EQ(plain.Size(), 2u);
+    EXPECT_THROW(plain.FromString("<States> <Weight> 1 </Weight> 1 </States>"), Exception);
 }

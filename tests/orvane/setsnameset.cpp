@@ -1,65 +1,15 @@
 #include "orvane/sets/nameset.h"
 
+#include "setsweighted.h"
 #include "testmain.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 using namespace orvane;
 
-namespace {
-
-// An element attribute that holds a number; 0 is its default.
-class Weight : public AttributeVoid {
-public:
-    explicit Weight(long long value = 0) : mValue(value) {}
-    Type* New() const override { return new Weight; }
-    Type* Copy() const override { return new Weight(*this); }
-    const Type* Cast(const Type* other) const override { return dynamic_cast<const Weight*>(other); }
-    bool IsDefault() const override { return mValue == 0; }
-    long long mValue;
-
-protected:
-    void DoAssign(const Type& src) override { mValue = dynamic_cast<const Weight&>(src).mValue; }
-    void DoRead(TokenReader& tr, const std::string& label, const Type*) override
-    {
-        std::string section = label.empty() ? "Weight" : label;
-        tr.ReadBegin(section);
-        mValue = tr.ReadInteger();
-        tr.ReadEnd(section);
-    }
-    void DoWrite(TokenWriter& tw, const std::string& label, const Type*) const override
-    {
-        std::string section = label.empty() ? "Weight" : label;
-        tw.WriteBegin(section);
-        tw.WriteInteger(mValue);
-        tw.WriteEnd(section);
-    }
-};
-
-// A name set with one weight per event: what an attributed name set plugs into the
-// token format through the attribute interface.
-class WeightedNameSet : public NameSet {
-public:
-    const AttributeVoid* Attributep() const override { return &mDefault; }
-    const AttributeVoid& Attribute(const Idx& e) const override
-    {
-        auto pos = mWeights.find(e);
-        return pos == mWeights.end() ? mDefault : pos->second;
-    }
-    void Attribute(const Idx& e, const Type& attr) override
-    {
-        mWeights[e].Assign(attr);
-    }
-    using NameSet::Attribute;
-
-    Weight mDefault;
-    std::map<Idx, Weight> mWeights;
-};
-
-} // namespace
+using WeightedNameSet = Weighted<NameSet>;
 
 TEST(SetsNameSet, NamesOverTheGlobalEventTable)
 {
@@ -187,7 +137,7 @@ TEST(SetsNameSet, ElementAttributesAsNestedSections)
     WeightedNameSet read;
     read.FromString(text, "Events");
     EXPECT_TRUE(read == weighted);
-    EXPECT_EQ(dynamic_cast<const Weight&>(read.Attribute(b)).mValue, 5);
+    EXPECT_EQ(read.WeightOf(b), 5);
     EXPECT_TRUE(read.Attribute(a).IsDefault());
 
     // A plain name set passes over the attributes it cannot hold.
