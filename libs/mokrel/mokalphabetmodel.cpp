@@ -8,6 +8,7 @@
 #include "orvane/sets/nameset.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,6 +160,13 @@ void MokAlphabetView::DoModel()
         connect(Model(), &MokModel::NotifyHighliteChanged, this, &MokAlphabetView::UpdateHighlites);
     }
     UpdateTable();
+}
+
+void MokAlphabetView::DoFlush()
+{
+    mpTable->CommitEditor();
+    // The table's requests are queued: answer them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 MokAlphabetModel* MokAlphabetView::AlphabetModel() const

@@ -45,6 +45,7 @@ public slots:
 
 protected:
     void DoModel() override;
+    void DoFlush() override;
 
 private:
     MokAlphabetModel* AlphabetModel() const;

@@ -10,7 +10,7 @@
 // The address of one element of a visual representation: a state, a transition, an event
 // or a line of a text. Passed by value, also through queued connections. Type() is 1 for a
 // transition and 3 for an event; a transition also answers Event() with its event, so that
-// whoever only cares for events treats both alike.
+// whoever only cares for events treats both alike. Lines count from 1.
 class MokElement {
 public:
     using Idx = std::uint32_t;

@@ -111,6 +111,16 @@ void MokElementTable::FlagColumnsVisible(bool visible)
         setColumnHidden(c, !visible);
 }
 
+void MokElementTable::CommitEditor()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void MokElementTable::ItemChanged(QStandardItem* item)
 {
     if (mFilling)

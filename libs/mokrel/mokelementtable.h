@@ -33,6 +33,8 @@ public:
     QList<MokElement> SelectedElements() const;
     void Highlite(const QSet<MokElement>& elements);
     void FlagColumnsVisible(bool visible);
+    // Takes what an open editor holds, as if the user had left it.
+    void CommitEditor();
 
 signals:
     void TextRequest(const MokElement& elem, int column, const QString& text);

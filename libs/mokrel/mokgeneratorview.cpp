@@ -9,6 +9,7 @@
 #include "orvane/gen/vgenerator.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -142,6 +143,14 @@ void MokGeneratorView::DoModel()
         connect(Model(), &MokModel::NotifyHighliteChanged, this, &MokGeneratorView::UpdateHighlites);
     }
     UpdateAll();
+}
+
+void MokGeneratorView::DoFlush()
+{
+    for (MokElementTable* table : {mpEvents, mpStates, mpTrans})
+        table->CommitEditor();
+    // The tables' requests are queued: answer them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 MokGeneratorModel* MokGeneratorView::GeneratorModel() const

@@ -31,6 +31,7 @@ public slots:
 
 protected:
     void DoModel() override;
+    void DoFlush() override;
 
 private:
     MokGeneratorModel* GeneratorModel() const;

@@ -156,6 +156,7 @@ void MokModel::ExportFile(const QString& fileName)
     CheckFileName("MokModel::ExportFile", fileName);
     FlushViews();
     mpObject->Write(MokStyle::LfnFromQStr(fileName));
+    emit StatusMessage(tr("Exported to %1").arg(fileName));
 }
 
 void MokModel::ImportFile(const QString& fileName)
@@ -168,6 +169,7 @@ void MokModel::ImportFile(const QString& fileName)
         object.Assign(*fresh);
         object.Name(name);
     });
+    emit StatusMessage(tr("Imported from %1").arg(fileName));
 }
 
 void MokModel::Modified(bool modified)

@@ -1,4 +1,5 @@
 #include "mokregistry.h"
+#include "mokmodels.h"
 #include "mokstyle.h"
 
 #include "orvane/base/consoleout.h"
@@ -53,6 +54,7 @@ QStringList SortedSections(QStringList sections)
 
 void MokTypeRegistry::Initialise()
 {
+    MokRegisterModels();
     const orvane::TypeRegistry* core = orvane::TypeRegistry::G();
     TypeTable& table = TheTypes();
     table.mTypes.clear();

@@ -54,8 +54,6 @@ public:
     bool Locked() const { return mLocked; }
     bool HasSatelite() const { return mSatelite; }
     bool Modified() const { return mModified; }
-    // The linked file could not be read the last time it was loaded.
-    bool LoadFailed() const { return mLoadFailed; }
     QString FileDialogTitle() const { return mFileTitle; }
     QString DefaultSuffix() const { return mFileSuffix; }
     QStringList FileFilters() const { return mFileFilters; }

@@ -5,7 +5,6 @@
 #include "mokrel/mokmodel.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
-#include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/token.h"
 #include "orvane/base/tokenreader.h"
@@ -95,13 +94,8 @@ void WspVariable::DoWrite(orvane::TokenWriter& writer, const QString& label)
         writer.WriteBegin("File");
         writer.WriteString(MokStyle::StrFromQStr(RelativeFilename(DirectoryOf(writer.FileName()))));
         writer.WriteEnd("File");
-        // The value never came from the file: rewriting it would replace the user's file
-        // with an empty value.
-        if (LoadFailed() && QFileInfo::exists(mFilename))
-            orvane::Warning("WspVariable::DoWrite(): not rewriting \"" + MokStyle::StrFromQStr(mFilename) +
-                            "\", which failed to load into \"" + MokStyle::StrFromQStr(mName) + "\"");
-        else
-            ExportFile(mFilename, QString());
+        // A linked file that failed to load is kept as it is (ExportFile sees to that).
+        ExportFile(mFilename, QString());
     }
     if (mPersistent) {
         writer.WriteBegin("Value");

@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QGraphicsItem>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -183,8 +185,15 @@ TEST(MokGeneratorView, TablesFollowTheModelAndEditInPlace)
     QApplication::processEvents();
     EXPECT_FALSE(model->Generator().ExistsMarkedState(idle));
 
+    // A new state opens its name's editor; a flush takes what it holds.
     view->UserAddState();
     EXPECT_EQ(view->StateTable()->RowCount(), 9);
+    auto* editor = qobject_cast<QLineEdit*>(view->StateTable()->indexWidget(view->StateTable()->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->setText("fresh");
+    model->FlushViews();
+    EXPECT_TRUE(model->Generator().ExistsState("fresh"));
+    view->UndoAction()->trigger();
     view->UndoAction()->trigger();
     EXPECT_EQ(view->StateTable()->RowCount(), 8);
 }
@@ -216,7 +225,18 @@ TEST(MokGeneratorView, ClicksOnTheGraphReportStatesTransitionsAndEvents)
     Click(graph, stateItem->scenePos());
     auto* curve = dynamic_cast<QGraphicsPathItem*>(transItem);
     ASSERT_NE(curve, nullptr);
-    Click(graph, curve->mapToScene(curve->path().pointAtPercent(0.25)), true);
+    // A point of the curve clear of labels and circles.
+    QPointF onCurve;
+    for (qreal t = 0.05; t < 1 && onCurve.isNull(); t += 0.05) {
+        QPointF p = curve->mapToScene(curve->path().pointAtPercent(t));
+        const QList<QGraphicsItem*> hit = scene->items(p);
+        if (std::all_of(hit.begin(), hit.end(), [&](QGraphicsItem* i) {
+                return i == curve || MokGraphScene::ElementOf(i).IsNone();
+            }))
+            onCurve = p;
+    }
+    ASSERT_FALSE(onCurve.isNull());
+    Click(graph, onCurve, true);
     Click(graph, labelItem->sceneBoundingRect().center());
     EXPECT_EQ(clicks, QList<MokElement>({state, trans, event}));
     EXPECT_EQ(doubles, QList<MokElement>({trans}));

@@ -86,11 +86,13 @@ TEST(MokRegistryTest, UserTypesAreThoseWithAModel)
     MokTypeRegistry::Initialise();
     MokStyle::mUserTypes = saved;
 
-    EXPECT_EQ(MokTypeRegistry::UserTypes(), QStringList({"TestModelled"}));
+    // Initialise gives every core type at least the text model; a factory without a core
+    // type makes no model.
+    EXPECT_EQ(MokTypeRegistry::UserTypes(), QStringList({"TestBare", "TestModelled"}));
     const struct {
         const char* type;
         bool exists;
-    } cases[] = {{"TestModelled", true}, {"TestBare", false}, {"TestNoCoreType", false}, {"Nothing", false}};
+    } cases[] = {{"TestModelled", true}, {"TestBare", true}, {"TestNoCoreType", false}, {"Nothing", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(MokTypeRegistry::Exists(c.type), c.exists) << c.type;
         if (!c.exists)

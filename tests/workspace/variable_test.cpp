@@ -2,12 +2,17 @@
 #include "signalrecorder.h"
 #include "testitem.h"
 
+#include "workspace/wspitemview.h"
+#include "workspace/wspitemwindow.h"
+
 #include "mokrel/mokmodel.h"
+#include "mokrel/mokview.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 #include "orvane/base/type.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -359,4 +364,24 @@ TEST_F(WspVariableTest, ContextMenuEntries)
     std::unique_ptr<QMenu> elementary(n.NewContextMenu());
     EXPECT_EQ(elementary->actions().first()->text(), n.DisplayText());
     EXPECT_FALSE(elementary->actions().first()->isEnabled());
+}
+
+// An open window follows a change of type onto the new model; none shows the old one.
+TEST_F(WspVariableTest, OpenWindowFollowsTheNewModel)
+{
+    WspVariablePool pool;
+    WspVariable* variable = pool.At(pool.InsertType(0, "Generator"));
+    QPointer<WspItemWindow> window = new WspItemWindow(variable);
+    auto* editor = qobject_cast<MokView*>(window->View()->MainWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Model(), variable->Model());
+    variable->OrvaneType("System");
+    editor = qobject_cast<MokView*>(window->View()->MainWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Model(), variable->Model());
+    SignalRecorder closes(&pool, &WspPool::ShowItemRequest);
+    pool.Erase(variable->Name());
+    ASSERT_GE(closes.size(), 1);
+    EXPECT_FALSE(closes[0][1].toBool());
+    delete window;
 }

@@ -1,0 +1,143 @@
+#include "variablefixture.h"
+#include "testitem.h"
+
+#include "luaorvane/luastate.h"
+#include "orvane/base/exception.h"
+
+#include <QEventLoop>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+
+#include <lua.hpp>
+
+class WspVariableLuaTest : public VariableTest {
+protected:
+    void SetUp() override
+    {
+        VariableTest::SetUp();
+        mPool = std::make_unique<WspVariablePool>();
+        mN = mPool->At(mPool->InsertType(0, "Integer"));
+        mN->Name("n");
+        mN->Value(7);
+        mG = mPool->At(mPool->InsertType(1, "Generator"));
+        mG->Name("G");
+        mG->OrvaneObject(NewGenerator());
+        mG->Commit();
+        mN->Modified(false);
+    }
+
+    static void Run(const std::string& chunk) { orvane::LuaState::G()->Execute(chunk, "test"); }
+
+    // The error message of a chunk that must fail.
+    static std::string Error(const std::string& chunk)
+    {
+        try {
+            Run(chunk);
+        } catch (const orvane::Exception& exception) {
+            return exception.Message();
+        }
+        return "no error";
+    }
+
+    static void Wait(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    std::unique_ptr<WspVariablePool> mPool;
+    WspVariable* mN;
+    WspVariable* mG;
+};
+
+TEST_F(WspVariableLuaTest, GetAndSet)
+{
+    Run("assert(workspace.n() == 7)");
+    Run("workspace.n(12)");
+    EXPECT_EQ(mN->IntegerValue(), 12);
+    EXPECT_TRUE(mN->Modified());
+    Run("assert(workspace['.get_value'](workspace['.pool'], 'n') == 12)");
+    Run("local g = workspace.G() assert(g:TypeName() == 'Generator') workspace.G(g)");
+    EXPECT_EQ(GeneratorOf(mG)->Size(), 2u);
+    EXPECT_EQ(mG->OrvaneObject(), mG->Model()->OrvaneObject());
+    // Two arguments: nothing happens.
+    Run("assert(workspace.n(1, 2) == nil)");
+    EXPECT_EQ(mN->IntegerValue(), 12);
+}
+
+TEST_F(WspVariableLuaTest, Errors)
+{
+    struct Case {
+        const char* chunk;
+        const char* message;
+    };
+    lua_State* L = orvane::LuaState::G()->LL();
+    int notAPool = 0;
+    lua_pushlightuserdata(L, &notAPool);
+    lua_setglobal(L, "fake");
+    const Case cases[] = {
+        {"workspace.n('abc')", "WspSetValue: orvane type mismatch"},
+        {"workspace.n(true)", "WspSetValue: orvane type mismatch"},
+        {"workspace.n({})", "WspSetValue: failed to retrieve value"},
+        {"workspace['.get_value'](workspace['.pool'])", "WspGetValue: two arguments required"},
+        {"workspace['.set_value'](workspace['.pool'], 'n')", "WspSetValue: three arguments required"},
+        {"workspace['.get_value'](1, 'n')", "WspGetValue: first arg must specify vbariable pool"},
+        {"workspace['.get_value'](io.stdout, 'n')", "WspGetValue: first arg must specify vbariable pool"},
+        {"workspace['.get_value'](fake, 'n')", "WspGetValue: first arg must specify vbariable pool"},
+        {"workspace['.set_value'](fake, 'n', 1)", "WspSetValue: first arg must specify variable pool"},
+        {"workspace['.get_value'](workspace['.pool'], {})", "WspGetValue: scond arg must specify variable"},
+        {"workspace['.set_value'](workspace['.pool'], {}, 1)", "WspSetValue: scond arg must specify the variable"},
+        {"workspace['.get_value'](workspace['.pool'], 5)", "WspGetValue: failed to retrieve variable"},
+        {"workspace['.set_value'](workspace['.pool'], 'nobody', 1)", "WspSetValue: failed to locate variable"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = Error(c.chunk);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.chunk << ": " << error;
+    }
+    EXPECT_EQ(mN->IntegerValue(), 7);
+    EXPECT_FALSE(mN->Modified());
+}
+
+TEST_F(WspVariableLuaTest, TableFollowsThePool)
+{
+    ConsoleCapture console;
+    Run("workspace.extra = 1");
+    ASSERT_TRUE(mPool->Rename("n", "m"));
+    Run("assert(workspace.n == nil and workspace.extra == nil and workspace.m() == 7)");
+    mPool->Clear();
+    Run("local k = 0 for _ in pairs(workspace) do k = k + 1 end assert(k == 3)");
+    EXPECT_TRUE(console.mLines.empty());
+}
+
+// A worker running Lua holds the interpreter: the table is rebuilt after it has left, and
+// a value it stores is committed in the GUI thread.
+TEST_F(WspVariableLuaTest, WorkerThread)
+{
+    QSemaphore started;
+    QSemaphore proceed;
+    QThread* worker = QThread::create([&] {
+        std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
+        started.release();
+        proceed.acquire();
+        Run("workspace.n(21) workspace.G(workspace.G())");
+    });
+    worker->start();
+    started.acquire();
+    ASSERT_EQ(mPool->Append("late"), 2);
+    mPool->At(2)->OrvaneType("Integer");
+    proceed.release();
+    worker->wait();
+    delete worker;
+    // Readers see the new value before the commit.
+    EXPECT_EQ(mN->IntegerValue(), 21);
+    EXPECT_FALSE(mN->Modified());
+    EXPECT_NE(mG->OrvaneObject(), mG->Model()->OrvaneObject());
+    Wait(200);
+    EXPECT_TRUE(mN->Modified());
+    EXPECT_EQ(mG->OrvaneObject(), mG->Model()->OrvaneObject());
+    EXPECT_EQ(GeneratorOf(mG)->Size(), 2u);
+    Run("workspace.late(3)");
+    EXPECT_EQ(mPool->At("late")->IntegerValue(), 3);
+}

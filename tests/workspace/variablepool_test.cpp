@@ -1,0 +1,232 @@
+#include "variablefixture.h"
+#include "signalrecorder.h"
+#include "testitem.h"
+#include "testmain.h"
+
+#include "mokrel/mokmodel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+using WspVariablePoolTest = VariableTest;
+
+TEST_F(WspVariablePoolTest, InsertByTypeAndByName)
+{
+    WspVariablePool pool;
+    EXPECT_EQ(pool.Title(), "Variables");
+    EXPECT_EQ(pool.Label(), "VariablePool");
+    EXPECT_EQ(pool.Insert(0), 0);
+    ASSERT_NE(pool.At(0), nullptr);
+    EXPECT_EQ(pool.At(0)->Name(), "System_1");
+    EXPECT_EQ(pool.At(0)->OrvaneType(), "System");
+    EXPECT_NE(pool.At(0)->Model(), nullptr);
+
+    // The generic (row, name) form stays what it is.
+    EXPECT_EQ(pool.Append("x"), 1);
+    EXPECT_EQ(pool.At(1)->Name(), "x");
+    EXPECT_EQ(pool.Insert(0, QString("y")), 0);
+    EXPECT_EQ(pool.At("y")->OrvaneType(), "");
+
+    EXPECT_EQ(pool.InsertType(-3, "Integer"), 0);
+    EXPECT_EQ(pool.At(0)->OrvaneType(), "Integer");
+    EXPECT_TRUE(pool.At(0)->Name().startsWith("Integer_"));
+    const int last = pool.InsertType(99, "Alphabet");
+    EXPECT_EQ(last, pool.Size() - 1);
+
+    auto* other = new TestItem("t");
+    EXPECT_EQ(pool.InsertItem(0, other), -1);
+    EXPECT_EQ(other->Pool(), nullptr);
+    delete other;
+    EXPECT_EQ(pool.At("t"), nullptr);
+    EXPECT_EQ(pool.At(99), nullptr);
+}
+
+TEST_F(WspVariablePoolTest, OrvaneTypeByName)
+{
+    WspVariablePool pool;
+    pool.InsertType(0, "Generator");
+    WspVariable* variable = pool.At(0);
+    EXPECT_FALSE(pool.OrvaneType("nobody", "Integer"));
+    MokModel* model = variable->Model();
+    variable->Modified(false);
+    EXPECT_TRUE(pool.OrvaneType(variable->Name(), "Generator"));
+    EXPECT_EQ(variable->Model(), model);
+    EXPECT_FALSE(variable->Modified());
+    EXPECT_TRUE(pool.OrvaneType(variable->Name(), "Integer"));
+    EXPECT_EQ(variable->OrvaneType(), "Integer");
+}
+
+TEST_F(WspVariablePoolTest, ResetScriptStates)
+{
+    struct Case {
+        const char* what;
+        bool persistent;
+        bool linked;
+        bool shown;
+        bool kept;
+        int state;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"persistent", true, false, false, false, WspVariable::ScriptDefined, true},
+        {"persistent and linked", true, true, false, false, WspVariable::ScriptDefined, true},
+        {"linked", false, true, false, false, WspVariable::ScriptFromFile, false},
+        {"linked and shown", false, true, true, false, WspVariable::ScriptFromFile, false},
+        {"shown", false, false, true, false, WspVariable::ScriptDefined, true},
+        {"nothing", false, false, false, false, WspVariable::ScriptUnknown, false},
+        {"kept", false, false, false, true, WspVariable::ScriptKept, true},
+    };
+    WspVariablePool pool;
+    for (const Case& c : cases) {
+        WspVariable* variable = pool.At(pool.InsertType(pool.Size(), "Generator"));
+        variable->Persistent(c.persistent);
+        if (c.linked)
+            variable->Filename("G.mok");
+        variable->Shown(c.shown);
+        variable->ScriptState(c.kept ? WspVariable::ScriptKept : WspVariable::ScriptFromOperation);
+        variable->ScriptReady(!c.ready);
+    }
+    pool.ResetScriptStates();
+    for (int row = 0; row < pool.Size(); ++row) {
+        const Case& c = cases[row];
+        EXPECT_EQ(pool.At(row)->ScriptState(), c.state) << c.what;
+        EXPECT_EQ(pool.At(row)->ScriptReady(), c.ready) << c.what;
+    }
+}
+
+TEST_F(WspVariablePoolTest, HighlitesReachVisualVariablesOnly)
+{
+    WspVariablePool pool;
+    WspVariable* visual = pool.At(pool.InsertType(0, "Generator"));
+    WspVariable* other = pool.At(pool.InsertType(1, "Generator"));
+    WspVariable* plain = pool.At(pool.InsertType(2, "Generator"));
+    plain->Visual(false);
+    const MokElement state = MokElement::FromState(1);
+    pool.Highlite(visual->Name(), state);
+    pool.Highlite(other->Name(), state);
+    pool.Highlite(plain->Name(), state);
+    pool.Highlite("nobody", state);
+    EXPECT_TRUE(visual->Model()->Highlites().contains(state));
+    pool.Highlite(visual->Name(), state, false);
+    EXPECT_TRUE(visual->Model()->Highlites().isEmpty());
+    pool.Highlite(visual->Name(), state);
+    pool.HighliteClear(plain->Name());
+    EXPECT_FALSE(visual->Model()->Highlites().isEmpty());
+    pool.HighliteClear(other->Name());
+    EXPECT_TRUE(other->Model()->Highlites().isEmpty());
+    EXPECT_FALSE(visual->Model()->Highlites().isEmpty());
+    pool.HighliteClear();
+    EXPECT_TRUE(visual->Model()->Highlites().isEmpty());
+}
+
+TEST_F(WspVariablePoolTest, MouseClicksCarryTheCurrentName)
+{
+    WspVariablePool pool;
+    WspVariable* variable = pool.At(pool.InsertType(0, "Generator"));
+    SignalRecorder clicks(&pool, &WspVariablePool::MouseClick);
+    SignalRecorder doubles(&pool, &WspVariablePool::MouseDoubleClick);
+    ASSERT_TRUE(pool.Rename(variable->Name(), "Plant"));
+    emit variable->Model()->MouseClick(MokElement::FromEvent(3));
+    emit variable->Model()->MouseDoubleClick(MokElement::FromEvent(4));
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].toString(), "Plant");
+    EXPECT_EQ(clicks[0][1].value<MokElement>(), MokElement::FromEvent(3));
+    ASSERT_EQ(doubles.size(), 1);
+    EXPECT_EQ(doubles[0][1].value<MokElement>(), MokElement::FromEvent(4));
+}
+
+// The pool section holds one record a variable; reading replaces the pool's variables.
+TEST_F(WspVariablePoolTest, PoolSectionRoundTrip)
+{
+    const QString file = TestTempDir() + "/proj.pro";
+    {
+        WspVariablePool pool;
+        pool.InsertType(0, "Generator");
+        pool.At(0)->Name("G");
+        pool.At(0)->OrvaneObject(NewGenerator());
+        pool.At(0)->Commit();
+        pool.InsertType(1, "Integer");
+        pool.At(1)->Name("n");
+        pool.At(1)->Value(4);
+        orvane::TokenWriter writer(MokStyle::LfnFromQStr(file));
+        pool.Write(writer);
+        writer.Close();
+    }
+    WspVariablePool pool;
+    pool.Append("old");
+    orvane::TokenReader reader(MokStyle::LfnFromQStr(file));
+    pool.Read(reader);
+    ASSERT_EQ(pool.Names(), (QStringList{"G", "n"}));
+    EXPECT_EQ(GeneratorOf(pool.At("G"))->Size(), 2u);
+    EXPECT_EQ(pool.At("n")->IntegerValue(), 4);
+    EXPECT_EQ(pool.At("n")->DisplayText(), "n    [=4]");
+}
+
+namespace {
+
+// Chooses an entry of the context menu once it runs: path names the entries, the ones
+// before the last being submenus.
+void ChooseLater(const QStringList& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() != path.first())
+                continue;
+            if (path.size() > 1) {
+                ChooseLater(path.mid(1));
+                menu->setActiveAction(action);
+                action->menu()->popup(menu->pos());
+                return;
+            }
+            menu->setActiveAction(action);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &key);
+            return;
+        }
+        menu->close();
+        ADD_FAILURE() << "no entry " << path.first().toStdString();
+    });
+}
+
+} // namespace
+
+TEST_F(WspVariablePoolTest, ContextMenu)
+{
+    WspVariablePool pool;
+    WspVariable* g = pool.At(pool.InsertType(0, "Generator"));
+    g->Name("G");
+    g->OrvaneObject(NewGenerator());
+    g->Commit();
+    g->Plant(true);
+    pool.InsertType(1, "Integer");
+    pool.InsertType(2, "Integer");
+
+    ChooseLater({"Insert Variable", "Boolean"});
+    pool.RunContextMenu(QPoint(10, 10));
+    ASSERT_EQ(pool.Size(), 4);
+    EXPECT_EQ(pool.At(3)->OrvaneType(), "Boolean");
+
+    const QString third = pool.At(2)->Name();
+    ChooseLater({"Insert Variable", "Alphabet"});
+    pool.RunContextMenu(QPoint(10, 10), third);
+    EXPECT_EQ(pool.At(2)->OrvaneType(), "Alphabet");
+    EXPECT_EQ(pool.At(3)->Name(), third);
+
+    ChooseLater({"Duplicate Variable"});
+    pool.RunContextMenu(QPoint(10, 10), "G");
+    WspVariable* copy = pool.At(1);
+    ASSERT_EQ(copy->OrvaneType(), "Generator");
+    EXPECT_NE(copy->Name(), "G");
+    EXPECT_TRUE(copy->Visual());
+    EXPECT_FALSE(copy->Plant());
+    EXPECT_EQ(GeneratorOf(copy)->Size(), 2u);
+
+    ChooseLater({"Delete Variable"});
+    pool.RunContextMenu(QPoint(10, 10), "G");
+    EXPECT_EQ(pool.At("G"), nullptr);
+    EXPECT_EQ(pool.Size(), 5);
+}
