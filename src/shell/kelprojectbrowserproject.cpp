@@ -126,8 +126,10 @@ void KelProjectBrowser::LoadProject(const QString& name)
     SetWorkingDirectory(fileName, "KelProjectBrowser::LoadProject(...): failed to set working dir");
 }
 
-int KelProjectBrowser::SaveProject(const QString& fileName)
+int KelProjectBrowser::SaveProject(const QString& name)
 {
+    // Saving changes the working directory: a relative name would name another file then.
+    const QString fileName = QFileInfo(name).absoluteFilePath();
     StatusBarMessage(QStringLiteral("Saving project ..."));
     // Relative links of variables resolve against the project's directory; a save that
     // does not happen leaves them resolving against the project they belong to.

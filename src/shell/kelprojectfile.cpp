@@ -6,8 +6,6 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
-#include <QStringList>
-
 const char* const KelProjectFile::msApplication = "Kelnora";
 const char* const KelProjectFile::msVersion = "0.76";
 
@@ -18,14 +16,6 @@ const std::string kProject = "Project";
 void KelProjectFile::Add(const KelProjectSection& section)
 {
     mSections.append(section);
-}
-
-QStringList KelProjectFile::Labels() const
-{
-    QStringList labels;
-    for (const KelProjectSection& section : mSections)
-        labels.append(section.mLabel);
-    return labels;
 }
 
 void KelProjectFile::Clear()

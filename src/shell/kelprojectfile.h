@@ -31,7 +31,6 @@ struct KelProjectSection {
 class KelProjectFile {
 public:
     void Add(const KelProjectSection& section);
-    QStringList Labels() const;
 
     // Every owner clears, in the order added.
     void Clear();
