@@ -153,6 +153,8 @@ void KelProjectBrowser::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
     if (!menu)
         return;
     menu->clear();
+    // The previous "Open Recent" submenu; clearing leaves it, since its action is its own.
+    qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     const QStringList files = QSettings().value(msRecentFiles).toStringList();
     const int count = qMin(files.size(), int(msMaxRecentFiles));
     for (int i = 0; i < msMaxRecentFiles; ++i) {

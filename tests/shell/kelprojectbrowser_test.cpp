@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -82,14 +84,22 @@ TEST_F(KelProjectBrowserTest, MenuBarAndFixedMenus)
     EXPECT_EQ(file.at(1)->statusTip(), "Open an existing project");
 }
 
-TEST_F(KelProjectBrowserTest, WindowsMenuOwnsItsEntries)
+// What a refresh makes belongs to the menu and goes with the next refresh.
+TEST_F(KelProjectBrowserTest, MenusDoNotGrowWithEveryShowing)
 {
     QMenu* windows = Menu(3);
     EXPECT_EQ(Texts(windows), (QStringList{"Browser", "--", "Bring all to front", "Close all"}));
-    const int children = windows->findChildren<QAction*>().size();
-    for (int i = 0; i < 5; ++i)
+    QMenu* file = Menu(0);
+    Texts(file);
+    const int children = windows->findChildren<QObject*>().size();
+    const int fileChildren = file->findChildren<QObject*>().size();
+    for (int i = 0; i < 5; ++i) {
         Texts(windows);
-    EXPECT_EQ(windows->findChildren<QAction*>().size(), children);
+        Texts(file);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows->findChildren<QObject*>().size(), children);
+    EXPECT_EQ(file->findChildren<QObject*>().size(), fileChildren);
 }
 
 TEST_F(KelProjectBrowserTest, RecentFileList)
