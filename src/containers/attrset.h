@@ -16,9 +16,8 @@ namespace orvane {
 // never shared with or copied from another set.
 //
 // A set that takes elements without their attributes (the generic Assign(const Type&))
-// must never start reading the attributes of another set, of whatever class: when the
-// group it would join owns attributes, it takes private elements at once, since the base
-// set hands the owner's map over to the next member as the map it reads.
+// reads no attributes of its group; the base set hands only the ownership of a map on, so
+// it never starts reading another set's attributes, of whatever class.
 template <class T, class Attr, class Cmp = std::less<T>>
 class TaBaseSet : public virtual TBaseSet<T, Cmp> {
 public:
@@ -160,15 +159,7 @@ protected:
         this->mpAttributeMap = src.mpAttributeMap;
     }
     // Elements without attributes.
-    void DoAssign(const Base& src) override
-    {
-        if (&src == this)
-            return;
-        Base::DoAssign(src);
-        const AttributeMap* owned = Peek::OwnMap(*this->DataOwner());
-        if (owned && !owned->empty())
-            Detach();
-    }
+    using Base::DoAssign;
     bool DoEqual(const Base& other) const override { return Base::DoEqual(other); }
 
     // Store or remove; none of these detaches, the callers do.
@@ -200,7 +191,6 @@ private:
     // The attribute maps of another set.
     struct Peek : Base {
         static const AttributeMap& Map(const Base& set) { return *(set.*(&Peek::mpAttributeMap)); }
-        static const AttributeMap* OwnMap(const Base& set) { return set.*(&Peek::mpOwnAttributeMap); }
     };
     static const AttributeMap& MapOf(const Base& set) { return Peek::Map(set); }
 

@@ -377,7 +377,6 @@ void TBaseSet<T, Cmp>::LeaveGroup() const
         next->mpOwnElements = mpOwnElements;
         next->mpOwnAttributeMap = mpOwnAttributeMap;
         next->mpElements = mpElements;
-        next->mpAttributeMap = mpAttributeMap;
         mpOwnElements = nullptr;
         mpOwnAttributeMap = nullptr;
     }
@@ -483,7 +482,6 @@ void TBaseSet<T, Cmp>::Detach() const
     TBaseSet* next = mpNextMember;
     next->mpOwnElements = k;
     next->mpOwnAttributeMap = mpOwnAttributeMap;
-    next->mpAttributeMap = mpAttributeMap;
     mpOwnAttributeMap = nullptr;
     mpAttributeMap = &msEmptyAttributes;
     Group* group = mpGroup;
@@ -497,7 +495,6 @@ void TBaseSet<T, Cmp>::Detach() const
     }
     for (TBaseSet* member = next; member; member = member->mpNextMember) {
         member->mpElements = k;
-        member->mpAttributeMap = next->mpAttributeMap;
         member->MoveIterators(*old, *k);
     }
 }

@@ -4,6 +4,9 @@
 #include "workspace/wspvariable.h"
 
 #include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
 
 #include <QMenu>
 #include <QMutex>
@@ -204,7 +207,12 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
         const int copyRow = variable ? InsertType(Index(name) + 1, variable->OrvaneType()) : -1;
         if (WspVariable* copy = copyRow >= 0 ? At(copyRow) : nullptr) {
             copy->Visual(variable->Visual());
-            copy->Assign(variable);
+            try {
+                copy->Assign(variable);
+            } catch (const orvane::Exception& exception) {
+                orvane::Warning("WspVariablePool: the copy of \"" + MokStyle::StrFromQStr(name) +
+                                "\" stays empty: " + exception.Message());
+            }
         }
     } else if (types.contains(chosen->text()) && chosen->parent() == insertMenu.get()) {
         InsertType(insertRow, chosen->text());
