@@ -225,6 +225,18 @@ TEST(MokTextModel, ViewShowsEditsAndChecksTheTokenForm)
     EXPECT_EQ(IntegerOf(model), 20);
 }
 
+TEST(MokTextModel, LineHighlitesShowAndClear)
+{
+    MokTextModel model("String");
+    MokTextView view;
+    view.Model(&model);
+    model.Highlite(MokElement::FromLine(1));
+    model.Highlite(MokElement::FromLine(40));
+    EXPECT_EQ(view.Editor()->extraSelections().size(), 1);
+    model.HighliteClear();
+    EXPECT_TRUE(view.Editor()->extraSelections().isEmpty());
+}
+
 TEST(MokTextModel, TextTypesRoundTrip)
 {
     struct Case {
