@@ -4,6 +4,7 @@
 
 #include "luaorvane/luafunctiondefinition.h"
 #include "luaorvane/luastate.h"
+#include "mokrel/mokmodels.h"
 #include "mokrel/mokorvanelogger.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const char* const kTestVariable = "KELNORA_TEST_QUIT_AFTER_START";
+const char* const kTestSaveAsVariable = "KELNORA_TEST_SAVE_AS_AND_QUIT";
 const QString kTitle = QStringLiteral("Kelnora");
 const QString kReinstall =
     QStringLiteral("<p>%1</p><p><b>Re-installation of Kelnora may fix this issue.</b></p>");
@@ -120,7 +122,7 @@ int KelStartup::Run(const QStringList& arguments)
         std::fprintf(stderr, "kelnora: extension-manager mode is not available in this build\n");
         return 1;
     }
-    if (qEnvironmentVariableIsSet(kTestVariable)) {
+    if (qEnvironmentVariableIsSet(kTestVariable) || qEnvironmentVariableIsSet(kTestSaveAsVariable)) {
         static EscapePrompt escapePrompt;
         MokPrompt::Install(&escapePrompt);
     }
@@ -225,7 +227,12 @@ bool KelStartup::InitialiseRegistries()
     const auto onError = [](const orvane::Exception& e) {
         OkBox(QStringLiteral("<p><b>Error while loading mokrel-plug-ins</b></p>"), kReinstall.arg(Details(e)));
     };
-    return Guarded([] { MokTypeRegistry::Initialise(); }, onError) &&
+    return Guarded(
+               [] {
+                   MokRegisterModels();
+                   MokTypeRegistry::Initialise();
+               },
+               onError) &&
            Guarded([] { MokFunctionRegistry::Initialise(); }, onError);
 }
 
@@ -259,8 +266,15 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
     if (!commandLine.mProjectFile.isEmpty())
         browser->LoadProject(commandLine.mProjectFile);
     browser->show();
-    if (qEnvironmentVariableIsSet(kTestVariable))
+    const QString saveAs = qEnvironmentVariable(kTestSaveAsVariable);
+    if (!saveAs.isEmpty()) {
+        QTimer::singleShot(0, browser, [browser, saveAs] {
+            browser->SaveProject(saveAs);
+            browser->close();
+        });
+    } else if (qEnvironmentVariableIsSet(kTestVariable)) {
         QTimer::singleShot(0, browser, &QWidget::close);
+    }
     const int result = QCoreApplication::exec();
     MokOrvaneLogger::Destruct();
     QDir::setCurrent(directory);

@@ -17,7 +17,9 @@ class Exception;
 //
 // The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
 // only, closes the main window as soon as the event loop runs, and answers every box with
-// its escape button, writing the box's texts to standard error.
+// its escape button, writing the box's texts to standard error. KELNORA_TEST_SAVE_AS_AND_QUIT,
+// for the same tests, names a file: the main window saves the project there, then closes,
+// with the boxes answered the same way.
 class KelStartup {
 public:
     // applicationDirectory holds the configuration, the registry and the extension file.

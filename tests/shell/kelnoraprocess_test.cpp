@@ -98,7 +98,10 @@ TEST_F(KelnoraProcessTest, StartsNormally)
     for (const QStringList& arguments : cases) {
         const Outcome outcome = Run(arguments);
         EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(arguments.join(' ')) << qPrintable(outcome.mErr);
-        EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+        // No such project: the window reports it and opens on an empty project.
+        const bool missingProject = arguments.contains("project.pro");
+        EXPECT_EQ(outcome.mErr.contains("kelnora box: Cannot read file"), missingProject) << qPrintable(outcome.mErr);
+        EXPECT_EQ(outcome.mErr.contains("kelnora box"), missingProject) << qPrintable(outcome.mErr);
         EXPECT_TRUE(outcome.mOut.contains("ORVANE_WARNING:   Kelnora: installing lua functions"))
             << qPrintable(outcome.mOut);
     }

@@ -1,0 +1,134 @@
+// Item windows: top-level windows found again by the id of the item they show; the main
+// window keeps no list of them.
+#include "kelprojectbrowser.h"
+
+#include "workspace/wspitem.h"
+#include "workspace/wspitemwindow.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariablepoolbrowser.h"
+
+#include <QAction>
+#include <QApplication>
+
+WspItemWindow* KelProjectBrowser::FindItemWindow(int id)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<WspItemWindow*>(widget))
+            if (window->Id() == id)
+                return window;
+    return nullptr;
+}
+
+WspItemWindow* KelProjectBrowser::NewItemWindow(WspItem* item)
+{
+    auto* window = new WspItemWindow(item, this);
+    window->show();
+    return window;
+}
+
+void KelProjectBrowser::ShowVariable(const QString& name, bool on)
+{
+    WspVariable* variable = mpVariablePool->At(name);
+    if (!variable || !variable->Visual())
+        return;
+    WspItemWindow* window = FindItemWindow(variable->Id());
+    if (!on) {
+        if (window) {
+            // The window goes whatever its close handling decided: its item is leaving.
+            window->close();
+            delete window;
+        }
+        return;
+    }
+    if (!window) {
+        window = NewItemWindow(variable);
+        connect(window, &WspItemWindow::NotifyWindowActivate, this, &KelProjectBrowser::TrackActiveWindow);
+    }
+    window->raise();
+    emit ShowItemNotify(name, true);
+}
+
+void KelProjectBrowser::ActivateBrowser()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    raise();
+    activateWindow();
+}
+
+int KelProjectBrowser::SenderActivateId() const
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return -1;
+    bool ok = false;
+    const int id = action->property("ActivateId").toInt(&ok);
+    return ok ? id : -1;
+}
+
+void KelProjectBrowser::ActivateWindow()
+{
+    const int id = SenderActivateId();
+    if (id >= 0)
+        ActivateWindow(id);
+}
+
+void KelProjectBrowser::ActivateWindow(int id)
+{
+    WspItemWindow* window = FindItemWindow(id);
+    if (!window) {
+        ActivateBrowser();
+        return;
+    }
+    window->activateWindow();
+    window->raise();
+    mpVariablePoolBrowser->ActiveItem(window->Name());
+}
+
+void KelProjectBrowser::ActivateVariable(const QString& name)
+{
+    if (WspVariable* variable = mpVariablePool->At(name))
+        ActivateWindow(variable->Id());
+}
+
+void KelProjectBrowser::RaiseWindow()
+{
+    const int id = SenderActivateId();
+    if (id >= 0)
+        RaiseWindow(id);
+}
+
+void KelProjectBrowser::RaiseWindow(int id)
+{
+    if (WspItemWindow* window = FindItemWindow(id)) {
+        window->raise();
+        mpVariablePoolBrowser->ActiveItem(window->Name());
+    }
+}
+
+void KelProjectBrowser::RaiseVariable(const QString& name)
+{
+    if (WspVariable* variable = mpVariablePool->At(name))
+        RaiseWindow(variable->Id());
+}
+
+void KelProjectBrowser::TrackActiveWindow(int id)
+{
+    WspItemWindow* window = FindItemWindow(id);
+    if (window && window->Item() && window->Item()->type() == TypeWspVariable)
+        mpVariablePoolBrowser->ActiveItem(window->Name());
+}
+
+void KelProjectBrowser::RaiseAllWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            widget->raise();
+}
+
+void KelProjectBrowser::CloseAllWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<WspItemWindow*>(widget))
+            window->close();
+}

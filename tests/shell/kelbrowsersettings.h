@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// Removes what the main window stores in the settings; the rest (the disclaimer's answer
+// that the test main gave) stays.
+inline void ClearBrowserSettings()
+{
+    QSettings settings;
+    for (const QString& key : settings.allKeys())
+        if (key == "recentFileList" || key.startsWith("geometry:"))
+            settings.remove(key);
+}

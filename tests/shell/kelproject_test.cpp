@@ -1,0 +1,318 @@
+// Whole projects through the main window: the small-factory example, written by the
+// program itself, and a project with persistent and linked variables read back.
+//
+// KELNORA_WRITE_EXAMPLES=1 makes the example test write examples/small-factory/ instead
+// of comparing against it.
+#include "shell/kelprojectbrowser.h"
+
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "mokrel/mokmodels.h"
+#include "orvane/gen/system.h"
+
+#include "kelbrowsersettings.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kExample = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A cycle of states over events: from[i] -events[i]-> from[i+1], the last back to the first;
+// the first state is initial and marked.
+orvane::System* NewSystem(const std::vector<std::string>& states, const std::vector<std::string>& events,
+                          const std::vector<std::string>& controllable)
+{
+    auto* system = new orvane::System;
+    for (const std::string& state : states)
+        system->InsState(state);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        system->InsEvent(events[i]);
+        system->SetTransition(states[i], events[i], states[(i + 1) % states.size()]);
+    }
+    for (const std::string& event : controllable)
+        system->SetControllable(event);
+    system->SetInitState(states.front());
+    system->SetMarkedState(states.front());
+    return system;
+}
+
+WspVariable* AddSystem(WspVariablePool* pool, const QString& name, orvane::System* system, bool plant)
+{
+    const int row = pool->InsertType(pool->Size(), "System");
+    pool->RenameAt(row, name);
+    WspVariable* variable = pool->At(row);
+    variable->OrvaneObject(system);
+    variable->Commit();
+    variable->Plant(plant);
+    variable->Persistent(true);
+    return variable;
+}
+
+// Two machines, each started by a controllable and finished by an uncontrollable event,
+// and a one-place buffer between them that must neither overflow nor underflow.
+void BuildSmallFactory(WspVariablePool* pool)
+{
+    AddSystem(pool, "Machine1", NewSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}), true);
+    AddSystem(pool, "Machine2", NewSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}), true);
+    AddSystem(pool, "BufferSpec", NewSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}), false);
+}
+
+orvane::System* SystemOf(WspVariablePool* pool, const QString& name)
+{
+    WspVariable* variable = pool->At(name);
+    return variable ? dynamic_cast<orvane::System*>(variable->OrvaneObject()) : nullptr;
+}
+
+class KelProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The models the program registers at start-up.
+        static bool models = false;
+        if (!models) {
+            models = true;
+            MokRegisterModels();
+            MokTypeRegistry::Initialise();
+        }
+        ClearBrowserSettings();
+        mDir = TestTempDir();
+        mPreviousDir = QDir::currentPath();
+        mpBrowser = NewBrowser();
+    }
+    void TearDown() override { QDir::setCurrent(mPreviousDir); }
+
+    static std::unique_ptr<KelProjectBrowser> NewBrowser()
+    {
+        std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
+        browser->setAttribute(Qt::WA_DeleteOnClose, false);
+        return browser;
+    }
+
+    ScriptedPrompt mPrompt;
+    QString mDir;
+    QString mPreviousDir;
+    std::unique_ptr<KelProjectBrowser> mpBrowser;
+};
+
+} // namespace
+
+TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
+{
+    BuildSmallFactory(mpBrowser->VariablePool());
+    const QString written = mDir + "/small-factory.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(written), 1);
+    if (qEnvironmentVariableIsSet("KELNORA_WRITE_EXAMPLES")) {
+        QDir().mkpath(QFileInfo(kExample).absolutePath());
+        QFile::remove(kExample);
+        ASSERT_TRUE(QFile::copy(written, kExample));
+    }
+    EXPECT_EQ(ReadAll(written), ReadAll(kExample)) << "run with KELNORA_WRITE_EXAMPLES=1 to rewrite the example";
+
+    auto browser = NewBrowser();
+    browser->LoadProject(kExample);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    WspVariablePool* pool = browser->VariablePool();
+    EXPECT_EQ(pool->Names(), (QStringList{"Machine1", "Machine2", "BufferSpec"}));
+    EXPECT_TRUE(pool->At("Machine1")->Plant());
+    EXPECT_FALSE(pool->At("BufferSpec")->Plant());
+    orvane::System* machine = SystemOf(pool, "Machine2");
+    ASSERT_TRUE(machine);
+    EXPECT_TRUE(machine->Controllable("alpha_2"));
+    EXPECT_FALSE(machine->Controllable("beta_2"));
+    EXPECT_EQ(machine->TransRelSize(), 2u);
+    EXPECT_FALSE(browser->Modified());
+    EXPECT_EQ(browser->windowTitle(), "small-factory.pro[*] - Kelnora");
+}
+
+TEST_F(KelProjectTest, PersistentAndLinkedVariablesReadBack)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    BuildSmallFactory(pool);
+    WspVariable* linked = pool->At("Machine2");
+    linked->Persistent(false);
+    QDir(mDir).mkpath("data");
+    linked->Filename(mDir + "/data/machine2.mok");
+    ASSERT_EQ(linked->Save(), 0);
+    const QString project = mDir + "/factory.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(project), 1);
+    EXPECT_EQ(QDir::current(), QDir(mDir));
+    const QByteArray text = ReadAll(project);
+    EXPECT_TRUE(text.contains("<GuiState>"));
+    EXPECT_LT(text.indexOf("</VariablePool>"), text.indexOf("<GuiState>"));
+
+    // The linked file is changed behind the project's back: reading the project loads it.
+    orvane::System* changed = SystemOf(pool, "Machine2");
+    changed->InsState("Broken");
+    ASSERT_EQ(linked->Save(), 0);
+
+    auto browser = NewBrowser();
+    browser->LoadProject(project);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    WspVariablePool* read = browser->VariablePool();
+    EXPECT_EQ(read->Names(), (QStringList{"Machine1", "Machine2", "BufferSpec"}));
+    EXPECT_EQ(read->At("Machine2")->Filename(), mDir + "/data/machine2.mok");
+    ASSERT_TRUE(SystemOf(read, "Machine2"));
+    EXPECT_TRUE(SystemOf(read, "Machine2")->ExistsState("Broken"));
+    ASSERT_TRUE(SystemOf(read, "Machine1"));
+    EXPECT_EQ(SystemOf(read, "Machine1")->Size(), 2u);
+    EXPECT_FALSE(browser->Modified());
+    EXPECT_EQ(browser->CurrentFile(), QFileInfo(project).canonicalFilePath());
+}
+
+TEST_F(KelProjectTest, CancelledSaveKeepsTheProjectDirectory)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    BuildSmallFactory(pool);
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/factory.pro"), 1);
+    QDir(mDir).mkpath("elsewhere/taken.pro");
+    EXPECT_EQ(mpBrowser->SaveProject(mDir + "/elsewhere/taken.pro"), 2);
+    EXPECT_EQ(pool->FileDir(), mDir);
+    // A relative link still resolves against the project it belongs to.
+    pool->At("Machine1")->Filename("m1.mok");
+    EXPECT_EQ(pool->At("Machine1")->Filename(), mDir + "/m1.mok");
+}
+
+TEST_F(KelProjectTest, NewAndDiscardLeaveEveryFlagClear)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    BuildSmallFactory(pool);
+    mpBrowser->Modified(true);
+    mPrompt.mAnswers = QStringList{"Discard"};
+    mpBrowser->New();
+    EXPECT_FALSE(mpBrowser->Modified());
+    EXPECT_FALSE(pool->Modified());
+    ASSERT_EQ(pool->Size(), 1);
+    EXPECT_EQ(pool->At(0)->OrvaneType(), "System");
+    EXPECT_FALSE(pool->At(0)->Modified());
+    // A later change asks again.
+    pool->At(0)->Plant(true);
+    EXPECT_TRUE(mpBrowser->Modified());
+    mpBrowser->CloseAllWindows();
+}
+
+TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    BuildSmallFactory(pool);
+    QStringList shown;
+    QObject::connect(mpBrowser.get(), &KelProjectBrowser::ShowItemNotify,
+                     [&shown](const QString& name, bool) { shown.append(name); });
+    mpBrowser->ShowVariable("Machine2");
+    mpBrowser->ShowVariable("Machine2");
+    mpBrowser->ShowVariable("BufferSpec");
+    EXPECT_EQ(shown, (QStringList{"Machine2", "Machine2", "BufferSpec"}));
+    const int id = pool->At("Machine2")->Id();
+    ASSERT_TRUE(KelProjectBrowser::FindItemWindow(id));
+    QMenu* windows = mpBrowser->menuBar()->actions().at(3)->menu();
+    emit windows->aboutToShow();
+    QStringList texts;
+    for (QAction* action : windows->actions())
+        texts.append(action->isSeparator() ? QString("--") : action->text());
+    EXPECT_EQ(texts, (QStringList{"Browser", "--", "BufferSpec", "Machine2", "--", "Bring all to front", "Close all"}));
+    mpBrowser->ShowVariable("Machine2", false);
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
+    mpBrowser->CloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(pool->At("BufferSpec")->Id()));
+}
+
+TEST_F(KelProjectTest, FailedLoadClearsTheWorkspaceAndLeavesItUntitled)
+{
+    mpBrowser->LoadProject(kExample);
+    ASSERT_EQ(mpBrowser->VariablePool()->Size(), 3);
+    const QString broken = mDir + "/broken.pro";
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Project application=\"Kelnora\" version=\"0.76\">\n<Functions> </Functions>\n"
+               "<VariablePool> </VariablePool>\n</Project>\n");
+    file.close();
+    mpBrowser->LoadProject(broken);
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_EQ(mPrompt.mMessages.at(0).mText, "Cannot read file " + broken);
+    EXPECT_EQ(mpBrowser->VariablePool()->Size(), 0);
+    EXPECT_TRUE(mpBrowser->CurrentFile().isEmpty());
+    // The good project stays first among the recent files, untouched.
+    EXPECT_EQ(QSettings().value("recentFileList").toStringList().value(0), QFileInfo(kExample).canonicalFilePath());
+    EXPECT_EQ(mpBrowser->Save(), 2);
+}
+
+TEST_F(KelProjectTest, CancelledExternalSaveWritesNothing)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    BuildSmallFactory(pool);
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/factory.pro"), 1);
+    // Neither persistent nor linked: the external save lists it, and the user cancels.
+    pool->At("BufferSpec")->Persistent(false);
+    mpBrowser->Modified(true);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->reject();
+    });
+    QDir(mDir).mkpath("other");
+    EXPECT_EQ(mpBrowser->SaveProject(mDir + "/other/copy.pro"), 2);
+    EXPECT_FALSE(QFile::exists(mDir + "/other/copy.pro"));
+    EXPECT_EQ(pool->FileDir(), mDir);
+    EXPECT_EQ(mpBrowser->CurrentFile(), mDir + "/factory.pro");
+    EXPECT_TRUE(mpBrowser->Modified());
+}
+
+TEST_F(KelProjectTest, SaveAsStoresTheGeometryUnderThePreviousName)
+{
+    BuildSmallFactory(mpBrowser->VariablePool());
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/a.pro"), 1);
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/b.pro"), 1);
+    QSettings settings;
+    EXPECT_TRUE(settings.contains("geometry:browser:a.pro"));
+    EXPECT_FALSE(settings.contains("geometry:browser:b.pro"));
+}
+
+TEST_F(KelProjectTest, ExitCancelledThroughACancelledSaveAs)
+{
+    mpBrowser->show();
+    mpBrowser->Modified(true);
+    mPrompt.mAnswers = QStringList{"Save"};
+    mpBrowser->Exit();
+    ASSERT_EQ(mPrompt.mRequests.size(), 1);
+    EXPECT_EQ(mPrompt.mRequests.at(0).mKind, MokFileRequest::SaveFile);
+    EXPECT_TRUE(mpBrowser->isVisible());
+    EXPECT_TRUE(mpBrowser->Modified());
+    mPrompt.mAnswers = QStringList{"Discard"};
+    mpBrowser->Exit();
+    EXPECT_FALSE(mpBrowser->isVisible());
+}
+
+TEST_F(KelProjectTest, NoWindowForAVariableWithoutVisualRepresentation)
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    const int row = pool->InsertType(0, "Integer");
+    mpBrowser->ShowVariable(pool->At(row)->Name());
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(pool->At(row)->Id()));
+}
