@@ -4,7 +4,6 @@
 
 #include "luaorvane/luafunctiondefinition.h"
 #include "luaorvane/luastate.h"
-#include "mokrel/mokmodels.h"
 #include "mokrel/mokorvanelogger.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
@@ -227,12 +226,7 @@ bool KelStartup::InitialiseRegistries()
     const auto onError = [](const orvane::Exception& e) {
         OkBox(QStringLiteral("<p><b>Error while loading mokrel-plug-ins</b></p>"), kReinstall.arg(Details(e)));
     };
-    return Guarded(
-               [] {
-                   MokRegisterModels();
-                   MokTypeRegistry::Initialise();
-               },
-               onError) &&
+    return Guarded([] { MokTypeRegistry::Initialise(); }, onError) &&
            Guarded([] { MokFunctionRegistry::Initialise(); }, onError);
 }
 
