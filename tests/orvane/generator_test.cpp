@@ -4,6 +4,7 @@
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/gen/system.h"
+#include "orvane/gen/vectors.h"
 #include "orvane/gen/vgenerator.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +242,21 @@ TEST(GeneratorTest, TypesAreRegistered)
         EXPECT_FALSE(definition->TextDoc().empty()) << name;
         EXPECT_NE(definition->Prototype(), nullptr) << name;
     }
+}
+
+TEST(GeneratorVector, RegisteredAndRoundTrips)
+{
+    std::unique_ptr<orvane::Type> obj(orvane::NewOrvaneObject("GeneratorVector"));
+    auto* vector = dynamic_cast<orvane::GeneratorVector*>(obj.get());
+    ASSERT_TRUE(vector);
+    orvane::Generator g;
+    g.InsState("s1");
+    vector->PushBack(g);
+    EXPECT_THROW(vector->PushBack(orvane::EventSet()), orvane::Exception);
+    orvane::GeneratorVector back;
+    back.FromString(vector->ToString());
+    ASSERT_EQ(back.Size(), 1u);
+    EXPECT_TRUE(back.At(0).ExistsState("s1"));
+    std::unique_ptr<orvane::Type> alphabets(orvane::NewOrvaneObject("EventSetVector"));
+    EXPECT_TRUE(dynamic_cast<orvane::EventSetVector*>(alphabets.get()));
 }
