@@ -35,6 +35,9 @@ public:
             dialog.restoreState(settings.value(request.mSettingsKey).toByteArray());
         dialog.setNameFilters(request.mFilters);
         dialog.setDefaultSuffix(request.mDefaultSuffix);
+        if (!request.mAcceptLabel.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, request.mAcceptLabel);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.mConfirmOverwrite);
         switch (request.mKind) {
         case MokFileRequest::OpenFile: dialog.setFileMode(QFileDialog::ExistingFile); break;
         case MokFileRequest::OpenFiles: dialog.setFileMode(QFileDialog::ExistingFiles); break;

@@ -26,6 +26,8 @@ struct MokFileRequest {
     QStringList mFilters;
     QString mDefaultSuffix;
     QString mSettingsKey;    // the dialog's state is restored from and stored under it
+    QString mAcceptLabel;    // the accept button's text; empty: the dialog's own
+    bool mConfirmOverwrite = true;  // ask before an existing file is chosen for saving
 };
 
 class MokPrompt {

@@ -155,7 +155,7 @@ private:
     bool KeepsUnreadFile(const QString& file) const;
     void UpdateWhatsThis();
     // The file chosen in a dialog: empty when cancelled.
-    QString AskFile(int kind, const QString& title, const QString& start) const;
+    QString AskFile(int kind, const QString& title, const QString& start, bool link = false) const;
     // Exports to (save) or imports from the chosen file with an error box on failure;
     // 0 on success, 1 for no file or a failure.
     int TransferFile(const QString& file, bool save);

@@ -89,7 +89,7 @@ int WspItem::Load()
     return 0;
 }
 
-QString WspItem::AskFile(int kind, const QString& title, const QString& start) const
+QString WspItem::AskFile(int kind, const QString& title, const QString& start, bool link) const
 {
     MokFileRequest request;
     request.mKind = MokFileRequest::Kind(kind);
@@ -98,6 +98,11 @@ QString WspItem::AskFile(int kind, const QString& title, const QString& start) c
     request.mFilters = mFileFilters;
     request.mDefaultSuffix = mFileSuffix;
     request.mSettingsKey = kDialogState;
+    if (link) {
+        // Choosing a link names a file; nothing is written yet, so there is nothing to confirm.
+        request.mAcceptLabel = QStringLiteral("Accept");
+        request.mConfirmOverwrite = false;
+    }
     const QStringList files = MokPrompt::G()->Files(request);
     return files.size() == 1 ? QFileInfo(files.first()).absoluteFilePath() : QString();
 }
@@ -166,7 +171,7 @@ bool WspItem::UserFilename()
     WspPool* pool = Pool();
     if (start.isEmpty() && pool && !pool->FileDir().isEmpty())
         start = pool->FileDir();
-    const QString file = AskFile(MokFileRequest::SaveFile, mFileTitle, start);
+    const QString file = AskFile(MokFileRequest::SaveFile, mFileTitle, start, true);
     const bool changed = file != mFilename;
     Filename(file);
     return changed;

@@ -135,6 +135,7 @@ TEST(WspItemFile, UserSaveFlushesAndClearsTheFlagOnlyForTheLink)
     EXPECT_EQ(request.mSettingsKey, "stateFileDialog");
     EXPECT_EQ(request.mDefaultSuffix, "test");
     EXPECT_EQ(request.mFilters, QStringList{"Test files (*.test)"});
+    EXPECT_TRUE(request.mConfirmOverwrite);
 
     prompt.mFiles = {{dir + "/g.test"}};
     EXPECT_EQ(item.UserSave(), 0);
@@ -208,6 +209,8 @@ TEST(WspItemFile, LinkingProposesANameInThePoolDirectory)
     ASSERT_EQ(prompt.mRequests.size(), 1);
     EXPECT_EQ(prompt.mRequests[0].mDirectory, dir + "/G.mok");
     EXPECT_EQ(prompt.mRequests[0].mTitle, "Link \"G\" to file");
+    EXPECT_EQ(prompt.mRequests[0].mAcceptLabel, "Accept");
+    EXPECT_FALSE(prompt.mRequests[0].mConfirmOverwrite);
     EXPECT_EQ(item->Filename(), dir + "/G.mok");
     EXPECT_TRUE(FileText(dir + "/G.mok").contains("value"));
     EXPECT_FALSE(item->Persistent());
