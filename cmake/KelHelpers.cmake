@@ -11,3 +11,20 @@ endfunction()
 function(kel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
+
+# Globbed sources reach a target without a CMake edit, but automoc does not notice a new
+# header by itself (its step depends on the file list only for ordering): when a target's
+# files change, drop its moc time stamp so that the step runs again.
+function(kel_moc_follows_sources target)
+  get_target_property(sources ${target} SOURCES)
+  string(REPLACE ";" "\n" content "${sources}")
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${content}")
+    file(WRITE ${list_file} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
