@@ -1,20 +1,10 @@
 #include "workspace/wspitemview.h"
 
+#include "gui/keltightlayout.h"
 #include "workspace/wspitem.h"
 #include "workspace/wsppool.h"
 
 #include <QSplitter>
-#include <QVBoxLayout>
-
-namespace {
-QVBoxLayout* NewTightLayout(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-}
 
 WspItemView::WspItemView(WspPool* pool, QWidget* parent)
     : QWidget(parent), mpPool(pool)
@@ -25,9 +15,9 @@ WspItemView::WspItemView(WspPool* pool, QWidget* parent)
     mpSplitter->addWidget(mpMainPane);
     mpSplitter->addWidget(mpSatelitePane);
     mpSatelitePane->hide();
-    mpMainLayout = NewTightLayout(mpMainPane);
-    mpSateliteLayout = NewTightLayout(mpSatelitePane);
-    mpLayout = NewTightLayout(this);
+    mpMainLayout = KelTightLayout(mpMainPane);
+    mpSateliteLayout = KelTightLayout(mpSatelitePane);
+    mpLayout = KelTightLayout(this);
     mpLayout->addWidget(mpSplitter);
     if (pool)
         connect(pool, &WspPool::ShowItemRequest, this, qOverload<const QString&, bool>(&WspItemView::ShowItem));

@@ -1,23 +1,11 @@
 #include "workspace/wspvariablepoolbrowser.h"
 
+#include "gui/keltightlayout.h"
 #include "workspace/wsppoolview.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariableproperties.h"
 
 #include <QGroupBox>
-#include <QVBoxLayout>
-
-namespace {
-
-QVBoxLayout* NewTightLayout(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-} // namespace
 
 WspVariablePoolBrowser::WspVariablePoolBrowser(WspVariablePool* pool, QWidget* parent)
     : QWidget(parent), mPool(pool)
@@ -28,12 +16,12 @@ WspVariablePoolBrowser::WspVariablePoolBrowser(WspVariablePool* pool, QWidget* p
     mProperties = new WspVariableProperties(mPool);
     connect(mPoolView, &WspPoolView::RaiseItemRequest, this, &WspVariablePoolBrowser::RaiseVariableRequest);
     auto* variables = new QGroupBox("Variables");
-    NewTightLayout(variables)->addWidget(mPoolView);
+    KelTightLayout(variables)->addWidget(mPoolView);
     variables->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* properties = new QGroupBox("Properties");
-    NewTightLayout(properties)->addWidget(mProperties);
+    KelTightLayout(properties)->addWidget(mProperties);
     properties->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QVBoxLayout* layout = NewTightLayout(this);
+    QVBoxLayout* layout = KelTightLayout(this);
     layout->addWidget(variables);
     layout->addSpacing(10);
     layout->addWidget(properties);
