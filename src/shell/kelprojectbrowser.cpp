@@ -50,8 +50,10 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
 
 KelProjectBrowser::~KelProjectBrowser()
 {
-    // The browser's views show the pool: they go first.
+    // The browser's views show the pool: they go first. The pool's items announce their
+    // leaving while the pool is being destroyed: nothing here may answer them then.
     delete mpVariablePoolBrowser;
+    disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
 }
 
