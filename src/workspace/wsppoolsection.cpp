@@ -43,12 +43,15 @@ void WspPool::Read(orvane::TokenReader& reader, const QString& label)
             throw orvane::Exception("WspPool::Read()", "this pool cannot hold the records of \"" +
                                                            section + "\"");
         const int level = reader.Level();
+        const long long consumed = reader.Consumed();
         try {
             item->Read(reader, QString());
         } catch (const orvane::Exception&) {
-            // Recover always consumes a token, so a reader that failed without reading
-            // anything cannot make this loop meet the same token again.
-            if (!reader.Recover(level))
+            // A reader that failed after its whole record leaves the next one alone.
+            // Otherwise Recover always consumes a token, so a reader that failed without
+            // reading anything cannot make this loop meet the same token again.
+            const bool pastRecord = reader.Level() == level && reader.Consumed() > consumed;
+            if (!pastRecord && !reader.Recover(level))
                 throw;
             orvane::Warning("WspPool::Read(): ignoring invalid variable");
             continue;

@@ -81,6 +81,8 @@ protected:
                 mShown = true;
         }
         reader.ReadEnd("TestItem");
+        if (mValue == "late")
+            throw orvane::Exception("TestItem::DoRead", "refused after reading the record");
     }
 
     void DoExportFile(const QString& file, const QString&) override

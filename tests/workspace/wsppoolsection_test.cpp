@@ -133,6 +133,17 @@ TEST(WspPoolSection, MalformedRecordsAreSkippedOneByOne)
     EXPECT_TRUE(console.mLines.empty());
 }
 
+TEST(WspPoolSection, ARecordRefusedAfterReadingKeepsTheNextOne)
+{
+    ConsoleCapture console;
+    TestPool pool;
+    orvane::TokenReader reader(orvane::TokenReader::String,
+                               "<TestPool> <TestItem> a late </TestItem> <TestItem> b two </TestItem> </TestPool>");
+    pool.Read(reader);
+    EXPECT_EQ(pool.Names(), QStringList{"b"});
+    EXPECT_EQ(console.mLines.size(), 1u);
+}
+
 TEST(WspPoolSection, BrokenSectionsPassTheErrorOn)
 {
     const QString dir = TestTempDir();

@@ -296,6 +296,7 @@ bool TokenReader::Get(Token& token)
         }
         mLabels.pop_back();
     }
+    ++mConsumed;
     std::swap(token, mPeek);
     return true;
 }
@@ -350,6 +351,7 @@ std::string TokenReader::ReadString()
     if (!Next("TokenReader::ReadString").IsString())
         Expected("TokenReader::ReadString", "string");
     mPeeked = false;
+    ++mConsumed;
     return mPeek.StringValue();
 }
 
@@ -358,6 +360,7 @@ long long TokenReader::ReadInteger()
     if (!Next("TokenReader::ReadInteger").IsInteger())
         Expected("TokenReader::ReadInteger", "integer");
     mPeeked = false;
+    ++mConsumed;
     return mPeek.IntegerValue();
 }
 
@@ -366,6 +369,7 @@ double TokenReader::ReadFloat()
     if (!Next("TokenReader::ReadFloat").IsFloat())
         Expected("TokenReader::ReadFloat", "number");
     mPeeked = false;
+    ++mConsumed;
     return mPeek.FloatValue();
 }
 
@@ -374,6 +378,7 @@ std::string TokenReader::ReadOption()
     if (!Next("TokenReader::ReadOption").IsOption())
         Expected("TokenReader::ReadOption", "option");
     mPeeked = false;
+    ++mConsumed;
     return mPeek.StringValue();
 }
 

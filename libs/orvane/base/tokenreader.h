@@ -36,6 +36,9 @@ public:
     std::string FileLine() const;
     int Line() const;
     int Level() const { return int(mLabels.size()); }
+    // The number of tokens consumed so far: tells a reader that failed before its record
+    // from one that failed after reading it.
+    long long Consumed() const { return mConsumed; }
 
     // Next token without consuming it; false at the end of input at level 0.
     bool Peek(Token& token);
@@ -78,6 +81,7 @@ private:
     Token mPeek;
     int mPeekLine = 1;
     std::vector<std::string> mLabels;
+    long long mConsumed = 0;
 };
 
 } // namespace orvane
