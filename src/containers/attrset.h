@@ -188,6 +188,9 @@ protected:
     Attr* mpDefaultAttribute;
 
 private:
+    // Gives the common elements the attributes that attributeOf(elem) returns.
+    template <class AttributeOf>
+    void TakeAttributes(const ElementSet& theirs, AttributeOf attributeOf);
     // The attribute maps of another set.
     struct Peek : Base {
         static const AttributeMap& Map(const Base& set) { return *(set.*(&Peek::mpAttributeMap)); }
@@ -377,22 +380,7 @@ void TaBaseSet<T, Attr, Cmp>::Attributes(const Base& src)
         Throw("TaBaseSet::Attribute(elem,attr)", "cannot cast attribute \n", 63);
     if (&src == this)
         return;
-    Detach();
-    const ElementSet& mine = *this->mpElements;
-    const ElementSet& theirs = src.Elements();
-    auto it = mine.begin();
-    auto ot = theirs.begin();
-    while (it != mine.end() && ot != theirs.end()) {
-        if (Cmp()(*it, *ot)) {
-            ++it;
-        } else if (Cmp()(*ot, *it)) {
-            ++ot;
-        } else {
-            DoAttributep(*it, static_cast<const Type*>(&src.Attribute(*ot)));
-            ++it;
-            ++ot;
-        }
-    }
+    TakeAttributes(src.Elements(), [&src](const T& elem) { return static_cast<const Type*>(&src.Attribute(elem)); });
 }
 
 template <class T, class Attr, class Cmp>
@@ -400,9 +388,15 @@ void TaBaseSet<T, Attr, Cmp>::Attributes(const TaBaseSet& src)
 {
     if (&src == this)
         return;
+    TakeAttributes(src.Elements(), [&src](const T& elem) { return &src.Attribute(elem); });
+}
+
+template <class T, class Attr, class Cmp>
+template <class AttributeOf>
+void TaBaseSet<T, Attr, Cmp>::TakeAttributes(const ElementSet& theirs, AttributeOf attributeOf)
+{
     Detach();
     const ElementSet& mine = *this->mpElements;
-    const ElementSet& theirs = src.Elements();
     auto it = mine.begin();
     auto ot = theirs.begin();
     while (it != mine.end() && ot != theirs.end()) {
@@ -411,7 +405,7 @@ void TaBaseSet<T, Attr, Cmp>::Attributes(const TaBaseSet& src)
         } else if (Cmp()(*ot, *it)) {
             ++ot;
         } else {
-            DoAttributep(*it, &src.Attribute(*ot));
+            DoAttributep(*it, attributeOf(*ot));
             ++it;
             ++ot;
         }
