@@ -251,6 +251,30 @@ int CallRegistered(lua_State* L)
     return results;
 }
 
+// print() writes its line to the console output channel, so that it shows in the Lua
+// console as well as on standard output. The line is built by Lua before any C++ object
+// exists in this frame: tostring() may raise a Lua error.
+int Print(lua_State* L)
+{
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, n + 1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i < n)
+            lua_pushliteral(L, "\t");
+    }
+    lua_pushliteral(L, "\n");
+    lua_concat(L, lua_gettop(L) - n - 1);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    ConsoleOut::G()->Print(std::string(text, length));
+    return 0;
+}
+
 void SetClosure(lua_State* L, const std::string& name, lua_CFunction function)
 {
     lua_pushstring(L, name.c_str());
@@ -282,6 +306,7 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
+    lua_register(mpLL, "print", Guarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
     PushTypeMeta(mpLL);

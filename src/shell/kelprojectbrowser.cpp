@@ -1,6 +1,7 @@
 #include "kelprojectbrowser.h"
 
 #include "gui/kelassistant.h"
+#include "lua/wspconsole.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
@@ -26,6 +27,8 @@ const std::string kGuiState = "GuiState";
 KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    mpConsole = new WspConsole(this);
+    connect(mpConsole, &WspConsole::NotifyLuaReset, this, &KelProjectBrowser::LuaReset);
     mpVariablePool = new WspVariablePool(this);
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
@@ -52,9 +55,11 @@ KelProjectBrowser::~KelProjectBrowser()
 {
     // The browser's views show the pool: they go first. The pool's items announce their
     // leaving while the pool is being destroyed: nothing here may answer them then.
+    ShowConsole(false);
     delete mpVariablePoolBrowser;
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
+    delete mpConsole;
 }
 
 QWidget* KelProjectBrowser::NewPage(QWidget* widget)
@@ -115,6 +120,12 @@ void KelProjectBrowser::ChildModified(bool changed)
 {
     if (changed)
         Modified(true);
+}
+
+// The interpreter was reset from the console: the workspace's Lua access goes in again.
+void KelProjectBrowser::LuaReset()
+{
+    mpVariablePool->LuaInstall();
 }
 
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)

@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QTabWidget;
+class WspConsole;
 class WspItem;
 class WspItemWindow;
 class WspVariablePool;
@@ -28,6 +29,7 @@ public:
     virtual void Modified(bool on);
     bool Modified() const { return mModified; }
     const QString& CurrentFile() const { return mCurrentFile; }
+    WspConsole* Console() const { return mpConsole; }
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     QString ProjectBaseName() const;
@@ -62,6 +64,8 @@ public slots:
     int SaveProject(const QString& fileName);
     void ShowVariables(bool on = true);
     void ShowVariable(const QString& name, bool on = true);
+    void ShowConsole(bool on);
+    void ShowConsole() { ShowConsole(true); }
     void ActivateBrowser();
     void ActivateWindow();
     void ActivateWindow(int id);
@@ -76,6 +80,7 @@ public slots:
     void ShowDocumentation() { ShowDocumentation(QString()); }
     void EnterWhatsThis();
     void ChildModified(bool changed);
+    void LuaReset();
 
 signals:
     void NotifyModified(bool modified);
@@ -133,7 +138,9 @@ private:
     QAction* mpAboutAction = nullptr;
     QAction* mpHelpAction = nullptr;
     QAction* mpBrowserAction = nullptr;
+    QAction* mpConsoleAction = nullptr;
     QAction* mpWhatsThisAction = nullptr;
+    WspConsole* mpConsole = nullptr;
     WspVariablePool* mpVariablePool = nullptr;
     WspVariablePoolBrowser* mpVariablePoolBrowser = nullptr;
     QTabWidget* mpTabs = nullptr;

@@ -58,6 +58,8 @@ void KelProjectBrowser::CreateActions()
     connect(mpHelpAction, &QAction::triggered, this, qOverload<>(&KelProjectBrowser::ShowDocumentation));
     mpBrowserAction = NewAction(QStringLiteral("Browser"), QStringLiteral("show project browser"));
     connect(mpBrowserAction, &QAction::triggered, this, &KelProjectBrowser::ActivateBrowser);
+    mpConsoleAction = NewAction(QStringLiteral("Console"), QStringLiteral("show error console"));
+    connect(mpConsoleAction, &QAction::triggered, this, qOverload<>(&KelProjectBrowser::ShowConsole));
     mpWhatsThisAction = NewAction(QStringLiteral("?"), QStringLiteral("Enter help mode"), QKeySequence::WhatsThis);
     connect(mpWhatsThisAction, &QAction::triggered, this, &KelProjectBrowser::EnterWhatsThis);
 }
@@ -237,11 +239,13 @@ void KelProjectBrowser::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     // Entries made here belong to the menu, so that clearing it deletes them.
     menu->clear();
     menu->addAction(mpBrowserAction);
+    menu->addAction(mpConsoleAction);
     menu->addSeparator();
+    // The console has its fixed entry above.
     QMap<QString, int> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<WspItemWindow*>(widget))
-            if (window->Item())
+            if (window->Item() && window->Item()->type() != TypeWspConsole)
                 windows.insert(window->Name(), window->Id());
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
         QAction* action = menu->addAction(it.key());

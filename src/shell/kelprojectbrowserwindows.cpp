@@ -2,6 +2,7 @@
 // window keeps no list of them.
 #include "kelprojectbrowser.h"
 
+#include "lua/wspconsole.h"
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -47,6 +48,18 @@ void KelProjectBrowser::ShowVariable(const QString& name, bool on)
     }
     window->raise();
     emit ShowItemNotify(name, true);
+}
+
+void KelProjectBrowser::ShowConsole(bool on)
+{
+    WspItemWindow* window = FindItemWindow(mpConsole->Id());
+    if (!on) {
+        delete window;
+        return;
+    }
+    if (!window)
+        window = NewItemWindow(mpConsole);
+    window->raise();
 }
 
 void KelProjectBrowser::ActivateBrowser()

@@ -5,9 +5,12 @@
 // of comparing against it.
 #include "shell/kelprojectbrowser.h"
 
+#include "lua/wspconsole.h"
+#include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokconsolewidget.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "mokrel/mokmodels.h"
@@ -230,12 +233,15 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
     EXPECT_EQ(shown, (QStringList{"Machine2", "Machine2", "BufferSpec"}));
     const int id = pool->At("Machine2")->Id();
     ASSERT_TRUE(KelProjectBrowser::FindItemWindow(id));
+    // The console's window is reached through the fixed entry only.
+    mpBrowser->ShowConsole();
     QMenu* windows = mpBrowser->menuBar()->actions().at(3)->menu();
     emit windows->aboutToShow();
     QStringList texts;
     for (QAction* action : windows->actions())
         texts.append(action->isSeparator() ? QString("--") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Browser", "--", "BufferSpec", "Machine2", "--", "Bring all to front", "Close all"}));
+    EXPECT_EQ(texts, (QStringList{"Browser", "Console", "--", "BufferSpec", "Machine2", "--", "Bring all to front",
+                                  "Close all"}));
     mpBrowser->ShowVariable("Machine2", false);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
     mpBrowser->CloseAllWindows();
@@ -315,4 +321,52 @@ TEST_F(KelProjectTest, NoWindowForAVariableWithoutVisualRepresentation)
     const int row = pool->InsertType(0, "Integer");
     mpBrowser->ShowVariable(pool->At(row)->Name());
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(pool->At(row)->Id()));
+}
+
+// What a user does in the console of the running program: read a variable, write another.
+TEST_F(KelProjectTest, ConsoleReadsAndWritesTheWorkspacesVariables)
+{
+    mpBrowser->LoadProject(kExample);
+    mpBrowser->ShowConsole();
+    MokConsoleWidget* console = mpBrowser->Console()->ConsoleWidget();
+    ASSERT_TRUE(console->isVisible());
+    console->Execute("g = workspace.Machine1()");
+    console->Execute("g:Name()");
+    EXPECT_TRUE(console->Transcript().endsWith("> g:Name()\nMachine1")) << console->Transcript().toStdString();
+    EXPECT_FALSE(mpBrowser->Modified());
+    console->Execute("workspace.Machine2(g)");
+    EXPECT_TRUE(*SystemOf(mpBrowser->VariablePool(), "Machine2") == *SystemOf(mpBrowser->VariablePool(), "Machine1"));
+    EXPECT_TRUE(mpBrowser->Modified());
+    console->Execute("workspace.Machine2(7)");
+    EXPECT_TRUE(console->Transcript().contains("error in Lua script")) << console->Transcript().toStdString();
+
+    // A reset from the console clears the interpreter; the main window puts the workspace back.
+    console->Execute("mine = 1");
+    mpBrowser->Console()->LuaReset();
+    console->Execute("mine == nil and workspace.BufferSpec():Name()");
+    EXPECT_TRUE(console->Transcript().endsWith("\nBufferSpec")) << console->Transcript().toStdString();
+
+    // The console is no part of the project.
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/with-console.pro"), 1);
+    EXPECT_FALSE(ReadAll(mDir + "/with-console.pro").contains("Console"));
+}
+
+TEST_F(KelProjectTest, ConsoleWindowOpensOnceAndGoesWithoutQuestion)
+{
+    const int id = mpBrowser->Console()->Id();
+    mpBrowser->ShowConsole(false);
+    mpBrowser->ShowConsole();
+    WspItemWindow* window = KelProjectBrowser::FindItemWindow(id);
+    ASSERT_TRUE(window);
+    mpBrowser->ShowConsole();
+    EXPECT_EQ(KelProjectBrowser::FindItemWindow(id), window);
+    mpBrowser->ShowConsole(false);
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(mpBrowser->Console()->ConsoleWidget()->parent(), nullptr);
+
+    // An open console window goes with the main window.
+    mpBrowser->ShowConsole();
+    mpBrowser.reset();
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
 }

@@ -88,7 +88,7 @@ TEST_F(KelProjectBrowserTest, MenuBarAndFixedMenus)
 TEST_F(KelProjectBrowserTest, MenusDoNotGrowWithEveryShowing)
 {
     QMenu* windows = Menu(3);
-    EXPECT_EQ(Texts(windows), (QStringList{"Browser", "--", "Bring all to front", "Close all"}));
+    EXPECT_EQ(Texts(windows), (QStringList{"Browser", "Console", "--", "Bring all to front", "Close all"}));
     QMenu* file = Menu(0);
     Texts(file);
     const int children = windows->findChildren<QObject*>().size();

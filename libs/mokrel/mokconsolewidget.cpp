@@ -1,0 +1,360 @@
+#include "mokconsolewidget.h"
+
+#include "mokorvanelogger.h"
+#include "mokstyle.h"
+
+#include "luaorvane/luastate.h"
+#include "orvane/base/exception.h"
+
+#include <lua.hpp>
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const char* const kChunkName = "=console";
+const int kHistorySize = 500;
+
+// The values on the stack as tostring() shows them, joined by tabs. Runs under lua_pcall:
+// a __tostring metamethod may raise an error.
+int JoinValues(lua_State* L)
+{
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; ++i) {
+        if (!luaL_callmeta(L, i, "__tostring")) {
+            switch (lua_type(L, i)) {
+            case LUA_TNUMBER:
+            case LUA_TSTRING:
+                lua_pushvalue(L, i);
+                break;
+            case LUA_TBOOLEAN:
+                lua_pushstring(L, lua_toboolean(L, i) ? "true" : "false");
+                break;
+            case LUA_TNIL:
+                lua_pushliteral(L, "nil");
+                break;
+            default:
+                lua_pushfstring(L, "%s: %p", luaL_typename(L, i), lua_topointer(L, i));
+            }
+        }
+        if (i < n)
+            lua_pushliteral(L, "\t");
+    }
+    lua_concat(L, lua_gettop(L) - n);
+    return 1;
+}
+
+// Lua's own test for an unfinished chunk: the syntax error is at the end of the input.
+bool Unfinished(const char* message)
+{
+    static const char eof[] = "'<eof>'";
+    const std::size_t length = std::strlen(message);
+    return length >= sizeof(eof) - 1 && std::strcmp(message + length - (sizeof(eof) - 1), eof) == 0;
+}
+
+struct Evaluation {
+    bool mUnfinished = false;
+    bool mFailed = false;
+    QString mText;
+};
+
+// Loads the chunk, as an expression first, and runs it. Every Lua error stays inside
+// lua_pcall, so nothing here is skipped by a longjmp.
+Evaluation Evaluate(lua_State* L, const QByteArray& chunk, bool run)
+{
+    Evaluation result;
+    const int top = lua_gettop(L);
+    const QByteArray expression = "return " + chunk;
+    if (luaL_loadbuffer(L, expression.constData(), std::size_t(expression.size()), kChunkName) != 0) {
+        lua_pop(L, 1);
+        if (luaL_loadbuffer(L, chunk.constData(), std::size_t(chunk.size()), kChunkName) != 0) {
+            const char* message = lua_tostring(L, -1);
+            result.mUnfinished = message && Unfinished(message);
+            result.mFailed = true;
+            result.mText = QString::fromStdString(orvane::LuaState::ErrorText(message ? message : "syntax error"));
+            lua_settop(L, top);
+            return result;
+        }
+    }
+    if (!run) {
+        lua_settop(L, top);
+        return result;
+    }
+    int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0 && lua_gettop(L) > top) {
+        lua_pushcfunction(L, JoinValues);
+        lua_insert(L, top + 1);
+        status = lua_pcall(L, lua_gettop(L) - top - 1, 1, 0);
+    }
+    if (lua_gettop(L) > top) {
+        const char* text = lua_tostring(L, -1);
+        if (status != 0)
+            result.mText = QString::fromStdString(
+                orvane::LuaState::ErrorText(text ? text : "error object is not a string"));
+        else if (text)
+            result.mText = QString::fromUtf8(text);
+    }
+    result.mFailed = status != 0;
+    lua_settop(L, top);
+    return result;
+}
+
+} // namespace
+
+MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
+{
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mpTranscript = new QPlainTextEdit;
+    mpTranscript->setReadOnly(true);
+    mpTranscript->setFont(font);
+    mpTranscript->setMaximumBlockCount(1000);
+    mpTranscript->setUndoRedoEnabled(false);
+    mpInput = new QPlainTextEdit;
+    mpInput->setFont(font);
+    mpInput->setTabChangesFocus(true);
+    mpInput->setPlaceholderText(QStringLiteral("Lua: Return runs, Shift+Return starts a new line"));
+    mpInput->setMaximumHeight(QFontMetrics(font).lineSpacing() * 4 + 12);
+    mpInput->installEventFilter(this);
+
+    mpFindBar = new QWidget;
+    mpFindEdit = new QLineEdit;
+    mpFindEdit->installEventFilter(this);
+    mpFindStatus = new QLabel;
+    auto* close = new QToolButton;
+    close->setText(QStringLiteral("x"));
+    auto* findLayout = new QHBoxLayout(mpFindBar);
+    findLayout->setContentsMargins(0, 0, 0, 0);
+    findLayout->addWidget(new QLabel(QStringLiteral("Find:")));
+    findLayout->addWidget(mpFindEdit, 1);
+    findLayout->addWidget(mpFindStatus);
+    findLayout->addWidget(close);
+    mpFindBar->hide();
+    connect(mpFindEdit, &QLineEdit::returnPressed, this, &MokConsoleWidget::FindAgain);
+    connect(close, &QToolButton::clicked, this, &MokConsoleWidget::HideFind);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(mpTranscript, 1);
+    layout->addWidget(mpFindBar);
+    layout->addWidget(mpInput);
+    setFocusProxy(mpInput);
+
+    connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this, &MokConsoleWidget::Output);
+}
+
+void MokConsoleWidget::BufferSize(int lines)
+{
+    mpTranscript->setMaximumBlockCount(qMax(1, lines));
+}
+
+int MokConsoleWidget::BufferSize() const
+{
+    return mpTranscript->maximumBlockCount();
+}
+
+bool MokConsoleWidget::Execute(const QString& chunk)
+{
+    orvane::LuaState* state = orvane::LuaState::G();
+    const QByteArray code = chunk.toUtf8();
+    std::unique_lock<std::recursive_mutex> lock(state->Mutex(), std::try_to_lock);
+    if (lock && Evaluate(state->LL(), code, false).mUnfinished)
+        return false;
+
+    QStringList lines = chunk.split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        lines[i].prepend(i == 0 ? QStringLiteral("> ") : QStringLiteral(">> "));
+    Append(lines.join('\n'), palette().color(QPalette::Text));
+    if (mHistory.isEmpty() || mHistory.last() != chunk)
+        mHistory.append(chunk);
+    while (mHistory.size() > kHistorySize)
+        mHistory.removeFirst();
+    mHistoryIndex = mHistory.size();
+    mDraft.clear();
+
+    if (!lock) {
+        Append(QStringLiteral("The Lua interpreter is busy with a running script; try again when it has finished."),
+               MokStyle::Color(5));
+        return true;
+    }
+    const Evaluation result = Evaluate(state->LL(), code, true);
+    lock.unlock();
+    // What the chunk printed is still queued in the logger: it comes before the result.
+    QCoreApplication::sendPostedEvents(MokOrvaneLogger::G(), QEvent::MetaCall);
+    if (!result.mText.isEmpty())
+        Append(result.mText, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
+    return true;
+}
+
+void MokConsoleWidget::Reset()
+{
+    try {
+        orvane::LuaState::G()->Reset();
+        Append(QStringLiteral("-- Lua interpreter reset"), palette().color(QPalette::Disabled, QPalette::Text));
+    } catch (const orvane::Exception& e) {
+        Append(QString::fromUtf8(e.MessageText()), MokStyle::Color(5));
+    }
+}
+
+// Room for a few dozen lines of code and output.
+QSize MokConsoleWidget::sizeHint() const
+{
+    const QFontMetrics metrics(mpTranscript->font());
+    return QSize(metrics.horizontalAdvance(QLatin1Char('x')) * 80, metrics.lineSpacing() * 30);
+}
+
+QString MokConsoleWidget::Transcript() const
+{
+    return mpTranscript->toPlainText();
+}
+
+void MokConsoleWidget::Copy()
+{
+    if (mpInput->textCursor().hasSelection())
+        mpInput->copy();
+    else
+        mpTranscript->copy();
+}
+
+// The transcript is read-only: only the input box gives text away.
+void MokConsoleWidget::Cut()
+{
+    mpInput->cut();
+}
+
+void MokConsoleWidget::Paste()
+{
+    mpInput->paste();
+    mpInput->setFocus();
+}
+
+void MokConsoleWidget::Clear()
+{
+    mpTranscript->clear();
+}
+
+void MokConsoleWidget::FindDialog()
+{
+    mpFindBar->show();
+    mpFindStatus->clear();
+    mpFindEdit->selectAll();
+    mpFindEdit->setFocus();
+}
+
+bool MokConsoleWidget::FindAgain()
+{
+    const QString text = mpFindEdit->text();
+    if (text.isEmpty()) {
+        FindDialog();
+        return false;
+    }
+    bool found = mpTranscript->find(text);
+    if (!found) {
+        QTextCursor start = mpTranscript->textCursor();
+        start.movePosition(QTextCursor::Start);
+        mpTranscript->setTextCursor(start);
+        found = mpTranscript->find(text);
+    }
+    mpFindStatus->setText(found ? QString() : QStringLiteral("not found"));
+    return found;
+}
+
+void MokConsoleWidget::Output(const QString& text)
+{
+    QString line = text;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    Append(line, palette().color(QPalette::Text));
+}
+
+bool MokConsoleWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == mpFindEdit) {
+        if (key->key() != Qt::Key_Escape)
+            return false;
+        HideFind();
+        return true;
+    }
+    if (watched != mpInput)
+        return false;
+    const QTextCursor cursor = mpInput->textCursor();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A new line of its own, not the soft line break that Shift+Return makes in a text edit.
+        if (key->modifiers() & Qt::ShiftModifier)
+            mpInput->insertPlainText(QStringLiteral("\n"));
+        else
+            Submit();
+        return true;
+    case Qt::Key_Up:
+        if (cursor.blockNumber() != 0)
+            return false;
+        Recall(-1);
+        return true;
+    case Qt::Key_Down:
+        if (cursor.blockNumber() != mpInput->document()->blockCount() - 1)
+            return false;
+        Recall(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MokConsoleWidget::Submit()
+{
+    const QString chunk = mpInput->toPlainText();
+    if (chunk.trimmed().isEmpty())
+        return;
+    if (Execute(chunk))
+        mpInput->clear();
+    else
+        mpInput->insertPlainText(QStringLiteral("\n"));
+}
+
+void MokConsoleWidget::Append(const QString& text, const QColor& color)
+{
+    QTextCursor cursor(mpTranscript->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!mpTranscript->document()->isEmpty())
+        cursor.insertBlock();
+    QTextCharFormat format;
+    format.setForeground(color);
+    cursor.insertText(text, format);
+    mpTranscript->moveCursor(QTextCursor::End);
+    mpTranscript->ensureCursorVisible();
+}
+
+void MokConsoleWidget::Recall(int step)
+{
+    const int index = qBound(0, mHistoryIndex + step, mHistory.size());
+    if (index == mHistoryIndex)
+        return;
+    if (mHistoryIndex == mHistory.size())
+        mDraft = mpInput->toPlainText();
+    mHistoryIndex = index;
+    mpInput->setPlainText(index == mHistory.size() ? mDraft : mHistory.at(index));
+    mpInput->moveCursor(QTextCursor::End);
+}
+
+void MokConsoleWidget::HideFind()
+{
+    mpFindBar->hide();
+    mpInput->setFocus();
+}

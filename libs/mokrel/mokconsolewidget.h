@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QColor;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The Lua console: a transcript above an input box, on the global interpreter. Return runs
+// the input as one chunk; a chunk that Lua finds unfinished ("for i=1,3 do") stays in the
+// box for the next line, and Shift+Return always starts a new line. An expression shows its
+// values, as if prefixed by "return". Up and Down on the box's first and last line walk the
+// history. The lines of the core library's console channel, and what print() writes, are
+// appended to the transcript, which keeps at most BufferSize() lines.
+class MokConsoleWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MokConsoleWidget(QWidget* parent = nullptr);
+
+    void BufferSize(int lines);
+    int BufferSize() const;
+
+    // Runs the chunk as if it had been entered. False, with nothing run, when the chunk is
+    // not finished yet.
+    bool Execute(const QString& chunk);
+    // Resets the interpreter and says so in the transcript; a failure is shown there too.
+    void Reset();
+
+    QString Transcript() const;
+    const QStringList& History() const { return mHistory; }
+    QPlainTextEdit* InputEdit() const { return mpInput; }
+    QPlainTextEdit* TranscriptEdit() const { return mpTranscript; }
+    QLineEdit* FindEdit() const { return mpFindEdit; }
+    QSize sizeHint() const override;
+
+public slots:
+    void Copy();
+    void Cut();
+    void Paste();
+    void Clear();
+    // Shows the find bar below the transcript; Return in it finds the next match.
+    void FindDialog();
+    // Finds the last searched text again, after the transcript's cursor, wrapping around.
+    // False when the transcript does not contain it.
+    bool FindAgain();
+    void Output(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Submit();
+    void Append(const QString& text, const QColor& color);
+    void Recall(int step);
+    void HideFind();
+
+    QPlainTextEdit* mpTranscript;
+    QPlainTextEdit* mpInput;
+    QWidget* mpFindBar;
+    QLineEdit* mpFindEdit;
+    QLabel* mpFindStatus;
+    QStringList mHistory;
+    int mHistoryIndex = 0;
+    QString mDraft;
+};

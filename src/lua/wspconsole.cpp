@@ -1,0 +1,76 @@
+#include "lua/wspconsole.h"
+
+#include "lua/wspconsoleview.h"
+#include "gui/keltightlayout.h"
+
+#include "mokrel/mokconsolewidget.h"
+
+#include <QLabel>
+
+WspConsole::WspConsole(QObject* parent) : WspItem(parent), mConsoleWidget(new MokConsoleWidget)
+{
+    mName = QStringLiteral("Console");
+    mType = TypeWspConsole;
+    mPersistent = false;
+    mVisual = true;
+    mSatelite = false;
+}
+
+WspConsole::~WspConsole()
+{
+    // A window still hosting the widget deletes it with itself.
+    if (!mConsoleWidget->parent())
+        delete mConsoleWidget;
+}
+
+QWidget* WspConsole::NewMainWidget()
+{
+    auto* widget = new WspConsoleMainWidget;
+    widget->SetConsole(this);
+    return widget;
+}
+
+WspItemView* WspConsole::NewView()
+{
+    return new WspConsoleView(nullptr);
+}
+
+void WspConsole::LuaReset()
+{
+    mConsoleWidget->Reset();
+    emit NotifyLuaReset();
+}
+
+WspConsoleMainWidget::WspConsoleMainWidget(QWidget* parent) : QWidget(parent), mpLayout(KelTightLayout(this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+WspConsoleMainWidget::~WspConsoleMainWidget()
+{
+    SetConsole(nullptr);
+}
+
+void WspConsoleMainWidget::SetConsole(WspConsole* console)
+{
+    if (mConsole) {
+        while (QLayoutItem* entry = mpLayout->takeAt(0)) {
+            QWidget* widget = entry->widget();
+            delete entry;
+            if (widget == mConsole->ConsoleWidget())
+                widget->setParent(nullptr);
+            else
+                delete widget;
+        }
+    }
+    mConsole = console;
+    if (!console)
+        return;
+    MokConsoleWidget* widget = console->ConsoleWidget();
+    if (!widget->parent()) {
+        mpLayout->addWidget(widget);
+        widget->show();
+    } else {
+        mpLayout->addWidget(new QLabel(QStringLiteral("Failed to load console. Sorry.")));
+    }
+}

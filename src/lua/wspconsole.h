@@ -1,0 +1,51 @@
+#pragma once
+
+#include "workspace/wspitem.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MokConsoleWidget;
+class QVBoxLayout;
+
+// The Lua console of the workspace. It owns the console widget for the whole run, so that
+// the transcript survives closing and reopening the console's window; a window's main
+// widget only hosts it. The console stands in no pool and writes no record.
+class WspConsole : public WspItem {
+    Q_OBJECT
+
+public:
+    explicit WspConsole(QObject* parent = nullptr);
+    ~WspConsole() override;
+
+    QWidget* NewMainWidget() override;
+    WspItemView* NewView() override;
+    MokConsoleWidget* ConsoleWidget() const { return mConsoleWidget; }
+
+public slots:
+    // Resets the interpreter, then asks the owner to install its Lua access again.
+    void LuaReset();
+
+signals:
+    void NotifyLuaReset();
+
+private:
+    MokConsoleWidget* mConsoleWidget;
+};
+
+// The console's main widget in its window: hosts the console widget while it lives and
+// hands it back, undeleted, when it goes.
+class WspConsoleMainWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WspConsoleMainWidget(QWidget* parent = nullptr);
+    ~WspConsoleMainWidget() override;
+
+    void SetConsole(WspConsole* console);
+
+private:
+    // Guarded: a console deleted while its window is open leaves the widget to this one.
+    QPointer<WspConsole> mConsole;
+    QVBoxLayout* mpLayout;
+};

@@ -1,0 +1,166 @@
+// The Lua console widget: what a chunk shows, unfinished chunks, typing, history, the
+// buffer limit, find, a busy interpreter and the reset.
+#include "mokrel/mokconsolewidget.h"
+
+#include "luaorvane/luastate.h"
+#include "orvane/base/consoleout.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTextBlock>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class MokConsoleWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override { orvane::LuaState::G()->Reset(); }
+
+    // The transcript lines a chunk added.
+    QStringList Run(const QString& chunk)
+    {
+        const QString before = mConsole.Transcript();
+        EXPECT_TRUE(mConsole.Execute(chunk)) << chunk.toStdString();
+        const QString after = mConsole.Transcript();
+        return (before.isEmpty() ? after : after.mid(before.size() + 1)).split('\n');
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(mConsole.InputEdit(), &press);
+    }
+
+    void Type(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mConsole.InputEdit()->insertPlainText(text);
+        Key(Qt::Key_Return, modifiers);
+    }
+
+    MokConsoleWidget mConsole;
+};
+
+} // namespace
+
+TEST_F(MokConsoleWidgetTest, ShowsValuesOutputAndErrors)
+{
+    struct Case {
+        const char* chunk;
+        QStringList lines;
+    } cases[] = {
+        {"1 + 2", {"> 1 + 2", "3"}},
+        {"x = 5", {"> x = 5"}},
+        {"x, 'a', nil, true", {"> x, 'a', nil, true", "5\ta\tnil\ttrue"}},
+        {"print('one', 2) return 'after'", {"> print('one', 2) return 'after'", "one\t2", "after"}},
+        {"for i = 1, 2 do\nprint(i)\nend", {"> for i = 1, 2 do", ">> print(i)", ">> end", "1", "2"}},
+        {"nosuch()", {"> nosuch()", "error in Lua script: console: line 1: attempt to call global 'nosuch' (a nil value)"}},
+        {"x = = 1", {"> x = = 1", "error in Lua script: console: line 1: unexpected symbol near '='"}},
+        {"error({})", {"> error({})", "error in Lua script: error object is not a string"}},
+        {"setmetatable({}, {__tostring = function() error('no text') end})",
+         {"> setmetatable({}, {__tostring = function() error('no text') end})",
+          "error in Lua script: console: line 1: no text"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.chunk), c.lines) << c.chunk;
+    // Core objects show their token form.
+    EXPECT_TRUE(Run("orvane.Generator()").join('\n').contains("<Generator"));
+}
+
+TEST_F(MokConsoleWidgetTest, UnfinishedChunksWaitForMoreLines)
+{
+    EXPECT_FALSE(mConsole.Execute("for i = 1, 2 do"));
+    EXPECT_FALSE(mConsole.Execute("y = "));
+    EXPECT_TRUE(mConsole.Transcript().isEmpty());
+
+    Type("function f(a)");
+    EXPECT_EQ(mConsole.InputEdit()->toPlainText(), "function f(a)\n");
+    Type("return a * 2", Qt::ShiftModifier);
+    Type("end");
+    EXPECT_TRUE(mConsole.InputEdit()->toPlainText().isEmpty());
+    Type("f(21)");
+    EXPECT_EQ(mConsole.Transcript().split('\n').last(), "42");
+    EXPECT_EQ(mConsole.History(), (QStringList{"function f(a)\nreturn a * 2\nend", "f(21)"}));
+}
+
+TEST_F(MokConsoleWidgetTest, HistoryWalksBackAndForthAndKeepsTheDraft)
+{
+    Type("1");
+    Type("2");
+    Type("2");
+    EXPECT_EQ(mConsole.History(), (QStringList{"1", "2"}));
+    QPlainTextEdit* input = mConsole.InputEdit();
+    input->insertPlainText("dra");
+    Key(Qt::Key_Up);
+    EXPECT_EQ(input->toPlainText(), "2");
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(input->toPlainText(), "1");
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(input->toPlainText(), "dra");
+}
+
+TEST_F(MokConsoleWidgetTest, BufferLimitAndConsoleLines)
+{
+    mConsole.BufferSize(3);
+    for (int i = 0; i < 5; ++i)
+        orvane::Warning("line " + std::to_string(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mConsole.Transcript(),
+              "ORVANE_WARNING:   line 2\nORVANE_WARNING:   line 3\nORVANE_WARNING:   line 4");
+    mConsole.Clear();
+    EXPECT_TRUE(mConsole.Transcript().isEmpty());
+}
+
+TEST_F(MokConsoleWidgetTest, FindWrapsAroundAndSaysWhenNothingMatches)
+{
+    Run("'alpha'");
+    Run("'beta'");
+    Run("'alpha'");
+    mConsole.FindDialog();
+    mConsole.FindEdit()->setText("alpha");
+    QList<int> found;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(mConsole.FindAgain());
+        found.append(mConsole.TranscriptEdit()->textCursor().blockNumber());
+    }
+    // Each match twice: in the echoed chunk and in its value.
+    EXPECT_EQ(found, (QList<int>{0, 1, 4, 5, 0}));
+    mConsole.FindEdit()->setText("gamma");
+    EXPECT_FALSE(mConsole.FindAgain());
+}
+
+// A chunk entered while a script holds the interpreter is refused at once instead of
+// freezing the window.
+TEST_F(MokConsoleWidgetTest, BusyInterpreterRefusesInsteadOfBlocking)
+{
+    std::atomic<bool> held{false}, release{false};
+    std::thread worker([&] {
+        std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    EXPECT_TRUE(mConsole.Execute("z = 1"));
+    release = true;
+    worker.join();
+    EXPECT_TRUE(mConsole.Transcript().endsWith("busy with a running script; try again when it has finished."));
+    EXPECT_EQ(Run("z"), (QStringList{"> z", "nil"}));
+}
+
+TEST_F(MokConsoleWidgetTest, ResetForgetsTheChunksState)
+{
+    Run("kept = 3");
+    mConsole.Reset();
+    EXPECT_EQ(Run("kept"), (QStringList{"> kept", "nil"}));
+    EXPECT_TRUE(mConsole.Transcript().contains("-- Lua interpreter reset"));
+    EXPECT_EQ(Run("orvane ~= nil"), (QStringList{"> orvane ~= nil", "true"}));
+}
