@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QTextBlock>
 
 #include <atomic>
 #include <thread>
