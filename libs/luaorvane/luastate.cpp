@@ -252,26 +252,13 @@ int CallRegistered(lua_State* L)
 }
 
 // print() writes its line to the console output channel, so that it shows in the Lua
-// console as well as on standard output. The line is built by Lua before any C++ object
-// exists in this frame: tostring() may raise a Lua error.
+// console as well as on standard output.
 int Print(lua_State* L)
 {
-    const int n = lua_gettop(L);
-    lua_getglobal(L, "tostring");
-    for (int i = 1; i <= n; ++i) {
-        lua_pushvalue(L, n + 1);
-        lua_pushvalue(L, i);
-        lua_call(L, 1, 1);
-        if (!lua_isstring(L, -1))
-            return luaL_error(L, "'tostring' must return a string to 'print'");
-        if (i < n)
-            lua_pushliteral(L, "\t");
-    }
-    lua_pushliteral(L, "\n");
-    lua_concat(L, lua_gettop(L) - n - 1);
+    LuaState::JoinValues(L);
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
-    ConsoleOut::G()->Print(std::string(text, length));
+    ConsoleOut::G()->Print(std::string(text, length) + "\n");
     return 0;
 }
 
@@ -441,6 +428,24 @@ void LuaState::Call(lua_State* L, int nargs, int nresults, const std::string& wh
 {
     if (lua_pcall(L, nargs, nresults, 0) != 0)
         ThrowLuaError(L, whoami);
+}
+
+// No C++ object lives in this frame: tostring() may raise a Lua error.
+int LuaState::JoinValues(lua_State* L)
+{
+    const int n = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, n + 1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "'tostring' must return a string");
+        if (i < n)
+            lua_pushliteral(L, "\t");
+    }
+    lua_concat(L, lua_gettop(L) - n - 1);
+    return 1;
 }
 
 std::string LuaState::ErrorText(const std::string& luaMessage)

@@ -61,6 +61,10 @@ public:
     // the Lua error as an orvane::Exception.
     static void Call(lua_State* L, int nargs, int nresults, const std::string& whoami);
 
+    // A Lua C function: its arguments as tostring() shows them, joined by tabs, as one
+    // string result (what print() writes, without the newline).
+    static int JoinValues(lua_State* L);
+
     // "error in Lua script: <chunk>: line N: <message>" of a Lua error message.
     static std::string ErrorText(const std::string& luaMessage);
 

@@ -26,35 +26,6 @@ namespace {
 const char* const kChunkName = "=console";
 const int kHistorySize = 500;
 
-// The values on the stack as tostring() shows them, joined by tabs. Runs under lua_pcall:
-// a __tostring metamethod may raise an error.
-int JoinValues(lua_State* L)
-{
-    const int n = lua_gettop(L);
-    for (int i = 1; i <= n; ++i) {
-        if (!luaL_callmeta(L, i, "__tostring")) {
-            switch (lua_type(L, i)) {
-            case LUA_TNUMBER:
-            case LUA_TSTRING:
-                lua_pushvalue(L, i);
-                break;
-            case LUA_TBOOLEAN:
-                lua_pushstring(L, lua_toboolean(L, i) ? "true" : "false");
-                break;
-            case LUA_TNIL:
-                lua_pushliteral(L, "nil");
-                break;
-            default:
-                lua_pushfstring(L, "%s: %p", luaL_typename(L, i), lua_topointer(L, i));
-            }
-        }
-        if (i < n)
-            lua_pushliteral(L, "\t");
-    }
-    lua_concat(L, lua_gettop(L) - n);
-    return 1;
-}
-
 // Lua's own test for an unfinished chunk: the syntax error is at the end of the input.
 bool Unfinished(const char* message)
 {
@@ -69,9 +40,9 @@ struct Evaluation {
     QString mText;
 };
 
-// Loads the chunk, as an expression first, and runs it. Every Lua error stays inside
-// lua_pcall, so nothing here is skipped by a longjmp.
-Evaluation Evaluate(lua_State* L, const QByteArray& chunk, bool run)
+// Loads the chunk, as an expression first, and runs it when it loads. Every Lua error stays
+// inside lua_pcall, so nothing here is skipped by a longjmp.
+Evaluation Evaluate(lua_State* L, const QByteArray& chunk)
 {
     Evaluation result;
     const int top = lua_gettop(L);
@@ -87,13 +58,9 @@ Evaluation Evaluate(lua_State* L, const QByteArray& chunk, bool run)
             return result;
         }
     }
-    if (!run) {
-        lua_settop(L, top);
-        return result;
-    }
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status == 0 && lua_gettop(L) > top) {
-        lua_pushcfunction(L, JoinValues);
+        lua_pushcfunction(L, orvane::LuaState::JoinValues);
         lua_insert(L, top + 1);
         status = lua_pcall(L, lua_gettop(L) - top - 1, 1, 0);
     }
@@ -167,10 +134,17 @@ int MokConsoleWidget::BufferSize() const
 bool MokConsoleWidget::Execute(const QString& chunk)
 {
     orvane::LuaState* state = orvane::LuaState::G();
-    const QByteArray code = chunk.toUtf8();
     std::unique_lock<std::recursive_mutex> lock(state->Mutex(), std::try_to_lock);
-    if (lock && Evaluate(state->LL(), code, false).mUnfinished)
-        return false;
+    Evaluation result;
+    if (lock) {
+        result = Evaluate(state->LL(), chunk.toUtf8());
+        lock.unlock();
+        if (result.mUnfinished)
+            return false;
+    } else {
+        result.mFailed = true;
+        result.mText = QStringLiteral("The Lua interpreter is busy with a running script; try again when it has finished.");
+    }
 
     QStringList lines = chunk.split('\n');
     for (int i = 0; i < lines.size(); ++i)
@@ -183,14 +157,8 @@ bool MokConsoleWidget::Execute(const QString& chunk)
     mHistoryIndex = mHistory.size();
     mDraft.clear();
 
-    if (!lock) {
-        Append(QStringLiteral("The Lua interpreter is busy with a running script; try again when it has finished."),
-               MokStyle::Color(5));
-        return true;
-    }
-    const Evaluation result = Evaluate(state->LL(), code, true);
-    lock.unlock();
-    // What the chunk printed is still queued in the logger: it comes before the result.
+    // What the chunk printed is still queued in the logger: it comes after the chunk's own
+    // lines and before its result.
     QCoreApplication::sendPostedEvents(MokOrvaneLogger::G(), QEvent::MetaCall);
     if (!result.mText.isEmpty())
         Append(result.mText, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
