@@ -9,7 +9,7 @@ function(kel_glob_sources out)
 endfunction()
 
 function(kel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
 # Globbed sources reach a target without a CMake edit, but automoc does not notice a new

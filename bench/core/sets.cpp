@@ -6,8 +6,8 @@
 //   build/bench/sets                           all cases, a short run
 //   build/bench/sets --benchmark_filter=Union  one case
 
-#include "containers/baseset.h"
-#include "containers/transset.h"
+#include "orvane/containers/baseset.h"
+#include "orvane/containers/transset.h"
 
 #include <benchmark/benchmark.h>
 

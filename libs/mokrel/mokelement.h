@@ -1,6 +1,6 @@
 #pragma once
 
-#include "containers/transset.h"
+#include "orvane/containers/transset.h"
 
 #include <QMetaType>
 #include <QString>

@@ -70,21 +70,6 @@ private:
     QByteArray mOld;
 };
 
-class Console {
-public:
-    Console()
-    {
-        orvane::ConsoleOut::G()->Echo(false);
-        orvane::ConsoleOut::G()->SetSink([this](const std::string& line) { mLines << QString::fromStdString(line); });
-    }
-    ~Console()
-    {
-        orvane::ConsoleOut::G()->SetSink({});
-        orvane::ConsoleOut::G()->Echo(true);
-    }
-    QStringList mLines;
-};
-
 } // namespace
 
 TEST(KelAssistant, StartsOnceAndSendsEveryPage)
@@ -97,7 +82,7 @@ TEST(KelAssistant, StartsOnceAndSendsEveryPage)
     const QString collection = dir + "/kelnora.qhc";
     QFile(collection).open(QIODevice::WriteOnly);
 
-    Console console;
+    ConsoleCapture console;
     auto assistant = std::make_unique<KelAssistant>(QStringList{dir + "/missing", dir + "/plain", fake},
                                                     QStringList{dir + "/missing.qhc", collection});
     assistant->showDocumentation("reference/Parallel.html");
@@ -107,8 +92,11 @@ TEST(KelAssistant, StartsOnceAndSendsEveryPage)
     EXPECT_EQ(Text(dir + "/args.txt"),
               "-register " + collection + "\n-collectionFile " + collection + " -enableRemoteControl\n");
     const QString w = "ORVANE_WARNING:   KelAssistant::startProcess: ";
-    EXPECT_EQ(console.mLines, (QStringList{w + "assistant at " + fake + "\n", w + "helpcollection at " + collection + "\n",
-                                           w + "register\n", w + "launch\n", w + "up and running\n"}));
+    QStringList lines;
+    for (const std::string& line : console.mLines)
+        lines << QString::fromStdString(line);
+    EXPECT_EQ(lines, (QStringList{w + "assistant at " + fake + "\n", w + "helpcollection at " + collection + "\n",
+                                  w + "register\n", w + "launch\n", w + "up and running\n"}));
 
     // The browser goes with the launcher.
     const qint64 pid = assistant->Process()->processId();

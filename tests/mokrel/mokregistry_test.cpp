@@ -95,7 +95,8 @@ TEST(MokRegistryTest, UserTypesAreThoseWithAModel)
     } cases[] = {{"TestModelled", true}, {"TestBare", true}, {"TestNoCoreType", false}, {"Nothing", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(MokTypeRegistry::Exists(c.type), c.exists) << c.type;
-        if (!c.exists)
+        if (!c.exists) {
             EXPECT_EQ(MokTypeRegistry::NewModel(c.type), nullptr) << c.type;
+        }
     }
 }

@@ -1,4 +1,4 @@
-#include "testmain.h"
+#include "coretest.h"
 
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -44,7 +44,7 @@ std::string TempFile(const std::string& name)
     static const void* test = nullptr;
     const void* current = ::testing::UnitTest::GetInstance()->current_test_info();
     if (test != current) {
-        dir = TestTempDir().toStdString();
+        dir = TestTempPath();
         test = current;
     }
     return dir + "/" + name;
@@ -83,6 +83,7 @@ TEST(GeneratorTest, BuiltThroughTheApi)
 
     g.DelState(g.StateIndex("down"));
     EXPECT_EQ(g.TransRelSize(), 2u);
+
     EXPECT_FALSE(g.ExistsState("down"));
     EXPECT_TRUE(g.Valid());
     g.DelEvent("done");
@@ -93,6 +94,25 @@ TEST(GeneratorTest, BuiltThroughTheApi)
     EXPECT_NE(summary.find("States:        2"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Events:        3"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Transitions:   1"), std::string::npos) << summary;
+}
+
+TEST(GeneratorTest, DeletedStateTakesItsFlagsAlong)
+{
+    Generator g = Machine();
+    const Idx idle = g.StateIndex("idle");
+    g.DelState(idle);
+    EXPECT_FALSE(g.ExistsMarkedState(idle));
+    EXPECT_FALSE(g.ExistsInitState(idle));
+    EXPECT_TRUE(g.Valid());
+    EXPECT_EQ(g.TransRelSize(), 1u);
+}
+
+TEST(GeneratorTest, TwoInitialStatesAreNotDeterministic)
+{
+    Generator g = Machine();
+    ASSERT_TRUE(g.IsDeterministic());
+    g.SetInitState("busy");
+    EXPECT_FALSE(g.IsDeterministic());
 }
 
 TEST(GeneratorTest, ErrorsLeaveTheGeneratorAsItWas)
@@ -185,6 +205,8 @@ TEST(GeneratorTest, MalformedFilesThrow)
         "<Generator> <Alphabet> a </Alphabet> <States> x </States> <TransRel> </TransRel> "
         "<InitStates> y </InitStates> <MarkedStates> </MarkedStates> </Generator>",
         "<Generator> <Alphabet> a </Alphabet> <States> x </States>",
+        "<Generator> <Alphabet> a </Alphabet> <States> 1 1 </States> <TransRel> </TransRel> "
+        "<InitStates> </InitStates> <MarkedStates> </MarkedStates> </Generator>",
     };
     for (const char* text : broken) {
         Generator g = Machine();

@@ -1,4 +1,4 @@
-#include "testmain.h"
+#include "coretest.h"
 
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 using namespace orvane;
 
@@ -28,6 +29,17 @@ std::string ReadFile(const std::string& name)
 void WriteFile(const std::string& name, const std::string& text)
 {
     std::ofstream(name, std::ios::binary) << text;
+}
+
+// The names of the regular files in a directory, sorted.
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -244,8 +256,8 @@ TEST(TokenReader, MissingFileThrows)
 
 TEST(TokenWriter, FileWriteReplacesOnlyOnSuccess)
 {
-    const QString dir = TestTempDir();
-    const std::string file = QDir(dir).filePath("project.pro").toStdString();
+    const std::string dir = TestTempPath();
+    const std::string file = dir + "/project.pro";
     WriteFile(file, "<Old> </Old>\n");
 
     // An exception while writing leaves the old file as it was, and no temporary behind.
@@ -256,13 +268,13 @@ TEST(TokenWriter, FileWriteReplacesOnlyOnSuccess)
     } catch (const Exception&) {
     }
     EXPECT_EQ(ReadFile(file), "<Old> </Old>\n");
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"project.pro"});
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"project.pro"});
 }
 
 TEST(TokenWriter, CloseRenamesIntoPlace)
 {
-    const QString dir = TestTempDir();
-    const std::string file = QDir(dir).filePath("a.gen").toStdString();
+    const std::string dir = TestTempPath();
+    const std::string file = dir + "/a.gen";
     WriteFile(file, "old");
     {
         TokenWriter tw(file);
@@ -272,20 +284,20 @@ TEST(TokenWriter, CloseRenamesIntoPlace)
         tw.Close();
     }
     EXPECT_EQ(ReadFile(file), "<New>\n</New>\n");
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"a.gen"});
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.gen"});
 }
 
 TEST(TokenWriter, UnwritableTargetThrowsAndKeepsTheOldFile)
 {
-    const QString dir = TestTempDir();
-    EXPECT_THROW(TokenWriter((dir + "/missing/a.gen").toStdString()), Exception);
+    const std::string dir = TestTempPath();
+    EXPECT_THROW(TokenWriter(dir + "/missing/a.gen"), Exception);
 
     // The target is a directory: the rename fails, the writer reports it.
-    QDir(dir).mkdir("target");
-    TokenWriter tw((dir + "/target").toStdString());
+    std::filesystem::create_directory(dir + "/target");
+    TokenWriter tw(dir + "/target");
     tw.WriteBegin("A");
     tw.WriteEnd("A");
     EXPECT_THROW(tw.Close(), Exception);
-    EXPECT_TRUE(QFileInfo(dir + "/target").isDir());
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/target"));
+    EXPECT_TRUE(FilesIn(dir).empty());
 }

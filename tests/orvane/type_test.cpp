@@ -1,4 +1,4 @@
-#include "testmain.h"
+#include "coretest.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 #include <fstream>
 #include <memory>
@@ -18,14 +17,14 @@ using namespace orvane;
 
 TEST(Type, ElementaryValuesRoundTripThroughFiles)
 {
-    const QString dir = TestTempDir();
+    const std::string dir = TestTempPath();
     Integer i(-42);
     Boolean b(true);
     String s("line one\nline \"two\"");
     String newline("\n");
     const Type* objects[] = {&i, &b, &s, &newline};
     for (const Type* obj : objects) {
-        const std::string file = QDir(dir).filePath("value.otx").toStdString();
+        const std::string file = dir + "/value.otx";
         obj->Write(file);
         std::unique_ptr<Type> back(obj->New());
         back->Read(file);
@@ -35,7 +34,7 @@ TEST(Type, ElementaryValuesRoundTripThroughFiles)
 
 TEST(Type, WriteToFileNamesTheTypeOnTheTopMarker)
 {
-    const std::string file = QDir(TestTempDir()).filePath("i.otx").toStdString();
+    const std::string file = TestTempPath() + "/i.otx";
     Integer(7).Write(file);
     TokenReader tr(file);
     Token begin;
@@ -102,7 +101,7 @@ AutoRegisterFunction<AddFunction> gAdd("TestAdd");
 
 TEST(Registry, LoadRegistryMatchesFunctionsWithTheirFactories)
 {
-    const std::string file = QDir(TestTempDir()).filePath("test.rti").toStdString();
+    const std::string file = TestTempPath() + "/test.rti";
     std::ofstream(file) << R"(
 <Registry>
 <TypeDefinition name="Integer" section="CoreOrvane" page="integer.html"> "A whole number." </TypeDefinition>
@@ -141,7 +140,7 @@ TEST(Registry, LoadRegistryMatchesFunctionsWithTheirFactories)
 TEST(Registry, MissingOrMalformedRegistryFileThrowsAndChangesNothing)
 {
     EXPECT_THROW(LoadRegistry("/nonexistent/liborvane.rti"), Exception);
-    const std::string file = QDir(TestTempDir()).filePath("bad.rti").toStdString();
+    const std::string file = TestTempPath() + "/bad.rti";
     const char* bad[] = {
         "<Registry> <TypeDefinition name=\"Integer\"> \"Changed.\" </TypeDefinition> <Oops> </Oops> </Registry>",
         "<Registry> <TypeDefinition name=\"Integer\"> \"Changed.\" </TypeDefinition>",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coretest.h"
+
 #include "workspace/wspitem.h"
 #include "workspace/wsppool.h"
 
@@ -124,19 +126,3 @@ public:
     int Insert(int row, int type) { return type == TypeWspItem ? Insert(row) : -1; }
 };
 
-// Collects the console's lines for the length of a test.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        orvane::ConsoleOut::G()->Echo(false);
-        orvane::ConsoleOut::G()->SetSink([this](const std::string& line) { mLines.push_back(line); });
-    }
-    ~ConsoleCapture()
-    {
-        orvane::ConsoleOut::G()->SetSink({});
-        orvane::ConsoleOut::G()->Echo(true);
-        orvane::ConsoleOut::G()->Mute(false);
-    }
-    std::vector<std::string> mLines;
-};

@@ -91,10 +91,12 @@ TEST_F(WspVariableTest, TypeChanges)
         EXPECT_TRUE(variable.Modified());
         ASSERT_NE(variable.OrvaneObject(), nullptr);
         EXPECT_EQ(orvane::OrvaneTypeName(*variable.OrvaneObject()), c.to);
-        if (!WspVariable::Elementary(c.to))
+        if (!WspVariable::Elementary(c.to)) {
             EXPECT_EQ(variable.OrvaneObject()->Name(), "G");
-        if (c.visualAfter)
+        }
+        if (c.visualAfter) {
             EXPECT_EQ(variable.Model()->OrvaneObject(), variable.OrvaneObject());
+        }
         if (WspVariable::Elementary(c.to)) {
             EXPECT_TRUE(variable.Persistent());
             // A visual variable asks for its window to close before its model goes.

@@ -21,9 +21,9 @@ inline void EnsureVariableModels()
     if (done)
         return;
     done = true;
-    for (const QString& type : {"Generator", "System", "Alphabet", "Boolean", "Integer", "String"})
+    for (const char* type : {"Generator", "System", "Alphabet", "Boolean", "Integer", "String"})
         if (!MokTypeRegistry::Exists(type))
-            MokTypeRegistry::RegisterModel(type, [type] { return static_cast<MokModel*>(new MokTextModel(type)); });
+            MokTypeRegistry::RegisterModel(type, [type] { return static_cast<MokModel*>(new MokTextModel(QString(type))); });
     MokStyle::mUserTypes = QStringList{"Generator", "System", "Alphabet"};
     MokTypeRegistry::Initialise();
 }

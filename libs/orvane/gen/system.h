@@ -1,6 +1,6 @@
 #pragma once
 
-#include "containers/timedgenerator.h"
+#include "orvane/containers/timedgenerator.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include "orvane/sets/indexset.h"
 #include "orvane/sets/nameset.h"
 #include "orvane/sets/symboltable.h"
-#include "containers/transset.h"
+#include "orvane/containers/transset.h"
 
 #include <map>
 #include <memory>

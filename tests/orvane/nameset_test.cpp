@@ -1,7 +1,7 @@
 #include "orvane/sets/nameset.h"
 
-#include "setsweighted.h"
-#include "testmain.h"
+#include "weightedset.h"
+#include "coretest.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST(SetsNameSet, TokenRoundTripWithCommentsAndStatistics)
     EXPECT_TRUE(read == alphabet);
     EXPECT_EQ(read.Name(), "Plant events");
 
-    std::string file = TestTempDir().toStdString() + "/events.alph";
+    std::string file = TestTempPath() + "/events.alph";
     alphabet.Write(file);
     EventSet fromFile;
     fromFile.Read(file);

@@ -1,4 +1,4 @@
-#include "containers/transset.h"
+#include "orvane/containers/transset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "testmain.h"
+#include "coretest.h"
 
-#include "containers/timedgenerator.h"
+#include "orvane/containers/timedgenerator.h"
 #include "orvane/sets/nameset.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +284,7 @@ TEST(TimedGeneratorTest, TokenRoundTrip)
     AttributeCFlags controllable;
     controllable.Controllable(true);
     f.g.EventAttribute(f.a, controllable);
-    std::string file = TestTempDir().toStdString() + "/timed.gen";
+    std::string file = TestTempPath() + "/timed.gen";
     f.g.Write(file);
     TimedGenerator back;
     back.Read(file);

@@ -1,4 +1,4 @@
-#include "containers/baseset.h"
+#include "orvane/containers/baseset.h"
 
 #include <gtest/gtest.h>
 

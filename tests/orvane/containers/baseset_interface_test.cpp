@@ -1,5 +1,5 @@
-#include "containers/baseset.h"
-#include "containers/transset.h"
+#include "orvane/containers/baseset.h"
+#include "orvane/containers/transset.h"
 
 #include <gtest/gtest.h>
 

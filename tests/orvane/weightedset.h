@@ -1,6 +1,6 @@
 #pragma once
 
-#include "containers/baseset.h"
+#include "orvane/containers/baseset.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 

@@ -1,5 +1,5 @@
 #include "orvane/sets/indexset.h"
-#include "setsweighted.h"
+#include "weightedset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "containers/attrset.h"
+#include "orvane/containers/attrset.h"
 #include "orvane/sets/nameset.h"
 
 namespace orvane {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "containers/attrset.h"
-#include "containers/transset.h"
+#include "orvane/containers/attrset.h"
+#include "orvane/containers/transset.h"
 
 namespace orvane {
 

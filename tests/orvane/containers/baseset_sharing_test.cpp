@@ -1,4 +1,4 @@
-#include "containers/baseset.h"
+#include "orvane/containers/baseset.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,12 @@ void ExpectConsistent(const std::vector<const Set*>& live)
             return o != owner && o->DataOwner() == owner;
         });
         EXPECT_EQ(s->ClientsSize(), sharing);
-        if (s->Detached())
+        if (s->Detached()) {
             EXPECT_EQ(s->ClientsSize(), 0u);
-        if (s->Locked())
+        }
+        if (s->Locked()) {
             EXPECT_EQ(owner, s);
+        }
     }
 }
 
@@ -182,6 +184,13 @@ struct DestroyCase {
     int changed; // -1 none, else the member that inserts 100 before the destruction
     std::vector<int> order;
 };
+
+void PrintTo(const DestroyCase& c, std::ostream* os)
+{
+    *os << (c.locked ? "locked" : "unlocked") << ", changed " << c.changed << ", order";
+    for (int i : c.order)
+        *os << ' ' << i;
+}
 
 class BaseSetDestroyOrder : public ::testing::TestWithParam<DestroyCase> {};
 

@@ -1,4 +1,4 @@
-#include "containers/baseset.h"
+#include "orvane/containers/baseset.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +89,9 @@ TEST(BaseSetAlgebra, MatchesStandardAlgorithmsOnRandomInput)
                         Apply(op, a, b);
                         ASSERT_EQ(Values(a), Expected(op, sa, sb)) << "op " << int(op) << " sharing " << sharing;
                         ASSERT_EQ(Values(b), sb);
-                        if (sharing)
+                        if (sharing) {
                             ASSERT_EQ(Values(witness), sa);
+                        }
                         Std result = Values(a);
                         ASSERT_EQ(a <= b, std::includes(sb.begin(), sb.end(), result.begin(), result.end()));
                         ASSERT_EQ(a == b, result == sb);

@@ -1,4 +1,4 @@
-#include "containers/transset.h"
+#include "orvane/containers/transset.h"
 
 namespace orvane {
 

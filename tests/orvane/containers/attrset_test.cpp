@@ -1,4 +1,4 @@
-#include "containers/attrset.h"
+#include "orvane/containers/attrset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"
 

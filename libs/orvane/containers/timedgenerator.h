@@ -1,8 +1,8 @@
 #pragma once
 
-#include "containers/attrindexset.h"
-#include "containers/attrnameset.h"
-#include "containers/attrtransset.h"
+#include "orvane/containers/attrindexset.h"
+#include "orvane/containers/attrnameset.h"
+#include "orvane/containers/attrtransset.h"
 #include "orvane/gen/vgenerator.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"

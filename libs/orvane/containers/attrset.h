@@ -1,6 +1,6 @@
 #pragma once
 
-#include "containers/baseset.h"
+#include "orvane/containers/baseset.h"
 
 #include <sstream>
 #include <typeinfo>
