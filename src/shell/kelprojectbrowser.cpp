@@ -161,6 +161,7 @@ void KelProjectBrowser::EnterWhatsThis()
     QWhatsThis::enterWhatsThisMode();
 }
 
+// The project commands are the controller's, the menus the factory's.
 void KelProjectBrowser::New()
 {
     mpProject->New();

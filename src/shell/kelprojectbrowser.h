@@ -30,8 +30,6 @@ public:
     bool Modified() const { return mModified; }
     const QString& CurrentFile() const;
     QString ProjectBaseName() const;
-    KelMenuFactory* Menus() const { return mpMenus; }
-    KelProjectController* Project() const { return mpProject; }
     WspConsole* Console() const { return mpConsole; }
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }

@@ -67,17 +67,34 @@ QString NameArgument(lua_State* L)
     throw orvane::Exception("Workspace", text);
 }
 
-int GetValue(lua_State* L)
+// What a native says when its arguments are not what it takes.
+struct ArgumentRefusals {
+    const char* mCount;
+    const char* mPool;
+    const char* mName;
+};
+
+// The pool of a native that takes count arguments, a pool and a variable name first.
+WspVariablePool* CallPool(lua_State* L, int count, const ArgumentRefusals& refusals)
 {
-    if (lua_gettop(L) != 2)
-        Refuse("WspGetValue: two arguments required");
+    if (lua_gettop(L) != count)
+        Refuse(refusals.mCount);
     if (!lua_isuserdata(L, 1))
-        Refuse("WspGetValue: first arg must specify vbariable pool");
+        Refuse(refusals.mPool);
     if (!lua_isstring(L, 2))
-        Refuse("WspGetValue: scond arg must specify variable");
+        Refuse(refusals.mName);
     WspVariablePool* pool = PoolArgument(L);
     if (!pool)
-        Refuse("WspGetValue: first arg must specify vbariable pool");
+        Refuse(refusals.mPool);
+    return pool;
+}
+
+int GetValue(lua_State* L)
+{
+    WspVariablePool* pool = CallPool(L, 2,
+                                     {"WspGetValue: two arguments required",
+                                      "WspGetValue: first arg must specify vbariable pool",
+                                      "WspGetValue: scond arg must specify variable"});
     WspVariable* variable = pool->At(NameArgument(L));
     orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
     if (!object)
@@ -92,15 +109,10 @@ int GetValue(lua_State* L)
 
 int SetValue(lua_State* L)
 {
-    if (lua_gettop(L) != 3)
-        Refuse("WspSetValue: three arguments required");
-    if (!lua_isuserdata(L, 1))
-        Refuse("WspSetValue: first arg must specify variable pool");
-    if (!lua_isstring(L, 2))
-        Refuse("WspSetValue: scond arg must specify the variable");
-    WspVariablePool* pool = PoolArgument(L);
-    if (!pool)
-        Refuse("WspSetValue: first arg must specify variable pool");
+    WspVariablePool* pool = CallPool(L, 3,
+                                     {"WspSetValue: three arguments required",
+                                      "WspSetValue: first arg must specify variable pool",
+                                      "WspSetValue: scond arg must specify the variable"});
     WspVariable* variable = pool->At(NameArgument(L));
     if (!variable)
         Refuse("WspSetValue: failed to locate variable");
