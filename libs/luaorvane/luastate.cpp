@@ -1,6 +1,7 @@
 #include "luastate.h"
 #include "luafunction.h"
 #include "luafunctiondefinition.h"
+#include "luaguard.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -25,42 +26,13 @@ const char* const kStateKey = "orvane.State";
 // stops a loop at once, rare enough to cost nothing measurable.
 const int kHookCount = 1000;
 
-// Runs Body, turning every C++ exception into a Lua error. The interpreter is C and reports
-// its own errors by longjmp, so no C++ exception may unwind through it, and no C++ object
-// may be alive in this frame when lua_error jumps.
-template <int (*Body)(lua_State*)>
-int Guarded(lua_State* L)
-{
-    int results = -1;
-    try {
-        results = Body(L);
-    } catch (const Exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.MessageText());
-        lua_concat(L, 2);
-    } catch (const std::exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.what());
-        lua_concat(L, 2);
-    }
-    if (results < 0)
-        return lua_error(L);
-    return results;
-}
-
+// A raised break flag stops the running chunk with a Lua error at the line it has reached.
 void CountHook(lua_State* L, lua_Debug*)
 {
-    bool stop = false;
-    try {
+    LuaGuard(L, 0, [] {
         LoopCallback();
-    } catch (const Exception& e) {
-        luaL_where(L, 0);
-        lua_pushstring(L, e.MessageText());
-        lua_concat(L, 2);
-        stop = true;
-    }
-    if (stop)
-        lua_error(L);
+        return 0;
+    });
 }
 
 // The core object a userdata at index holds, or null when the value is none of ours.
@@ -155,15 +127,15 @@ void PushTypeMeta(lua_State* L)
         return;
     lua_pushcfunction(L, ObjectGc);
     lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, Guarded<ObjectText>);
+    lua_pushcfunction(L, LuaGuarded<ObjectText>);
     lua_setfield(L, -2, "__tostring");
-    static const luaL_Reg methods[] = {{"Name", Guarded<ObjectName>},
-                                       {"TypeName", Guarded<ObjectTypeName>},
-                                       {"Copy", Guarded<ObjectCopy>},
-                                       {"Clear", Guarded<ObjectClear>},
-                                       {"Read", Guarded<ObjectRead>},
-                                       {"Write", Guarded<ObjectWrite>},
-                                       {"ToText", Guarded<ObjectText>},
+    static const luaL_Reg methods[] = {{"Name", LuaGuarded<ObjectName>},
+                                       {"TypeName", LuaGuarded<ObjectTypeName>},
+                                       {"Copy", LuaGuarded<ObjectCopy>},
+                                       {"Clear", LuaGuarded<ObjectClear>},
+                                       {"Read", LuaGuarded<ObjectRead>},
+                                       {"Write", LuaGuarded<ObjectWrite>},
+                                       {"ToText", LuaGuarded<ObjectText>},
                                        {nullptr, nullptr}};
     lua_newtable(L);
     for (const luaL_Reg* m = methods; m->name; ++m) {
@@ -293,7 +265,7 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
-    lua_register(mpLL, "print", Guarded<Print>);
+    lua_register(mpLL, "print", LuaGuarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
     PushTypeMeta(mpLL);
@@ -302,11 +274,11 @@ void LuaState::Open()
     for (const std::string& name : TypeRegistry::G()->Names()) {
         const TypeDefinition* definition = TypeRegistry::G()->Definitionp(name);
         if (definition && definition->Prototype())
-            SetClosure(mpLL, name, Guarded<Construct>);
+            SetClosure(mpLL, name, LuaGuarded<Construct>);
     }
     for (const std::string& name : FunctionRegistry::G()->Names())
         if (FunctionRegistry::G()->Definitionp(name)->HasFactory())
-            SetClosure(mpLL, name, Guarded<CallRegistered>);
+            SetClosure(mpLL, name, LuaGuarded<CallRegistered>);
     lua_setglobal(mpLL, "orvane");
     lua_sethook(mpLL, CountHook, LUA_MASKCOUNT, kHookCount);
 }

@@ -1,4 +1,6 @@
 #include "kelprojectbrowser.h"
+#include "kelmenufactory.h"
+#include "kelprojectcontroller.h"
 
 #include "gui/kelassistant.h"
 #include "lua/wspconsole.h"
@@ -7,22 +9,19 @@
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
-#include "orvane/base/tokenreader.h"
-#include "orvane/base/tokenwriter.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWhatsThis>
 #include <QWhatsThisClickedEvent>
-
-namespace {
-const std::string kGuiState = "GuiState";
-}
 
 KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
 {
@@ -38,16 +37,15 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
     setCentralWidget(mpTabs);
-    CreateSections();
-    SetCurrentFile(QString());
+    mpProject = new KelProjectController(this);
     connect(this, &KelProjectBrowser::NotifyModified, this, &QWidget::setWindowModified);
-    CreateActions();
-    CreateMenus();
+    mpMenus = new KelMenuFactory(this);
+    mpMenus->CreateMenus();
     connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
     statusBar();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     adjustSize();
-    restoreGeometry(QSettings().value(msGeometry).toByteArray());
+    restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray());
     Modified(false);
 }
 
@@ -72,32 +70,6 @@ QWidget* KelProjectBrowser::NewPage(QWidget* widget)
     layout->addWidget(widget);
     layout->addSpacing(5);
     return page;
-}
-
-void KelProjectBrowser::CreateSections()
-{
-    KelProjectSection variables;
-    variables.mLabel = mpVariablePool->Label();
-    variables.mClear = [this] { mpVariablePool->Clear(); };
-    variables.mRead = [this](orvane::TokenReader& reader) { mpVariablePool->Read(reader); };
-    variables.mWrite = [this](orvane::TokenWriter& writer) { mpVariablePool->Write(writer); };
-    mProjectFile.Add(variables);
-
-    // Which item windows are open. Nothing of the window state is recorded yet; the
-    // section is kept so that files of versions that record it read back unchanged.
-    KelProjectSection guiState;
-    guiState.mLabel = QString::fromStdString(kGuiState);
-    guiState.mClear = [] {};
-    guiState.mRead = [](orvane::TokenReader& reader) {
-        reader.ReadBegin(kGuiState);
-        reader.ReadEnd(kGuiState);
-    };
-    guiState.mWrite = [](orvane::TokenWriter& writer) {
-        writer.WriteBegin(kGuiState);
-        writer.WriteEnd(kGuiState);
-    };
-    guiState.mNewLine = false;
-    mProjectFile.Add(guiState);
 }
 
 void KelProjectBrowser::Modified(bool on)
@@ -150,9 +122,14 @@ QString KelProjectBrowser::StrippedName(const QString& fileName)
     return QFileInfo(fileName).fileName();
 }
 
+const QString& KelProjectBrowser::CurrentFile() const
+{
+    return mpProject->CurrentFile();
+}
+
 QString KelProjectBrowser::ProjectBaseName() const
 {
-    return QFileInfo(mCurrentFile).baseName();
+    return mpProject->ProjectBaseName();
 }
 
 void KelProjectBrowser::About()
@@ -182,6 +159,131 @@ void KelProjectBrowser::ShowDocumentation(const QString& page)
 void KelProjectBrowser::EnterWhatsThis()
 {
     QWhatsThis::enterWhatsThisMode();
+}
+
+// The project commands are the controller's, the menus the factory's.
+void KelProjectBrowser::New()
+{
+    mpProject->New();
+}
+
+void KelProjectBrowser::Open()
+{
+    mpProject->Open();
+}
+
+void KelProjectBrowser::OpenRecentFile()
+{
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        mpProject->OpenRecentFile(action->data().toString());
+}
+
+int KelProjectBrowser::Save()
+{
+    return mpProject->Save();
+}
+
+int KelProjectBrowser::SaveAs()
+{
+    return mpProject->SaveAs();
+}
+
+void KelProjectBrowser::LoadProject(const QString& fileName)
+{
+    mpProject->LoadProject(fileName);
+}
+
+int KelProjectBrowser::SaveProject(const QString& fileName)
+{
+    return mpProject->SaveProject(fileName);
+}
+
+void KelProjectBrowser::Exit()
+{
+    if (!mpProject->MayClose())
+        return;
+    CloseAllWindows();
+    QApplication::closeAllWindows();
+}
+
+void KelProjectBrowser::closeEvent(QCloseEvent* event)
+{
+    if (!mpProject->MayClose()) {
+        event->ignore();
+        return;
+    }
+    CloseAllWindows();
+    QMainWindow::closeEvent(event);
+}
+
+QMenu* KelProjectBrowser::NewFileMenu(QWidget* window)
+{
+    return mpMenus->NewFileMenu(window);
+}
+
+QMenu* KelProjectBrowser::NewEditMenu(QWidget* window)
+{
+    return mpMenus->NewEditMenu(window);
+}
+
+QMenu* KelProjectBrowser::NewViewMenu(QWidget* window)
+{
+    return mpMenus->NewViewMenu(window);
+}
+
+QMenu* KelProjectBrowser::NewWindowsMenu(QWidget* window)
+{
+    return mpMenus->NewWindowsMenu(window);
+}
+
+QMenu* KelProjectBrowser::NewHelpMenu(QWidget* window)
+{
+    return mpMenus->NewHelpMenu(window);
+}
+
+QMenu* KelProjectBrowser::SenderMenu() const
+{
+    return qobject_cast<QMenu*>(sender());
+}
+
+void KelProjectBrowser::UpdateFileMenu()
+{
+    UpdateFileMenu(SenderMenu(), ActiveItemWindow());
+}
+
+void KelProjectBrowser::UpdateEditMenu()
+{
+    UpdateEditMenu(SenderMenu(), ActiveItemWindow());
+}
+
+void KelProjectBrowser::UpdateViewMenu()
+{
+    UpdateViewMenu(SenderMenu(), ActiveItemWindow());
+}
+
+void KelProjectBrowser::UpdateWindowsMenu()
+{
+    UpdateWindowsMenu(SenderMenu(), ActiveItemWindow());
+}
+
+void KelProjectBrowser::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
+{
+    mpMenus->UpdateFileMenu(menu, window);
+}
+
+void KelProjectBrowser::UpdateEditMenu(QMenu* menu, WspItemWindow* window)
+{
+    mpMenus->UpdateEditMenu(menu, window);
+}
+
+void KelProjectBrowser::UpdateViewMenu(QMenu* menu, WspItemWindow* window)
+{
+    mpMenus->UpdateViewMenu(menu, window);
+}
+
+void KelProjectBrowser::UpdateWindowsMenu(QMenu* menu, WspItemWindow* window)
+{
+    mpMenus->UpdateWindowsMenu(menu, window);
 }
 
 bool KelProjectBrowser::event(QEvent* event)

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "shell/kelprojectfile.h"
-#include "workspace/wspmenufactory.h"
-
-#include <QList>
 #include <QMainWindow>
 #include <QString>
 
-class QAction;
+class KelMenuFactory;
+class KelProjectController;
 class QMenu;
 class QTabWidget;
 class WspConsole;
@@ -16,10 +13,13 @@ class WspItemWindow;
 class WspVariablePool;
 class WspVariablePoolBrowser;
 
-// The main window of the normal mode: the project's components in tabs, the project file,
-// the project commands, the menus it lends to item windows, and the item windows
-// themselves, found again by the id of the item they show. Deletes itself when closed.
-class KelProjectBrowser : public QMainWindow, public WspMenuFactory {
+// The main window of the normal mode: it owns the project's components for the whole run,
+// shows them in tabs, keeps the project modified flag that their changes set, shows status
+// texts, and opens the item windows, found again by the id of the item they show. Its
+// actions and menus are made by its menu factory, and the project file with its commands
+// is its project controller's; the window's slots pass those commands on. Deletes itself
+// when closed.
+class KelProjectBrowser : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -28,28 +28,22 @@ public:
 
     virtual void Modified(bool on);
     bool Modified() const { return mModified; }
-    const QString& CurrentFile() const { return mCurrentFile; }
+    const QString& CurrentFile() const;
+    QString ProjectBaseName() const;
     WspConsole* Console() const { return mpConsole; }
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
-    QString ProjectBaseName() const;
     QSize sizeHint() const override;
 
-    QMenu* NewFileMenu(QWidget* window) override;
-    QMenu* NewEditMenu(QWidget* window) override;
-    QMenu* NewViewMenu(QWidget* window) override;
-    QMenu* NewWindowsMenu(QWidget* window) override;
-    QMenu* NewHelpMenu(QWidget* window) override;
+    QMenu* NewFileMenu(QWidget* window);
+    QMenu* NewEditMenu(QWidget* window);
+    QMenu* NewViewMenu(QWidget* window);
+    QMenu* NewWindowsMenu(QWidget* window);
+    QMenu* NewHelpMenu(QWidget* window);
 
     static QString StrippedName(const QString& fileName);
     static WspItemWindow* FindItemWindow(int id);
     static WspItemWindow* ActiveItemWindow();
-
-    // Settings keys.
-    static const char* const msRecentFiles;
-    static const char* const msGeometry;
-    static const char* const msFileDialog;
-    static const int msMaxRecentFiles = 5;
 
 public slots:
     void New();
@@ -92,6 +86,7 @@ protected:
 
 protected slots:
     void TrackActiveWindow(int id);
+    // The sender is the menu, the active item window the window.
     void UpdateFileMenu();
     void UpdateEditMenu();
     void UpdateViewMenu();
@@ -106,44 +101,20 @@ protected slots:
     void UpdateWindowsMenu(QMenu* menu) { UpdateWindowsMenu(menu, nullptr); }
 
 private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateSections();
     // A tab page holding the widget between two 5-pixel spacings.
     QWidget* NewPage(QWidget* widget);
-    QAction* NewAction(const QString& text, const QString& tip, const QKeySequence& shortcut = {});
-    // Calls the update slot with the menu that sent the signal and the active item window.
-    template <class Update>
-    void UpdateSenderMenu(Update update);
-    void SetCurrentFile(const QString& fileName);
-    // Asks whether to save a modified project; false cancels the command that asked.
-    bool MaybeSave();
-    void StoreGeometry();
     // A shown window for the item, with this window's menus.
     WspItemWindow* NewItemWindow(WspItem* item);
     // The id carried by the sending action's "ActivateId"; -1 when there is none.
     int SenderActivateId() const;
+    QMenu* SenderMenu() const;
 
-    QString mCurrentFile;
-    KelProjectFile mProjectFile;
-    QAction* mpNewAction = nullptr;
-    QAction* mpOpenAction = nullptr;
-    QAction* mpSaveAction = nullptr;
-    QAction* mpSaveAsAction = nullptr;
-    QList<QAction*> mRecentFileActions;
-    QAction* mpExitAction = nullptr;
-    QAction* mpNewVariableAction = nullptr;
-    QAction* mpLoadAllAction = nullptr;
-    QAction* mpSaveAllAction = nullptr;
-    QAction* mpAboutAction = nullptr;
-    QAction* mpHelpAction = nullptr;
-    QAction* mpBrowserAction = nullptr;
-    QAction* mpConsoleAction = nullptr;
-    QAction* mpWhatsThisAction = nullptr;
     WspConsole* mpConsole = nullptr;
     WspVariablePool* mpVariablePool = nullptr;
     WspVariablePoolBrowser* mpVariablePoolBrowser = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
+    KelProjectController* mpProject = nullptr;
+    KelMenuFactory* mpMenus = nullptr;
     bool mModified = false;
 };

@@ -1,6 +1,7 @@
 // Item windows: top-level windows found again by the id of the item they show; the main
 // window keeps no list of them.
 #include "kelprojectbrowser.h"
+#include "kelmenufactory.h"
 
 #include "lua/wspconsole.h"
 #include "workspace/wspitem.h"
@@ -21,9 +22,14 @@ WspItemWindow* KelProjectBrowser::FindItemWindow(int id)
     return nullptr;
 }
 
+WspItemWindow* KelProjectBrowser::ActiveItemWindow()
+{
+    return qobject_cast<WspItemWindow*>(QApplication::activeWindow());
+}
+
 WspItemWindow* KelProjectBrowser::NewItemWindow(WspItem* item)
 {
-    auto* window = new WspItemWindow(item, this);
+    auto* window = new WspItemWindow(item, mpMenus);
     window->show();
     return window;
 }

@@ -45,7 +45,8 @@ private:
     bool ResetLua();
     bool InitialiseRegistries();
     int RunNormal(const KelCommandLine& commandLine);
-    // Asks whether to move the compiled extension file out of the way (boxes E3 and E4).
+    // After the compiled extension file failed to load or to install its functions: asks
+    // whether to move the file out of the way.
     void OlxErrorBox(const QString& text, const orvane::Exception& exception);
     QString AppFile(const QString& name) const;
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class QMenu;
 class QWidget;
 class WspItemView;
@@ -31,6 +33,9 @@ enum WspItemType {
 // from dir to it. An empty dir stands for the current directory; an empty file name
 // gives an empty result.
 QString RelativeFilename(const QString& dir, const QString& file);
+// The absolute directory of a file named as the core library names it (token readers and
+// writers give their file's name so).
+QString DirectoryOf(const std::string& fileName);
 
 // Base of every workspace object. The item is also the standard item of its own row in
 // its pool's model; the pool owns it while it is a row. Everything that depends on what an

@@ -27,6 +27,11 @@ QString RelativeFilename(const QString& dir, const QString& file)
     return QDir(dir).relativeFilePath(info.absoluteFilePath());
 }
 
+QString DirectoryOf(const std::string& fileName)
+{
+    return QFileInfo(MokStyle::QStrFromStr(fileName)).absolutePath();
+}
+
 QString WspItem::RelativeFilename(const QString& dir) const
 {
     QString base = dir;

@@ -8,17 +8,9 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
-#include <QFileInfo>
 #include <QSignalBlocker>
 
 #include <memory>
-
-namespace {
-QString DirectoryOf(const std::string& fileName)
-{
-    return QFileInfo(MokStyle::QStrFromStr(fileName)).absolutePath();
-}
-}
 
 void WspPool::Write(orvane::TokenWriter& writer, const QString& label)
 {

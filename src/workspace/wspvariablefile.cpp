@@ -12,16 +12,10 @@
 #include "orvane/base/type.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
 const char* const kDialogState = "importFileDialog";
-
-QString DirectoryOf(const std::string& fileName)
-{
-    return QFileInfo(MokStyle::QStrFromStr(fileName)).absolutePath();
-}
 
 std::string RecordLabel(const QString& label)
 {

@@ -5,6 +5,7 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepoollua.h"
 
+#include "luaorvane/luaguard.h"
 #include "luaorvane/luastate.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
@@ -60,93 +61,88 @@ QString NameArgument(lua_State* L)
     return QString::fromLocal8Bit(text, int(length));
 }
 
-// The two natives do their work here and return the error text, or null. Every C++ object
-// lives in these frames only, so that lua_error never jumps over a destructor, and no
-// exception leaves them into the interpreter.
-const char* GetValue(lua_State* L) noexcept
+// A failure of a native: the Lua error with exactly this text.
+[[noreturn]] void Refuse(const char* text)
 {
-    try {
-        if (lua_gettop(L) != 2)
-            return "WspGetValue: two arguments required";
-        if (!lua_isuserdata(L, 1))
-            return "WspGetValue: first arg must specify vbariable pool";
-        if (!lua_isstring(L, 2))
-            return "WspGetValue: scond arg must specify variable";
-        WspVariablePool* pool = PoolArgument(L);
-        if (!pool)
-            return "WspGetValue: first arg must specify vbariable pool";
-        WspVariable* variable = pool->At(NameArgument(L));
-        orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
-        if (!object)
-            return "WspGetValue: failed to retrieve variable";
-        try {
-            orvane::LuaState::Push(L, object);
-        } catch (const orvane::Exception&) {
-            return "WspGetValue: failed to push variable";
-        }
-        return nullptr;
-    } catch (...) {
-        // Nothing may unwind through the interpreter's own frames.
-        return "WspGetValue: failed to retrieve variable";
-    }
+    throw orvane::Exception("Workspace", text);
 }
 
-const char* SetValue(lua_State* L) noexcept
+// What a native says when its arguments are not what it takes.
+struct ArgumentRefusals {
+    const char* mCount;
+    const char* mPool;
+    const char* mName;
+};
+
+// The pool of a native that takes count arguments, a pool and a variable name first.
+WspVariablePool* CallPool(lua_State* L, int count, const ArgumentRefusals& refusals)
 {
-    try {
-        if (lua_gettop(L) != 3)
-            return "WspSetValue: three arguments required";
-        if (!lua_isuserdata(L, 1))
-            return "WspSetValue: first arg must specify variable pool";
-        if (!lua_isstring(L, 2))
-            return "WspSetValue: scond arg must specify the variable";
-        WspVariablePool* pool = PoolArgument(L);
-        if (!pool)
-            return "WspSetValue: first arg must specify variable pool";
-        WspVariable* variable = pool->At(NameArgument(L));
-        if (!variable)
-            return "WspSetValue: failed to locate variable";
-        std::unique_ptr<orvane::Type> value;
-        try {
-            value.reset(orvane::LuaState::Pop(L));
-        } catch (const orvane::Exception&) {
-        }
-        if (!value)
-            return "WspSetValue: failed to retrieve value";
-        if (MokStyle::StrFromQStr(variable->OrvaneType()) != orvane::OrvaneTypeName(*value))
-            return "WspSetValue: orvane type mismatch";
-        variable->OrvaneObject(value.release());
-        // From a worker the commit is posted to the GUI thread; readers get the new value
-        // until it runs.
-        variable->Commit();
-        return nullptr;
-    } catch (...) {
-        return "WspSetValue: failed to retrieve value";
-    }
+    if (lua_gettop(L) != count)
+        Refuse(refusals.mCount);
+    if (!lua_isuserdata(L, 1))
+        Refuse(refusals.mPool);
+    if (!lua_isstring(L, 2))
+        Refuse(refusals.mName);
+    WspVariablePool* pool = PoolArgument(L);
+    if (!pool)
+        Refuse(refusals.mPool);
+    return pool;
 }
 
-int RaiseError(lua_State* L, const char* error)
+int GetValue(lua_State* L)
 {
-    lua_pushstring(L, error);
-    return lua_error(L);
+    WspVariablePool* pool = CallPool(L, 2,
+                                     {"WspGetValue: two arguments required",
+                                      "WspGetValue: first arg must specify vbariable pool",
+                                      "WspGetValue: scond arg must specify variable"});
+    WspVariable* variable = pool->At(NameArgument(L));
+    orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
+    if (!object)
+        Refuse("WspGetValue: failed to retrieve variable");
+    try {
+        orvane::LuaState::Push(L, object);
+    } catch (const orvane::Exception&) {
+        Refuse("WspGetValue: failed to push variable");
+    }
+    return 1;
+}
+
+int SetValue(lua_State* L)
+{
+    WspVariablePool* pool = CallPool(L, 3,
+                                     {"WspSetValue: three arguments required",
+                                      "WspSetValue: first arg must specify variable pool",
+                                      "WspSetValue: scond arg must specify the variable"});
+    WspVariable* variable = pool->At(NameArgument(L));
+    if (!variable)
+        Refuse("WspSetValue: failed to locate variable");
+    std::unique_ptr<orvane::Type> value;
+    try {
+        value.reset(orvane::LuaState::Pop(L));
+    } catch (const orvane::Exception&) {
+    }
+    if (!value)
+        Refuse("WspSetValue: failed to retrieve value");
+    if (MokStyle::StrFromQStr(variable->OrvaneType()) != orvane::OrvaneTypeName(*value))
+        Refuse("WspSetValue: orvane type mismatch");
+    variable->OrvaneObject(value.release());
+    // From a worker the commit is posted to the GUI thread; readers get the new value
+    // until it runs.
+    variable->Commit();
+    return 0;
 }
 
 } // namespace
 
+// The messages are the natives' own: no location goes in front of them.
 int WspGetValue(lua_State* L)
 {
-    const char* error = GetValue(L);
-    if (error)
-        return RaiseError(L, error);
-    return 1;
+    return orvane::LuaGuard(L, -1, [L] { return GetValue(L); });
 }
 
 int WspSetValue(lua_State* L)
 {
-    const char* error = SetValue(L);
-    if (error)
-        return RaiseError(L, error);
-    return 0;
+    return orvane::LuaGuard(L, -1, [L] { return SetValue(L); });
 }
 
 void WspVariablePool::LuaInstall()

@@ -124,7 +124,8 @@ TEST_F(KelnoraProcessTest, FailedLoadingShowsItsBoxAndEndsWithOne)
         const Outcome outcome = Run({}, bin);
         EXPECT_EQ(outcome.mExitCode, 1) << c.file << qPrintable(outcome.mErr);
         EXPECT_TRUE(outcome.mErr.contains(c.box)) << c.file << qPrintable(outcome.mErr);
-        // The escape button of E3 is "No": the file stays.
+        // The escape button of the box that offers to delete the extension file is "No": the
+        // file stays.
         EXPECT_TRUE(QFile::exists(bin + "/" + c.file)) << c.file;
         QDir(mRoot + "/inst").removeRecursively();
     }

@@ -1,5 +1,6 @@
-// The main window's actions, its five menus and the same menus made for item windows.
+#include "kelmenufactory.h"
 #include "kelprojectbrowser.h"
+#include "kelprojectcontroller.h"
 
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
@@ -11,105 +12,105 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 
-QAction* KelProjectBrowser::NewAction(const QString& text, const QString& tip, const QKeySequence& shortcut)
+KelMenuFactory::KelMenuFactory(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)
 {
-    auto* action = new QAction(text, this);
+    CreateActions();
+}
+
+// Every action belongs to the main window, whose shortcuts they are.
+QAction* KelMenuFactory::NewAction(const QString& text, const QString& tip, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(text, mpBrowser);
     action->setStatusTip(tip);
     action->setShortcut(shortcut);
     return action;
 }
 
-void KelProjectBrowser::CreateActions()
+void KelMenuFactory::CreateActions()
 {
+    KelProjectBrowser* b = mpBrowser;
     // Commands that replace the workspace run after the menu that triggered them closed.
     mpNewAction = NewAction(QStringLiteral("&New Project"), QStringLiteral("Create a new project"));
-    connect(mpNewAction, &QAction::triggered, this, &KelProjectBrowser::New, Qt::QueuedConnection);
+    connect(mpNewAction, &QAction::triggered, b, &KelProjectBrowser::New, Qt::QueuedConnection);
     mpOpenAction = NewAction(QStringLiteral("&Open..."), QStringLiteral("Open an existing project"),
                              QKeySequence(QStringLiteral("Ctrl+O")));
-    connect(mpOpenAction, &QAction::triggered, this, &KelProjectBrowser::Open, Qt::QueuedConnection);
+    connect(mpOpenAction, &QAction::triggered, b, &KelProjectBrowser::Open, Qt::QueuedConnection);
     mpSaveAction = NewAction(QStringLiteral("&Save"), QStringLiteral("Save the current project to disk"),
                              QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(mpSaveAction, &QAction::triggered, this, &KelProjectBrowser::Save);
+    connect(mpSaveAction, &QAction::triggered, b, &KelProjectBrowser::Save);
     mpSaveAsAction = NewAction(QStringLiteral("Save &As..."), QStringLiteral("Save the current project by a new name"));
-    connect(mpSaveAsAction, &QAction::triggered, this, &KelProjectBrowser::SaveAs);
-    for (int i = 0; i < msMaxRecentFiles; ++i) {
-        auto* action = new QAction(this);
+    connect(mpSaveAsAction, &QAction::triggered, b, &KelProjectBrowser::SaveAs);
+    for (int i = 0; i < KelProjectController::msMaxRecentFiles; ++i) {
+        auto* action = new QAction(b);
         action->setVisible(false);
-        connect(action, &QAction::triggered, this, &KelProjectBrowser::OpenRecentFile, Qt::QueuedConnection);
+        connect(action, &QAction::triggered, b, &KelProjectBrowser::OpenRecentFile, Qt::QueuedConnection);
         mRecentFileActions.append(action);
     }
     mpExitAction = NewAction(QStringLiteral("Exit"), QStringLiteral("Exit the Kelnora"),
                              QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(mpExitAction, &QAction::triggered, this, &KelProjectBrowser::Exit);
+    connect(mpExitAction, &QAction::triggered, b, &KelProjectBrowser::Exit);
     mpNewVariableAction = NewAction(QStringLiteral("New Variable"), QStringLiteral("Create new variable"));
-    connect(mpNewVariableAction, &QAction::triggered, mpVariablePoolBrowser, &WspVariablePoolBrowser::UserInsert);
+    connect(mpNewVariableAction, &QAction::triggered, b->VariablePoolBrowser(), &WspVariablePoolBrowser::UserInsert);
     mpLoadAllAction = NewAction(QStringLiteral("Load All Variables"),
                                 QStringLiteral("Load all variables from their respective files"));
-    connect(mpLoadAllAction, &QAction::triggered, mpVariablePool, &WspPool::LoadAll);
+    connect(mpLoadAllAction, &QAction::triggered, b->VariablePool(), &WspPool::LoadAll);
     mpSaveAllAction = NewAction(QStringLiteral("Save All Variables"),
                                 QStringLiteral("Save all variables to their respective file"));
-    connect(mpSaveAllAction, &QAction::triggered, mpVariablePool, &WspPool::SaveAll);
+    connect(mpSaveAllAction, &QAction::triggered, b->VariablePool(), &WspPool::SaveAll);
     mpAboutAction = NewAction(QStringLiteral("&About"), QString());
-    connect(mpAboutAction, &QAction::triggered, this, &KelProjectBrowser::About);
-    mpHelpAction = new QAction(QStringLiteral("&Help Contents"), this);
+    connect(mpAboutAction, &QAction::triggered, b, &KelProjectBrowser::About);
+    mpHelpAction = new QAction(QStringLiteral("&Help Contents"), b);
     mpHelpAction->setShortcut(QKeySequence(QStringLiteral("F1")));
-    connect(mpHelpAction, &QAction::triggered, this, qOverload<>(&KelProjectBrowser::ShowDocumentation));
+    connect(mpHelpAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowDocumentation));
     mpBrowserAction = NewAction(QStringLiteral("Browser"), QStringLiteral("show project browser"));
-    connect(mpBrowserAction, &QAction::triggered, this, &KelProjectBrowser::ActivateBrowser);
+    connect(mpBrowserAction, &QAction::triggered, b, &KelProjectBrowser::ActivateBrowser);
     mpConsoleAction = NewAction(QStringLiteral("Console"), QStringLiteral("show error console"));
-    connect(mpConsoleAction, &QAction::triggered, this, qOverload<>(&KelProjectBrowser::ShowConsole));
+    connect(mpConsoleAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowConsole));
     mpWhatsThisAction = NewAction(QStringLiteral("?"), QStringLiteral("Enter help mode"), QKeySequence::WhatsThis);
-    connect(mpWhatsThisAction, &QAction::triggered, this, &KelProjectBrowser::EnterWhatsThis);
+    connect(mpWhatsThisAction, &QAction::triggered, b, &KelProjectBrowser::EnterWhatsThis);
 }
 
-void KelProjectBrowser::CreateMenus()
+void KelMenuFactory::CreateMenus()
 {
-    menuBar()->addMenu(NewFileMenu(this));
-    menuBar()->addMenu(NewEditMenu(this));
-    menuBar()->addMenu(NewViewMenu(this));
-    menuBar()->addMenu(NewWindowsMenu(this));
-    menuBar()->addMenu(NewHelpMenu(this));
+    QMenuBar* bar = mpBrowser->menuBar();
+    bar->addMenu(NewFileMenu(mpBrowser));
+    bar->addMenu(NewEditMenu(mpBrowser));
+    bar->addMenu(NewViewMenu(mpBrowser));
+    bar->addMenu(NewWindowsMenu(mpBrowser));
+    bar->addMenu(NewHelpMenu(mpBrowser));
 }
 
-namespace {
-template <class Update>
-QMenu* NewUpdatingMenu(KelProjectBrowser* browser, const QString& title, QWidget* window,
-                       void (KelProjectBrowser::*onShow)(), Update update)
+QMenu* KelMenuFactory::NewUpdatingMenu(const QString& title, QWidget* window, Update update)
 {
     auto* menu = new QMenu(title, window);
-    update(menu, qobject_cast<WspItemWindow*>(window));
-    QObject::connect(menu, &QMenu::aboutToShow, browser, onShow);
+    (this->*update)(menu, qobject_cast<WspItemWindow*>(window));
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, update] { (this->*update)(menu, KelProjectBrowser::ActiveItemWindow()); });
     return menu;
 }
-}
 
-QMenu* KelProjectBrowser::NewFileMenu(QWidget* window)
+QMenu* KelMenuFactory::NewFileMenu(QWidget* window)
 {
-    return NewUpdatingMenu(this, QStringLiteral("&File"), window, qOverload<>(&KelProjectBrowser::UpdateFileMenu),
-                           [this](QMenu* menu, WspItemWindow* iwin) { UpdateFileMenu(menu, iwin); });
+    return NewUpdatingMenu(QStringLiteral("&File"), window, &KelMenuFactory::UpdateFileMenu);
 }
 
-QMenu* KelProjectBrowser::NewEditMenu(QWidget* window)
+QMenu* KelMenuFactory::NewEditMenu(QWidget* window)
 {
-    return NewUpdatingMenu(this, QStringLiteral("Edit"), window, qOverload<>(&KelProjectBrowser::UpdateEditMenu),
-                           [this](QMenu* menu, WspItemWindow* iwin) { UpdateEditMenu(menu, iwin); });
+    return NewUpdatingMenu(QStringLiteral("Edit"), window, &KelMenuFactory::UpdateEditMenu);
 }
 
-QMenu* KelProjectBrowser::NewViewMenu(QWidget* window)
+QMenu* KelMenuFactory::NewViewMenu(QWidget* window)
 {
-    return NewUpdatingMenu(this, QStringLiteral("View"), window, qOverload<>(&KelProjectBrowser::UpdateViewMenu),
-                           [this](QMenu* menu, WspItemWindow* iwin) { UpdateViewMenu(menu, iwin); });
+    return NewUpdatingMenu(QStringLiteral("View"), window, &KelMenuFactory::UpdateViewMenu);
 }
 
-QMenu* KelProjectBrowser::NewWindowsMenu(QWidget* window)
+QMenu* KelMenuFactory::NewWindowsMenu(QWidget* window)
 {
-    return NewUpdatingMenu(this, QStringLiteral("Windows"), window, qOverload<>(&KelProjectBrowser::UpdateWindowsMenu),
-                           [this](QMenu* menu, WspItemWindow* iwin) { UpdateWindowsMenu(menu, iwin); });
+    return NewUpdatingMenu(QStringLiteral("Windows"), window, &KelMenuFactory::UpdateWindowsMenu);
 }
 
-QMenu* KelProjectBrowser::NewHelpMenu(QWidget* window)
+QMenu* KelMenuFactory::NewHelpMenu(QWidget* window)
 {
     auto* menu = new QMenu(QStringLiteral("&Help "), window);
     menu->addAction(mpAboutAction);
@@ -118,60 +119,27 @@ QMenu* KelProjectBrowser::NewHelpMenu(QWidget* window)
     return menu;
 }
 
-template <class Update>
-void KelProjectBrowser::UpdateSenderMenu(Update update)
-{
-    if (auto* menu = qobject_cast<QMenu*>(sender()))
-        (this->*update)(menu, ActiveItemWindow());
-}
-
-void KelProjectBrowser::UpdateFileMenu()
-{
-    UpdateSenderMenu(qOverload<QMenu*, WspItemWindow*>(&KelProjectBrowser::UpdateFileMenu));
-}
-
-void KelProjectBrowser::UpdateEditMenu()
-{
-    UpdateSenderMenu(qOverload<QMenu*, WspItemWindow*>(&KelProjectBrowser::UpdateEditMenu));
-}
-
-void KelProjectBrowser::UpdateViewMenu()
-{
-    UpdateSenderMenu(qOverload<QMenu*, WspItemWindow*>(&KelProjectBrowser::UpdateViewMenu));
-}
-
-void KelProjectBrowser::UpdateWindowsMenu()
-{
-    UpdateSenderMenu(qOverload<QMenu*, WspItemWindow*>(&KelProjectBrowser::UpdateWindowsMenu));
-}
-
-WspItemWindow* KelProjectBrowser::ActiveItemWindow()
-{
-    return qobject_cast<WspItemWindow*>(QApplication::activeWindow());
-}
-
-void KelProjectBrowser::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
+void KelMenuFactory::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
 {
     if (!menu)
         return;
     menu->clear();
     // The previous "Open Recent" submenu; clearing leaves it, since its action is its own.
     qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
-    const QStringList files = QSettings().value(msRecentFiles).toStringList();
-    const int count = qMin(files.size(), int(msMaxRecentFiles));
-    for (int i = 0; i < msMaxRecentFiles; ++i) {
+    const QStringList files = KelProjectController::RecentFiles();
+    for (int i = 0; i < mRecentFileActions.size(); ++i) {
         QAction* action = mRecentFileActions.at(i);
-        action->setVisible(i < count);
-        if (i >= count)
+        action->setVisible(i < files.size());
+        if (i >= files.size())
             continue;
         // A "&" in a file name is part of the name, not an accelerator.
-        QString name = StrippedName(files.at(i));
+        QString name = KelProjectBrowser::StrippedName(files.at(i));
         action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
         action->setData(files.at(i));
     }
     QMenu* recent = new QMenu(QStringLiteral("Open Recent"), menu);
     recent->addActions(mRecentFileActions);
-    recent->setEnabled(count > 0);
+    recent->setEnabled(!files.isEmpty());
     menu->addAction(mpNewAction);
     menu->addAction(mpOpenAction);
     menu->addMenu(recent);
@@ -189,7 +157,7 @@ void KelProjectBrowser::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
     menu->addAction(mpExitAction);
 }
 
-void KelProjectBrowser::UpdateEditMenu(QMenu* menu, WspItemWindow* window)
+void KelMenuFactory::UpdateEditMenu(QMenu* menu, WspItemWindow* window)
 {
     if (!menu)
         return;
@@ -215,7 +183,7 @@ void KelProjectBrowser::UpdateEditMenu(QMenu* menu, WspItemWindow* window)
                 QStringLiteral("Paste the clipboard's contents into the current selection"));
 }
 
-void KelProjectBrowser::UpdateViewMenu(QMenu* menu, WspItemWindow* window)
+void KelMenuFactory::UpdateViewMenu(QMenu* menu, WspItemWindow* window)
 {
     if (!menu)
         return;
@@ -232,7 +200,7 @@ void KelProjectBrowser::UpdateViewMenu(QMenu* menu, WspItemWindow* window)
         action->setEnabled(false);
 }
 
-void KelProjectBrowser::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
+void KelMenuFactory::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
 {
     if (!menu)
         return;
@@ -250,12 +218,12 @@ void KelProjectBrowser::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
         QAction* action = menu->addAction(it.key());
         action->setProperty("ActivateId", it.value());
-        connect(action, &QAction::triggered, this, qOverload<>(&KelProjectBrowser::ActivateWindow));
+        connect(action, &QAction::triggered, mpBrowser, qOverload<>(&KelProjectBrowser::ActivateWindow));
     }
     if (!windows.isEmpty())
         menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Bring all to front")), &QAction::triggered, this,
+    connect(menu->addAction(QStringLiteral("Bring all to front")), &QAction::triggered, mpBrowser,
             &KelProjectBrowser::RaiseAllWindows);
-    connect(menu->addAction(QStringLiteral("Close all")), &QAction::triggered, this,
+    connect(menu->addAction(QStringLiteral("Close all")), &QAction::triggered, mpBrowser,
             &KelProjectBrowser::CloseAllWindows);
 }

@@ -1,4 +1,4 @@
-// Loading and saving the project file, and the project commands around them.
+#include "kelprojectcontroller.h"
 #include "kelprojectbrowser.h"
 
 #include "workspace/wspexternalsavedialog.h"
@@ -9,21 +9,22 @@
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
-const char* const KelProjectBrowser::msRecentFiles = "recentFileList";
-const char* const KelProjectBrowser::msGeometry = "geometry:browser:";
-const char* const KelProjectBrowser::msFileDialog = "stateFileDialog";
+const char* const KelProjectController::msRecentFiles = "recentFileList";
+const char* const KelProjectController::msGeometry = "geometry:browser:";
+const char* const KelProjectController::msFileDialog = "stateFileDialog";
 
 namespace {
 
 const QString kTitle = QStringLiteral("Kelnora");
+const std::string kGuiState = "GuiState";
 
 // Shows the wait cursor for the lifetime of the guard.
 class WaitCursor {
@@ -40,7 +41,7 @@ MokFileRequest ProjectFileRequest(const QString& title)
     request.mTitle = title;
     request.mFilters = QStringList{QStringLiteral("Kelnora-Project-Files (*.pro)"), QStringLiteral("Any File (*.*)")};
     request.mDefaultSuffix = QStringLiteral("pro");
-    request.mSettingsKey = QString::fromLatin1(KelProjectBrowser::msFileDialog);
+    request.mSettingsKey = QString::fromLatin1(KelProjectController::msFileDialog);
     return request;
 }
 
@@ -68,14 +69,57 @@ void SetWorkingDirectory(const QString& projectFile, const char* warning)
 
 } // namespace
 
-void KelProjectBrowser::SetCurrentFile(const QString& fileName)
+KelProjectController::KelProjectController(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)
+{
+    CreateSections();
+    SetCurrentFile(QString());
+}
+
+void KelProjectController::CreateSections()
+{
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    KelProjectSection variables;
+    variables.mLabel = pool->Label();
+    variables.mClear = [pool] { pool->Clear(); };
+    variables.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
+    variables.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
+    mProjectFile.Add(variables);
+
+    // Which item windows are open. Nothing of the window state is recorded yet; the
+    // section is kept so that files of versions that record it read back unchanged.
+    KelProjectSection guiState;
+    guiState.mLabel = QString::fromStdString(kGuiState);
+    guiState.mClear = [] {};
+    guiState.mRead = [](orvane::TokenReader& reader) {
+        reader.ReadBegin(kGuiState);
+        reader.ReadEnd(kGuiState);
+    };
+    guiState.mWrite = [](orvane::TokenWriter& writer) {
+        writer.WriteBegin(kGuiState);
+        writer.WriteEnd(kGuiState);
+    };
+    guiState.mNewLine = false;
+    mProjectFile.Add(guiState);
+}
+
+QString KelProjectController::ProjectBaseName() const
+{
+    return QFileInfo(mCurrentFile).baseName();
+}
+
+QStringList KelProjectController::RecentFiles()
+{
+    return QSettings().value(msRecentFiles).toStringList().mid(0, msMaxRecentFiles);
+}
+
+void KelProjectController::SetCurrentFile(const QString& fileName)
 {
     mCurrentFile = fileName;
     if (fileName.isEmpty()) {
-        setWindowTitle(kTitle + QStringLiteral("[*]"));
+        mpBrowser->setWindowTitle(kTitle + QStringLiteral("[*]"));
         return;
     }
-    setWindowTitle(QStringLiteral("%1[*] - %2").arg(StrippedName(fileName), kTitle));
+    mpBrowser->setWindowTitle(QStringLiteral("%1[*] - %2").arg(KelProjectBrowser::StrippedName(fileName), kTitle));
     QSettings settings;
     QStringList files = settings.value(msRecentFiles).toStringList();
     files.removeAll(fileName);
@@ -85,15 +129,15 @@ void KelProjectBrowser::SetCurrentFile(const QString& fileName)
     settings.setValue(msRecentFiles, files);
 }
 
-void KelProjectBrowser::StoreGeometry()
+void KelProjectController::StoreGeometry()
 {
-    QSettings().setValue(msGeometry + StrippedName(mCurrentFile), saveGeometry());
+    QSettings().setValue(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile), mpBrowser->saveGeometry());
 }
 
-void KelProjectBrowser::LoadProject(const QString& name)
+void KelProjectController::LoadProject(const QString& name)
 {
     const QString fileName = QFileInfo(name).absoluteFilePath();
-    StatusBarMessage(QStringLiteral("Loading project ..."));
+    mpBrowser->StatusBarMessage(QStringLiteral("Loading project ..."));
     QString error;
     {
         WaitCursor wait;
@@ -110,102 +154,102 @@ void KelProjectBrowser::LoadProject(const QString& name)
         // this empty one: the project becomes untitled.
         mProjectFile.Clear();
         SetCurrentFile(QString());
-        Modified(false);
+        mpBrowser->Modified(false);
         MokPrompt::Warning(kTitle, QStringLiteral("Cannot read file %1").arg(fileName),
                            QStringLiteral("libORVANE Error: ") + error);
         return;
     }
     SetCurrentFile(QFileInfo(fileName).canonicalFilePath());
-    StatusBarMessage(QStringLiteral("Loading variables ..."));
-    mpVariablePool->LoadAll();
-    StatusBarMessage(QStringLiteral("Loading: done"), 5000);
-    Modified(false);
-    ShowVariables(true);
-    ActivateBrowser();
-    restoreGeometry(QSettings().value(msGeometry + StrippedName(mCurrentFile)).toByteArray());
+    mpBrowser->StatusBarMessage(QStringLiteral("Loading variables ..."));
+    mpBrowser->VariablePool()->LoadAll();
+    mpBrowser->StatusBarMessage(QStringLiteral("Loading: done"), 5000);
+    mpBrowser->Modified(false);
+    mpBrowser->ShowVariables(true);
+    mpBrowser->ActivateBrowser();
+    mpBrowser->restoreGeometry(
+        QSettings().value(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile)).toByteArray());
     SetWorkingDirectory(fileName, "KelProjectBrowser::LoadProject(...): failed to set working dir");
 }
 
-int KelProjectBrowser::SaveProject(const QString& name)
+int KelProjectController::SaveProject(const QString& name)
 {
     // Saving changes the working directory: a relative name would name another file then.
     const QString fileName = QFileInfo(name).absoluteFilePath();
-    StatusBarMessage(QStringLiteral("Saving project ..."));
+    mpBrowser->StatusBarMessage(QStringLiteral("Saving project ..."));
     // Relative links of variables resolve against the project's directory; a save that
     // does not happen leaves them resolving against the project they belong to.
-    const QString previousDir = mpVariablePool->FileDir();
-    mpVariablePool->FileDir(QFileInfo(fileName).absolutePath());
-    WspExternalSaveDialog externalSave(mpVariablePool, this);
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    const QString previousDir = pool->FileDir();
+    pool->FileDir(QFileInfo(fileName).absolutePath());
+    WspExternalSaveDialog externalSave(pool, mpBrowser);
     externalSave.DiscardButton(true);
     externalSave.Message(QStringLiteral("<b>Saving Project to file \"%1\"</b>").arg(fileName));
     if (externalSave.exec() == 0) {
-        mpVariablePool->FileDir(previousDir);
-        StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
+        pool->FileDir(previousDir);
+        mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
         return 2;
     }
     try {
         WaitCursor wait;
         mProjectFile.Write(fileName);
     } catch (const orvane::Exception&) {
-        mpVariablePool->FileDir(previousDir);
-        StatusBarMessage(QStringLiteral("Saving project ... error in writing project file"), 5000);
+        pool->FileDir(previousDir);
+        mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... error in writing project file"), 5000);
         MokPrompt::Warning(kTitle, QStringLiteral("Cannot write file %1").arg(fileName));
         return 2;
     }
     StoreGeometry();
     SetCurrentFile(fileName);
-    StatusBarMessage(QStringLiteral("Project saved"), 5000);
-    Modified(false);
+    mpBrowser->StatusBarMessage(QStringLiteral("Project saved"), 5000);
+    mpBrowser->Modified(false);
     SetWorkingDirectory(fileName, "KelProjectBrowser::SaveProject(...): failed to set working dir");
     return 1;
 }
 
-void KelProjectBrowser::New()
+void KelProjectController::New()
 {
-    if (mModified) {
+    if (mpBrowser->Modified()) {
         const int answer = AskSaveDiscardCancel(
             QMessageBox::Warning,
-            QStringLiteral("Do you want to save the current project \"%1\"?").arg(StrippedName(mCurrentFile)),
+            QStringLiteral("Do you want to save the current project \"%1\"?")
+                .arg(KelProjectBrowser::StrippedName(mCurrentFile)),
             QString(), 0);
         if (answer == 2 || (answer == 0 && Save() == 2))
             return;
     }
     mProjectFile.Clear();
     SetCurrentFile(QString());
-    mpVariablePool->Insert(0);
-    Modified(false);
-    ShowVariables(true);
-    ShowVariable(mpVariablePool->At(0)->Name(), true);
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    pool->Insert(0);
+    mpBrowser->Modified(false);
+    mpBrowser->ShowVariables(true);
+    mpBrowser->ShowVariable(pool->At(0)->Name(), true);
 }
 
-void KelProjectBrowser::Open()
+void KelProjectController::Open()
 {
-    if (mModified && !MaybeSave())
+    if (mpBrowser->Modified() && !MaybeSave())
         return;
-    MokFileRequest request = ProjectFileRequest(QStringLiteral("Open Project"));
-    const QString fileName = MokPrompt::OpenFileName(request);
+    const QString fileName = MokPrompt::OpenFileName(ProjectFileRequest(QStringLiteral("Open Project")));
     if (!fileName.isEmpty())
         LoadProject(fileName);
 }
 
-void KelProjectBrowser::OpenRecentFile()
+void KelProjectController::OpenRecentFile(const QString& fileName)
 {
-    auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
+    if (mpBrowser->Modified() && !MaybeSave())
         return;
-    if (mModified && !MaybeSave())
-        return;
-    LoadProject(action->data().toString());
+    LoadProject(fileName);
 }
 
-int KelProjectBrowser::Save()
+int KelProjectController::Save()
 {
     if (mCurrentFile.isEmpty())
         return SaveAs();
     return SaveProject(mCurrentFile);
 }
 
-int KelProjectBrowser::SaveAs()
+int KelProjectController::SaveAs()
 {
     const QString fileName = MokPrompt::SaveFileName(ProjectFileRequest(QStringLiteral("Save Project")));
     if (fileName.isEmpty())
@@ -213,7 +257,7 @@ int KelProjectBrowser::SaveAs()
     return SaveProject(fileName);
 }
 
-bool KelProjectBrowser::MaybeSave()
+bool KelProjectController::MaybeSave()
 {
     const QString informative =
         mCurrentFile.isEmpty() ? QStringLiteral("<p>Do you want to save your changes?</p>")
@@ -221,27 +265,13 @@ bool KelProjectBrowser::MaybeSave()
     switch (AskSaveDiscardCancel(QMessageBox::Information,
                                  QStringLiteral("<p><b>The document has been modified.</b></p> "), informative, -1)) {
     case 0: return Save() != 2;
-    case 1: Modified(false); return true;
+    case 1: mpBrowser->Modified(false); return true;
     default: return false;
     }
 }
 
-void KelProjectBrowser::Exit()
+bool KelProjectController::MayClose()
 {
     StoreGeometry();
-    if (mModified && !MaybeSave())
-        return;
-    CloseAllWindows();
-    QApplication::closeAllWindows();
-}
-
-void KelProjectBrowser::closeEvent(QCloseEvent* event)
-{
-    StoreGeometry();
-    if (mModified && !MaybeSave()) {
-        event->ignore();
-        return;
-    }
-    CloseAllWindows();
-    QMainWindow::closeEvent(event);
+    return !mpBrowser->Modified() || MaybeSave();
 }
