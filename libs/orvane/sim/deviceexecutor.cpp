@@ -61,7 +61,8 @@ void DeviceExecutor::SyncTime()
     if (lag <= 0)
         return;
     Proposal proposal = ProposeNextTransition();
-    if (proposal.first != 0 && proposal.second >= 0 && proposal.second < lag)
+    if (proposal.first != 0 && !mpDevice->Inputs().Exists(proposal.first) && proposal.second >= 0
+        && proposal.second < lag)
         lag = proposal.second;
     if (lag == 0)
         return;

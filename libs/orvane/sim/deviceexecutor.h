@@ -9,10 +9,13 @@ namespace orvane {
 // "DeviceExecutor". The device is not owned and survives Clear().
 //
 // SyncTime() lets the executor's time catch up with the device's time (not past an event
-// that the proposal has due earlier); SyncEvents() executes an enabled waiting input of
+// other than a device input that the proposal has due earlier); SyncEvents() executes an enabled waiting input of
 // the device, else a proposed event that is due now, and reports an executed output to
 // the device. A device time that the composition cannot reach raises stop flag 2.
 // SyncWaitMs(ms) waits for the device alone and touches nothing of the executor.
+//
+// Reading replaces the whole configuration; a malformed file throws and leaves an empty
+// executor (the device pointer stays), never a part of the file's components.
 //
 // Its token form is the ".sim" file, the simulator's configuration:
 //   <Executor> <Generators> <TimedGenerator name="g1"> ... </TimedGenerator> ... </Generators>
@@ -33,6 +36,7 @@ public:
     const std::string& DeviceFile() const { return mDeviceFile; }
     void DeviceFile(const std::string& name) { mDeviceFile = name; }
 
+    using ProposingExecutor::Reset;
     void Reset() override;
     bool ExecuteEvent(Idx ev) override;
     void SyncTime();
