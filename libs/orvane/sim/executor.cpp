@@ -197,7 +197,7 @@ EventSet Executor::EnabledEvents() const
 
 bool Executor::ExecuteTime(tpTime::Type duration)
 {
-    if (duration == tpTime::UnDef || duration < 0 || !mTimeDelays.Contains(duration))
+    if (duration == tpTime::UnDef || duration == tpTime::Max || duration < 0 || !mTimeDelays.Contains(duration))
         return false;
     for (tpTime::Type& value : mValues)
         value = tpTime::Sum(value, duration);

@@ -54,7 +54,7 @@ public:
     bool IsEnabled(Idx ev) const { return EventDelays(ev).Contains(0); }
     EventSet EnabledEvents() const;
 
-    // False and no change for a delay that is undefined, negative or not allowed.
+    // False and no change for a delay that is undefined, infinite, negative or not allowed.
     bool ExecuteTime(tpTime::Type duration);
     // False and no change for an event that is not enabled.
     bool ExecuteEvent(Idx ev);

@@ -135,7 +135,7 @@ bool ParallelExecutor::IsBlocking() const
 
 bool ParallelExecutor::ExecuteTime(tpTime::Type duration)
 {
-    if (duration == tpTime::UnDef || duration < 0 || !mTimeDelays.Contains(duration))
+    if (duration == tpTime::UnDef || duration == tpTime::Max || duration < 0 || !mTimeDelays.Contains(duration))
         return false;
     for (Executor& e : mExecutors)
         e.ExecuteTime(duration);

@@ -97,7 +97,7 @@ TEST(ParallelExecutorTest, TimeWithGuardsInvariantsAndResets)
     std::vector<Step> steps = {
         {"a", 0, false, 0, ""},   {"t", 6, false, 0, ""},  {"t", -1, false, 0, ""}, {"t", tpTime::UnDef, false, 0, ""},
         {"t", 2, true, 2, ""},    {"a", 0, false, 2, ""},  {"t", 1, true, 3, "a"},  {"t", 2, true, 5, "a"},
-        {"t", 1, false, 5, "a"},  {"a", 0, true, 5, ""},   {"t", 3, true, 8, "b"},  {"b", 0, true, 8, ""},
+        {"t", 1, false, 5, "a"},  {"a", 0, true, 5, ""},   {"t", 3, true, 8, "b"},  {"b", 0, true, 8, "a"},
     };
     for (const Step& s : steps) {
         bool ok = s.what == "t" ? e.ExecuteTime(s.delay) : e.ExecuteEvent(Ev(s.what));

@@ -37,7 +37,8 @@ TimedGenerator MakeTimed(const std::string& name, const std::vector<std::string>
         g.SetTransition(t.x1, t.ev, t.x2);
         Transition tr(g.StateIndex(t.x1), g.EventIndex(t.ev), g.StateIndex(t.x2));
         TimeConstraint guard = Constraint(t.guard);
-        for (Idx c : guard.ActiveClocks().Elements())
+        ClockSet used = guard.ActiveClocks();
+        for (Idx c : used.Elements())
             g.InsClock(guard.ClockName(c));
         g.Guard(tr, guard);
         std::istringstream in(t.resets);
@@ -51,7 +52,8 @@ TimedGenerator MakeTimed(const std::string& name, const std::vector<std::string>
     }
     for (const auto& inv : invariants) {
         TimeConstraint c = Constraint(inv.second);
-        for (Idx clock : c.ActiveClocks().Elements())
+        ClockSet used = c.ActiveClocks();
+        for (Idx clock : used.Elements())
             g.InsClock(c.ClockName(clock));
         g.Invariant(g.StateIndex(inv.first), c);
     }
