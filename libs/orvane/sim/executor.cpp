@@ -108,7 +108,7 @@ void Executor::Reset()
 
 bool Executor::CurrentState(Idx state, const std::vector<tpTime::Type>& values)
 {
-    if (!mPositions.count(state) || values.size() != mClocks.size())
+    if (!Fits(state, values))
         return false;
     mState = state;
     mValues = values;

@@ -44,6 +44,10 @@ public:
     // Restores a state taken from CurrentState() and ClockValues(); false (and no change)
     // for a state the generator lacks or a clock vector of another size.
     bool CurrentState(Idx state, const std::vector<tpTime::Type>& values);
+    bool Fits(Idx state, const std::vector<tpTime::Type>& values) const
+    {
+        return mPositions.count(state) && values.size() == mClocks.size();
+    }
 
     // The delays d >= 0 that the invariant of the current state allows.
     const DelaySet& EnabledDelays() const { return mTimeDelays; }

@@ -70,14 +70,12 @@ bool ParallelExecutor::CurrentParallelState(const ParallelTimedState& state)
 {
     if (state.State.size() != mExecutors.size() || state.Value.size() != mExecutors.size())
         return false;
-    std::vector<Executor> backup = mExecutors;
     for (std::size_t i = 0; i < mExecutors.size(); ++i) {
-        if (!mExecutors[i].CurrentState(state.State[i], state.Value[i])) {
-            mExecutors = backup;
-            UpdateState();
+        if (!mExecutors[i].Fits(state.State[i], state.Value[i]))
             return false;
-        }
     }
+    for (std::size_t i = 0; i < mExecutors.size(); ++i)
+        mExecutors[i].CurrentState(state.State[i], state.Value[i]);
     UpdateState();
     return true;
 }

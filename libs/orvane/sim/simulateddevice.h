@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-// The simulated device: it plays a script of input events at given device times and may
+// The simulated device (help page "kelnora_simdevice.html"): it plays a script of input events at given device times and may
 // echo outputs back as inputs. It touches no network and no hardware.
 //
 // File format ("*.dev", one section of the token format):
