@@ -53,6 +53,17 @@ long long DelaySet::DelayAfterMeasure(long long amount) const
     return -1;
 }
 
+TimeInterval DelaySet::FromZero() const
+{
+    TimeInterval interval;
+    if (!Contains(0)) {
+        interval.SetEmpty();
+        return interval;
+    }
+    long long hi = mRanges.front().second;
+    return TimeInterval(0, true, tpTime::Type(hi), hi != kUnbounded);
+}
+
 void DelaySet::Intersect(const DelaySet& other)
 {
     std::vector<Range> out;

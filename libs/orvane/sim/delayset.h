@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvane/sets/tptime.h"
+#include "orvane/sets/timeinterval.h"
 
 #include <utility>
 #include <vector>
@@ -33,6 +33,10 @@ public:
     long long MeasureUpTo(long long d) const;
     // The delay at which the set has been passed through for `amount` units, or -1.
     long long DelayAfterMeasure(long long amount) const;
+
+    // The delays from 0 up to the end of the first range, as a time interval: the time that
+    // may pass without a gap. Empty when the set does not hold 0.
+    TimeInterval FromZero() const;
 
     void Intersect(const DelaySet& other);
     void Unite(const DelaySet& other);

@@ -162,13 +162,7 @@ void Executor::UpdateTime()
 
 TimeInterval Executor::EnabledTime() const
 {
-    TimeInterval interval;
-    if (mTimeDelays.Empty()) {
-        interval.SetEmpty();
-        return interval;
-    }
-    long long hi = mTimeDelays.Ranges().front().second;
-    return TimeInterval(0, true, tpTime::Type(hi), hi != DelaySet::kUnbounded);
+    return mTimeDelays.FromZero();
 }
 
 DelaySet Executor::EventDelays(Idx ev) const

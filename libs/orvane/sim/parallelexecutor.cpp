@@ -108,13 +108,7 @@ void ParallelExecutor::UpdateState()
 
 TimeInterval ParallelExecutor::EnabledTime() const
 {
-    TimeInterval interval;
-    if (mTimeDelays.Empty()) {
-        interval.SetEmpty();
-        return interval;
-    }
-    long long hi = mTimeDelays.Ranges().front().second;
-    return TimeInterval(0, true, tpTime::Type(hi), hi != DelaySet::kUnbounded);
+    return mTimeDelays.FromZero();
 }
 
 DelaySet ParallelExecutor::EventDelays(Idx ev) const
