@@ -35,4 +35,20 @@ tpTime::Type tpTime::FromStr(const std::string& text)
     return Type(value);
 }
 
+tpTime::Type tpTime::Sum(Type a, Type b)
+{
+    if (a == UnDef || b == UnDef)
+        return UnDef;
+    if (a == Max || b == Max)
+        return a == Min || b == Min ? UnDef : Max;
+    if (a == Min || b == Min)
+        return Min;
+    long long sum = (long long)a + b;
+    if (sum >= Max)
+        return Max - 1;
+    if (sum <= Min)
+        return Min + 1;
+    return Type(sum);
+}
+
 } // namespace orvane

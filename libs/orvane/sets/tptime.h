@@ -16,6 +16,11 @@ struct tpTime {
     static std::string Str(Type time);
     // Inverse of Str; throws orvane::Exception for any other text.
     static Type FromStr(const std::string& text);
+
+    // a + b without wrapping: undefined with an undefined side, inf with an inf side (and
+    // no -inf side), -inf with a -inf side; finite sums saturate at Min + 1 and Max - 1, so
+    // that adding finite times never produces one of the reserved values.
+    static Type Sum(Type a, Type b);
 };
 
 } // namespace orvane

@@ -1,0 +1,140 @@
+// Passes per second of the simulation executors: one pass is a proposal with its time and
+// event step, as the simulator's run performs it.
+#include "orvane/sim/deviceexecutor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+using namespace orvane;
+
+namespace {
+
+// n components of `states` states in a ring each. Component i moves on its private event
+// in even states and on "s<i>" in odd ones; component i+1 follows "s<i>" in every state
+// with a self-loop, so every shared event synchronises two components and nothing blocks.
+DeviceExecutor Ring(int n, int states, bool stochastic)
+{
+    DeviceExecutor e;
+    for (int i = 0; i < n; ++i) {
+        TimedGenerator g;
+        g.Name("C" + std::to_string(i));
+        for (int x = 1; x <= states; ++x)
+            g.InsState("x" + std::to_string(x));
+        g.SetInitState("x1");
+        std::string own = "s" + std::to_string(i);
+        std::string before = "s" + std::to_string((i + n - 1) % n);
+        g.InsEvent(own);
+        g.InsEvent(before);
+        g.InsEvent("p" + std::to_string(i));
+        for (int x = 1; x <= states; ++x) {
+            std::string from = "x" + std::to_string(x);
+            std::string to = "x" + std::to_string(x % states + 1);
+            g.SetTransition(from, x % 2 ? own : "p" + std::to_string(i), to);
+            if (before != own)
+                g.SetTransition(from, before, from);
+        }
+        e.Insert(g);
+    }
+    if (stochastic) {
+        for (Idx ev : e.ParallelExecutor::Alphabet().Elements()) {
+            SimEventAttribute a;
+            a.SetStochastic(SimEventAttribute::Trigger, SimEventAttribute::Exponential, {0, 100, 0.2});
+            e.EventAttribute(ev, a);
+        }
+    }
+    e.TraceClear(1000);
+    e.Reset(0);
+    return e;
+}
+
+void Pass(DeviceExecutor& e)
+{
+    auto p = e.ProposeNextTransition();
+    e.ExecuteTime(p.second);
+    e.ExecuteEvent(p.first);
+    if (e.BreakBlocking())
+        e.Reset(0);
+}
+
+void BM_Pass(benchmark::State& state)
+{
+    DeviceExecutor e = Ring(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+    for (auto _ : state)
+        Pass(e);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Pass)->ArgsProduct({{1, 2, 4, 8, 16, 32}, {10, 100}, {0, 1}})->ArgNames({"comps", "states", "stoch"});
+
+void BM_PassLogged(benchmark::State& state)
+{
+    DeviceExecutor e = Ring(int(state.range(0)), 10, false);
+    e.LogOpen("/dev/null", 15);
+    for (auto _ : state)
+        Pass(e);
+    e.LogClose();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PassLogged)->Arg(16)->ArgName("comps");
+
+void BM_ProposeCached(benchmark::State& state)
+{
+    DeviceExecutor e = Ring(16, 10, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.ProposeNextTransition());
+}
+BENCHMARK(BM_ProposeCached);
+
+// A fresh proposal: an attribute change drops the cached one.
+void BM_ProposeFresh(benchmark::State& state)
+{
+    DeviceExecutor e = Ring(16, 10, true);
+    Idx ev = *e.ParallelExecutor::Alphabet().Elements().begin();
+    SimEventAttribute a = e.EventAttribute(ev);
+    for (auto _ : state) {
+        e.EventAttribute(ev, a);
+        benchmark::DoNotOptimize(e.ProposeNextTransition());
+    }
+}
+BENCHMARK(BM_ProposeFresh);
+
+void BM_RevertToStep(benchmark::State& state)
+{
+    DeviceExecutor e = Ring(16, 10, true);
+    int k = int(state.range(0));
+    for (int i = 0; i < 1000; ++i)
+        Pass(e);
+    int base = e.CurrentStep() - k;
+    for (auto _ : state) {
+        e.RevertToStep(base);
+        state.PauseTiming();
+        for (int i = 0; i < k; ++i)
+            Pass(e);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RevertToStep)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->ArgName("k");
+
+void BM_Conditions(benchmark::State& state)
+{
+    DeviceExecutor e = Ring(16, 10, false);
+    SimConditionSet conditions;
+    for (int c = 0; c < state.range(0); ++c) {
+        SimConditionAttribute attr;
+        attr.Enabled(true);
+        IndexSet states;
+        states.Insert(Idx(c % 10 + 1));
+        attr.StateSet(c % 16, states);
+        conditions.Attribute(conditions.Insert("c" + std::to_string(c)), attr);
+    }
+    e.Conditions(conditions);
+    e.Reset(0);
+    for (auto _ : state)
+        Pass(e);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Conditions)->Arg(0)->Arg(5)->Arg(20)->ArgName("conds");
+
+} // namespace
+
+BENCHMARK_MAIN();

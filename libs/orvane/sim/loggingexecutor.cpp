@@ -1,0 +1,240 @@
+#include "loggingexecutor.h"
+
+#include "orvane/base/exception.h"
+
+namespace orvane {
+
+LoggingExecutor::LoggingExecutor()
+{
+    OpenSample();
+}
+
+LoggingExecutor::LoggingExecutor(const LoggingExecutor& other) : ParallelExecutor(other)
+{
+    LoggingExecutor::DoAssign(other);
+}
+
+LoggingExecutor::~LoggingExecutor()
+{
+    LogClose();
+}
+
+void LoggingExecutor::DoAssign(const Type& src)
+{
+    ParallelExecutor::DoAssign(src);
+    if (auto* o = dynamic_cast<const LoggingExecutor*>(&src)) {
+        if (o == this)
+            return;
+        mTraceCapacity = o->mTraceCapacity;
+        Conditions(o->mConditions);
+    }
+    LoggingExecutor::Reset();
+}
+
+void LoggingExecutor::Reset()
+{
+    ParallelExecutor::Reset();
+    mStopFlags = 0;
+    ResetConditions();
+    TraceClear();
+    if (IsBlocking())
+        RaiseStopFlag(2);
+}
+
+void LoggingExecutor::TraceClear(int capacity)
+{
+    if (capacity > 0)
+        mTraceCapacity = std::size_t(capacity);
+    mTrace.clear();
+    mConditionMemo.clear();
+    OpenSample();
+}
+
+void LoggingExecutor::OpenSample()
+{
+    TraceSample sample;
+    sample.State = CurrentParallelState();
+    sample.Step = CurrentStep();
+    sample.Time = CurrentTime();
+    mTrace.push_back(std::move(sample));
+    mConditionMemo.push_back(mConditionStates);
+    while (mTrace.size() > mTraceCapacity) {
+        mTrace.pop_front();
+        mConditionMemo.pop_front();
+    }
+}
+
+const LoggingExecutor::TraceSample* LoggingExecutor::TraceAtStep(int step) const
+{
+    if (mTrace.empty() || step < mTrace.front().Step || step > mTrace.back().Step)
+        return nullptr;
+    return &mTrace[std::size_t(step - mTrace.front().Step)];
+}
+
+bool LoggingExecutor::ExecuteTime(tpTime::Type duration)
+{
+    if (!ParallelExecutor::ExecuteTime(duration))
+        return false;
+    mStopFlags = 0;
+    TraceSample& current = mTrace.back();
+    current.Duration = tpTime::Sum(current.Duration, duration);
+    current.State = CurrentParallelState();
+    if (IsBlocking())
+        RaiseStopFlag(2);
+    return true;
+}
+
+bool LoggingExecutor::ExecuteEvent(Idx ev)
+{
+    if (!ParallelExecutor::ExecuteEvent(ev))
+        return false;
+    mStopFlags = 0;
+    mTrace.back().Event = ev;
+    LogStep(mTrace.back());
+    EvaluateConditions(ev);
+    OpenSample();
+    if (IsBlocking())
+        RaiseStopFlag(2);
+    return true;
+}
+
+bool LoggingExecutor::RevertToStep(int step)
+{
+    const TraceSample* sample = TraceAtStep(step);
+    if (!sample)
+        return false;
+    std::size_t keep = std::size_t(step - mTrace.front().Step) + 1;
+    TraceSample target = *sample;
+    if (!ParallelExecutor::CurrentParallelState(target.State))
+        return false;
+    CurrentStepTime(target.Step, target.Time);
+    UpdateState();
+    mTrace.resize(keep);
+    mConditionMemo.resize(keep);
+    mTrace.back().Duration = 0;
+    mTrace.back().Event = 0;
+    // The memo holds pointers into this executor's own condition set, which is unchanged.
+    mConditionStates = mConditionMemo.back();
+    mStopFlags = IsBlocking() ? 2 : 0;
+    if (mLog)
+        *mLog << "% revert to step " << step << "\n";
+    return true;
+}
+
+void LoggingExecutor::Conditions(const SimConditionSet& conditions)
+{
+    mConditions = conditions;
+    // Private data, so that the pointers to its attributes stay valid.
+    mConditions.Lock();
+    for (Idx c : mConditions.Elements()) {
+        if (mConditions.Attribute(c).Enabled()) {
+            SimConditionAttribute* attr = mConditions.Attributep(c);
+            attr->mDurationDensity.Clear();
+            attr->mPeriodDensity.Clear();
+        }
+    }
+    ResetConditions();
+    TraceClear();
+}
+
+void LoggingExecutor::ResetConditions()
+{
+    mConditionStates.clear();
+    for (Idx c : mConditions.Elements()) {
+        if (!mConditions.Attribute(c).Enabled())
+            continue;
+        SimConditionAttribute* attr = mConditions.Attributep(c);
+        attr->mDurationDensity.Clear();
+        attr->mPeriodDensity.Clear();
+        mConditionStates.push_back({c, attr, false, 0, tpTime::UnDef});
+    }
+    EvaluateConditions(0);
+}
+
+void LoggingExecutor::Activate(ConditionState& c, bool active)
+{
+    if (active == c.mActive)
+        return;
+    c.mActive = active;
+    if (active) {
+        if (c.mLastActivation != tpTime::UnDef)
+            c.mpAttribute->mPeriodDensity.Sample((long long)CurrentTime() - c.mLastActivation);
+        c.mLastActivation = CurrentTime();
+        c.mSince = CurrentTime();
+        if (c.mpAttribute->Breakpoint())
+            RaiseStopFlag(1);
+    } else {
+        c.mpAttribute->mDurationDensity.Sample((long long)CurrentTime() - c.mSince);
+    }
+}
+
+void LoggingExecutor::EvaluateConditions(Idx ev)
+{
+    for (ConditionState& c : mConditionStates) {
+        const SimConditionAttribute& attr = *c.mpAttribute;
+        if (!attr.IsEventCondition())
+            Activate(c, attr.Holds(CurrentParallelState().State));
+        else if (ev != 0 && !c.mActive && attr.StartEvents().Exists(ev))
+            Activate(c, true);
+        else if (ev != 0 && c.mActive && attr.StopEvents().Exists(ev))
+            Activate(c, false);
+    }
+}
+
+void LoggingExecutor::LogOpen(const std::string& fileName, int mode, std::ios::openmode openMode)
+{
+    LogClose();
+    auto log = std::make_unique<std::ofstream>(fileName, openMode | std::ios::out);
+    if (!log->is_open())
+        throw Exception("LoggingExecutor::LogOpen", "cannot open log file \"" + fileName + "\"\n", 2);
+    *log << "% Kelnora simulation log\n% components:";
+    for (int i = 0; i < Size(); ++i)
+        *log << " " << ExecutorAt(i).Generator().Name();
+    *log << "\n";
+    mLog = std::move(log);
+    mLogMode = mode;
+}
+
+void LoggingExecutor::LogClose()
+{
+    if (!mLog)
+        return;
+    LogStep(mTrace.back());
+    if (mLogMode & 8)
+        LogStatistics();
+    mLog.reset();
+}
+
+void LoggingExecutor::LogStep(const TraceSample& sample)
+{
+    if (!mLog)
+        return;
+    std::ostream& log = *mLog;
+    log << "step " << sample.Step;
+    if (mLogMode & 4)
+        log << " time " << tpTime::Str(sample.Time) << " duration " << tpTime::Str(sample.Duration);
+    if (mLogMode & 1) {
+        log << " states (";
+        for (std::size_t i = 0; i < sample.State.State.size(); ++i)
+            log << (i ? "," : "") << ExecutorAt(int(i)).Generator().SStr(sample.State.State[i]);
+        log << ")";
+    }
+    if ((mLogMode & 2) && sample.Event != 0)
+        log << " event " << EStr(sample.Event);
+    log << "\n";
+    log.flush();
+}
+
+void LoggingExecutor::LogStatistics()
+{
+    for (const ConditionState& c : mConditionStates) {
+        *mLog << "% condition " << mConditions.SymbolicName(c.mCondition) << "\n";
+        for (const SampledDensityFunction* density : {&c.mpAttribute->mDurationDensity, &c.mpAttribute->mPeriodDensity}) {
+            SampledDensityFunction compiled(*density);
+            compiled.Compile();
+            *mLog << compiled.Str();
+        }
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "parallelexecutor.h"
+#include "simconditionset.h"
+
+#include <deque>
+#include <fstream>
+#include <memory>
+
+namespace orvane {
+
+// A parallel executor that keeps a trace of its steps, evaluates conditions and writes a
+// log file.
+//
+// Trace: a ring of at most TraceClear(n) samples, one per step. The current sample is the
+// last one; a time step grows its duration, an event closes it (its Event becomes the
+// event) and opens the sample of the next step at the time the event occurred.
+//
+// Conditions (see SimConditionSet) are evaluated after every event and reset; reverting
+// restores whether each was active. Stop flags, recomputed by every step: 1 when a break
+// condition became active, 2 when the composition blocks (no event is enabled and no time
+// can pass) or a device synchronisation failed.
+//
+// Log file, one line per closed step and one for the current step at LogClose:
+//   step <n> [time <t> duration <d>] [states (<x1>,<x2>,...)] [event <name>]
+// with the fields that the mode selects (1 states, 2 events, 4 time); lines starting with
+// "%" are comments: a header naming the components, reverts, and with mode bit 8 the
+// statistics of every enabled condition at LogClose.
+class LoggingExecutor : public ParallelExecutor {
+public:
+    struct TraceSample {
+        ParallelTimedState State;
+        int Step = 0;
+        tpTime::Type Time = 0;
+        tpTime::Type Duration = 0;
+        Idx Event = 0;  // the event that left the step, 0 while the step is current
+    };
+    using TraceIterator = std::deque<TraceSample>::const_iterator;
+
+    LoggingExecutor();
+    LoggingExecutor(const LoggingExecutor& other);
+    ~LoggingExecutor() override;
+
+    void Reset() override;
+    bool ExecuteTime(tpTime::Type duration) override;
+    bool ExecuteEvent(Idx ev) override;
+    // Back to the state at the start of step k; false (and no change) when step k is not
+    // in the trace.
+    virtual bool RevertToStep(int step);
+
+    // Empties the trace, keeps at most capacity samples from now on (capacity < 1: keeps
+    // the former one), and opens the current sample.
+    void TraceClear(int capacity = -1);
+    const TraceSample* TraceCurrent() const { return mTrace.empty() ? nullptr : &mTrace.back(); }
+    const TraceSample* TraceAtStep(int step) const;
+    TraceIterator TraceBegin() const { return mTrace.begin(); }
+    TraceIterator TraceEnd() const { return mTrace.end(); }
+    int TraceLength() const { return int(mTrace.size()); }
+
+    const SimConditionSet& Conditions() const { return mConditions; }
+    // Takes a copy of the conditions; their densities start empty.
+    void Conditions(const SimConditionSet& conditions);
+    SimConditionSet::Iterator ConditionsBegin() const { return mConditions.Begin(); }
+    SimConditionSet::Iterator ConditionsEnd() const { return mConditions.End(); }
+    const SimConditionAttribute& Condition(Idx condition) const { return mConditions.Attribute(condition); }
+
+    // Opens the log file; throws orvane::Exception when it cannot be opened.
+    void LogOpen(const std::string& fileName, int mode = 15, std::ios::openmode openMode = std::ios::out | std::ios::trunc);
+    void LogClose();
+    bool LogOpened() const { return mLog != nullptr; }
+
+    bool BreakCondition() const { return mStopFlags & 1; }
+    bool BreakBlocking() const { return mStopFlags & 2; }
+    int StopFlags() const { return mStopFlags; }
+
+protected:
+    void DoAssign(const Type& src) override;
+    void RaiseStopFlag(int flag) { mStopFlags |= flag; }
+
+private:
+    struct ConditionState {
+        Idx mCondition;
+        SimConditionAttribute* mpAttribute;
+        bool mActive;
+        tpTime::Type mSince;
+        tpTime::Type mLastActivation;
+    };
+    void OpenSample();
+    void ResetConditions();
+    void EvaluateConditions(Idx ev);
+    void Activate(ConditionState& c, bool active);
+    void LogStep(const TraceSample& sample);
+    void LogStatistics();
+
+    std::deque<TraceSample> mTrace;
+    // Beside each sample, the conditions' state at its start.
+    std::deque<std::vector<ConditionState>> mConditionMemo;
+    std::size_t mTraceCapacity = 1000;
+    SimConditionSet mConditions;
+    std::vector<ConditionState> mConditionStates;
+    std::unique_ptr<std::ofstream> mLog;
+    int mLogMode = 0;
+    int mStopFlags = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,126 @@
+#include "coretest.h"
+#include "simfixture.h"
+
+#include "orvane/sim/loggingexecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace orvane;
+
+namespace {
+Idx Ev(const std::string& name)
+{
+    return SymbolTable::GlobalEventSymbolTablep()->Index(name);
+}
+
+// on -> off -> on, free in time.
+LoggingExecutor Toggle()
+{
+    LoggingExecutor e;
+    e.Insert(MakeTimed("Lamp", {"off", "on"}, {{"off", "up", "on"}, {"on", "down", "off"}}));
+    return e;
+}
+} // namespace
+
+TEST(LoggingExecutorTest, TraceRing)
+{
+    LoggingExecutor e = Toggle();
+    e.TraceClear(3);
+    ASSERT_EQ(e.TraceLength(), 1);
+    e.ExecuteTime(2);
+    e.ExecuteTime(3);
+    EXPECT_EQ(e.TraceLength(), 1);
+    EXPECT_EQ(e.TraceCurrent()->Duration, 5);
+    EXPECT_EQ(e.TraceCurrent()->Event, 0u);
+    e.ExecuteEvent(Ev("up"));
+    ASSERT_EQ(e.TraceLength(), 2);
+    EXPECT_EQ(e.TraceAtStep(0)->Event, Ev("up"));
+    EXPECT_EQ(e.TraceAtStep(0)->Duration, 5);
+    EXPECT_EQ(e.TraceCurrent()->Step, 1);
+    EXPECT_EQ(e.TraceCurrent()->Time, 5);
+    EXPECT_EQ(e.TraceCurrent()->Duration, 0);
+    e.ExecuteEvent(Ev("down"));
+    e.ExecuteEvent(Ev("up"));
+    // Capacity 3: step 0 is gone.
+    EXPECT_EQ(e.TraceLength(), 3);
+    EXPECT_EQ(e.TraceBegin()->Step, 1);
+    EXPECT_EQ(e.TraceAtStep(0), nullptr);
+    EXPECT_FALSE(e.RevertToStep(0));
+    EXPECT_TRUE(e.RevertToStep(1));
+    EXPECT_EQ(e.TraceLength(), 1);
+    EXPECT_EQ(e.CurrentTime(), 5);
+    EXPECT_EQ(e.ExecutorAt(0).Generator().StateName(e.CurrentParallelState().State[0]), "on");
+}
+
+TEST(LoggingExecutorTest, ConditionsSampleDensitiesWithKnownMeans)
+{
+    LoggingExecutor e = Toggle();
+    SimConditionSet conditions;
+    Idx lit = conditions.Insert("lit");
+    Idx cycle = conditions.Insert("cycle");
+    SimConditionAttribute state;
+    state.Enabled(true);
+    IndexSet on;
+    on.Insert(e.ExecutorAt(0).Generator().StateIndex("on"));
+    state.StateSet(0, on);
+    conditions.Attribute(lit, state);
+    SimConditionAttribute event;
+    event.Enabled(true);
+    event.Breakpoint(true);
+    event.IsEventCondition(true);
+    EventSet start, stop;
+    start.Insert("down");
+    stop.Insert("up");
+    event.StartEvents(start);
+    event.StopEvents(stop);
+    conditions.Attribute(cycle, event);
+    e.Conditions(conditions);
+    e.Reset();
+    // on for 2, 4, 6 units; off for 1 unit between.
+    for (tpTime::Type d : {2, 4, 6}) {
+        e.ExecuteTime(1);
+        e.ExecuteEvent(Ev("up"));
+        EXPECT_FALSE(e.BreakCondition());
+        e.ExecuteTime(d);
+        e.ExecuteEvent(Ev("down"));
+        EXPECT_TRUE(e.BreakCondition());
+    }
+    SampledDensityFunction held = e.Condition(lit).mDurationDensity;
+    held.Compile();
+    EXPECT_EQ(held.Count(), 3);
+    EXPECT_DOUBLE_EQ(held.Average(), 4.0);
+    SampledDensityFunction period = e.Condition(lit).mPeriodDensity;
+    period.Compile();
+    // Activations at 1, 4, 9: periods 3 and 5.
+    EXPECT_EQ(period.Count(), 2);
+    EXPECT_DOUBLE_EQ(period.Average(), 4.0);
+    SampledDensityFunction off = e.Condition(cycle).mDurationDensity;
+    off.Compile();
+    EXPECT_EQ(off.Count(), 2);
+    EXPECT_DOUBLE_EQ(off.Average(), 1.0);
+}
+
+TEST(LoggingExecutorTest, LogFile)
+{
+    std::string file = TestTempPath() + "/run.log";
+    LoggingExecutor e = Toggle();
+    e.LogOpen(file, 15);
+    e.ExecuteTime(3);
+    e.ExecuteEvent(Ev("up"));
+    e.LogClose();
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "% Kelnora simulation log\n% components: Lamp\n"
+                          "step 0 time 0 duration 3 states (off) event up\n"
+                          "step 1 time 3 duration 0 states (on)\n");
+    try {
+        e.LogOpen(TestTempPath() + "/no/such/dir/run.log");
+        ADD_FAILURE() << "opened";
+    } catch (const Exception&) {
+    }
+    EXPECT_FALSE(e.LogOpened());
+}
