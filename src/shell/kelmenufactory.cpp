@@ -211,7 +211,7 @@ void KelMenuFactory::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     menu->addAction(mpBrowserAction);
     menu->addAction(mpConsoleAction);
     menu->addSeparator();
-    // The console has its fixed entry above; the extension manager's window is no item's.
+    // The console has its fixed entry above; the extension manager has its own action.
     QMap<QString, int> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<WspItemWindow*>(widget))
