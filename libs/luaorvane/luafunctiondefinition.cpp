@@ -8,8 +8,6 @@
 
 #include <lua.hpp>
 
-#include <memory>
-#include <vector>
 
 namespace orvane {
 
@@ -76,10 +74,21 @@ void LuaFunctionDefinition::Install(LuaState* state) const
 
 void LuaFunctionDefinition::Register(const std::string& fileName)
 {
-    TokenReader tr(fileName);
     Token begin;
-    tr.ReadBegin("LuaExtension", begin);
+    std::vector<std::unique_ptr<LuaFunctionDefinition>> definitions = ReadExtension(fileName, begin);
     const std::string extension = begin.AttributeStringValue("name");
+    for (auto& definition : definitions) {
+        if (definition->Section().empty())
+            definition->Section(extension);
+        FunctionRegistry::G()->Insert(definition.release());
+    }
+}
+
+std::vector<std::unique_ptr<LuaFunctionDefinition>> LuaFunctionDefinition::ReadExtension(
+    const std::string& fileName, Token& begin)
+{
+    TokenReader tr(fileName);
+    tr.ReadBegin("LuaExtension", begin);
     std::vector<std::unique_ptr<LuaFunctionDefinition>> definitions;
     while (!tr.Eos("LuaExtension")) {
         Token next;
@@ -91,8 +100,6 @@ void LuaFunctionDefinition::Register(const std::string& fileName)
             if (definition->LuaCode().empty())
                 throw Exception("LuaFunctionDefinition::Register",
                                 "no Lua code for " + definition->Name() + " " + tr.FileLine(), 50);
-            if (definition->Section().empty())
-                definition->Section(extension);
             definitions.push_back(std::move(definition));
         } else if (next.IsBegin()) {
             tr.Get(next);
@@ -103,8 +110,7 @@ void LuaFunctionDefinition::Register(const std::string& fileName)
         }
     }
     tr.ReadEnd("LuaExtension");
-    for (auto& definition : definitions)
-        FunctionRegistry::G()->Insert(definition.release());
+    return definitions;
 }
 
 void LuaFunctionDefinition::DoAssign(const Type& src)

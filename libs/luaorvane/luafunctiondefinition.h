@@ -2,11 +2,14 @@
 
 #include "orvane/base/registry.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
 class LuaState;
+class Token;
 
 // A function written in Lua: the documentation and variants of a registered function plus
 // its Lua code, which defines a global Lua function named after the definition. Its token
@@ -39,6 +42,12 @@ public:
     // The whole file is read before anything is registered: a malformed file throws and
     // registers nothing.
     static void Register(const std::string& fileName);
+    // Reads such a file without registering anything: its begin tag, with the extension's
+    // name as attribute, into begin, and its definitions in file order, sections as the
+    // file gives them. Throws for a malformed file, an invalid function name or a
+    // definition without code.
+    static std::vector<std::unique_ptr<LuaFunctionDefinition>> ReadExtension(const std::string& fileName,
+                                                                           Token& begin);
 
 protected:
     void DoAssign(const Type& src) override;

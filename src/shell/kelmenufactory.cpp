@@ -67,6 +67,8 @@ void KelMenuFactory::CreateActions()
     connect(mpBrowserAction, &QAction::triggered, b, &KelProjectBrowser::ActivateBrowser);
     mpConsoleAction = NewAction(QStringLiteral("Console"), QStringLiteral("show error console"));
     connect(mpConsoleAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowConsole));
+    mpExtensionsAction = NewAction(QStringLiteral("Extensions"), QStringLiteral("show extension manager"));
+    connect(mpExtensionsAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowExtensionManager));
     mpWhatsThisAction = NewAction(QStringLiteral("?"), QStringLiteral("Enter help mode"), QKeySequence::WhatsThis);
     connect(mpWhatsThisAction, &QAction::triggered, b, &KelProjectBrowser::EnterWhatsThis);
 }
@@ -209,11 +211,12 @@ void KelMenuFactory::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     menu->addAction(mpBrowserAction);
     menu->addAction(mpConsoleAction);
     menu->addSeparator();
-    // The console has its fixed entry above.
+    // The console has its fixed entry above; the extension manager has its own action.
     QMap<QString, int> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<WspItemWindow*>(widget))
-            if (window->Item() && window->Item()->type() != TypeWspConsole)
+            if (window->Item() && window->Item()->type() != TypeWspConsole &&
+                window->Item()->type() != TypeWspExtensionManager)
                 windows.insert(window->Name(), window->Id());
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
         QAction* action = menu->addAction(it.key());

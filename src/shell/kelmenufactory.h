@@ -60,5 +60,7 @@ private:
     QAction* mpHelpAction = nullptr;
     QAction* mpBrowserAction = nullptr;
     QAction* mpConsoleAction = nullptr;
+    // In no menu: the manager's window is the extension-manager mode's.
+    QAction* mpExtensionsAction = nullptr;
     QAction* mpWhatsThisAction = nullptr;
 };

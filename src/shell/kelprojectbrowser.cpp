@@ -4,6 +4,7 @@
 
 #include "gui/kelassistant.h"
 #include "lua/wspconsole.h"
+#include "lua/wspextensionmanager.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
@@ -28,6 +29,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     mpConsole = new WspConsole(this);
     connect(mpConsole, &WspConsole::NotifyLuaReset, this, &KelProjectBrowser::LuaReset);
+    mpExtensionManager = new WspExtensionManager(this);
     mpVariablePool = new WspVariablePool(this);
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
@@ -53,10 +55,13 @@ KelProjectBrowser::~KelProjectBrowser()
 {
     // The browser's views show the pool: they go first. The pool's items announce their
     // leaving while the pool is being destroyed: nothing here may answer them then.
+    // The manager's window shows its pool's list and panel: it goes before the manager.
     ShowConsole(false);
+    ShowExtensionManager(false);
     delete mpVariablePoolBrowser;
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
+    delete mpExtensionManager;
     delete mpConsole;
 }
 

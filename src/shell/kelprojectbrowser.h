@@ -8,6 +8,7 @@ class KelProjectController;
 class QMenu;
 class QTabWidget;
 class WspConsole;
+class WspExtensionManager;
 class WspItem;
 class WspItemWindow;
 class WspVariablePool;
@@ -31,6 +32,7 @@ public:
     const QString& CurrentFile() const;
     QString ProjectBaseName() const;
     WspConsole* Console() const { return mpConsole; }
+    WspExtensionManager* ExtensionManager() const { return mpExtensionManager; }
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     QSize sizeHint() const override;
@@ -60,6 +62,8 @@ public slots:
     void ShowVariable(const QString& name, bool on = true);
     void ShowConsole(bool on);
     void ShowConsole() { ShowConsole(true); }
+    void ShowExtensionManager(bool on);
+    void ShowExtensionManager() { ShowExtensionManager(true); }
     void ActivateBrowser();
     void ActivateWindow();
     void ActivateWindow(int id);
@@ -105,11 +109,14 @@ private:
     QWidget* NewPage(QWidget* widget);
     // A shown window for the item, with this window's menus.
     WspItemWindow* NewItemWindow(WspItem* item);
+    // Opens or raises the item's window, or deletes it at once.
+    void ShowOwnWindow(WspItem* item, bool on);
     // The id carried by the sending action's "ActivateId"; -1 when there is none.
     int SenderActivateId() const;
     QMenu* SenderMenu() const;
 
     WspConsole* mpConsole = nullptr;
+    WspExtensionManager* mpExtensionManager = nullptr;
     WspVariablePool* mpVariablePool = nullptr;
     WspVariablePoolBrowser* mpVariablePoolBrowser = nullptr;
     QTabWidget* mpTabs = nullptr;

@@ -4,6 +4,7 @@
 #include "kelmenufactory.h"
 
 #include "lua/wspconsole.h"
+#include "lua/wspextensionmanager.h"
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -56,16 +57,26 @@ void KelProjectBrowser::ShowVariable(const QString& name, bool on)
     emit ShowItemNotify(name, true);
 }
 
-void KelProjectBrowser::ShowConsole(bool on)
+void KelProjectBrowser::ShowOwnWindow(WspItem* item, bool on)
 {
-    WspItemWindow* window = FindItemWindow(mpConsole->Id());
+    WspItemWindow* window = FindItemWindow(item->Id());
     if (!on) {
         delete window;
         return;
     }
     if (!window)
-        window = NewItemWindow(mpConsole);
+        window = NewItemWindow(item);
     window->raise();
+}
+
+void KelProjectBrowser::ShowConsole(bool on)
+{
+    ShowOwnWindow(mpConsole, on);
+}
+
+void KelProjectBrowser::ShowExtensionManager(bool on)
+{
+    ShowOwnWindow(mpExtensionManager, on);
 }
 
 void KelProjectBrowser::ActivateBrowser()

@@ -2,8 +2,13 @@
 #include "kelcommandline.h"
 #include "kelprojectbrowser.h"
 
+#include "lua/wspconsole.h"
+#include "lua/wspextensionmanager.h"
+#include "workspace/wspitemwindow.h"
+
 #include "luaorvane/luafunctiondefinition.h"
 #include "luaorvane/luastate.h"
+#include "mokrel/mokconsolewidget.h"
 #include "mokrel/mokorvanelogger.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
@@ -12,6 +17,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -117,17 +123,13 @@ int KelStartup::Run(const QStringList& arguments)
         std::fflush(stdout);
         return 1;
     }
-    if (commandLine.mExtensionMode) {
-        std::fprintf(stderr, "kelnora: extension-manager mode is not available in this build\n");
-        return 1;
-    }
     if (qEnvironmentVariableIsSet(kTestVariable) || qEnvironmentVariableIsSet(kTestSaveAsVariable)) {
         static EscapePrompt escapePrompt;
         MokPrompt::Install(&escapePrompt);
     }
     if (!Load(commandLine))
         return 1;
-    return RunNormal(commandLine);
+    return commandLine.mExtensionMode ? RunExtensionManager() : RunNormal(commandLine);
 }
 
 bool KelStartup::Load(const KelCommandLine& commandLine)
@@ -272,5 +274,28 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
     const int result = QCoreApplication::exec();
     MokOrvaneLogger::Destruct();
     QDir::setCurrent(directory);
+    return result;
+}
+
+// The console and the extension manager without main window; a project named on the command
+// line is not loaded. The run ends when both windows are closed.
+int KelStartup::RunExtensionManager()
+{
+    auto* console = new WspConsole;
+    auto* consoleWindow = new WspItemWindow(console);
+    auto* manager = new WspExtensionManager;
+    auto* managerWindow = new WspItemWindow(manager);
+    console->ConsoleWidget()->BufferSize(10000);
+    consoleWindow->show();
+    managerWindow->show();
+    if (qEnvironmentVariableIsSet(kTestVariable))
+        QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
+    const int result = QCoreApplication::exec();
+    MokOrvaneLogger::Destruct();
+    // The closed windows delete themselves later; they still host the console's widget and
+    // show the manager's pool.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete manager;
+    delete console;
     return result;
 }

@@ -12,11 +12,12 @@ class Exception;
 // The program's start-up: parses the command line, loads the widget library's
 // configuration, shows the disclaimer, loads the registry and the compiled Lua extension
 // file, resets the Lua interpreter, initialises the widget library's registries, then runs
-// the main window. Each loading step that fails shows its own box (through MokPrompt) and
+// the main window, or with "-x" only the Lua console and the extension manager, each in its
+// own window without menus. Each loading step that fails shows its own box (through MokPrompt) and
 // the program ends with exit code 1.
 //
 // The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
-// only, closes the main window as soon as the event loop runs, and answers every box with
+// only, closes the main window (with "-x" every window) as soon as the event loop runs, and answers every box with
 // its escape button, writing the box's texts to standard error. KELNORA_TEST_SAVE_AS_AND_QUIT,
 // for the same tests, names a file: the main window saves the project there, then closes,
 // with the boxes answered the same way.
@@ -45,6 +46,7 @@ private:
     bool ResetLua();
     bool InitialiseRegistries();
     int RunNormal(const KelCommandLine& commandLine);
+    int RunExtensionManager();
     // After the compiled extension file failed to load or to install its functions: asks
     // whether to move the file out of the way.
     void OlxErrorBox(const QString& text, const orvane::Exception& exception);

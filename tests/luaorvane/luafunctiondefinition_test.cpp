@@ -19,7 +19,7 @@ using namespace orvane;
 
 namespace {
 
-const std::string kShippedOlx = KEL_SOURCE_DIR "/data/luaorvane.olx";
+const std::string kShippedOlx = KEL_BIN_DIR "/luaorvane.olx";
 
 std::string WriteFile(const QString& name, const std::string& text)
 {

@@ -143,9 +143,14 @@ TEST_F(KelnoraProcessTest, RefusedDisclaimerEndsWithOne)
     EXPECT_FALSE(outcome.mOut.contains("loading rti file"));
 }
 
-TEST_F(KelnoraProcessTest, ExtensionManagerModeIsRefused)
+// The console and the manager's windows open (the manager's scans the extension directory),
+// and the project named beside "-x" is not loaded: it would report that it is missing.
+TEST_F(KelnoraProcessTest, ExtensionManagerModeShowsConsoleAndManagerOnly)
 {
-    const Outcome outcome = Run({"-x"});
-    EXPECT_EQ(outcome.mExitCode, 1);
-    EXPECT_TRUE(outcome.mErr.contains("extension-manager mode is not available in this build"));
+    const Outcome outcome = Run({"-x", "missing.pro"});
+    EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+    EXPECT_TRUE(outcome.mOut.contains("ORVANE_WARNING:   Kelnora: installing lua functions")) << qPrintable(outcome.mOut);
+    EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Found file \"stdlua\"")) << qPrintable(outcome.mOut);
+    EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Scanning Extensions: done.")) << qPrintable(outcome.mOut);
 }

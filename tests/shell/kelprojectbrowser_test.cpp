@@ -2,6 +2,9 @@
 // question about unsaved changes, all answered through the prompt seam.
 #include "shell/kelprojectbrowser.h"
 
+#include "lua/wspextensionmanager.h"
+#include "workspace/wspitemwindow.h"
+
 #include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 
 #include <memory>
@@ -214,4 +218,32 @@ TEST_F(KelProjectBrowserTest, CloseWithCancelKeepsWindowAndStoresGeometry)
     EXPECT_TRUE(QSettings().contains("geometry:browser:"));
     mPrompt.mAnswers = QStringList{"Discard"};
     EXPECT_TRUE(mpBrowser->close());
+}
+
+// The manager's window opens through an action in no menu, and the Windows menu does not
+// list it.
+TEST_F(KelProjectBrowserTest, ExtensionManagerWindow)
+{
+    QAction* extensions = nullptr;
+    for (QAction* action : mpBrowser->findChildren<QAction*>())
+        if (action->text() == "Extensions")
+            extensions = action;
+    ASSERT_TRUE(extensions);
+    EXPECT_EQ(extensions->statusTip(), "show extension manager");
+    EXPECT_TRUE(extensions->associatedWidgets().isEmpty());
+    const int id = mpBrowser->ExtensionManager()->Id();
+    extensions->trigger();
+    WspItemWindow* window = KelProjectBrowser::FindItemWindow(id);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    mpBrowser->ShowExtensionManager();
+    EXPECT_EQ(KelProjectBrowser::FindItemWindow(id), window);
+    EXPECT_EQ(Texts(Menu(3)), (QStringList{"Browser", "Console", "--", "Bring all to front", "Close all"}));
+    mpBrowser->ShowExtensionManager(false);
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
+    // An open manager's window goes with the main window, before the manager's pool.
+    mpBrowser->ShowExtensionManager();
+    QPointer<WspItemWindow> open(KelProjectBrowser::FindItemWindow(id));
+    mpBrowser.reset();
+    EXPECT_TRUE(open.isNull());
 }

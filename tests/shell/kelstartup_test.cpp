@@ -79,8 +79,9 @@ protected:
     {
         QDir(mRoot).mkpath(name + "/plugins");
         const QString app = mRoot + "/" + name;
-        for (const char* file : {"mokconfig.txt", "liborvane.rti", "luaorvane.olx"})
+        for (const char* file : {"mokconfig.txt", "liborvane.rti"})
             QFile::copy(kDataDir + "/" + file, app + "/" + file);
+        QFile::copy(QStringLiteral(KEL_BIN_DIR "/luaorvane.olx"), app + "/luaorvane.olx");
         return app;
     }
 

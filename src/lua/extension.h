@@ -1,0 +1,66 @@
+#pragma once
+
+#include "workspace/wspitem.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class TableLayout;
+
+// A progress line about extensions on the core library's console channel, followed by the
+// loop callback even when the channel is muted: scanning and installing report nothing else.
+void ExtensionProgress(const QString& text);
+// True for the suffixes of listed package files: "olx" (enabled) and "olx_disabled".
+bool IsPackageSuffix(const QString& suffix);
+
+// One Lua extension package file of the extension directory, listed by the extension pool.
+// The item is named after the package's "LuaExtension" tag; a package that cannot be read,
+// has no name or takes a name already listed stays in the list as invalid. Enabled follows
+// the file's suffix ("olx") until the user changes it; the change reaches the disk only when
+// the pool installs.
+class Extension : public WspItem {
+    Q_OBJECT
+
+public:
+    explicit Extension(QObject* parent = nullptr);
+
+    QWidget* NewMainWidget() override;
+    QWidget* NewSateliteWidget() override;
+    QWidget* NewPropertiesWidget() override;
+    // The item's name as title and its properties panel as the only entry.
+    QMenu* NewContextMenu() override;
+    // Invalid packages in the error colour, disabled ones in the disabled colour.
+    QVariant data(int role = Qt::UserRole + 1) const override;
+
+public slots:
+    bool Valid() const { return mValid; }
+    bool Enabled() const { return mEnabled; }
+    void Enabled(bool enabled);
+    QString ExtensionFile() const { return mFilename; }
+    // Links and tests the package file (relative names lie in the pool's directory); false
+    // only when the item is in no pool.
+    bool ExtensionFile(const QString& file);
+
+private:
+    bool mEnabled = false;
+    bool mValid = false;
+};
+
+// The main widget of one extension: an empty scroll area. No window shows an extension, so
+// it is not seen in practice.
+class ExtensionMainWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ExtensionMainWidget(QWidget* parent = nullptr);
+    ~ExtensionMainWidget() override;
+
+    void SetExtension(QObject* extension);
+
+private:
+    QPointer<QObject> mExtension;
+    TableLayout* mTableLayout;
+    QScrollArea* mScrollArea;
+    QWidget* mContents;
+};

@@ -1,0 +1,142 @@
+// Installing: the extension directory is made to agree with the list, then the installer
+// program merges its enabled packages into the compiled extension file.
+#include "lua/extensionpool.h"
+
+#include "lua/extension.h"
+
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
+
+namespace {
+
+const QString kInstalling = QStringLiteral("Installing Extensions: ");
+
+void Line(const QString& text)
+{
+    ExtensionProgress(kInstalling + text);
+}
+
+// The installer's output, one progress line for each non-empty line.
+void Echo(const QByteArray& output)
+{
+    for (const QString& part : QString::fromLocal8Bit(output).split('\n'))
+        if (!part.isEmpty())
+            orvane::Progress(MokStyle::LfnFromQStr(part));
+}
+
+} // namespace
+
+void ExtensionPool::Install()
+{
+    // Events run while the installer does: a second "Apply" must not start a second run.
+    if (mInstalling) {
+        Line(QStringLiteral("busy, an installation is running"));
+        return;
+    }
+    QScopedValueRollback<bool> installing(mInstalling, true);
+    Line(QStringLiteral("..."));
+    const QString directory = FileDir();
+    // Without a directory every package would be copied to the root of the file system.
+    if (directory.isEmpty()) {
+        Line(QStringLiteral("no extension directory"));
+        return;
+    }
+    QProgressDialog busy(QStringLiteral("Installing Extensions"), QString(), 0, 0);
+    busy.setWindowTitle(QStringLiteral("Kelnora"));
+    busy.setWindowModality(Qt::ApplicationModal);
+    busy.setValue(0);
+    busy.setMinimumDuration(2000);
+    const QStringList kept = PlaceListed(directory);
+    MarkUnlisted(directory, kept);
+    RunInstaller(directory, busy);
+    Line(QStringLiteral("done."));
+    busy.reset();
+}
+
+// A package whose copy or rename failed keeps its link, and that name is kept: an i/o
+// failure never marks a package deleted, nor renames a file outside the directory.
+QStringList ExtensionPool::PlaceListed(const QString& directory)
+{
+    QStringList kept;
+    for (int row = 0; row < Size(); ++row) {
+        Extension* extension = At(row);
+        QFileInfo file(extension->ExtensionFile());
+        // The link's own directory, not its target's: a linked package stays a link.
+        if (QFileInfo(file.absolutePath()).canonicalFilePath() != directory) {
+            Line(QStringLiteral("copy new extension \"%1\"").arg(file.fileName()));
+            const QString copy = directory + QStringLiteral("/") + file.fileName();
+            if (!QFile::copy(file.absoluteFilePath(), copy)) {
+                Line(QStringLiteral("i/o-error"));
+                kept.append(file.fileName());
+                continue;
+            }
+            extension->Filename(copy);
+            file.setFile(copy);
+        }
+        const QString target =
+            file.baseName() + (extension->Enabled() ? QStringLiteral(".olx") : QStringLiteral(".olx_disabled"));
+        if (file.fileName() != target) {
+            Line(QStringLiteral("renaming \"%1\"").arg(file.fileName()));
+            const QString renamed = directory + QStringLiteral("/") + target;
+            if (QFile::rename(file.absoluteFilePath(), renamed)) {
+                extension->Filename(renamed);
+                file.setFile(renamed);
+            } else {
+                Line(QStringLiteral("i/o-error"));
+            }
+        }
+        kept.append(file.fileName());
+    }
+    return kept;
+}
+
+void ExtensionPool::MarkUnlisted(const QString& directory, const QStringList& kept)
+{
+    const QDir dir(directory);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Readable, QDir::Unsorted)) {
+        const QFileInfo file(name);
+        if (!IsPackageSuffix(file.suffix()) || kept.contains(name) || mIgnored.contains(name))
+            continue;
+        Line(QStringLiteral("deleting \"%1\"").arg(name));
+        if (!QFile::rename(dir.filePath(name), dir.filePath(file.baseName() + QStringLiteral(".olx_deleted"))))
+            Line(QStringLiteral("i/o-error"));
+    }
+}
+
+void ExtensionPool::RunInstaller(const QString& directory, QProgressDialog& busy)
+{
+    Line(QStringLiteral("run kvrinstall"));
+    const QString application = ApplicationDir();
+    const QString program = application + QStringLiteral("/kvrinstall.bin");
+    QProcess process;
+    process.setWorkingDirectory(application);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {QStringLiteral("-olx"), directory, QStringLiteral("-kvr"), QStringLiteral("..")},
+                  QIODevice::ReadWrite);
+    if (!process.waitForStarted(30000))
+        Line(QStringLiteral("failed to launch kvrinstall at \"%1\"").arg(program));
+    // An installer that reads its input gets its end at once instead of waiting forever.
+    process.closeWriteChannel();
+    bool running = true;
+    while (running) {
+        busy.setValue(1);
+        running = process.state() == QProcess::Running;
+        // Until the busy box shows it is not modal yet: user input waits meanwhile.
+        QCoreApplication::processEvents(busy.isVisible() ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
+        if (running)
+            process.waitForReadyRead(50);
+        Echo(process.readAllStandardOutput());
+    }
+    const bool started = process.error() != QProcess::FailedToStart;
+    if (started && (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0))
+        Line(QStringLiteral("error during kvrinstall"));
+}

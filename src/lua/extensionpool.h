@@ -1,0 +1,55 @@
+#pragma once
+
+#include "workspace/wsppool.h"
+
+#include <QStringList>
+
+class Extension;
+class QProgressDialog;
+
+// The extension packages of the extension directory, one Extension a package file. The pool
+// is rebuilt from the directory by every scan and never stored; between two scans it holds
+// the user's pending changes (enabled flags, imported files, removed rows), which reach the
+// disk only through Install(): it copies imported packages in, renames every listed package
+// after its enabled flag, marks unlisted ones ".olx_deleted", and runs the installer
+// program kvrinstall.bin of the application directory over the directory. Everything is
+// reported as progress lines on the core library's console channel.
+class ExtensionPool : public WspPool {
+    Q_OBJECT
+
+public:
+    explicit ExtensionPool(QObject* parent = nullptr);
+
+    Extension* At(const QString& name) const;
+    Extension* At(int row) const;
+
+    WspItem* NewItem() override;
+    WspItem* ItemCast(QObject* object) override;
+
+    // The directory of the program: the default extension directory lies below it and the
+    // installer in it. Tests give another; the empty text restores the program's own.
+    static QString ApplicationDir();
+    static void ApplicationDir(const QString& directory);
+
+public slots:
+    // Rebuilds the pool from the directory; the empty text stands for plugins/luaextensions
+    // below the application directory, with fallbacks for missing parts.
+    void Initialize(const QString& directory);
+    void Initialize() { Initialize(QString()); }
+    // A new package file at the end of the list; its row, or -1 when refused.
+    int AppendFile(const QString& file);
+    void Install();
+    void RunContextMenu(const QPoint& pos, const QString& name) override;
+
+private:
+    // The kept list of the first phase: the file names the listed packages have in the
+    // directory afterwards.
+    QStringList PlaceListed(const QString& directory);
+    void MarkUnlisted(const QString& directory, const QStringList& kept);
+    void RunInstaller(const QString& directory, QProgressDialog& busy);
+    void ImportFile();
+
+    // Files the last scan did not list: installing leaves them alone.
+    QStringList mIgnored;
+    bool mInstalling = false;
+};

@@ -1,0 +1,165 @@
+// The installer program itself, run on packages in a temporary directory.
+
+#include "luaorvane/luafunctiondefinition.h"
+#include "orvane/base/registry.h"
+
+#include "testmain.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+struct Outcome {
+    int mExitCode = -1;
+    QStringList mLines;
+};
+
+QByteArray Definition(const QByteArray& name, const QByteArray& code, const QByteArray& section = {})
+{
+    const QByteArray attribute = section.isEmpty() ? QByteArray() : " section=\"" + section + "\"";
+    return "<LuaFunctionDefinition name=\"" + name + "\"" + attribute + "> \"doc\" <LuaCode> \"" + code +
+           "\" </LuaCode> </LuaFunctionDefinition>\n";
+}
+
+// A package named name (none when empty) defining a function f returning value for each
+// name in functions.
+QByteArray Package(const QByteArray& name, const QList<QByteArray>& functions, const QByteArray& value = "1")
+{
+    QByteArray text = name.isEmpty() ? "<LuaExtension>\n" : "<LuaExtension name=\"" + name + "\">\n";
+    for (const QByteArray& f : functions)
+        text += Definition(f, "function " + f + "() return " + value + " end");
+    return text + "</LuaExtension>\n";
+}
+
+class KvrInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mRoot = TestTempDir();
+        QDir(mRoot).mkpath("bin");
+        QDir(mRoot).mkpath("ext");
+    }
+
+    void Write(const QString& name, const QByteArray& text)
+    {
+        QFile file(mRoot + "/ext/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // Runs in ROOT/bin, as the program starts it, with "-kvr ..".
+    Outcome Run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(mRoot + "/bin");
+        process.start(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), arguments);
+        Outcome outcome;
+        // Standard input stays open: the installer must not wait for it.
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "kvrinstall did not end";
+            return outcome;
+        }
+        outcome.mExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        outcome.mLines = out.split('\n', Qt::SkipEmptyParts);
+        return outcome;
+    }
+
+    Outcome Install() { return Run({"-olx", mRoot + "/ext", "-kvr", ".."}); }
+    QString Target() const { return QDir::cleanPath(mRoot + "/bin/luaorvane.olx"); }
+
+    QString mRoot;
+};
+
+} // namespace
+
+TEST_F(KvrInstallTest, MergesGoodPackagesAndSkipsBrokenOnesWithTheirReason)
+{
+    Write("a.olx", Package("Alpha", {"KvrAlphaOne", "KvrAlphaTwo"}));
+    Write("b.olx", Package("Beta", {"KvrBeta", "KvrAlphaOne"}, "2"));
+    Write("c.olx_disabled", Package("Gamma", {"KvrGamma"}));
+    Write("d.olx", "<LuaExtension name=\"Delta\">\n" + Definition("KvrDelta", "function KvrDelta( return") +
+                        "</LuaExtension>\n");
+    Write("e.olx", Package("", {"KvrEpsilon"}));
+    Write("f.olx", Package("Alpha", {"KvrZeta"}));
+    Write("g.olx", "% no tag\n");
+    Write("h.olx", Package("Eta", {}) + "");
+    Write("i.olx", "<LuaExtension name=\"Iota\">\n" + Definition("KvrIota", "function KvrIota() end", "Own") +
+                        "</LuaExtension>\n");
+    Write("notes.txt", "not a package");
+    const Outcome outcome = Install();
+    EXPECT_EQ(outcome.mExitCode, 1);
+    ASSERT_EQ(outcome.mLines.size(), 10) << qPrintable(outcome.mLines.join('\n'));
+    EXPECT_EQ(outcome.mLines[0], "kvrinstall: Alpha: 2 functions");
+    EXPECT_EQ(outcome.mLines[1], "kvrinstall: Beta: function KvrAlphaOne is defined by Alpha already, kept that one");
+    EXPECT_EQ(outcome.mLines[2], "kvrinstall: Beta: 1 functions");
+    EXPECT_TRUE(outcome.mLines[3].startsWith("kvrinstall: d.olx: skipped: error in Lua script: KvrDelta")) << qPrintable(outcome.mLines[3]);
+    EXPECT_EQ(outcome.mLines[4], "kvrinstall: e.olx: skipped: extension name not provided");
+    EXPECT_EQ(outcome.mLines[5], "kvrinstall: f.olx: skipped: doublet extension name \"Alpha\"");
+    EXPECT_TRUE(outcome.mLines[6].startsWith("kvrinstall: g.olx: skipped: ")) << qPrintable(outcome.mLines[6]);
+    EXPECT_EQ(outcome.mLines[7], "kvrinstall: Eta: 0 functions");
+    EXPECT_EQ(outcome.mLines[8], "kvrinstall: Iota: 1 functions");
+    EXPECT_EQ(outcome.mLines[9], "kvrinstall: 4 extensions compiled into " + Target());
+
+    orvane::LuaFunctionDefinition::Register(Target().toStdString());
+    const orvane::FunctionRegistry* registry = orvane::FunctionRegistry::G();
+    for (const char* name : {"KvrAlphaOne", "KvrAlphaTwo", "KvrBeta", "KvrIota"})
+        EXPECT_TRUE(registry->Exists(name)) << name;
+    for (const char* name : {"KvrGamma", "KvrDelta", "KvrEpsilon", "KvrZeta"})
+        EXPECT_FALSE(registry->Exists(name)) << name;
+    EXPECT_EQ(registry->Definitionp("KvrAlphaOne")->Section(), "Alpha");
+    EXPECT_EQ(registry->Definitionp("KvrBeta")->Section(), "Beta");
+    EXPECT_EQ(registry->Definitionp("KvrIota")->Section(), "Own");
+    const auto* first = dynamic_cast<const orvane::LuaFunctionDefinition*>(registry->Definitionp("KvrAlphaOne"));
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->LuaCode().find("return 1"), std::string::npos);
+}
+
+TEST_F(KvrInstallTest, ExitCodes)
+{
+    Write("a.olx", Package("Alpha", {"KvrExitAlpha"}));
+    const Outcome good = Install();
+    EXPECT_EQ(good.mExitCode, 0);
+    EXPECT_EQ(good.mLines, QStringList({"kvrinstall: Alpha: 1 functions",
+                                        "kvrinstall: 1 extensions compiled into " + Target()}));
+    const QStringList usage[] = {{}, {"-olx", mRoot + "/ext"}, {"-olx", "a", "-olx", "b"},
+                                 {"-olx", "a", "-kvr", "b", "c"}, {"-x", "a", "-kvr", "b"}};
+    for (const QStringList& arguments : usage) {
+        const Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.mExitCode, 2) << qPrintable(arguments.join(' '));
+        EXPECT_EQ(outcome.mLines, QStringList("usage: kvrinstall.bin -olx DIR -kvr ROOT"));
+    }
+    // Options in the other order; a root that is not the program's directory's parent.
+    QDir(mRoot).mkpath("other/bin");
+    const Outcome elsewhere = Run({"-kvr", mRoot + "/other", "-olx", mRoot + "/ext"});
+    EXPECT_EQ(elsewhere.mExitCode, 0);
+    EXPECT_TRUE(elsewhere.mLines.contains("kvrinstall: warning: ./luaorvane.olx is not the file written, " +
+                                          mRoot + "/other/bin/luaorvane.olx"))
+        << qPrintable(elsewhere.mLines.join('\n'));
+    const Outcome noDirectory = Run({"-olx", mRoot + "/none", "-kvr", ".."});
+    EXPECT_EQ(noDirectory.mExitCode, 1);
+}
+
+// The file is replaced only by a complete new one: a failed write keeps the old one.
+TEST_F(KvrInstallTest, FailedWriteKeepsTheOldFile)
+{
+    Write("a.olx", Package("Alpha", {"KvrKeepAlpha"}));
+    const Outcome noBin = Run({"-olx", mRoot + "/ext", "-kvr", mRoot + "/ext"});
+    EXPECT_EQ(noBin.mExitCode, 1);
+    ASSERT_FALSE(noBin.mLines.isEmpty());
+    EXPECT_TRUE(noBin.mLines.last().startsWith("kvrinstall: cannot write " + mRoot + "/ext/bin/luaorvane.olx"))
+        << qPrintable(noBin.mLines.last());
+    // A directory in the file's place cannot be replaced, whoever runs the installer.
+    QDir(mRoot).mkpath("bin/luaorvane.olx/old");
+    const Outcome blocked = Install();
+    EXPECT_EQ(blocked.mExitCode, 1);
+    EXPECT_TRUE(QFileInfo(mRoot + "/bin/luaorvane.olx/old").isDir());
+    EXPECT_EQ(QDir(mRoot + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList("luaorvane.olx"));
+}
