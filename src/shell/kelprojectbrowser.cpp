@@ -4,6 +4,7 @@
 
 #include "gui/kelassistant.h"
 #include "lua/wspconsole.h"
+#include "lua/wspfunctionpool.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
@@ -30,6 +31,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpConsole, &WspConsole::NotifyLuaReset, this, &KelProjectBrowser::LuaReset);
     mpVariablePool = new WspVariablePool(this);
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpFunctionPool = new WspFunctionPool(this);
+    connect(mpFunctionPool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
@@ -42,6 +45,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpMenus = new KelMenuFactory(this);
     mpMenus->CreateMenus();
     connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
+    connect(mpFunctionPool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowFunction);
     statusBar();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     adjustSize();
@@ -54,6 +58,8 @@ KelProjectBrowser::~KelProjectBrowser()
     // The browser's views show the pool: they go first. The pool's items announce their
     // leaving while the pool is being destroyed: nothing here may answer them then.
     ShowConsole(false);
+    disconnect(mpFunctionPool, nullptr, this, nullptr);
+    delete mpFunctionPool;
     delete mpVariablePoolBrowser;
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
@@ -86,6 +92,7 @@ void KelProjectBrowser::Modified(bool on)
         emit NotifyModified(false);
     }
     mpVariablePool->Modified(false);
+    mpFunctionPool->Modified(false);
 }
 
 void KelProjectBrowser::ChildModified(bool changed)
@@ -94,10 +101,12 @@ void KelProjectBrowser::ChildModified(bool changed)
         Modified(true);
 }
 
-// The interpreter was reset from the console: the workspace's Lua access goes in again.
+// The interpreter was reset from the console: the workspace's Lua access goes in again,
+// then the project's functions, which may use it.
 void KelProjectBrowser::LuaReset()
 {
     mpVariablePool->LuaInstall();
+    mpFunctionPool->LuaInstall(nullptr);
 }
 
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)

@@ -8,6 +8,7 @@ class KelProjectController;
 class QMenu;
 class QTabWidget;
 class WspConsole;
+class WspFunctionPool;
 class WspItem;
 class WspItemWindow;
 class WspVariablePool;
@@ -33,6 +34,7 @@ public:
     WspConsole* Console() const { return mpConsole; }
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
+    WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -58,6 +60,7 @@ public slots:
     int SaveProject(const QString& fileName);
     void ShowVariables(bool on = true);
     void ShowVariable(const QString& name, bool on = true);
+    void ShowFunction(const QString& name, bool on = true);
     void ShowConsole(bool on);
     void ShowConsole() { ShowConsole(true); }
     void ActivateBrowser();
@@ -67,6 +70,7 @@ public slots:
     void RaiseWindow();
     void RaiseWindow(int id);
     void RaiseVariable(const QString& name);
+    void RaiseFunction(const QString& name);
     void RaiseAllWindows();
     void CloseAllWindows();
     void About();
@@ -105,6 +109,8 @@ private:
     QWidget* NewPage(QWidget* widget);
     // A shown window for the item, with this window's menus.
     WspItemWindow* NewItemWindow(WspItem* item);
+    // Opens and raises, or closes and deletes, the window of a pool's item.
+    void ShowPoolItem(WspItem* item, bool on);
     // The id carried by the sending action's "ActivateId"; -1 when there is none.
     int SenderActivateId() const;
     QMenu* SenderMenu() const;
@@ -112,6 +118,7 @@ private:
     WspConsole* mpConsole = nullptr;
     WspVariablePool* mpVariablePool = nullptr;
     WspVariablePoolBrowser* mpVariablePoolBrowser = nullptr;
+    WspFunctionPool* mpFunctionPool = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
     KelProjectController* mpProject = nullptr;
