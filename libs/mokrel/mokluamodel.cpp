@@ -96,37 +96,41 @@ void MokLuaModel::Write(orvane::TokenWriter& tw) const
 
 void MokLuaModel::ImportFile(const QString& fileName)
 {
-    bool tokenFile = true;
-    if (IsPlainScript() && QFileInfo(fileName).suffix() == QLatin1String("lua")) {
-        try {
-            orvane::TokenReader tr(MokStyle::LfnFromQStr(fileName));
-            orvane::Token first;
-            tokenFile = tr.Peek(first) && first.IsBegin("LuaPlainScript");
-        } catch (const orvane::Exception&) {
-            tokenFile = false;
-        }
+    std::unique_ptr<orvane::Type> fresh(OrvaneObject()->New());
+    if (IsLuaSource(fileName)) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw orvane::Exception("MokLuaModel::ImportFile", "cannot open \"" + MokStyle::StrFromQStr(fileName) + "\"", 1);
+        DefinitionOf(*fresh).LuaCode(file.readAll().toStdString());
+    } else {
+        if (fileName.isEmpty())
+            throw orvane::Exception("MokLuaModel::ImportFile", "no file name given", 2);
+        fresh->Read(MokStyle::LfnFromQStr(fileName));
     }
-    if (tokenFile)
-        MokModel::ImportFile(fileName);
-    else
-        ReadLuaSource(fileName);
-    QString name = LocalName(OrvaneName());
-    OrvaneName(name.isEmpty() ? QFileInfo(fileName).baseName() : name);
+    const QString name = LocalName(MokStyle::QStrFromStr(fresh->Name()));
+    fresh->Name(MokStyle::StrFromQStr(name.isEmpty() ? QFileInfo(fileName).baseName() : name));
+    const QString before = OrvaneName();
+    Edit(tr("Import"), [&fresh](orvane::Type& object) {
+        object.Assign(*fresh);
+        object.Name(fresh->Name());
+    });
+    if (OrvaneName() != before)
+        emit NotifyNameChange();
+    emit StatusMessage(tr("Imported from %1").arg(fileName));
 }
 
-// The file's text becomes the code; the name is left for ImportFile to give.
-void MokLuaModel::ReadLuaSource(const QString& fileName)
+// A script's ".lua" file holds Lua source unless it is a "LuaPlainScript" token file.
+bool MokLuaModel::IsLuaSource(const QString& fileName) const
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw orvane::Exception("MokLuaModel::ImportFile", "cannot open \"" + MokStyle::StrFromQStr(fileName) + "\"", 1);
-    const std::string code = file.readAll().toStdString();
-    Edit(tr("Import"), [&code](orvane::Type& object) {
-        object.Clear();
-        DefinitionOf(object).LuaCode(code);
-        object.Name(std::string());
-    });
-    emit StatusMessage(tr("Imported from %1").arg(fileName));
+    if (!IsPlainScript() || QFileInfo(fileName).suffix() != QLatin1String("lua"))
+        return false;
+    try {
+        orvane::TokenReader tr(MokStyle::LfnFromQStr(fileName));
+        orvane::Token first;
+        return !(tr.Peek(first) && first.IsBegin("LuaPlainScript"));
+    } catch (const orvane::Exception&) {
+        return true;
+    }
 }
 
 QString MokLuaModel::Code() const

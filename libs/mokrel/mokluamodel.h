@@ -45,5 +45,5 @@ public:
     int Compile();
 
 private:
-    void ReadLuaSource(const QString& fileName);
+    bool IsLuaSource(const QString& fileName) const;
 };

@@ -128,15 +128,18 @@ void MokLuaView::DoModel()
     UpdateFromModel();
 }
 
+// Every commit refreshes the editors from the model: what they hold goes in first.
 void MokLuaView::DoFlush()
 {
     MokLuaModel* model = LuaModel();
     if (!model)
         return;
+    const QString code = mpEditor->text();
+    const QString documentation = mpDocumentation->toPlainText();
+    if (code != model->Code())
+        model->Code(code);
     if (!model->IsPlainScript())
-        model->Documentation(mpDocumentation->toPlainText());
-    if (mpEditor->text() != model->Code())
-        model->Code(mpEditor->text());
+        model->Documentation(documentation);
 }
 
 bool MokLuaView::eventFilter(QObject* watched, QEvent* event)
@@ -214,6 +217,7 @@ void MokLuaView::CommitSignatures()
         }
         variants.push_back(signature);
     }
+    DoFlush();
     // A refused table goes back to what the model holds.
     if (!model->Signatures(variants))
         UpdateSignatures();
