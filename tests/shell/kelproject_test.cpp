@@ -415,3 +415,29 @@ TEST_F(KelProjectTest, ConsoleWindowOpensOnceAndGoesWithoutQuestion)
     mpBrowser.reset();
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
 }
+
+// The reset installs the workspace table before the functions, whose code may use it; a
+// new project empties the function pool.
+TEST_F(KelProjectTest, ResetInstallsWorkspaceThenFunctionsAndNewClearsThem)
+{
+    WspFunctionPool* functions = mpBrowser->FunctionPool();
+    functions->Append();
+    WspFunction* function = functions->At(0);
+    function->Name("UsesWorkspace");
+    qobject_cast<MokLuaModel*>(function->Model())
+        ->Code("assert(workspace ~= nil, 'no workspace')\nfunction UsesWorkspace() return 7 end\n");
+    EXPECT_TRUE(mpBrowser->Modified());
+    mpBrowser->Modified(false);
+    EXPECT_FALSE(functions->Modified());
+    EXPECT_FALSE(function->Modified());
+
+    ConsoleCapture console;
+    mpBrowser->Console()->LuaReset();
+    EXPECT_TRUE(console.mLines.empty()) << console.mLines.front();
+    MokConsoleWidget* widget = mpBrowser->Console()->ConsoleWidget();
+    widget->Execute("UsesWorkspace()");
+    EXPECT_TRUE(widget->Transcript().endsWith("7")) << qPrintable(widget->Transcript());
+
+    mpBrowser->New();
+    EXPECT_EQ(functions->Size(), 0);
+}
