@@ -179,14 +179,12 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         QPointer<MokConsoleWidget> self(this);
         MokLuaRunner runner(state);
         mpRunner = &runner;
+        // What the chunk printed shows before its result: the runner delivers it first.
         runner.Run([state, &result] { Run(state->LL(), result); });
         if (!self)
             return true;
         mpRunner = nullptr;
     }
-    // What the chunk printed is still queued in the logger: it comes after the chunk's own
-    // lines and before its result.
-    QCoreApplication::sendPostedEvents(MokOrvaneLogger::G(), QEvent::MetaCall);
     if (!result.mText.isEmpty())
         Append(result.mText, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
     return true;

@@ -6,14 +6,102 @@
 #include "orvane/base/exception.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
+
+namespace {
+
+// How long the GUI waits for the worker between two rounds of events.
+const int kSliceMs = 10;
+
+// One piece of work and its end, shared by the waiting GUI and the thread that runs it.
+struct Job {
+    std::function<void()> mWork;
+    std::exception_ptr mFailure;
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mFinished = false;
+
+    void Run()
+    {
+        try {
+            mWork();
+        } catch (...) {
+            mFailure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished = true;
+        mDone.notify_all();
+    }
+    bool Wait(int ms)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mDone.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mFinished; });
+    }
+};
+
+// The thread that runs the work, kept for the whole run: starting a thread costs more
+// than a short chunk does.
+class Worker {
+public:
+    static Worker& G()
+    {
+        static Worker worker;
+        return worker;
+    }
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    // False when the worker is busy with other work (a run inside a run).
+    bool Take(Job* job)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mJob)
+            return false;
+        mJob = job;
+        mWake.notify_all();
+        return true;
+    }
+
+private:
+    Worker() : mThread([this] { Loop(); }) {}
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [this] { return mStop || mJob; });
+            if (!mJob)
+                return;
+            lock.unlock();
+            mJob->Run();
+            lock.lock();
+            mJob = nullptr;
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    Job* mJob = nullptr;
+    bool mStop = false;
+    std::thread mThread;
+};
+
+} // namespace
 
 MokLuaRunner::MokLuaRunner(orvane::LuaState* state, QObject* parent)
     : QObject(parent), mpState(state ? state : orvane::LuaState::G())
@@ -32,24 +120,23 @@ void MokLuaRunner::Run(const std::function<void()>& work)
         work();
         return;
     }
-    std::exception_ptr failure;
+    Job job;
     orvane::LuaState* state = mpState;
-    QThread* worker = QThread::create([state, &work, &failure] {
+    job.mWork = [state, &work] {
         std::lock_guard<std::recursive_mutex> lock(state->Mutex());
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
+        work();
+    };
     MokStyle::OrvaneBreakClr();
     mRunning = true;
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    QTimer::singleShot(msBoxDelayMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (worker->isRunning()) {
+    std::thread own;
+    if (!Worker::G().Take(&job))
+        own = std::thread([&job] { job.Run(); });
+    // Short work ends within the first wait; longer work has the GUI poll in slices.
+    QElapsedTimer clock;
+    clock.start();
+    while (!job.Wait(kSliceMs) && clock.elapsed() < msBoxDelayMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!job.Wait(0)) {
         mpBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelnora"), QStringLiteral("Running Lua code ..."),
                                 QMessageBox::Cancel);
         mpBox->setWindowModality(Qt::ApplicationModal);
@@ -57,16 +144,19 @@ void MokLuaRunner::Run(const std::function<void()>& work)
         // The box stays until the work has ended, however it is answered.
         connect(mpBox, &QMessageBox::finished, mpBox.data(), &QWidget::show, Qt::QueuedConnection);
         mpBox->show();
-        if (worker->isRunning())
-            loop.exec();
+        while (!job.Wait(kSliceMs))
+            QCoreApplication::processEvents();
         delete mpBox;
     }
-    worker->wait();
-    delete worker;
+    if (own.joinable())
+        own.join();
+    // What the work handed to the GUI thread (printed lines, values) is in place when
+    // the caller goes on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     mRunning = false;
     MokStyle::OrvaneBreakClr();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (job.mFailure)
+        std::rethrow_exception(job.mFailure);
 }
 
 void MokLuaRunner::Stop()

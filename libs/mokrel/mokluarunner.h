@@ -17,13 +17,17 @@ class LuaState;
 // "Cancel", which raises the break flag, as Stop() does. The work must not touch a widget
 // or a model; whatever it needs is prepared in the GUI thread before. Called outside the
 // GUI thread, Run() does the work in place.
+//
+// The worker is one thread kept for the whole run (starting a thread costs more than a
+// short chunk); a run inside a run gets a thread of its own.
 class MokLuaRunner : public QObject {
     Q_OBJECT
 public:
     explicit MokLuaRunner(orvane::LuaState* state = nullptr, QObject* parent = nullptr);
     ~MokLuaRunner() override;
 
-    // Returns when the work has ended; an orvane::Exception of the work is thrown here.
+    // Returns when the work has ended and the calls it queued for the GUI thread have run;
+    // an orvane::Exception of the work is thrown here.
     void Run(const std::function<void()>& work);
     bool Running() const { return mRunning; }
     // The busy box while it shows.
