@@ -137,14 +137,10 @@ WspFunctionPool* WspFunction::Pool() const
     return qobject_cast<WspFunctionPool*>(WspItem::Pool());
 }
 
+// The model's editor comes bound to it.
 QWidget* WspFunction::NewMainWidget()
 {
-    if (!mModel)
-        return nullptr;
-    MokView* view = mModel->NewView(nullptr);
-    if (view)
-        view->Model(mModel);
-    return view;
+    return mModel ? mModel->NewView(nullptr) : nullptr;
 }
 
 QWidget* WspFunction::NewSateliteWidget()

@@ -50,14 +50,7 @@ MokView* WspFunctionView::Editor() const
 
 QList<QAction*> WspFunctionView::EditActions() const
 {
-    MokView* editor = Editor();
-    if (!editor)
-        return {};
-    QList<QAction*> actions{editor->UndoAction(), editor->RedoAction(), mEditSeparator,
-                            editor->CutAction(), editor->CopyAction(), editor->PasteAction()};
-    if (!editor->EditActions().isEmpty())
-        actions << mListSeparator << editor->EditActions();
-    return actions;
+    return EditorEditActions(Editor(), mEditSeparator, mListSeparator);
 }
 
 QList<QAction*> WspFunctionView::ViewActions() const
@@ -69,11 +62,7 @@ QList<QAction*> WspFunctionView::ViewActions() const
 QList<QAction*> WspFunctionView::FileActions() const
 {
     MokView* editor = Editor();
-    if (!editor)
-        return {};
-    mLoadAction->setText(tr("Load %1 from file ...").arg(mItem->Name()));
-    mSaveAction->setText(tr("Save %1 to file ...").arg(mItem->Name()));
-    return QList<QAction*>{mLoadAction, mSaveAction} + editor->FileActions();
+    return editor ? EditorFileActions(editor, mLoadAction, mSaveAction, mItem->Name()) : QList<QAction*>();
 }
 
 WspFunctionProperties::WspFunctionProperties(WspFunctionPool* pool, QWidget* parent)
