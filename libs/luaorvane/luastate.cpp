@@ -27,8 +27,14 @@ const char* const kStateKey = "orvane.State";
 const int kHookCount = 1000;
 
 // A raised break flag stops the running chunk with a Lua error at the line it has reached.
+// From then on the hook fires on every instruction until the flag is cleared: code that
+// catches the error (pcall in a loop) meets it again at its very next instruction, outside
+// the pcall too, instead of running another thousand instructions each time.
 void CountHook(lua_State* L, lua_Debug*)
 {
+    const int count = BreakRequested() ? 1 : kHookCount;
+    if (lua_gethookcount(L) != count)
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, count);
     LuaGuard(L, 0, [] {
         LoopCallback();
         return 0;

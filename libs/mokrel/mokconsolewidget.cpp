@@ -1,5 +1,6 @@
 #include "mokconsolewidget.h"
 
+#include "mokluarunner.h"
 #include "mokorvanelogger.h"
 #include "mokstyle.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,15 +39,14 @@ bool Unfinished(const char* message)
 struct Evaluation {
     bool mUnfinished = false;
     bool mFailed = false;
+    int mChunk = LUA_NOREF;
     QString mText;
 };
 
-// Loads the chunk, as an expression first, and runs it when it loads. Every Lua error stays
-// inside lua_pcall, so nothing here is skipped by a longjmp.
-Evaluation Evaluate(lua_State* L, const QByteArray& chunk)
+// Loads the chunk, as an expression first, and keeps it in the registry for Run.
+Evaluation Compile(lua_State* L, const QByteArray& chunk)
 {
     Evaluation result;
-    const int top = lua_gettop(L);
     const QByteArray expression = "return " + chunk;
     if (luaL_loadbuffer(L, expression.constData(), std::size_t(expression.size()), kChunkName) != 0) {
         lua_pop(L, 1);
@@ -54,10 +55,21 @@ Evaluation Evaluate(lua_State* L, const QByteArray& chunk)
             result.mUnfinished = message && Unfinished(message);
             result.mFailed = true;
             result.mText = QString::fromStdString(orvane::LuaState::ErrorText(message ? message : "syntax error"));
-            lua_settop(L, top);
+            lua_pop(L, 1);
             return result;
         }
     }
+    result.mChunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    return result;
+}
+
+// Runs a compiled chunk and takes its values as text. Every Lua error stays inside
+// lua_pcall, so nothing here is skipped by a longjmp.
+void Run(lua_State* L, Evaluation& result)
+{
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, result.mChunk);
+    luaL_unref(L, LUA_REGISTRYINDEX, result.mChunk);
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status == 0 && lua_gettop(L) > top) {
         lua_pushcfunction(L, orvane::LuaState::JoinValues);
@@ -74,7 +86,6 @@ Evaluation Evaluate(lua_State* L, const QByteArray& chunk)
     }
     result.mFailed = status != 0;
     lua_settop(L, top);
-    return result;
 }
 
 } // namespace
@@ -131,13 +142,18 @@ int MokConsoleWidget::BufferSize() const
     return mpTranscript->maximumBlockCount();
 }
 
+MokConsoleWidget::~MokConsoleWidget()
+{
+    Stop();
+}
+
 bool MokConsoleWidget::Execute(const QString& chunk)
 {
     orvane::LuaState* state = orvane::LuaState::G();
     std::unique_lock<std::recursive_mutex> lock(state->Mutex(), std::try_to_lock);
     Evaluation result;
-    if (lock) {
-        result = Evaluate(state->LL(), chunk.toUtf8());
+    if (lock && !mpRunner) {
+        result = Compile(state->LL(), chunk.toUtf8());
         lock.unlock();
         if (result.mUnfinished)
             return false;
@@ -157,18 +173,37 @@ bool MokConsoleWidget::Execute(const QString& chunk)
     mHistoryIndex = mHistory.size();
     mDraft.clear();
 
-    // What the chunk printed is still queued in the logger: it comes after the chunk's own
-    // lines and before its result.
-    QCoreApplication::sendPostedEvents(MokOrvaneLogger::G(), QEvent::MetaCall);
+    if (result.mChunk != LUA_NOREF) {
+        // The widget may go while the chunk runs (its window closed, the program ending):
+        // it stops the chunk then, and nothing of it is touched afterwards.
+        QPointer<MokConsoleWidget> self(this);
+        MokLuaRunner runner(state);
+        mpRunner = &runner;
+        // What the chunk printed shows before its result: the runner delivers it first.
+        runner.Run([state, &result] { Run(state->LL(), result); });
+        if (!self)
+            return true;
+        mpRunner = nullptr;
+    }
     if (!result.mText.isEmpty())
         Append(result.mText, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
     return true;
 }
 
+void MokConsoleWidget::Stop()
+{
+    if (mpRunner)
+        mpRunner->Stop();
+}
+
 void MokConsoleWidget::Reset()
 {
+    if (mpRunner)
+        return;
     try {
-        orvane::LuaState::G()->Reset();
+        // The extensions' definitions run their code when they are installed.
+        MokLuaRunner runner;
+        runner.Run([] { orvane::LuaState::G()->Reset(); });
         Append(QStringLiteral("-- Lua interpreter reset"), palette().color(QPalette::Disabled, QPalette::Text));
     } catch (const orvane::Exception& e) {
         Append(QString::fromUtf8(e.MessageText()), MokStyle::Color(5));

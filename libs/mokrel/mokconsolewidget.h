@@ -7,6 +7,7 @@ class QColor;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class MokLuaRunner;
 
 // The Lua console: a transcript above an input box, on the global interpreter. Return runs
 // the input as one chunk; a chunk that Lua finds unfinished ("for i=1,3 do") stays in the
@@ -14,11 +15,16 @@ class QPlainTextEdit;
 // values, as if prefixed by "return". Up and Down on the box's first and last line walk the
 // history. The lines of the core library's console channel, and what print() writes, are
 // appended to the transcript, which keeps at most BufferSize() lines.
+//
+// A chunk is compiled in the GUI thread and run by a MokLuaRunner: a chunk that runs
+// longer than a second shows a box whose "Cancel" stops it, as Stop() does; going away
+// stops a running chunk too.
 class MokConsoleWidget : public QWidget {
     Q_OBJECT
 
 public:
     explicit MokConsoleWidget(QWidget* parent = nullptr);
+    ~MokConsoleWidget() override;
 
     void BufferSize(int lines);
     int BufferSize() const;
@@ -28,6 +34,8 @@ public:
     bool Execute(const QString& chunk);
     // Resets the interpreter and says so in the transcript; a failure is shown there too.
     void Reset();
+    // The runner of the chunk that runs now, or null.
+    MokLuaRunner* Runner() const { return mpRunner; }
 
     QString Transcript() const;
     const QStringList& History() const { return mHistory; }
@@ -47,6 +55,8 @@ public slots:
     // False when the transcript does not contain it.
     bool FindAgain();
     void Output(const QString& text);
+    // Stops the running chunk: it ends with its error line.
+    void Stop();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,4 +75,5 @@ private:
     QStringList mHistory;
     int mHistoryIndex = 0;
     QString mDraft;
+    MokLuaRunner* mpRunner = nullptr;
 };

@@ -54,8 +54,8 @@ public:
     // call from another thread does nothing.
     void FlushViews();
     // The object's own section.
-    void Read(orvane::TokenReader& tr);
-    void Write(orvane::TokenWriter& tw) const;
+    virtual void Read(orvane::TokenReader& tr);
+    virtual void Write(orvane::TokenWriter& tw) const;
 
     bool Modified() const { return mModified; }
     QUndoStack* UndoStack() const { return mpUndoStack; }

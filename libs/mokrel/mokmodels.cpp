@@ -2,6 +2,7 @@
 
 #include "mokalphabetmodel.h"
 #include "mokgeneratormodel.h"
+#include "mokluamodel.h"
 #include "mokregistry.h"
 #include "mokstyle.h"
 #include "moktextmodel.h"
@@ -18,6 +19,8 @@ void MokRegisterModels()
     for (const QString& type : {QStringLiteral("Generator"), QStringLiteral("System")})
         MokTypeRegistry::RegisterModel(type, [type] { return new MokGeneratorModel(type); });
     MokTypeRegistry::RegisterModel(QStringLiteral("Alphabet"), [] { return new MokAlphabetModel(); });
+    for (const QString& type : {QStringLiteral("LuaFunctionDefinition"), QStringLiteral("LuaPlainScript")})
+        MokTypeRegistry::RegisterModel(type, [type] { return new MokLuaModel(type); });
 }
 
 MokWidget* MokNewWidget(const QString& type)

@@ -5,6 +5,7 @@
 #include "gui/kelassistant.h"
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
+#include "lua/wspfunctionpool.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
@@ -32,6 +33,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpExtensionManager = new WspExtensionManager(this);
     mpVariablePool = new WspVariablePool(this);
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpFunctionPool = new WspFunctionPool(this);
+    connect(mpFunctionPool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
@@ -44,6 +47,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpMenus = new KelMenuFactory(this);
     mpMenus->CreateMenus();
     connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
+    connect(mpFunctionPool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowFunction);
     statusBar();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     adjustSize();
@@ -58,6 +62,8 @@ KelProjectBrowser::~KelProjectBrowser()
     // The manager's window shows its pool's list and panel: it goes before the manager.
     ShowConsole(false);
     ShowExtensionManager(false);
+    disconnect(mpFunctionPool, nullptr, this, nullptr);
+    delete mpFunctionPool;
     delete mpVariablePoolBrowser;
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
@@ -91,6 +97,7 @@ void KelProjectBrowser::Modified(bool on)
         emit NotifyModified(false);
     }
     mpVariablePool->Modified(false);
+    mpFunctionPool->Modified(false);
 }
 
 void KelProjectBrowser::ChildModified(bool changed)
@@ -99,10 +106,12 @@ void KelProjectBrowser::ChildModified(bool changed)
         Modified(true);
 }
 
-// The interpreter was reset from the console: the workspace's Lua access goes in again.
+// The interpreter was reset from the console: the workspace's Lua access goes in again,
+// then the project's functions, which may use it.
 void KelProjectBrowser::LuaReset()
 {
     mpVariablePool->LuaInstall();
+    mpFunctionPool->LuaInstall(nullptr);
 }
 
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)

@@ -9,6 +9,7 @@ class QMenu;
 class QTabWidget;
 class WspConsole;
 class WspExtensionManager;
+class WspFunctionPool;
 class WspItem;
 class WspItemWindow;
 class WspVariablePool;
@@ -35,6 +36,7 @@ public:
     WspExtensionManager* ExtensionManager() const { return mpExtensionManager; }
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
+    WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -60,6 +62,7 @@ public slots:
     int SaveProject(const QString& fileName);
     void ShowVariables(bool on = true);
     void ShowVariable(const QString& name, bool on = true);
+    void ShowFunction(const QString& name, bool on = true);
     void ShowConsole(bool on);
     void ShowConsole() { ShowConsole(true); }
     void ShowExtensionManager(bool on);
@@ -71,6 +74,7 @@ public slots:
     void RaiseWindow();
     void RaiseWindow(int id);
     void RaiseVariable(const QString& name);
+    void RaiseFunction(const QString& name);
     void RaiseAllWindows();
     void CloseAllWindows();
     void About();
@@ -111,6 +115,8 @@ private:
     WspItemWindow* NewItemWindow(WspItem* item);
     // Opens or raises the item's window, or deletes it at once.
     void ShowOwnWindow(WspItem* item, bool on);
+    // Opens and raises, or closes and deletes, the window of a pool's item.
+    void ShowPoolItem(WspItem* item, bool on);
     // The id carried by the sending action's "ActivateId"; -1 when there is none.
     int SenderActivateId() const;
     QMenu* SenderMenu() const;
@@ -119,6 +125,7 @@ private:
     WspExtensionManager* mpExtensionManager = nullptr;
     WspVariablePool* mpVariablePool = nullptr;
     WspVariablePoolBrowser* mpVariablePoolBrowser = nullptr;
+    WspFunctionPool* mpFunctionPool = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
     KelProjectController* mpProject = nullptr;

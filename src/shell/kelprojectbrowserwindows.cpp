@@ -5,6 +5,8 @@
 
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -35,12 +37,9 @@ WspItemWindow* KelProjectBrowser::NewItemWindow(WspItem* item)
     return window;
 }
 
-void KelProjectBrowser::ShowVariable(const QString& name, bool on)
+void KelProjectBrowser::ShowPoolItem(WspItem* item, bool on)
 {
-    WspVariable* variable = mpVariablePool->At(name);
-    if (!variable || !variable->Visual())
-        return;
-    WspItemWindow* window = FindItemWindow(variable->Id());
+    WspItemWindow* window = FindItemWindow(item->Id());
     if (!on) {
         if (window) {
             // The window goes whatever its close handling decided: its item is leaving.
@@ -50,11 +49,25 @@ void KelProjectBrowser::ShowVariable(const QString& name, bool on)
         return;
     }
     if (!window) {
-        window = NewItemWindow(variable);
+        window = NewItemWindow(item);
         connect(window, &WspItemWindow::NotifyWindowActivate, this, &KelProjectBrowser::TrackActiveWindow);
     }
     window->raise();
-    emit ShowItemNotify(name, true);
+    emit ShowItemNotify(item->Name(), true);
+}
+
+void KelProjectBrowser::ShowVariable(const QString& name, bool on)
+{
+    WspVariable* variable = mpVariablePool->At(name);
+    if (variable && variable->Visual())
+        ShowPoolItem(variable, on);
+}
+
+// A function's window opens whatever its visual flag.
+void KelProjectBrowser::ShowFunction(const QString& name, bool on)
+{
+    if (WspFunction* function = mpFunctionPool->At(name))
+        ShowPoolItem(function, on);
 }
 
 void KelProjectBrowser::ShowOwnWindow(WspItem* item, bool on)
@@ -140,6 +153,12 @@ void KelProjectBrowser::RaiseVariable(const QString& name)
 {
     if (WspVariable* variable = mpVariablePool->At(name))
         RaiseWindow(variable->Id());
+}
+
+void KelProjectBrowser::RaiseFunction(const QString& name)
+{
+    if (WspFunction* function = mpFunctionPool->At(name))
+        RaiseWindow(function->Id());
 }
 
 void KelProjectBrowser::TrackActiveWindow(int id)

@@ -1,6 +1,7 @@
 #include "kelprojectcontroller.h"
 #include "kelprojectbrowser.h"
 
+#include "lua/wspfunctionpool.h"
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
@@ -67,6 +68,17 @@ void SetWorkingDirectory(const QString& projectFile, const char* warning)
         orvane::Warning(warning);
 }
 
+// A pool's section: the pool clears, reads and writes it under its own label.
+KelProjectSection PoolSection(WspPool* pool)
+{
+    KelProjectSection section;
+    section.mLabel = pool->Label();
+    section.mClear = [pool] { pool->Clear(); };
+    section.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
+    section.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
+    return section;
+}
+
 } // namespace
 
 KelProjectController::KelProjectController(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)
@@ -77,13 +89,8 @@ KelProjectController::KelProjectController(KelProjectBrowser* browser) : QObject
 
 void KelProjectController::CreateSections()
 {
-    WspVariablePool* pool = mpBrowser->VariablePool();
-    KelProjectSection variables;
-    variables.mLabel = pool->Label();
-    variables.mClear = [pool] { pool->Clear(); };
-    variables.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
-    variables.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
-    mProjectFile.Add(variables);
+    mProjectFile.Add(PoolSection(mpBrowser->VariablePool()));
+    mProjectFile.Add(PoolSection(mpBrowser->FunctionPool()));
 
     // Which item windows are open. Nothing of the window state is recorded yet; the
     // section is kept so that files of versions that record it read back unchanged.

@@ -13,6 +13,7 @@ class WspItemView;
 class WspPool;
 
 namespace orvane {
+class Exception;
 class TokenReader;
 class TokenWriter;
 }
@@ -36,6 +37,9 @@ QString RelativeFilename(const QString& dir, const QString& file);
 // The absolute directory of a file named as the core library names it (token readers and
 // writers give their file's name so).
 QString DirectoryOf(const std::string& fileName);
+// The warning box of a file that could not be written (save) or read, with the core's
+// message.
+void WarnFileError(const QString& file, bool save, const orvane::Exception& exception);
 
 // Base of every workspace object. The item is also the standard item of its own row in
 // its pool's model; the pool owns it while it is a row. Everything that depends on what an

@@ -32,6 +32,17 @@ QString DirectoryOf(const std::string& fileName)
     return QFileInfo(MokStyle::QStrFromStr(fileName)).absolutePath();
 }
 
+void WarnFileError(const QString& file, bool save, const orvane::Exception& exception)
+{
+    const char* message = exception.MessageText();
+    QString details = "libORVANE Error: " + (*message ? MokStyle::QStrFromStr(message) : QString("token mismatch"));
+    // Core messages quote token markers; one that looks like an HTML tag (<Script>,
+    // <Table>) would make the box take the text as rich text and drop the marker.
+    if (Qt::mightBeRichText(details))
+        details = details.toHtmlEscaped();
+    MokPrompt::Warning("Kelnora", QString(save ? "Cannot write file %1" : "Cannot read file %1").arg(file), details);
+}
+
 QString WspItem::RelativeFilename(const QString& dir) const
 {
     QString base = dir;
@@ -122,14 +133,7 @@ int WspItem::TransferFile(const QString& file, bool save)
         else
             ImportFile(file, QString());
     } catch (const orvane::Exception& exception) {
-        const char* message = exception.MessageText();
-        QString details = "libORVANE Error: " + (*message ? MokStyle::QStrFromStr(message) : QString("token mismatch"));
-        // Core messages quote token markers; one that looks like an HTML tag (<Script>,
-        // <Table>) would make the box take the text as rich text and drop the marker.
-        if (Qt::mightBeRichText(details))
-            details = details.toHtmlEscaped();
-        MokPrompt::Warning("Kelnora", QString(save ? "Cannot write file %1" : "Cannot read file %1").arg(file),
-                           details);
+        WarnFileError(file, save, exception);
         return 1;
     }
     // Saving to or loading from the linked file brings item and file in line again.

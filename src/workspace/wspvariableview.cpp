@@ -47,14 +47,7 @@ MokView* WspVariableView::Editor() const
 
 QList<QAction*> WspVariableView::EditActions() const
 {
-    MokView* editor = Editor();
-    if (!editor)
-        return {};
-    QList<QAction*> actions{editor->UndoAction(), editor->RedoAction(), mEditSeparator,
-                            editor->CutAction(), editor->CopyAction(), editor->PasteAction()};
-    if (!editor->EditActions().isEmpty())
-        actions << mListSeparator << editor->EditActions();
-    return actions;
+    return EditorEditActions(Editor(), mEditSeparator, mListSeparator);
 }
 
 QList<QAction*> WspVariableView::ViewActions() const
@@ -66,9 +59,5 @@ QList<QAction*> WspVariableView::ViewActions() const
 QList<QAction*> WspVariableView::FileActions() const
 {
     MokView* editor = Editor();
-    if (!editor)
-        return {};
-    mLoadAction->setText(tr("Load %1 from file ...").arg(mVariable->Name()));
-    mSaveAction->setText(tr("Save %1 to file ...").arg(mVariable->Name()));
-    return QList<QAction*>{mLoadAction, mSaveAction} + editor->FileActions();
+    return editor ? EditorFileActions(editor, mLoadAction, mSaveAction, mVariable->Name()) : QList<QAction*>();
 }

@@ -186,20 +186,30 @@ TEST(LuaStateTest, LuaErrorBecomesExceptionWithItsLine)
 
 TEST(LuaStateTest, BreakFlagStopsARunningLoop)
 {
-    LuaState state;
-    BreakClr();
-    auto running = std::async(std::launch::async, [&state] {
-        return ErrorOf(state, "local n = 0\nwhile true do n = n + 1 end", "Forever");
-    });
-    ASSERT_EQ(running.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-    BreakSet();
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    BreakClr();
-    std::string message = running.get();
-    EXPECT_EQ(message.rfind("error in Lua script: Forever: line 2: ", 0), 0u) << message;
-    EXPECT_NE(message.find("break on application request"), std::string::npos) << message;
-    // The interpreter stays usable.
-    state.Execute("x = 1");
+    // The loop that catches every error stops too: once raised, the flag meets it outside
+    // its pcall, and the next chunk runs with the hook back at its normal pace.
+    const struct {
+        const char* mCode;
+        const char* mLine;
+    } cases[] = {
+        {"local n = 0\nwhile true do n = n + 1 end", "line 2: "},
+        {"while true do\n pcall(function() while true do end end)\nend", "line "},
+    };
+    for (const auto& c : cases) {
+        LuaState state;
+        BreakClr();
+        auto running = std::async(std::launch::async, [&state, &c] { return ErrorOf(state, c.mCode, "Forever"); });
+        ASSERT_EQ(running.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << c.mCode;
+        BreakSet();
+        ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.mCode;
+        BreakClr();
+        std::string message = running.get();
+        EXPECT_EQ(message.rfind(std::string("error in Lua script: Forever: ") + c.mLine, 0), 0u) << message;
+        EXPECT_NE(message.find("break on application request"), std::string::npos) << message;
+        // The interpreter stays usable.
+        state.Execute("x = 0 for i = 1, 100000 do x = x + i end");
+        EXPECT_EQ(lua_gethookcount(state.LL()), 1000);
+    }
 }
 
 TEST(LuaStateTest, ErrorTextKeepsMessagesWithoutLocation)

@@ -1,6 +1,7 @@
 // The Lua console widget: what a chunk shows, unfinished chunks, typing, history, the
 // buffer limit, find, a busy interpreter and the reset.
 #include "mokrel/mokconsolewidget.h"
+#include "mokrel/mokluarunner.h"
 
 #include "luaorvane/luastate.h"
 #include "orvane/base/consoleout.h"
@@ -11,6 +12,10 @@
 #include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -162,4 +167,60 @@ TEST_F(MokConsoleWidgetTest, ResetForgetsTheChunksState)
     EXPECT_EQ(Run("kept"), (QStringList{"> kept", "nil"}));
     EXPECT_TRUE(mConsole.Transcript().contains("-- Lua interpreter reset"));
     EXPECT_EQ(Run("orvane ~= nil"), (QStringList{"> orvane ~= nil", "true"}));
+}
+
+// A chunk runs off the GUI thread: Stop() (or the busy box's Cancel) ends even loops that
+// catch every error, the transcript keeps what the chunk printed and its error line, and
+// the interpreter takes the next chunk as usual.
+TEST_F(MokConsoleWidgetTest, StopEndsARunningChunk)
+{
+    const char* chunks[] = {
+        "while true do end",
+        "while true do pcall(function() while true do end end) end",
+        "print('before') while true do end",
+    };
+    for (const char* chunk : chunks) {
+        QTimer::singleShot(300, &mConsole, &MokConsoleWidget::Stop);
+        const QStringList lines = Run(chunk);
+        EXPECT_EQ(mConsole.Runner(), nullptr);
+        ASSERT_GE(lines.size(), 2) << chunk;
+        EXPECT_TRUE(lines.last().startsWith("error in Lua script: console: line 1: ")) << qPrintable(lines.last());
+        EXPECT_TRUE(lines.last().contains("break on application request")) << qPrintable(lines.last());
+        if (QString(chunk).startsWith("print")) {
+            EXPECT_EQ(lines.at(1), "before");
+        }
+        EXPECT_EQ(Run("return 1+1"), (QStringList{"> return 1+1", "2"})) << chunk;
+    }
+}
+
+TEST_F(MokConsoleWidgetTest, LongChunkShowsTheBusyBoxWhoseCancelStopsIt)
+{
+    QPointer<QMessageBox> seen;
+    bool shown = false;
+    QTimer::singleShot(MokLuaRunner::msBoxDelayMs + 300, [this, &seen, &shown] {
+        seen = mConsole.Runner() ? mConsole.Runner()->BusyBox() : nullptr;
+        shown = seen;
+        if (seen) {
+            EXPECT_EQ(seen->text(), "Running Lua code ...");
+            EXPECT_TRUE(seen->isVisible());
+            EXPECT_EQ(seen->windowModality(), Qt::ApplicationModal);
+            seen->button(QMessageBox::Cancel)->click();
+        }
+    });
+    const QStringList lines = Run("while true do end");
+    EXPECT_TRUE(lines.last().contains("break on application request")) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(seen.isNull()) << "the box goes with the chunk";
+    EXPECT_FALSE(orvane::BreakRequested());
+}
+
+// Going away stops the chunk that runs; the caller's frame touches nothing of the widget.
+TEST(MokConsoleWidgetEnd, DeletedWhileAChunkRunsStopsIt)
+{
+    orvane::LuaState::G()->Reset();
+    auto* console = new MokConsoleWidget;
+    QTimer::singleShot(200, [console] { delete console; });
+    EXPECT_TRUE(console->Execute("while true do end"));
+    EXPECT_FALSE(orvane::BreakRequested());
+    orvane::LuaState::G()->Execute("y = 1");
 }

@@ -6,14 +6,18 @@
 #include "shell/kelprojectbrowser.h"
 
 #include "lua/wspconsole.h"
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
 #include "mokrel/mokconsolewidget.h"
+#include "mokrel/mokluamodel.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "mokrel/mokmodels.h"
+#include "luaorvane/luafunctiondefinition.h"
 #include "orvane/gen/system.h"
 
 #include "kelbrowsersettings.h"
@@ -87,6 +91,28 @@ void BuildSmallFactory(WspVariablePool* pool)
     AddSystem(pool, "BufferSpec", NewSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}), false);
 }
 
+// A Lua function with a signature, its window open, and a Lua script that calls it.
+void BuildFactoryFunctions(WspFunctionPool* pool)
+{
+    pool->Append();
+    WspFunction* function = pool->At(0);
+    function->Name("Sum");
+    auto* model = qobject_cast<MokLuaModel*>(function->Model());
+    model->Documentation("The sum of two integers");
+    orvane::Signature signature("Integers");
+    signature.Append("a", "Integer", orvane::Parameter::In);
+    signature.Append("b", "Integer", orvane::Parameter::In);
+    signature.Append("sum", "Integer", orvane::Parameter::Out);
+    model->Signatures({signature});
+    model->Code("-- a + b\nfunction Sum(a, b)\n  return a + b\nend\n");
+    function->ShowItem(true);
+    pool->Append();
+    WspFunction* script = pool->At(1);
+    script->Name("Report");
+    script->PlainScript();
+    qobject_cast<MokLuaModel*>(script->Model())->Code("print(\"machines: \" .. Sum(1, 1))\n");
+}
+
 orvane::System* SystemOf(WspVariablePool* pool, const QString& name)
 {
     WspVariable* variable = pool->At(name);
@@ -129,6 +155,7 @@ protected:
 TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
 {
     BuildSmallFactory(mpBrowser->VariablePool());
+    BuildFactoryFunctions(mpBrowser->FunctionPool());
     const QString written = mDir + "/small-factory.pro";
     ASSERT_EQ(mpBrowser->SaveProject(written), 1);
     if (qEnvironmentVariableIsSet("KELNORA_WRITE_EXAMPLES")) {
@@ -150,8 +177,26 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     EXPECT_TRUE(machine->Controllable("alpha_2"));
     EXPECT_FALSE(machine->Controllable("beta_2"));
     EXPECT_EQ(machine->TransRelSize(), 2u);
+    WspFunctionPool* functions = browser->FunctionPool();
+    ASSERT_EQ(functions->Names(), (QStringList{"Sum", "Report"}));
+    WspFunction* sum = functions->At("Sum");
+    EXPECT_FALSE(sum->IsPlainScript());
+    ASSERT_EQ(sum->FunctionDefinition()->VariantsSize(), 1);
+    EXPECT_EQ(sum->FunctionDefinition()->Variant(0).Size(), 3);
+    EXPECT_TRUE(functions->At("Report")->IsPlainScript());
+    EXPECT_EQ(functions->At("Report")->FunctionDefinition()->Name(), "Report");
+    EXPECT_TRUE(KelProjectBrowser::FindItemWindow(sum->Id()));
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(functions->At("Report")->Id()));
     EXPECT_FALSE(browser->Modified());
     EXPECT_EQ(browser->windowTitle(), "small-factory.pro[*] - Kelnora");
+
+    // After a reset the function and the script run by name.
+    browser->Console()->LuaReset();
+    MokConsoleWidget* console = browser->Console()->ConsoleWidget();
+    console->Execute("Report()");
+    console->Execute("Sum(20, 22)");
+    EXPECT_TRUE(console->Transcript().contains("machines: 2")) << qPrintable(console->Transcript());
+    EXPECT_TRUE(console->Transcript().endsWith("42")) << qPrintable(console->Transcript());
 }
 
 TEST_F(KelProjectTest, PersistentAndLinkedVariablesReadBack)
@@ -369,4 +414,30 @@ TEST_F(KelProjectTest, ConsoleWindowOpensOnceAndGoesWithoutQuestion)
     mpBrowser->ShowConsole();
     mpBrowser.reset();
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
+}
+
+// The reset installs the workspace table before the functions, whose code may use it; a
+// new project empties the function pool.
+TEST_F(KelProjectTest, ResetInstallsWorkspaceThenFunctionsAndNewClearsThem)
+{
+    WspFunctionPool* functions = mpBrowser->FunctionPool();
+    functions->Append();
+    WspFunction* function = functions->At(0);
+    function->Name("UsesWorkspace");
+    qobject_cast<MokLuaModel*>(function->Model())
+        ->Code("assert(workspace ~= nil, 'no workspace')\nfunction UsesWorkspace() return 7 end\n");
+    EXPECT_TRUE(mpBrowser->Modified());
+    mpBrowser->Modified(false);
+    EXPECT_FALSE(functions->Modified());
+    EXPECT_FALSE(function->Modified());
+
+    ConsoleCapture console;
+    mpBrowser->Console()->LuaReset();
+    EXPECT_TRUE(console.mLines.empty()) << console.mLines.front();
+    MokConsoleWidget* widget = mpBrowser->Console()->ConsoleWidget();
+    widget->Execute("UsesWorkspace()");
+    EXPECT_TRUE(widget->Transcript().endsWith("7")) << qPrintable(widget->Transcript());
+
+    mpBrowser->New();
+    EXPECT_EQ(functions->Size(), 0);
 }

@@ -1,0 +1,166 @@
+#include "mokluarunner.h"
+
+#include "mokstyle.h"
+
+#include "luaorvane/luastate.h"
+#include "orvane/base/exception.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QEventLoop>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long the GUI waits for the worker between two rounds of events.
+const int kSliceMs = 10;
+
+// One piece of work and its end, shared by the waiting GUI and the thread that runs it.
+struct Job {
+    std::function<void()> mWork;
+    std::exception_ptr mFailure;
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mFinished = false;
+
+    void Run()
+    {
+        try {
+            mWork();
+        } catch (...) {
+            mFailure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished = true;
+        mDone.notify_all();
+    }
+    bool Wait(int ms)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mDone.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mFinished; });
+    }
+};
+
+// The thread that runs the work, kept for the whole run: starting a thread costs more
+// than a short chunk does.
+class Worker {
+public:
+    static Worker& G()
+    {
+        static Worker worker;
+        return worker;
+    }
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    // False when the worker is busy with other work (a run inside a run).
+    bool Take(Job* job)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mJob)
+            return false;
+        mJob = job;
+        mWake.notify_all();
+        return true;
+    }
+
+private:
+    Worker() : mThread([this] { Loop(); }) {}
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWake.wait(lock, [this] { return mStop || mJob; });
+            if (!mJob)
+                return;
+            lock.unlock();
+            mJob->Run();
+            lock.lock();
+            mJob = nullptr;
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    Job* mJob = nullptr;
+    bool mStop = false;
+    std::thread mThread;
+};
+
+} // namespace
+
+MokLuaRunner::MokLuaRunner(orvane::LuaState* state, QObject* parent)
+    : QObject(parent), mpState(state ? state : orvane::LuaState::G())
+{
+}
+
+MokLuaRunner::~MokLuaRunner()
+{
+    delete mpBox;
+}
+
+void MokLuaRunner::Run(const std::function<void()>& work)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        std::lock_guard<std::recursive_mutex> lock(mpState->Mutex());
+        work();
+        return;
+    }
+    Job job;
+    orvane::LuaState* state = mpState;
+    job.mWork = [state, &work] {
+        std::lock_guard<std::recursive_mutex> lock(state->Mutex());
+        work();
+    };
+    MokStyle::OrvaneBreakClr();
+    mRunning = true;
+    std::thread own;
+    if (!Worker::G().Take(&job))
+        own = std::thread([&job] { job.Run(); });
+    // Short work ends within the first wait; longer work has the GUI poll in slices.
+    QElapsedTimer clock;
+    clock.start();
+    while (!job.Wait(kSliceMs) && clock.elapsed() < msBoxDelayMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!job.Wait(0)) {
+        mpBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelnora"), QStringLiteral("Running Lua code ..."),
+                                QMessageBox::Cancel);
+        mpBox->setWindowModality(Qt::ApplicationModal);
+        connect(mpBox->button(QMessageBox::Cancel), &QAbstractButton::clicked, this, &MokLuaRunner::Stop);
+        // The box stays until the work has ended, however it is answered.
+        connect(mpBox, &QMessageBox::finished, mpBox.data(), &QWidget::show, Qt::QueuedConnection);
+        mpBox->show();
+        while (!job.Wait(kSliceMs))
+            QCoreApplication::processEvents();
+        delete mpBox;
+    }
+    if (own.joinable())
+        own.join();
+    // What the work handed to the GUI thread (printed lines, values) is in place when
+    // the caller goes on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    mRunning = false;
+    MokStyle::OrvaneBreakClr();
+    if (job.mFailure)
+        std::rethrow_exception(job.mFailure);
+}
+
+void MokLuaRunner::Stop()
+{
+    if (mRunning)
+        MokStyle::OrvaneBreakSet();
+}

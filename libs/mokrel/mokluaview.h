@@ -1,0 +1,49 @@
+#pragma once
+
+#include "mokview.h"
+
+class MokLuaModel;
+class QPlainTextEdit;
+class QsciScintilla;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The editor of a Lua function or script: the code in a Lua editor with line numbers and a
+// marker on every highlighted line, for a function also its documentation and a table of
+// its signatures (a row a variant, below it a row a parameter: name, type, In/Out/InOut).
+// Code and documentation are committed when their editor loses the focus and on every
+// flush, each as one edit; a change in the table is committed at once.
+class MokLuaView : public MokView {
+    Q_OBJECT
+public:
+    explicit MokLuaView(QWidget* parent = nullptr);
+
+    QsciScintilla* Editor() const { return mpEditor; }
+    QPlainTextEdit* DocumentationEdit() const { return mpDocumentation; }
+    QTreeWidget* SignatureTable() const { return mpSignatures; }
+    // The lines (from 1) that carry the error marker.
+    QList<int> MarkedLines() const;
+
+public slots:
+    void InsertVariant();
+    void InsertParameter();
+    void RemoveSignatureEntry();
+
+protected:
+    void DoModel() override;
+    void DoFlush() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MokLuaModel* LuaModel() const;
+    void UpdateFromModel();
+    void UpdateMarkers();
+    void UpdateSignatures();
+    void CommitSignatures();
+
+    QsciScintilla* mpEditor;
+    QWidget* mpFunctionPane;
+    QPlainTextEdit* mpDocumentation;
+    QTreeWidget* mpSignatures;
+    bool mFillingTable = false;
+};

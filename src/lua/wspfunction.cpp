@@ -1,0 +1,270 @@
+#include "lua/wspfunction.h"
+
+#include "lua/wspfunctionpool.h"
+#include "lua/wspfunctionview.h"
+
+#include "mokrel/mokmodel.h"
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "mokrel/mokview.h"
+#include "luaorvane/luafunctiondefinition.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/token.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+const char* const kRecord = "WspLuaFunction";
+const char* const kShown = "Shown";
+} // namespace
+
+WspFunction::WspFunction(QObject* parent) : WspItem(parent)
+{
+    mType = TypeWspFunction;
+    mPersistent = true;
+    mVisual = true;
+    mFileTitle = "Lua Function \"%1\"";
+    mFileSuffix = "rti";
+    mFileFilters = QStringList{"Lua functions (*.rti)", "Any File (*.*)"};
+    NewModel("LuaFunctionDefinition", "WspFunction::WspFunction()");
+    if (!mModel)
+        mVisual = false;
+    Modified(false);
+}
+
+WspFunction::~WspFunction()
+{
+    ShowItem(false);
+    delete mModel;
+}
+
+void WspFunction::NewModel(const QString& type, const char* whoami)
+{
+    mModel = MokTypeRegistry::NewModel(type);
+    if (!mModel) {
+        orvane::Warning(std::string(whoami) + ":: fatal error on type lookup (!)");
+        return;
+    }
+    connect(mModel, &MokModel::NotifyModified, this, &WspFunction::ChildModified);
+    connect(mModel, &MokModel::NotifySignatureChange, this, &WspFunction::ChildSignatureChange);
+    connect(mModel, &MokModel::NotifyNameChange, this, &WspFunction::NotifySignatureChange);
+    connect(mModel, &MokModel::StatusMessage, this, &WspItem::EmitStatusMessage);
+}
+
+void WspFunction::PlainScript()
+{
+    // The window's editor shows the model: it closes before the model goes.
+    const bool shown = mShown;
+    ShowItem(false);
+    delete mModel;
+    mModel = nullptr;
+    NewModel("LuaPlainScript", "WspFunction::PlainScript()");
+    if (mModel)
+        mModel->OrvaneName(mName);
+    mFileTitle = "Lua Script \"%1\"";
+    mFileSuffix = "lua";
+    mFileFilters = QStringList{"Lua scripts (*.lua)", "Any File (*.*)"};
+    Modified(false);
+    if (shown)
+        ShowItem(true);
+}
+
+bool WspFunction::IsPlainScript() const
+{
+    return mModel && mModel->OrvaneType() == "LuaPlainScript";
+}
+
+orvane::LuaFunctionDefinition* WspFunction::FunctionDefinition() const
+{
+    return mModel ? dynamic_cast<orvane::LuaFunctionDefinition*>(mModel->OrvaneObject()) : nullptr;
+}
+
+const orvane::LuaFunctionDefinition* WspFunction::InstallableDefinition() const
+{
+    const orvane::LuaFunctionDefinition* definition = FunctionDefinition();
+    return definition && !definition->LuaCode().empty() ? definition : nullptr;
+}
+
+void WspFunction::LuaInstall(orvane::LuaState* state)
+{
+    if (const orvane::LuaFunctionDefinition* definition = InstallableDefinition())
+        definition->Install(state);
+}
+
+int WspFunction::LoadDefinition(const QString& file)
+{
+    if (!mModel)
+        return 1;
+    int result = 1;
+    try {
+        mModel->ImportFile(file);
+        const QString loaded = mModel->OrvaneName();
+        result = Name(loaded) == loaded ? 0 : 2;
+        // A refused name: the object is named after the item again.
+        mModel->OrvaneName(mName);
+    } catch (const orvane::Exception&) {
+        result = 1;
+    }
+    Modified(false);
+    return result;
+}
+
+int WspFunction::SaveDefinition(const QString& file)
+{
+    if (!mModel)
+        return 1;
+    try {
+        mModel->ExportFile(file);
+    } catch (const orvane::Exception&) {
+        return 1;
+    }
+    return 0;
+}
+
+void WspFunction::Clear()
+{
+    if (mModel)
+        mModel->Clear();
+    Modified(false);
+}
+
+WspFunctionPool* WspFunction::Pool() const
+{
+    return qobject_cast<WspFunctionPool*>(WspItem::Pool());
+}
+
+// The model's editor comes bound to it.
+QWidget* WspFunction::NewMainWidget()
+{
+    return mModel ? mModel->NewView(nullptr) : nullptr;
+}
+
+QWidget* WspFunction::NewSateliteWidget()
+{
+    return nullptr;
+}
+
+QWidget* WspFunction::NewPropertiesWidget()
+{
+    auto* properties = new WspFunctionProperties(Pool(), nullptr);
+    properties->Connect(mName);
+    return properties;
+}
+
+WspItemView* WspFunction::NewView()
+{
+    return new WspFunctionView(nullptr, nullptr);
+}
+
+QMenu* WspFunction::NewContextMenu()
+{
+    auto* menu = new QMenu(mName);
+    QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
+    show->setEnabled(mVisual);
+    menu->addSeparator();
+    menu->addAction("Load from File ...", this, &WspItem::UserLoad);
+    menu->addAction("Save to File ...", this, &WspItem::UserSave);
+    return menu;
+}
+
+void WspFunction::Modified(bool flag)
+{
+    if (mModified && !flag && mModel)
+        mModel->Modified(false);
+    WspItem::Modified(flag);
+}
+
+void WspFunction::Flush()
+{
+    if (mModel)
+        mModel->FlushViews();
+}
+
+void WspFunction::ChildModified(bool flag)
+{
+    WspItem::ChildModified(flag);
+}
+
+void WspFunction::ChildSignatureChange()
+{
+    emit NotifySignatureChange();
+}
+
+void WspFunction::DoWrite(orvane::TokenWriter& writer, const QString& label)
+{
+    const std::string section = label.isEmpty() ? kRecord : MokStyle::StrFromQStr(label);
+    writer.WriteBegin(section);
+    writer.WriteString(MokStyle::StrFromQStr(mName));
+    if (mShown)
+        writer.WriteOption(kShown);
+    if (mModel)
+        mModel->Write(writer);
+    writer.WriteEnd(section);
+}
+
+void WspFunction::DoRead(orvane::TokenReader& reader, const QString& label)
+{
+    const std::string section = label.isEmpty() ? kRecord : MokStyle::StrFromQStr(label);
+    mShown = false;
+    mPersistent = true;
+    Clear();
+    reader.ReadBegin(section);
+    Name(MokStyle::QStrFromStr(reader.ReadString()));
+    while (!reader.Eos(section)) {
+        orvane::Token next;
+        reader.Peek(next);
+        if (next.IsOption() && next.StringValue() == kShown) {
+            reader.Get(next);
+            mShown = true;
+        } else if (next.IsBegin("MokLuaPlainScript") && mModel) {
+            if (!IsPlainScript())
+                PlainScript();
+            mModel->Read(reader);
+        } else if (next.IsBegin("MokLuaFunctionDefinition") && mModel && !IsPlainScript()) {
+            mModel->Read(reader);
+        } else {
+            reader.Get(next);
+        }
+    }
+    reader.ReadEnd(section);
+    // Lua knows the function by the item's name, whatever name the section stored.
+    if (mModel)
+        mModel->OrvaneName(mName);
+    Modified(false);
+    emit NotifyProperties();
+}
+
+void WspFunction::DoExportFile(const QString& file, const QString&)
+{
+    if (mModel)
+        mModel->ExportFile(file);
+}
+
+void WspFunction::DoImportFile(const QString& file, const QString&)
+{
+    if (!mModel)
+        return;
+    mModel->ImportFile(file);
+    QString name = mModel->OrvaneName();
+    if (name.isEmpty())
+        name = QFileInfo(file).baseName();
+    if (Pool())
+        mModel->OrvaneName(mName);
+    else
+        WspItem::Name(name);
+    Modified(false);
+    emit NotifySignatureChange();
+}
+
+void WspFunction::DoName(const QString& name)
+{
+    if (name == mName)
+        return;
+    WspItem::DoName(name);
+    if (mModel)
+        mModel->OrvaneName(name);
+}

@@ -1,0 +1,193 @@
+#include "lua/wspfunctionpool.h"
+
+#include "lua/wspfunction.h"
+
+#include "gui/kelassistant.h"
+#include "mokrel/mokluarunner.h"
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "luaorvane/luafunctiondefinition.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+#include <memory>
+#include <vector>
+
+WspFunctionPool::WspFunctionPool(QObject* parent) : WspPool(TypeWspFunction, parent)
+{
+    mTitle = "Functions";
+    ResetHeader();
+    mLabel = "Functions";
+}
+
+WspFunction* WspFunctionPool::At(const QString& name) const
+{
+    return At(Index(name));
+}
+
+WspFunction* WspFunctionPool::At(int row) const
+{
+    return qobject_cast<WspFunction*>(const_cast<WspItem*>(WspPool::At(row)));
+}
+
+const orvane::FunctionDefinition* WspFunctionPool::Definition(const QString& name) const
+{
+    if (Exists(name))
+        return At(name)->FunctionDefinition();
+    return MokFunctionRegistry::Definition(name);
+}
+
+int WspFunctionPool::Insert(int row)
+{
+    row = qBound(0, row, Size());
+    std::unique_ptr<WspItem> item(NewItem());
+    item->Name(UniqueName("LuaFunction"));
+    const int result = Insert(row, item.get());
+    if (result < 0 || WspPool::At(result) != item.get())
+        return -1;
+    item.release()->Modified(false);
+    return result;
+}
+
+WspItem* WspFunctionPool::NewItem()
+{
+    return new WspFunction;
+}
+
+WspItem* WspFunctionPool::ItemCast(QObject* object)
+{
+    return qobject_cast<WspFunction*>(object);
+}
+
+int WspFunctionPool::Insert(int row, WspItem* item)
+{
+    if (!qobject_cast<WspFunction*>(item))
+        return -1;
+    return WspPool::Insert(row, item);
+}
+
+bool WspFunctionPool::ValidNewName(const QString& name) const
+{
+    return WspPool::ValidNewName(name) && !MokFunctionRegistry::Definition(name);
+}
+
+void WspFunctionPool::Help(const QString& name)
+{
+    if (MokFunctionRegistry::Exists(name))
+        KelShowDocumentation("reference/" + MokFunctionRegistry::DocumentationHtml(name));
+}
+
+void WspFunctionPool::Help()
+{
+    const QString name = SenderItemName();
+    if (!name.isEmpty())
+        Help(name);
+}
+
+int WspFunctionPool::UserAppendFromFile()
+{
+    MokFileRequest request;
+    request.mTitle = "Load Lua Code from file";
+    request.mFilters = QStringList{"Lua scripts (*.lua)", "Lua functions (*.rti)", "Any File (*.*)"};
+    request.mDefaultSuffix = ".rti";
+    request.mSettingsKey = "stateFileDialog";
+    const QString file = MokPrompt::OpenFileName(request);
+    if (file.isEmpty())
+        return -1;
+    std::unique_ptr<WspFunction> item(new WspFunction);
+    if (QFileInfo(file).suffix() == "lua")
+        item->PlainScript();
+    try {
+        item->ImportFile(file, QString());
+    } catch (const orvane::Exception& exception) {
+        WarnFileError(file, false, exception);
+        return -1;
+    }
+    if (Definition(item->Name())) {
+        MokPrompt::Warning("Kelnora", "Failed to load function from file",
+                           QString("Function \"%1\" already exists. To intentionally overwrite a function, use "
+                                   "<i>Load From File</i> from the edit-menu")
+                               .arg(item->Name()));
+        return -1;
+    }
+    const int row = Insert(Size(), item.get());
+    if (row >= 0 && WspPool::At(row) == item.get())
+        item.release();
+    return row;
+}
+
+void WspFunctionPool::LuaInstall(orvane::LuaState* state)
+{
+    std::vector<std::unique_ptr<orvane::LuaFunctionDefinition>> copies;
+    for (WspItem* item : Items()) {
+        auto* function = static_cast<WspFunction*>(item);
+        function->Flush();
+        if (const orvane::LuaFunctionDefinition* definition = function->InstallableDefinition())
+            copies.emplace_back(static_cast<orvane::LuaFunctionDefinition*>(definition->Copy()));
+    }
+    if (copies.empty())
+        return;
+    std::string failed;
+    MokLuaRunner runner(state);
+    try {
+        runner.Run([state, &copies, &failed] {
+            for (const auto& definition : copies) {
+                failed = definition->Name();
+                definition->Install(state);
+            }
+            failed.clear();
+        });
+    } catch (const orvane::Exception& exception) {
+        orvane::Warning("WspFunctionPool::LuaInstall(): cannot install \"" + failed + "\": " + exception.Message());
+    }
+}
+
+WspFunctionInsertMenu::WspFunctionInsertMenu(WspFunctionPool* pool, QObject* parent)
+    : QObject(parent), mPool(pool), mOperationMenu(new QMenu("Insert Operation")),
+      mLuaCodeMenu(new QMenu("Insert Lua Code"))
+{
+    QStringList sections = MokTypeRegistry::Sections();
+    sections.sort(Qt::CaseSensitive);
+    if (sections.removeAll("CoreOrvane") > 0)
+        sections.prepend("CoreOrvane");
+    for (int i = 0; i < sections.size(); ++i) {
+        // Owned by the operation menu, so that it goes with it.
+        auto* submenu = new QMenu(sections.at(i), mOperationMenu);
+        for (const QString& name : MokFunctionRegistry::Functions(sections.at(i)))
+            submenu->addAction(name)->setProperty("Function", name);
+        if (submenu->actions().isEmpty())
+            delete submenu;
+        else
+            mOperationMenu->addMenu(submenu);
+        if (i == 0 && sections.size() > 1)
+            mOperationMenu->addSeparator();
+    }
+    connect(mLuaCodeMenu, &QMenu::aboutToShow, this, &WspFunctionInsertMenu::UpdateExtMenu);
+}
+
+WspFunctionInsertMenu::~WspFunctionInsertMenu()
+{
+    delete mOperationMenu;
+    delete mLuaCodeMenu;
+}
+
+void WspFunctionInsertMenu::UpdateExtMenu()
+{
+    if (sender() != mLuaCodeMenu)
+        return;
+    mLuaCodeMenu->setTitle("Insert Lua Code");
+    mLuaCodeMenu->clear();
+    mLuaCodeMenu->addAction("New Lua Script");
+    mLuaCodeMenu->addAction("New Lua Function");
+    mLuaCodeMenu->addAction("Load From File ...");
+    QStringList names = mPool->Names();
+    names.sort(Qt::CaseSensitive);
+    if (!names.isEmpty())
+        mLuaCodeMenu->addSeparator();
+    for (const QString& name : names)
+        mLuaCodeMenu->addAction(name)->setProperty("Function", name);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "workspace/wsppool.h"
+
+#include <QObject>
+
+class QMenu;
+class WspFunction;
+
+namespace orvane {
+class FunctionDefinition;
+class LuaState;
+} // namespace orvane
+
+// The pool of the project's Lua functions and scripts. Its names stay apart from those of
+// the registered functions, it answers which definition stands behind a name (a pool
+// item's before a registered one), opens the reference page of a registered function,
+// loads a Lua code file into a new item, and installs its functions into a Lua
+// interpreter.
+class WspFunctionPool : public WspPool {
+    Q_OBJECT
+
+public:
+    explicit WspFunctionPool(QObject* parent = nullptr);
+
+    using WspPool::Insert;
+
+    WspFunction* At(const QString& name) const;
+    WspFunction* At(int row) const;
+    // Not owned; null when the pool's item of that name holds no Lua function definition,
+    // or when neither the pool nor the registry knows the name.
+    const orvane::FunctionDefinition* Definition(const QString& name) const;
+
+    int Insert(int row) override;
+    WspItem* NewItem() override;
+    WspItem* ItemCast(QObject* object) override;
+    int Insert(int row, WspItem* item) override;
+    bool ValidNewName(const QString& name) const override;
+
+public slots:
+    void Help(const QString& name);
+    void Help();
+    int UserAppendFromFile();
+    // Every item, in row order, installs its definition. The installation runs Lua code,
+    // so it goes through the Lua runner, on copies of the definitions: a definition that
+    // loops can be cancelled. The first failure ends it with one console warning.
+    void LuaInstall(orvane::LuaState* state = nullptr);
+};
+
+// The menus that script programs insert operations from: "Insert Operation" with the
+// registered functions by section, and "Insert Lua Code" with the commands for new code
+// and the pool's functions, rebuilt each time it shows. Entries that stand for a function
+// carry its name in the property "Function".
+class WspFunctionInsertMenu : public QObject {
+    Q_OBJECT
+
+public:
+    WspFunctionInsertMenu(WspFunctionPool* pool, QObject* parent = nullptr);
+    ~WspFunctionInsertMenu() override;
+
+    QMenu* OperationMenu() const { return mOperationMenu; }
+    QMenu* LuaCodeMenu() const { return mLuaCodeMenu; }
+
+public slots:
+    void UpdateExtMenu();
+
+private:
+    WspFunctionPool* mPool;
+    QMenu* mOperationMenu;
+    QMenu* mLuaCodeMenu;
+};

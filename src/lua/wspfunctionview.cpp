@@ -1,0 +1,116 @@
+#include "lua/wspfunctionview.h"
+
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
+
+#include "mokrel/mokmodel.h"
+#include "mokrel/mokvalidators.h"
+#include "mokrel/mokview.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+WspFunctionView::WspFunctionView(WspPool* pool, QWidget* parent)
+    : WspItemView(pool, parent),
+      mEditSeparator(new QAction(this)),
+      mListSeparator(new QAction(this)),
+      mLoadAction(new QAction(this)),
+      mSaveAction(new QAction(this))
+{
+    mEditSeparator->setSeparator(true);
+    mListSeparator->setSeparator(true);
+}
+
+WspItem* WspFunctionView::Item() const
+{
+    return mItem;
+}
+
+void WspFunctionView::SetItem(WspItem* item)
+{
+    WspItemView::SetItem(item);
+    mItem = qobject_cast<WspFunction*>(WspItemView::Item());
+    mLoadAction->disconnect();
+    mSaveAction->disconnect();
+    if (mItem) {
+        connect(mLoadAction, &QAction::triggered, mItem, &WspItem::UserLoad);
+        connect(mSaveAction, &QAction::triggered, mItem, &WspItem::UserSave);
+    }
+}
+
+MokView* WspFunctionView::Editor() const
+{
+    if (!mItem || !mItem->Model())
+        return nullptr;
+    return qobject_cast<MokView*>(MainWidget());
+}
+
+QList<QAction*> WspFunctionView::EditActions() const
+{
+    return EditorEditActions(Editor(), mEditSeparator, mListSeparator);
+}
+
+QList<QAction*> WspFunctionView::ViewActions() const
+{
+    MokView* editor = Editor();
+    return editor ? editor->ViewActions() : QList<QAction*>();
+}
+
+QList<QAction*> WspFunctionView::FileActions() const
+{
+    MokView* editor = Editor();
+    return editor ? EditorFileActions(editor, mLoadAction, mSaveAction, mItem->Name()) : QList<QAction*>();
+}
+
+WspFunctionProperties::WspFunctionProperties(WspFunctionPool* pool, QWidget* parent)
+    : QWidget(parent), mPool(pool), mNameEdit(new QLineEdit(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    mNameEdit->setText("< no item >");
+    mNameEdit->setReadOnly(true);
+    mNameEdit->setValidator(new MokSymbolValidator(mNameEdit));
+    connect(mNameEdit, &QLineEdit::editingFinished, this, &WspFunctionProperties::ReName);
+    auto* label = new QLabel("Name:");
+    label->setBuddy(mNameEdit);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addStretch(10);
+    row->addWidget(mNameEdit);
+    layout->addLayout(row);
+    layout->addSpacing(10);
+}
+
+void WspFunctionProperties::Connect(const QString& name)
+{
+    if (mPool)
+        if (WspFunction* previous = mPool->At(mName))
+            disconnect(previous, nullptr, this, nullptr);
+    mName = name;
+    Update();
+    if (mPool)
+        if (WspFunction* function = mPool->At(mName))
+            connect(function, &WspItem::NotifyProperties, this, &WspFunctionProperties::Update);
+}
+
+void WspFunctionProperties::Update()
+{
+    WspFunction* function = mPool ? mPool->At(mName) : nullptr;
+    mNameEdit->setText(function ? function->Name() : "< no item >");
+    mNameEdit->setReadOnly(!function);
+}
+
+void WspFunctionProperties::ReName()
+{
+    if (!sender() || !mPool)
+        return;
+    const QString name = mNameEdit->text();
+    if (name == mName)
+        return;
+    Connect(mPool->Rename(mName, name) ? name : mName);
+}
