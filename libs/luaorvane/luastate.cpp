@@ -1,4 +1,6 @@
 #include "luastate.h"
+#include "luacall.h"
+#include "luaedit.h"
 #include "luafunction.h"
 #include "luafunctiondefinition.h"
 
@@ -18,35 +20,11 @@ namespace orvane {
 
 namespace {
 
-const char* const kTypeMeta = "orvane.Type";
 // Registry key of the LuaState that owns a lua_State.
 const char* const kStateKey = "orvane.State";
 // Instructions between two calls of the loop callback: often enough that a break request
 // stops a loop at once, rare enough to cost nothing measurable.
 const int kHookCount = 1000;
-
-// Runs Body, turning every C++ exception into a Lua error. The interpreter is C and reports
-// its own errors by longjmp, so no C++ exception may unwind through it, and no C++ object
-// may be alive in this frame when lua_error jumps.
-template <int (*Body)(lua_State*)>
-int Guarded(lua_State* L)
-{
-    int results = -1;
-    try {
-        results = Body(L);
-    } catch (const Exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.MessageText());
-        lua_concat(L, 2);
-    } catch (const std::exception& e) {
-        luaL_where(L, 1);
-        lua_pushstring(L, e.what());
-        lua_concat(L, 2);
-    }
-    if (results < 0)
-        return lua_error(L);
-    return results;
-}
 
 void CountHook(lua_State* L, lua_Debug*)
 {
@@ -61,34 +39,6 @@ void CountHook(lua_State* L, lua_Debug*)
     }
     if (stop)
         lua_error(L);
-}
-
-// The core object a userdata at index holds, or null when the value is none of ours.
-Type* ObjectAt(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return nullptr;
-    luaL_getmetatable(L, kTypeMeta);
-    bool ours = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return ours ? *static_cast<Type**>(lua_touserdata(L, index)) : nullptr;
-}
-
-Type& Self(lua_State* L)
-{
-    Type* self = ObjectAt(L, 1);
-    if (!self)
-        throw Exception("LuaState", "method called without core object", 49);
-    return *self;
-}
-
-std::string StringArgument(lua_State* L, int index, const char* what)
-{
-    if (lua_type(L, index) != LUA_TSTRING)
-        throw Exception("LuaState", std::string(what) + " expected as argument", 49);
-    std::size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return std::string(text, length);
 }
 
 int ObjectGc(lua_State* L)
@@ -170,6 +120,7 @@ void PushTypeMeta(lua_State* L)
         lua_pushcfunction(L, m->func);
         lua_setfield(L, -2, m->name);
     }
+    InstallEditMethods(L);
     lua_setfield(L, -2, "__index");
 }
 
