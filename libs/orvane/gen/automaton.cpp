@@ -39,27 +39,8 @@ void Automaton::Reverse(std::vector<std::size_t>& begin, std::vector<Edge>& edge
 
 std::vector<char> Automaton::Accessible(const std::vector<char>& keep) const
 {
-    std::vector<char> reached(Size(), 0);
-    std::vector<std::uint32_t> todo;
-    for (std::uint32_t q : mInit) {
-        if (keep[q] && !reached[q]) {
-            reached[q] = 1;
-            todo.push_back(q);
-        }
-    }
-    LoopTicker ticker;
-    while (!todo.empty()) {
-        std::uint32_t q = todo.back();
-        todo.pop_back();
-        ticker.Tick();
-        for (const Edge* edge = Begin(q); edge != End(q); ++edge) {
-            if (keep[edge->mTo] && !reached[edge->mTo]) {
-                reached[edge->mTo] = 1;
-                todo.push_back(edge->mTo);
-            }
-        }
-    }
-    return reached;
+    return Reach(Size(), mInit, [this](std::uint32_t q) { return std::make_pair(Begin(q), End(q)); },
+                 [&keep](std::uint32_t q) { return keep[q] != 0; });
 }
 
 } // namespace orvane

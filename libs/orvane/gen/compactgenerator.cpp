@@ -133,52 +133,19 @@ bool CompactGenerator::Deterministic() const
 
 std::vector<char> CompactGenerator::Accessible() const
 {
-    std::vector<char> reached(mStates.size(), 0);
-    std::vector<std::uint32_t> todo;
-    for (std::uint32_t q : mInit) {
-        if (!reached[q]) {
-            reached[q] = 1;
-            todo.push_back(q);
-        }
-    }
-    LoopTicker ticker;
-    while (!todo.empty()) {
-        std::uint32_t q = todo.back();
-        todo.pop_back();
-        ticker.Tick();
-        for (const Edge* edge = Begin(q); edge != End(q); ++edge) {
-            if (!reached[edge->mTo]) {
-                reached[edge->mTo] = 1;
-                todo.push_back(edge->mTo);
-            }
-        }
-    }
-    return reached;
+    return Reach(Size(), mInit, [this](std::uint32_t q) { return std::make_pair(Begin(q), End(q)); },
+                 [](std::uint32_t) { return true; });
 }
 
 std::vector<char> CompactGenerator::Coaccessible() const
 {
-    std::vector<char> reached(mStates.size(), 0);
-    std::vector<std::uint32_t> todo;
+    std::vector<std::uint32_t> marked;
     for (std::uint32_t q = 0; q < Size(); ++q) {
-        if (mMarked[q]) {
-            reached[q] = 1;
-            todo.push_back(q);
-        }
+        if (mMarked[q])
+            marked.push_back(q);
     }
-    LoopTicker ticker;
-    while (!todo.empty()) {
-        std::uint32_t q = todo.back();
-        todo.pop_back();
-        ticker.Tick();
-        for (const Edge* edge = RBegin(q); edge != REnd(q); ++edge) {
-            if (!reached[edge->mTo]) {
-                reached[edge->mTo] = 1;
-                todo.push_back(edge->mTo);
-            }
-        }
-    }
-    return reached;
+    return Reach(Size(), marked, [this](std::uint32_t q) { return std::make_pair(RBegin(q), REnd(q)); },
+                 [](std::uint32_t) { return true; });
 }
 
 } // namespace orvane

@@ -79,4 +79,31 @@ private:
     std::uint32_t mSteps = 0;
 };
 
+// The states reached from the seeds over the edges that range(q) gives (a pair of edge
+// pointers), through states that allowed(q) accepts only.
+template <class Range, class Allowed>
+std::vector<char> Reach(std::uint32_t n, const std::vector<std::uint32_t>& seeds, Range range, Allowed allowed)
+{
+    std::vector<char> reached(n, 0);
+    std::vector<std::uint32_t> todo;
+    auto visit = [&](std::uint32_t q) {
+        if (allowed(q) && !reached[q]) {
+            reached[q] = 1;
+            todo.push_back(q);
+        }
+    };
+    for (std::uint32_t q : seeds)
+        visit(q);
+    LoopTicker ticker;
+    while (!todo.empty()) {
+        const std::uint32_t q = todo.back();
+        todo.pop_back();
+        ticker.Tick();
+        const auto [first, last] = range(q);
+        for (auto* edge = first; edge != last; ++edge)
+            visit(edge->mTo);
+    }
+    return reached;
+}
+
 } // namespace orvane
