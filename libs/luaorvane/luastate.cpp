@@ -1,4 +1,6 @@
 #include "luastate.h"
+#include "luacall.h"
+#include "luaedit.h"
 #include "luafunction.h"
 #include "luafunctiondefinition.h"
 #include "luaguard.h"
@@ -19,7 +21,6 @@ namespace orvane {
 
 namespace {
 
-const char* const kTypeMeta = "orvane.Type";
 // Registry key of the LuaState that owns a lua_State.
 const char* const kStateKey = "orvane.State";
 // Instructions between two calls of the loop callback: often enough that a break request
@@ -39,34 +40,6 @@ void CountHook(lua_State* L, lua_Debug*)
         LoopCallback();
         return 0;
     });
-}
-
-// The core object a userdata at index holds, or null when the value is none of ours.
-Type* ObjectAt(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return nullptr;
-    luaL_getmetatable(L, kTypeMeta);
-    bool ours = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return ours ? *static_cast<Type**>(lua_touserdata(L, index)) : nullptr;
-}
-
-Type& Self(lua_State* L)
-{
-    Type* self = ObjectAt(L, 1);
-    if (!self)
-        throw Exception("LuaState", "method called without core object", 49);
-    return *self;
-}
-
-std::string StringArgument(lua_State* L, int index, const char* what)
-{
-    if (lua_type(L, index) != LUA_TSTRING)
-        throw Exception("LuaState", std::string(what) + " expected as argument", 49);
-    std::size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return std::string(text, length);
 }
 
 int ObjectGc(lua_State* L)
@@ -148,6 +121,7 @@ void PushTypeMeta(lua_State* L)
         lua_pushcfunction(L, m->func);
         lua_setfield(L, -2, m->name);
     }
+    InstallEditMethods(L);
     lua_setfield(L, -2, "__index");
 }
 

@@ -16,6 +16,7 @@ void Documentation::Clear()
     mSection.clear();
     mTextDoc.clear();
     mHtmlDoc.clear();
+    mDescription.clear();
 }
 
 void Documentation::DoAssign(const Type& src)
@@ -25,6 +26,7 @@ void Documentation::DoAssign(const Type& src)
         mSection = d->mSection;
         mTextDoc = d->mTextDoc;
         mHtmlDoc = d->mHtmlDoc;
+        mDescription = d->mDescription;
     }
 }
 
@@ -32,7 +34,7 @@ bool Documentation::DoEqual(const Type& other) const
 {
     auto* d = dynamic_cast<const Documentation*>(&other);
     return d && mName == d->mName && mSection == d->mSection && mTextDoc == d->mTextDoc &&
-           mHtmlDoc == d->mHtmlDoc;
+           mHtmlDoc == d->mHtmlDoc && mDescription == d->mDescription;
 }
 
 void Documentation::DoRead(TokenReader& tr, const std::string& label, const Type*)
@@ -60,6 +62,12 @@ void Documentation::DoRead(TokenReader& tr, const std::string& label, const Type
 
 bool Documentation::DoReadElement(TokenReader& tr, const Token& next)
 {
+    if (next.IsBegin("Description")) {
+        tr.ReadBegin("Description");
+        mDescription = tr.ReadString();
+        tr.ReadEnd("Description");
+        return true;
+    }
     if (!next.IsString())
         return false;
     mTextDoc = tr.ReadString();
@@ -87,6 +95,11 @@ void Documentation::DoWriteBody(TokenWriter& tw) const
         Token text;
         text.SetString(mTextDoc);
         tw.Write(text);
+    }
+    if (!mDescription.empty()) {
+        tw.WriteBegin("Description");
+        tw.WriteString(mDescription);
+        tw.WriteEnd("Description");
     }
 }
 
@@ -524,6 +537,7 @@ void LoadRegistry(const std::string& fileName)
         known->Section(read.Section());
         known->TextDoc(read.TextDoc());
         known->HtmlDoc(read.HtmlDoc());
+        known->Description(read.Description());
     }
     for (auto& definition : functions) {
         const FunctionDefinition::Factory* factory = FunctionRegistry::G()->Factory(definition->Name());

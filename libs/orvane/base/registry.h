@@ -16,7 +16,8 @@ class Token;
 class Function;
 
 // Documentation shared by type and function definitions: a name, the menu section the
-// entry belongs to, a plain-text line and the name of its HTML reference page.
+// entry belongs to, a plain-text line, the name of its HTML reference page and a longer
+// plain-text description for that page (token section <Description> "..." </Description>).
 class Documentation : public Type {
 public:
     void Name(const std::string& name) override { mName = name; }
@@ -27,6 +28,8 @@ public:
     void TextDoc(const std::string& text) { mTextDoc = text; }
     const std::string& HtmlDoc() const { return mHtmlDoc; }
     void HtmlDoc(const std::string& page) { mHtmlDoc = page; }
+    const std::string& Description() const { return mDescription; }
+    void Description(const std::string& text) { mDescription = text; }
     void Clear() override;
 
 protected:
@@ -45,6 +48,7 @@ protected:
     std::string mSection;
     std::string mTextDoc;
     std::string mHtmlDoc;
+    std::string mDescription;
 };
 
 class TypeDefinition : public Documentation {

@@ -46,8 +46,9 @@ public:
     Type* New() const override { return new TBaseVector; }
     Type* Copy() const override { return new TBaseVector(*this); }
     const Type* Cast(const Type* other) const override { return dynamic_cast<const TBaseVector*>(other); }
-    const T& At(std::size_t i) const { return static_cast<const T&>(vBaseVector::At(i)); }
-    T& At(std::size_t i) { return static_cast<T&>(vBaseVector::At(i)); }
+    // A dynamic cast: the sets reach Type through a virtual base.
+    const T& At(std::size_t i) const { return dynamic_cast<const T&>(vBaseVector::At(i)); }
+    T& At(std::size_t i) { return dynamic_cast<T&>(vBaseVector::At(i)); }
 
 protected:
     const Type* Prototype() const override

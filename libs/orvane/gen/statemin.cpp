@@ -1,9 +1,11 @@
 #include "statemin.h"
+#include "resultbuilder.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -142,20 +144,28 @@ std::vector<std::size_t> Classes(const vGenerator& g, const std::vector<Idx>& st
 
 void StateMin(const vGenerator& g, vGenerator& result)
 {
-    if (!g.IsDeterministic())
+    // The argument is read once, by untracked walks, into its compact form.
+    CompactGenerator c(g);
+    if (!c.Deterministic())
         throw Exception("StateMin", "generator " + g.Name() + " is not deterministic", 101);
 
-    StateSet accessible = g.AccessibleSet();
-    std::vector<Idx> states(accessible.Elements().begin(), accessible.Elements().end());
+    const std::vector<char> accessible = c.Accessible();
+    std::vector<Idx> states;
+    std::vector<std::size_t> position(c.Size(), 0);
+    std::vector<std::uint32_t> compact;
+    for (std::uint32_t q = 0; q < c.Size(); ++q) {
+        if (!accessible[q])
+            continue;
+        position[q] = states.size();
+        states.push_back(c.StateIndex(q));
+        compact.push_back(q);
+    }
     const std::size_t n = states.size();
-    std::unordered_map<Idx, std::size_t> position;
-    for (std::size_t i = 0; i < n; ++i)
-        position.emplace(states[i], i);
     // The transitions of each state in event order, with the successor's position.
     std::vector<std::vector<std::pair<Idx, std::size_t>>> successors(n);
     for (std::size_t i = 0; i < n; ++i) {
-        for (auto it = g.TransRelBegin(states[i]); it != g.TransRelEnd(states[i]); ++it)
-            successors[i].emplace_back(it->Ev, position.at(it->X2));
+        for (const auto* edge = c.Begin(compact[i]); edge != c.End(compact[i]); ++edge)
+            successors[i].emplace_back(c.Event(edge->mEv), position[edge->mTo]);
     }
 
     std::vector<std::size_t> cls = Classes(g, states, successors);
@@ -163,41 +173,36 @@ void StateMin(const vGenerator& g, vGenerator& result)
     {
         // Renumber the classes by their smallest member.
         std::unordered_map<std::size_t, std::size_t> renumbered;
-        for (std::size_t& c : cls)
-            c = renumbered.emplace(c, renumbered.size()).first->second;
+        for (std::size_t& cl : cls)
+            cl = renumbered.emplace(cl, renumbered.size()).first->second;
         classes = renumbered.size();
     }
 
-    std::unique_ptr<vGenerator> minimal(static_cast<vGenerator*>(g.New()));
-    minimal->Name(g.Name());
-    minimal->InjectAlphabet(g.Alphabet());
-    minimal->GlobalAttributep()->Assign(g.GlobalAttribute());
+    Automaton minimal;
     std::vector<std::string> names(classes);
-    std::vector<bool> done(classes, false);
-    for (std::size_t c = 0; c < classes; ++c)
-        minimal->InsState(Idx(c + 1));
+    std::vector<std::size_t> representative(classes, n);
     for (std::size_t i = 0; i < n; ++i) {
-        Idx x = Idx(cls[i] + 1);
+        if (representative[cls[i]] == n) {
+            representative[cls[i]] = i;
+            minimal.AddState(c.Marked(compact[i]));
+        }
+        if (!c.InitStates().empty() && c.InitStates().front() == compact[i])
+            minimal.AddInitState(std::uint32_t(cls[i]));
         std::string name = g.StateName(states[i]);
         if (!name.empty())
             names[cls[i]] += (names[cls[i]].empty() ? "" : ",") + name;
-        if (g.ExistsInitState(states[i]))
-            minimal->SetInitState(x);
-        if (g.ExistsMarkedState(states[i]))
-            minimal->SetMarkedState(x);
-        if (done[cls[i]])
-            continue;
-        done[cls[i]] = true;
-        for (const auto& [ev, succ] : successors[i])
-            minimal->SetTransition(x, ev, Idx(cls[succ] + 1));
     }
-    if (g.StateNamesEnabled()) {
-        for (std::size_t c = 0; c < classes; ++c) {
-            if (!names[c].empty())
-                minimal->StateName(Idx(c + 1), names[c]);
-        }
+    for (std::size_t k = 0; k < classes; ++k) {
+        for (const auto* edge = c.Begin(compact[representative[k]]); edge != c.End(compact[representative[k]]); ++edge)
+            minimal.AddEdge(edge->mEv, std::uint32_t(cls[position[edge->mTo]]));
+        minimal.EndState();
     }
-    result.Move(*minimal);
+    ResultBuilder builder(result);
+    builder.Alphabet(c.Events(), {&g});
+    builder.Write(minimal, c.Events(), nullptr, [&](std::uint32_t k) { return names[k]; });
+    if (typeid(g.GlobalAttribute()) == typeid(builder.Generator().GlobalAttribute()))
+        builder.Generator().GlobalAttributep()->Assign(g.GlobalAttribute());
+    builder.Commit(result);
 }
 
 } // namespace orvane

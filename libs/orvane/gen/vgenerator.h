@@ -174,6 +174,12 @@ public:
     // "x1--(ev)->x2" with names where there are any.
     std::string TStr(const Transition& t) const;
 
+    // Appends without checks, in constant time when each element comes after all present
+    // ones: the linear build of an algorithm's result, which is consistent by construction.
+    void InjectState(Idx x) { mpStates->Inject(x); }
+    void InjectTransition(const Transition& t) { mpTransRel->Inject(t); }
+    void InjectMarkedState(Idx x) { mMarkedStates.Inject(x); }
+
     // Reachability.
     StateSet AccessibleSet() const;
     StateSet CoaccessibleSet() const;

@@ -1,0 +1,46 @@
+#include "automaton.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+std::uint32_t Automaton::AddState(bool marked)
+{
+    mMarked.push_back(marked);
+    return Size() - 1;
+}
+
+void Automaton::EndState()
+{
+    auto first = mEdges.begin() + std::ptrdiff_t(mBegin.back());
+    std::sort(first, mEdges.end(), [](const Edge& a, const Edge& b) {
+        return a.mEv != b.mEv ? a.mEv < b.mEv : a.mTo < b.mTo;
+    });
+    mEdges.erase(std::unique(first, mEdges.end(),
+                             [](const Edge& a, const Edge& b) { return a.mEv == b.mEv && a.mTo == b.mTo; }),
+                 mEdges.end());
+    mBegin.push_back(mEdges.size());
+}
+
+void Automaton::Reverse(std::vector<std::size_t>& begin, std::vector<Edge>& edges) const
+{
+    begin.assign(std::size_t(Size()) + 1, 0);
+    for (const Edge& edge : mEdges)
+        ++begin[edge.mTo + 1];
+    for (std::size_t q = 0; q < Size(); ++q)
+        begin[q + 1] += begin[q];
+    edges.resize(mEdges.size());
+    std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
+    for (std::uint32_t q = 0; q < Size(); ++q) {
+        for (const Edge* edge = Begin(q); edge != End(q); ++edge)
+            edges[fill[edge->mTo]++] = {edge->mEv, q};
+    }
+}
+
+std::vector<char> Automaton::Accessible(const std::vector<char>& keep) const
+{
+    return Reach(Size(), mInit, [this](std::uint32_t q) { return std::make_pair(Begin(q), End(q)); },
+                 [&keep](std::uint32_t q) { return keep[q] != 0; });
+}
+
+} // namespace orvane

@@ -1,0 +1,216 @@
+#include "composition.h"
+
+#include "resultbuilder.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+
+#include <memory>
+
+namespace orvane {
+
+namespace {
+
+using Edge = CompactGenerator::Edge;
+
+// Every combination of one edge from each range, as target tuples.
+class Combinations {
+public:
+    explicit Combinations(std::size_t width) : mFirst(width), mLast(width), mAt(width), mTuple(width) {}
+    void Range(std::size_t i, const Edge* first, const Edge* last)
+    {
+        mFirst[i] = first;
+        mLast[i] = last;
+    }
+    void Stay(std::size_t i, std::uint32_t q)
+    {
+        mFirst[i] = mLast[i] = nullptr;
+        mTuple[i] = q;
+    }
+    // An odometer over the ranges; the parts that stay keep their state.
+    template <class Visit>
+    void ForEach(Visit visit)
+    {
+        const std::size_t width = mTuple.size();
+        for (std::size_t i = 0; i < width; ++i) {
+            mAt[i] = mFirst[i];
+            if (mAt[i])
+                mTuple[i] = mAt[i]->mTo;
+        }
+        for (;;) {
+            visit(mTuple.data());
+            std::size_t i = width;
+            for (;;) {
+                if (i == 0)
+                    return;
+                --i;
+                if (!mAt[i])
+                    continue;
+                if (++mAt[i] != mLast[i]) {
+                    mTuple[i] = mAt[i]->mTo;
+                    break;
+                }
+                mAt[i] = mFirst[i];
+                mTuple[i] = mAt[i]->mTo;
+            }
+        }
+    }
+
+private:
+    std::vector<const Edge*> mFirst, mLast, mAt;
+    std::vector<std::uint32_t> mTuple;
+};
+
+std::vector<const vGenerator*> Members(const GeneratorVector& generators, const std::string& whoami)
+{
+    if (generators.Size() == 0)
+        throw Exception(whoami, "argument GVector: the vector of generators is empty", 80);
+    std::vector<const vGenerator*> members;
+    for (std::size_t i = 0; i < generators.Size(); ++i)
+        members.push_back(&generators.At(i));
+    return members;
+}
+
+void Compose(const std::vector<const vGenerator*>& generators, bool synchronousOnly, vGenerator& result,
+             const std::string& whoami)
+{
+    RunGuarded(whoami, [&] {
+        CheckSymbolTables(whoami, generators);
+        const std::vector<Idx> events = UnionAlphabet(generators);
+        std::vector<std::unique_ptr<CompactGenerator>> compact;
+        std::vector<const CompactGenerator*> parts;
+        for (const vGenerator* g : generators) {
+            compact.push_back(std::make_unique<CompactGenerator>(*g, events));
+            parts.push_back(compact.back().get());
+        }
+        TupleTable tuples;
+        Automaton a = Compose(parts, synchronousOnly, tuples);
+        ResultBuilder builder(result);
+        builder.Alphabet(events, generators);
+        builder.Write(a, events, nullptr, [&](std::uint32_t q) {
+            std::string name;
+            const std::uint32_t* tuple = tuples.Tuple(q);
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                name += (i ? "|" : "") + generators[i]->SStr(parts[i]->StateIndex(tuple[i]));
+            return name;
+        });
+        builder.Commit(result);
+    });
+}
+
+} // namespace
+
+Automaton Compose(const std::vector<const CompactGenerator*>& parts, bool synchronousOnly, TupleTable& tuples)
+{
+    const std::size_t width = parts.size();
+    Automaton a;
+    std::vector<std::uint32_t> tuple(width);
+    auto discover = [&](const std::uint32_t* key) {
+        auto [id, added] = tuples.Insert(key, width);
+        if (added) {
+            bool marked = true;
+            for (std::size_t i = 0; i < width && marked; ++i)
+                marked = parts[i]->Marked(key[i]);
+            a.AddState(marked);
+        }
+        return id;
+    };
+
+    // The initial states: every combination of initial states.
+    {
+        Combinations init(width);
+        std::vector<std::vector<Edge>> starts(width);
+        bool none = false;
+        for (std::size_t i = 0; i < width; ++i) {
+            for (std::uint32_t q : parts[i]->InitStates())
+                starts[i].push_back({0, q});
+            none = none || starts[i].empty();
+            init.Range(i, starts[i].data(), starts[i].data() + starts[i].size());
+        }
+        if (!none && width > 0)
+            init.ForEach([&](const std::uint32_t* key) { a.AddInitState(discover(key)); });
+    }
+
+    Combinations targets(width);
+    std::vector<const Edge*> cursor(width), end(width);
+    LoopTicker ticker;
+    for (std::uint32_t q = 0; q < tuples.Size(); ++q) {
+        ticker.Tick();
+        std::copy(tuples.Tuple(q), tuples.Tuple(q) + width, tuple.begin());
+        for (std::size_t i = 0; i < width; ++i) {
+            cursor[i] = parts[i]->Begin(tuple[i]);
+            end[i] = parts[i]->End(tuple[i]);
+        }
+        for (;;) {
+            std::uint32_t e = std::uint32_t(-1);
+            for (std::size_t i = 0; i < width; ++i) {
+                if (cursor[i] != end[i] && cursor[i]->mEv < e)
+                    e = cursor[i]->mEv;
+            }
+            if (e == std::uint32_t(-1))
+                break;
+            bool enabled = true;
+            for (std::size_t i = 0; i < width; ++i) {
+                const Edge* first = cursor[i];
+                while (cursor[i] != end[i] && cursor[i]->mEv == e)
+                    ++cursor[i];
+                if (first != cursor[i])
+                    targets.Range(i, first, cursor[i]);
+                else if (synchronousOnly || parts[i]->InAlphabet(e))
+                    enabled = false;
+                else
+                    targets.Stay(i, tuple[i]);
+            }
+            if (enabled)
+                targets.ForEach([&](const std::uint32_t* key) { a.AddEdge(e, discover(key)); });
+        }
+        a.EndState();
+    }
+    return a;
+}
+
+void Parallel(const vGenerator& g1, const vGenerator& g2, vGenerator& result)
+{
+    Compose({&g1, &g2}, false, result, "Parallel");
+}
+
+void Parallel(const GeneratorVector& generators, vGenerator& result)
+{
+    Compose(Members(generators, "Parallel"), false, result, "Parallel");
+}
+
+void Product(const vGenerator& g1, const vGenerator& g2, vGenerator& result)
+{
+    Compose({&g1, &g2}, true, result, "Product");
+}
+
+void Product(const GeneratorVector& generators, vGenerator& result)
+{
+    Compose(Members(generators, "Product"), true, result, "Product");
+}
+
+namespace {
+
+// "Pair" (G1, G2; GRes) and "Vector" (GVector; GRes).
+template <bool SynchronousOnly>
+class CompositionFunction : public Function {
+public:
+    using Function::Function;
+
+protected:
+    void DoExecute() override
+    {
+        const std::string whoami = Definition()->Name();
+        if (VariantIndex() == 0)
+            Compose({Param<vGenerator>(0), Param<vGenerator>(1)}, SynchronousOnly, *Param<vGenerator>(2), whoami);
+        else
+            Compose(Members(*Param<GeneratorVector>(0), whoami), SynchronousOnly, *Param<vGenerator>(1), whoami);
+    }
+};
+
+AutoRegisterFunction<CompositionFunction<false>> gRegisterParallel("Parallel");
+AutoRegisterFunction<CompositionFunction<true>> gRegisterProduct("Product");
+
+} // namespace
+
+} // namespace orvane

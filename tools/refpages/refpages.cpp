@@ -1,0 +1,141 @@
+#include "refpages.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace orvane;
+
+std::string RefPages::Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string RefPages::PageName(const Documentation& doc)
+{
+    return doc.HtmlDoc().empty() ? doc.Name() + ".html" : doc.HtmlDoc();
+}
+
+namespace {
+
+std::string Head(const std::string& title)
+{
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
+           "</title>\n</head>\n<body>\n<h1>" + title + "</h1>\n";
+}
+
+std::string Body(const Documentation& doc)
+{
+    std::string html;
+    if (!doc.TextDoc().empty())
+        html += "<p>" + RefPages::Escape(doc.TextDoc()) + "</p>\n";
+    if (!doc.Description().empty())
+        html += "<p>" + RefPages::Escape(doc.Description()) + "</p>\n";
+    if (!doc.Section().empty())
+        html += "<p>Section: " + RefPages::Escape(doc.Section()) + "</p>\n";
+    return html;
+}
+
+// out1, out2 = orvane.Name(in1, in2): In and InOut go in, Out and InOut come back.
+std::string LuaCall(const std::string& name, const Signature& signature)
+{
+    std::string ins, outs;
+    for (int i = 0; i < signature.Size(); ++i) {
+        const Parameter& p = signature.At(i);
+        if (p.mAttr != Parameter::Out)
+            ins += (ins.empty() ? "" : ", ") + p.mName;
+        if (p.mAttr != Parameter::In)
+            outs += (outs.empty() ? "" : ", ") + p.mName;
+    }
+    return (outs.empty() ? "" : outs + " = ") + "orvane." + name + "(" + ins + ")";
+}
+
+void WriteFile(const std::string& fileName, const std::string& text)
+{
+    std::ofstream out(fileName, std::ios::binary);
+    out << text;
+    if (!out.flush())
+        throw Exception("RefPages", "cannot write " + fileName, 2);
+}
+
+} // namespace
+
+std::string RefPages::TypePage(const Documentation& doc)
+{
+    return Head(Escape(doc.Name())) + Body(doc) + "<h2>Lua</h2>\n<pre>v = orvane." + Escape(doc.Name()) +
+           "()</pre>\n</body>\n</html>\n";
+}
+
+std::string RefPages::FunctionPage(const FunctionDefinition& definition)
+{
+    std::string html = Head(Escape(definition.Name())) + Body(definition);
+    html += "<h2>Variants</h2>\n";
+    for (int v = 0; v < definition.VariantsSize(); ++v) {
+        const Signature& signature = definition.Variant(v);
+        html += "<h3>" + Escape(signature.Name()) + "</h3>\n<table border=\"1\" cellpadding=\"3\">\n"
+                "<tr><th>Parameter</th><th>Type</th><th>Use</th></tr>\n";
+        for (int i = 0; i < signature.Size(); ++i) {
+            const Parameter& p = signature.At(i);
+            html += "<tr><td>" + Escape(p.mName) + "</td><td><a href=\"" + Escape(p.mType) + ".html\">" +
+                    Escape(p.mType) + "</a></td><td>" + Parameter::AStr(p.mAttr) + "</td></tr>\n";
+        }
+        html += "</table>\n<p>Lua:</p>\n<pre>" + Escape(LuaCall(definition.Name(), signature)) + "</pre>\n";
+    }
+    html += "<p>From Lua, the first variant whose parameters take the arguments runs.</p>\n</body>\n</html>\n";
+    return html;
+}
+
+std::vector<std::string> RefPages::Write(const std::string& outDir)
+{
+    const std::filesystem::path dir = std::filesystem::path(outDir) / "reference";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> names;
+    for (const std::string& name : TypeRegistry::G()->Names()) {
+        const TypeDefinition* doc = TypeRegistry::G()->Definitionp(name);
+        WriteFile((dir / PageName(*doc)).string(), TypePage(*doc));
+        names.push_back(name);
+    }
+    for (const std::string& name : FunctionRegistry::G()->Names()) {
+        const FunctionDefinition* definition = FunctionRegistry::G()->Definitionp(name);
+        WriteFile((dir / PageName(*definition)).string(), FunctionPage(*definition));
+        names.push_back(name);
+    }
+    return names;
+}
+
+void RefPages::WriteProject(const std::string& templateFile, const std::string& outFile,
+                            const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines)
+{
+    std::ifstream in(templateFile, std::ios::binary);
+    if (!in)
+        throw Exception("RefPages", "cannot read " + templateFile, 2);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    auto insertBefore = [&](const std::string& tag, const std::vector<std::string>& lines) {
+        std::size_t at = text.find(tag);
+        if (at == std::string::npos)
+            throw Exception("RefPages", templateFile + " has no " + tag, 2);
+        at = text.rfind('\n', at) + 1;
+        std::string block;
+        for (const std::string& line : lines)
+            block += "      " + line + "\n";
+        text.insert(at, block);
+    };
+    insertBefore("</keywords>", keywordLines);
+    insertBefore("</files>", fileLines);
+    WriteFile(outFile, text);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+class Documentation;
+class FunctionDefinition;
+}
+
+// Writes the help's reference pages: one HTML page a registered type and function
+// ("reference/<page>", the page named in the registry, else "<Name>.html"), and the help
+// project with their index keywords and files added to a template project.
+class RefPages {
+public:
+    // The pages of everything registered, in the registries' name order.
+    static std::vector<std::string> Write(const std::string& outDir);
+    // The template project with a keyword and a file entry for every page.
+    static void WriteProject(const std::string& templateFile, const std::string& outFile,
+                             const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines);
+    static std::string PageName(const orvane::Documentation& doc);
+    static std::string TypePage(const orvane::Documentation& doc);
+    static std::string FunctionPage(const orvane::FunctionDefinition& definition);
+    static std::string Escape(const std::string& text);
+};
