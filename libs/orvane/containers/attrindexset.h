@@ -25,24 +25,9 @@ public:
 
     TaIndexSet& Assign(const Type& o) override
     {
-        if (&o == this)
-            return *this;
-        if (auto* set = dynamic_cast<const TaIndexSet*>(&o)) {
-            Clear();
-            DoAssign(*set);
-        } else {
-            IndexSet::Assign(o);
-        }
-        return *this;
+        return AssignAs<TaIndexSet>(*this, o, [this](const Type& other) { IndexSet::Assign(other); });
     }
-    bool Equal(const Type& o) const override
-    {
-        if (&o == this)
-            return true;
-        if (typeid(*this) != typeid(o))
-            return false;
-        return TaBase::DoEqual(dynamic_cast<const Base&>(o));
-    }
+    bool Equal(const Type& o) const override { return EqualAs(*this, o); }
     virtual TaIndexSet& operator=(const TaIndexSet& o)
     {
         if (&o == this)

@@ -30,24 +30,9 @@ public:
 
     TaNameSet& Assign(const Type& src) override
     {
-        if (&src == this)
-            return *this;
-        if (auto* set = dynamic_cast<const TaNameSet*>(&src)) {
-            TaBase::Clear();
-            DoAssign(*set);
-        } else {
-            NameSet::Assign(src);
-        }
-        return *this;
+        return AssignAs<TaNameSet>(*this, src, [this](const Type& other) { NameSet::Assign(other); });
     }
-    bool Equal(const Type& other) const override
-    {
-        if (&other == this)
-            return true;
-        if (typeid(*this) != typeid(other))
-            return false;
-        return DoEqual(dynamic_cast<const NameSet&>(other));
-    }
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TaNameSet& operator=(const TaNameSet& src)
     {
         if (&src == this)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvane/base/attribute.h"
+#include "orvane/containers/genericassign.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -169,7 +170,7 @@ public:
     void Clear() override;
     TBaseSet& Assign(const Type& src) override;
     using Type::operator=;
-    bool Equal(const Type& other) const override;
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     using Type::operator==;
     using Type::operator!=;
     void Name(const std::string& name) override { mName = name; }
@@ -544,15 +545,7 @@ TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::operator=(const TBaseSet& src)
 template <class T, class Cmp>
 TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::Assign(const Type& src)
 {
-    if (&src == this)
-        return *this;
-    if (auto* set = dynamic_cast<const TBaseSet*>(&src)) {
-        Clear();
-        DoAssign(*set);
-    } else {
-        Type::Assign(src);
-    }
-    return *this;
+    return AssignAs<TBaseSet>(*this, src, [this](const Type& other) { Type::Assign(other); });
 }
 
 template <class T, class Cmp>
@@ -561,16 +554,6 @@ TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::AssignWithoutAttributes(const TBaseSet& src)
     return TBaseSet::Assign(static_cast<const Type&>(src));
 }
 
-template <class T, class Cmp>
-bool TBaseSet<T, Cmp>::Equal(const Type& other) const
-{
-    if (&other == this)
-        return true;
-    if (typeid(*this) != typeid(other))
-        return false;
-    auto* set = dynamic_cast<const TBaseSet*>(&other);
-    return set && DoEqual(*set);
-}
 
 template <class T, class Cmp>
 bool TBaseSet<T, Cmp>::DoEqual(const TBaseSet& other) const

@@ -53,15 +53,7 @@ public:
     }
 
     void Clear() override { vGenerator::Clear(); }
-    Type& Assign(const Type& src) override
-    {
-        if (&src == this)
-            return *this;
-        Clear();
-        if (auto* generator = dynamic_cast<const vGenerator*>(&src))
-            Assign(*generator);
-        return *this;
-    }
+    using vGenerator::Assign;
     vGenerator& Assign(const vGenerator& other) override { return vGenerator::Assign(other); }
     // A copy that shares other's sets, attributes included.
     virtual TaGenerator& Assign(const TaGenerator& other);

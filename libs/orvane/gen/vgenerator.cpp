@@ -205,12 +205,7 @@ void vGenerator::Clear()
 
 Type& vGenerator::Assign(const Type& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    if (auto* generator = dynamic_cast<const vGenerator*>(&src))
-        Assign(*generator);
-    return *this;
+    return AssignAs<vGenerator>(*this, src, [this](const Type&) { Clear(); });
 }
 
 vGenerator& vGenerator::Assign(const vGenerator& other)
