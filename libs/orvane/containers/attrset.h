@@ -17,7 +17,8 @@ namespace orvane {
 //
 // A set that takes elements without their attributes (the generic Assign(const Type&))
 // reads no attributes of its group; the base set hands only the ownership of a map on, so
-// it never starts reading another set's attributes, of whatever class.
+// it never starts reading another set's attributes, of whatever class, and frees such a
+// map once no member reads it, so that reads and writes always meet in one map.
 template <class T, class Attr, class Cmp = std::less<T>>
 class TaBaseSet : public virtual TBaseSet<T, Cmp> {
 public:

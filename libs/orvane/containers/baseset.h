@@ -304,6 +304,8 @@ private:
     void JoinGroupOf(const TBaseSet& src) const;
     // Hands the data over to the next member when this set is the owner, then leaves.
     void LeaveGroup() const;
+    // The group has one member left, which shares with nobody from now on.
+    static void EndGroup(Group* group);
     void FreeOwnData() const;
     // Unattaches every iterator but the set's own end iterator, which goes to the new end.
     void UnattachIterators() const;
@@ -391,9 +393,22 @@ void TBaseSet<T, Cmp>::LeaveGroup() const
         group->mpLast = mpPrevMember;
     mpPrevMember = mpNextMember = nullptr;
     mpGroup = nullptr;
-    if (--group->mSize == 1) {
-        group->mpFirst->mpGroup = nullptr;
-        delete group;
+    if (--group->mSize == 1)
+        EndGroup(group);
+}
+
+template <class T, class Cmp>
+void TBaseSet<T, Cmp>::EndGroup(Group* group)
+{
+    TBaseSet* last = group->mpFirst;
+    last->mpGroup = nullptr;
+    delete group;
+    // The last member may own a map that only the members gone read: it joined without
+    // attributes and was handed the ownership. It must neither start reading that map nor
+    // write into a map it does not read.
+    if (last->mpOwnAttributeMap != last->mpAttributeMap) {
+        FreeAttributeMap(last->mpOwnAttributeMap);
+        last->mpOwnAttributeMap = nullptr;
     }
 }
 
@@ -490,10 +505,8 @@ void TBaseSet<T, Cmp>::Detach() const
     next->mpPrevMember = nullptr;
     mpNextMember = nullptr;
     mpGroup = nullptr;
-    if (--group->mSize == 1) {
-        next->mpGroup = nullptr;
-        delete group;
-    }
+    if (--group->mSize == 1)
+        EndGroup(group);
     for (TBaseSet* member = next; member; member = member->mpNextMember) {
         member->mpElements = k;
         member->MoveIterators(*old, *k);
