@@ -58,10 +58,12 @@ public:
 
     bool Insert(const Idx& x) override { return IndexSet::Insert(x); }
     using IndexSet::Insert;
+    // True when x is new; the index set's checks run first.
     bool Insert(const Idx& x, const Attr& attr)
     {
-        Insert(x);
-        return TaBase::Insert(x, attr);
+        bool added = Insert(x);
+        TaBase::Insert(x, attr);
+        return added;
     }
     void InsertSet(const IndexSet& o) { Base::InsertSet(o); }
     void InsertSet(const TaIndexSet& o) { TaBase::InsertSet(static_cast<const TaBase&>(o)); }

@@ -72,10 +72,12 @@ public:
         return TaBase::Insert(ev);
     }
     using NameSet::Insert;
+    // True when ev is new; the symbol-table check runs first.
     bool Insert(const Idx& ev, const Attr& attr)
     {
-        Insert(ev);
-        return TaBase::Insert(ev, attr);
+        bool added = Insert(ev);
+        TaBase::Insert(ev, attr);
+        return added;
     }
     void InsertSet(const NameSet& o) override
     {

@@ -451,8 +451,10 @@ void TaBaseSet<T, Attr, Cmp>::InsertSet(const TaBaseSet& src)
 template <class T, class Attr, class Cmp>
 void TaBaseSet<T, Attr, Cmp>::EraseSet(const Base& src)
 {
+    // Erasing a set from itself empties it, as the plain set does: a locked set stays locked.
     if (&src == this) {
-        Clear();
+        ClearAttributes();
+        Base::EraseSet(src);
         return;
     }
     Detach();

@@ -893,8 +893,7 @@ const std::string& TBaseSet<T, Cmp>::XElementTag() const
 {
     if (mXElementTag.empty()) {
         mXElementTag = "Element";
-        const TypeDefinition* definition = TypeDefinitionp();
-        if (definition && !definition->XElementTag().empty())
+        if (const TypeDefinition* definition = TypeDefinitionp())
             mXElementTag = definition->XElementTag();
     }
     return mXElementTag;

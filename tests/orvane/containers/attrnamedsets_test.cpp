@@ -324,6 +324,36 @@ void ExpectWritesAfterHandOver(const Elem& e1, const Elem& e2)
 }
 } // namespace
 
+// Insert with an attribute reports a new element, and replaces the attribute of a present
+// one; a locked set that erases itself is empty and still locked, as a plain set is.
+TEST(AttrNamedSets, InsertWithAttributeAndEraseOfItself)
+{
+    Alphabet events;
+    Idx a = events.Insert("a");
+    EXPECT_TRUE(events.Insert(SymbolTable::GlobalEventSymbolTablep()->InsEntry("b"), Controllable()));
+    EXPECT_FALSE(events.Insert(a, Controllable()));
+    EXPECT_TRUE(events.Attribute(a).Controllable());
+    States states;
+    EXPECT_TRUE(states.Insert(4, Flagged<AttributeTimedState>(1)));
+    EXPECT_FALSE(states.Insert(4, Flagged<AttributeTimedState>(2)));
+    EXPECT_EQ(states.Attribute(4).Flags(), 2u);
+
+    TBaseSet<Idx> plain;
+    plain.Insert(1);
+    for (TBaseSet<Idx>* set : {&plain, static_cast<TBaseSet<Idx>*>(&events), static_cast<TBaseSet<Idx>*>(&states)}) {
+        std::size_t size = set->Size();
+        int attributes = set->AttributesSize();
+        set->Lock();
+        std::unique_ptr<TBaseSet<Idx>> client(set->Copy());
+        set->EraseSet(*set);
+        EXPECT_TRUE(set->Empty());
+        EXPECT_EQ(set->AttributesSize(), 0);
+        EXPECT_TRUE(set->Locked());
+        EXPECT_EQ(client->Size(), size);
+        EXPECT_EQ(client->AttributesSize(), attributes);
+    }
+}
+
 TEST(AttrSetHandOver, WritesGoWhereTheSetReads)
 {
     ExpectWritesAfterHandOver<TaBaseSet<Idx, AttributeCFlags>, TBaseSet<Idx>>(Idx(1), Idx(2));
