@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "containers/timedfixture.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -212,20 +213,6 @@ void FillGenerator(vGenerator& g)
     g.SetTransition(x, a, y);
 }
 
-void FillTimed(TimedGenerator& g)
-{
-    FillGenerator(g);
-    g.InsClock("c1");
-    Transition t = *g.TransRelBegin();
-    ClockSet resets;
-    resets.Insert("c1");
-    g.Resets(t, resets);
-    TimeConstraint guard;
-    guard.Insert("c1", ElemConstraint::GreaterThan, 2);
-    g.Guard(t, guard);
-    g.Invariant(t.X1, guard);
-}
-
 template <class Attr>
 void FillFlags(Attr& attr)
 {
@@ -253,7 +240,7 @@ std::vector<CopyCase> CopyCases()
             e.Insert("a");
             v.PushBack(e);
         }),
-        Case<TimedGenerator>("TimedGenerator", FillTimed),
+        Case<TimedGenerator>("TimedGenerator", [](TimedGenerator& g) { TimedFixture().Build(g); }),
         Case<NameSet>("NameSet", [](NameSet& n) { n.Insert("a"); }),
         Case<ClockSet>("ClockSet", [](ClockSet& c) { c.Insert("c1"); }),
         Case<IndexSet>("IndexSet", [](IndexSet& i) { i.Insert(3); }),

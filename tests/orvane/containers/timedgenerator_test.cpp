@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "timedfixture.h"
 
 #include "orvane/containers/timedgenerator.h"
 #include "orvane/sets/nameset.h"
@@ -12,35 +13,10 @@ using namespace orvane;
 
 namespace {
 
-// p -a-> q -b-> p, with a clock c1: p has the invariant c1 <= 5, a is guarded by
-// c1 > 2 and resets c1.
-struct Fixture {
+struct Fixture : TimedFixture {
     TimedGenerator g;
-    Idx a, b, p, q;
-    Transition pa, qb;
 
-    Fixture()
-    {
-        g.Name("timed");
-        a = g.InsEvent("a");
-        b = g.InsEvent("b");
-        p = g.InsInitState("p");
-        q = g.InsMarkedState("q");
-        pa = Transition(p, a, q);
-        qb = Transition(q, b, p);
-        g.SetTransition(pa);
-        g.SetTransition(qb);
-        g.InsClock("c1");
-        TimeConstraint guard;
-        guard.Insert("c1", ElemConstraint::GreaterThan, 2);
-        g.Guard(pa, guard);
-        ClockSet resets;
-        resets.Insert("c1");
-        g.Resets(pa, resets);
-        TimeConstraint invariant;
-        invariant.Insert("c1", ElemConstraint::LessEqual, 5);
-        g.Invariant(p, invariant);
-    }
+    Fixture() { Build(g); }
 };
 
 unsigned ErrorId(const std::function<void()>& f, std::string* whoami = nullptr, std::string* message = nullptr)
