@@ -30,11 +30,7 @@ public:
     bool Equal(const Type& o) const override { return EqualAs(*this, o); }
     virtual TaIndexSet& operator=(const TaIndexSet& o)
     {
-        if (&o == this)
-            return *this;
-        Clear();
-        DoAssign(o);
-        return *this;
+        return ReplaceBy(*this, o, [this](const TaIndexSet& src) { DoAssign(src); });
     }
     virtual bool operator==(const TaIndexSet& o) const { return TaBase::DoEqual(o); }
     virtual bool operator!=(const TaIndexSet& o) const { return !TaBase::DoEqual(o); }

@@ -35,11 +35,7 @@ public:
     bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TaNameSet& operator=(const TaNameSet& src)
     {
-        if (&src == this)
-            return *this;
-        TaBase::Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TaNameSet& other) { DoAssign(other); });
     }
     virtual bool operator==(const TaNameSet& other) const { return DoEqual(other); }
     virtual bool operator!=(const TaNameSet& other) const { return !DoEqual(other); }

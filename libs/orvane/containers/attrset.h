@@ -38,11 +38,7 @@ public:
     // Shares src's elements and attributes.
     virtual TaBaseSet& Assign(const TaBaseSet& src)
     {
-        if (&src == this)
-            return *this;
-        Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TaBaseSet& other) { DoAssign(other); });
     }
     // A private copy of src's elements, and of its attributes when their class is usable.
     virtual TaBaseSet& Assign(const Base& src);

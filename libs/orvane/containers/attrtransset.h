@@ -38,11 +38,7 @@ public:
     bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TaTransSet& operator=(const TaTransSet& src)
     {
-        if (&src == this)
-            return *this;
-        Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TaTransSet& other) { DoAssign(other); });
     }
     TaTransSet& operator=(const Plain& src) override { return Assign(src); }
     TaTransSet& operator=(const Base& src) override

@@ -548,11 +548,7 @@ void TBaseSet<T, Cmp>::Clear()
 template <class T, class Cmp>
 TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::operator=(const TBaseSet& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    DoAssign(src);
-    return *this;
+    return ReplaceBy(*this, src, [this](const TBaseSet& other) { DoAssign(other); });
 }
 
 template <class T, class Cmp>

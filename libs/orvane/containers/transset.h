@@ -123,11 +123,7 @@ public:
     bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TTransSet& operator=(const TTransSet& src)
     {
-        if (&src == this)
-            return *this;
-        this->Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TTransSet& other) { DoAssign(other); });
     }
     using Base::operator=;
     virtual bool operator==(const TTransSet& other) const { return this->DoEqual(other); }

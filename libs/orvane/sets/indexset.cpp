@@ -23,11 +23,7 @@ IndexSet& IndexSet::Assign(const Type& src)
 
 IndexSet& IndexSet::operator=(const IndexSet& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    DoAssign(src);
-    return *this;
+    return ReplaceBy(*this, src, [this](const IndexSet& other) { DoAssign(other); });
 }
 
 Idx IndexSet::Insert()

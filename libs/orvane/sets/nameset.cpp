@@ -33,11 +33,7 @@ NameSet& NameSet::Assign(const Type& src)
 
 NameSet& NameSet::operator=(const NameSet& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    DoAssign(src);
-    return *this;
+    return ReplaceBy(*this, src, [this](const NameSet& other) { DoAssign(other); });
 }
 
 void NameSet::DoAssign(const NameSet& src)
