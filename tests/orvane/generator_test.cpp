@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace orvane;
@@ -212,6 +213,92 @@ TEST(GeneratorTest, MalformedFilesThrow)
         Generator g = Machine();
         EXPECT_THROW(g.FromString(text), Exception) << text;
         EXPECT_TRUE(g.Valid()) << text;
+    }
+}
+
+namespace {
+
+// A timed generator file written by hand: states on line 3, transitions on line 4.
+std::string TimedFile(const std::string& states, const std::string& transRel)
+{
+    return "<Generator>\n<Alphabet> a </Alphabet>\n<States> " + states + " </States>\n<TransRel> " + transRel
+           + " </TransRel>\n<InitStates> </InitStates> <MarkedStates> </MarkedStates>\n<Clocks> c1 </Clocks>\n"
+           + "</Generator>\n";
+}
+
+} // namespace
+
+// Files written by hand read what they say, in whatever order, or are refused with the
+// file and line; nothing is dropped or read as something else.
+TEST(GeneratorTest, HandWrittenFiles)
+{
+    struct Case {
+        const char* mWhat;
+        std::string mText;
+        std::function<void(const TimedGenerator&)> mCheck; // null: refused
+        std::string mError = "";
+        int mLine = 0;
+    };
+    const Transition loop(1, EventSet().Insert("a"), 1);
+    // The flag words are written in decimal.
+    const Case cases[] = {
+        {"guard after resets", TimedFile("1", "1 a 1 <TimedTrans> <Resets> c1 </Resets> <Guard> c1 GT 2 </Guard> </TimedTrans>"),
+         [&](const TimedGenerator& g) {
+             EXPECT_EQ(g.Guard(loop).Str(), "c1 > 2");
+             EXPECT_EQ(g.Resets(loop).Size(), 1u);
+             EXPECT_TRUE(g.Valid());
+         }},
+        {"flags after guard", TimedFile("1", "1 a 1 <TimedTrans> <Guard> c1 GT 2 </Guard> <Flags> 5 </Flags> </TimedTrans>"),
+         [&](const TimedGenerator& g) {
+             EXPECT_EQ(g.TransAttribute(loop).Flags(), 5u);
+             EXPECT_EQ(g.Guard(loop).Str(), "c1 > 2");
+         }},
+        {"flags after invariant",
+         TimedFile("1 <TimedState> <Invariant> c1 LE 5 </Invariant> <Flags> 536870912 </Flags> </TimedState>", ""),
+         [](const TimedGenerator& g) {
+             EXPECT_EQ(g.StateAttribute(1).Flags(), AttributeTimedState::BlockingFlag);
+             EXPECT_EQ(g.Invariant(1).Str(), "c1 <= 5");
+         }},
+        {"guard given twice", TimedFile("1", "1 a 1 <TimedTrans> <Guard> c1 GT 2 </Guard> <Guard> c1 LT 9 </Guard> </TimedTrans>"),
+         nullptr, "<Guard> given twice in <TimedTrans>", 4},
+        {"unknown sub-section", TimedFile("1 <TimedState> <Colour> red </Colour> </TimedState>", ""), nullptr,
+         "unexpected <Colour> in <TimedState>", 3},
+        {"named state after numbered ones", TimedFile("2 1 x", "x a 2"),
+         [](const TimedGenerator& g) {
+             EXPECT_EQ(g.Size(), 3u);
+             EXPECT_EQ(g.StateIndex("x"), 3u);
+             EXPECT_TRUE(g.ExistsTransition(3, g.EventIndex("a"), 2));
+         }},
+        {"named states keep the index after the previous one", TimedFile("4 x y", ""),
+         [](const TimedGenerator& g) {
+             EXPECT_EQ(g.StateIndex("x"), 5u);
+             EXPECT_EQ(g.StateIndex("y"), 6u);
+         }},
+        {"state index beyond the range", TimedFile("4294967297", ""), nullptr, "invalid state index 4294967297", 3},
+        {"named state's index beyond the range", TimedFile("x <Index> 4294967296 </Index>", ""), nullptr,
+         "invalid state index 4294967296", 3},
+        {"transition target beyond the range", TimedFile("1 2", "1 a 4294967298"), nullptr,
+         "invalid state index 4294967298", 4},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        std::string file = TempFile("hand" + std::to_string(++n) + ".gen");
+        std::ofstream(file) << c.mText;
+        TimedGenerator g;
+        try {
+            g.Read(file);
+        } catch (const Exception& e) {
+            EXPECT_FALSE(c.mCheck) << e.Message();
+            EXPECT_NE(e.Message().find(c.mError), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("(" + file + ", line " + std::to_string(c.mLine) + ")"), std::string::npos)
+                << e.Message();
+            continue;
+        }
+        if (c.mCheck)
+            c.mCheck(g);
+        else
+            ADD_FAILURE() << "read without error";
     }
 }
 

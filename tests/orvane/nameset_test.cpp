@@ -98,6 +98,21 @@ TEST(SetsNameSet, RegisteredAsAlphabet)
     EXPECT_TRUE(plain == alphabet);
 }
 
+// A registered type's element tag is used as it stands, also when it is empty; only an
+// unregistered set falls back to "Element".
+TEST(SetsNameSet, ElementTagOfTheRegisteredType)
+{
+    TypeDefinition* definition = TypeRegistry::G()->Definitionp("Alphabet");
+    ASSERT_NE(definition, nullptr);
+    std::string tag = definition->XElementTag();
+    definition->XElementTag("");
+    EXPECT_EQ(EventSet().XElementTag(), "");
+    definition->XElementTag("Event");
+    EXPECT_EQ(EventSet().XElementTag(), "Event");
+    definition->XElementTag(tag);
+    EXPECT_EQ(NameSet().XElementTag(), "Element");
+}
+
 TEST(SetsNameSet, TokenRoundTripWithCommentsAndStatistics)
 {
     EventSet alphabet;

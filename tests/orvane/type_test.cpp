@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "containers/timedfixture.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -6,12 +7,16 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 #include "orvane/base/vector.h"
+#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/system.h"
+#include "orvane/gen/vectors.h"
 
 #include <gtest/gtest.h>
 
-
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <typeinfo>
 
 using namespace orvane;
 
@@ -175,4 +180,123 @@ TEST(Vector, HoldsOnlyItsElementTypeAndRoundTrips)
     ASSERT_EQ(back.Size(), 2u);
     EXPECT_EQ(back.At(1).CValue(), 2);
     EXPECT_TRUE(back.Equal(v));
+}
+
+namespace {
+
+// An object filled through its own interface, and copy construction from one.
+struct CopyCase {
+    std::string mName;
+    std::function<std::unique_ptr<Type>()> mMake;
+    std::function<std::unique_ptr<Type>(const Type&)> mCopyConstruct;
+};
+
+template <class T>
+CopyCase Case(const std::string& name, std::function<void(T&)> fill)
+{
+    return {name,
+            [fill] {
+                auto obj = std::make_unique<T>();
+                fill(*obj);
+                return std::unique_ptr<Type>(std::move(obj));
+            },
+            [](const Type& obj) { return std::unique_ptr<Type>(new T(dynamic_cast<const T&>(obj))); }};
+}
+
+void FillGenerator(vGenerator& g)
+{
+    g.Name("g");
+    Idx a = g.InsEvent("a");
+    Idx x = g.InsInitState("x");
+    Idx y = g.InsMarkedState("y");
+    g.InsState(7);
+    g.SetTransition(x, a, y);
+}
+
+template <class Attr>
+void FillFlags(Attr& attr)
+{
+    attr.Flags(0x05);
+}
+
+// Every registered type, and the core's set and attribute classes that are not registered
+// but are copied by the generators and the simulator.
+std::vector<CopyCase> CopyCases()
+{
+    return {
+        Case<Boolean>("Boolean", [](Boolean& b) { b.CValue(true); }),
+        Case<Integer>("Integer", [](Integer& i) { i.CValue(42); }),
+        Case<String>("String", [](String& s) { s.CValue("text"); }),
+        Case<EventSet>("Alphabet", [](EventSet& e) { e.Insert("a"), e.Insert("b"); }),
+        Case<Generator>("Generator", FillGenerator),
+        Case<System>("System", [](System& s) { FillGenerator(s), s.SetControllable("a"); }),
+        Case<GeneratorVector>("GeneratorVector", [](GeneratorVector& v) {
+            Generator g;
+            FillGenerator(g);
+            v.PushBack(g);
+        }),
+        Case<EventSetVector>("EventSetVector", [](EventSetVector& v) {
+            EventSet e;
+            e.Insert("a");
+            v.PushBack(e);
+        }),
+        Case<TimedGenerator>("TimedGenerator", [](TimedGenerator& g) { TimedFixture().Build(g); }),
+        Case<NameSet>("NameSet", [](NameSet& n) { n.Insert("a"); }),
+        Case<ClockSet>("ClockSet", [](ClockSet& c) { c.Insert("c1"); }),
+        Case<IndexSet>("IndexSet", [](IndexSet& i) { i.Insert(3); }),
+        Case<TransSet>("TransSet", [](TransSet& t) { t.Insert(1, 2, 3); }),
+        Case<TaNameSet<AttributeCFlags>>("TaNameSet", [](TaNameSet<AttributeCFlags>& n) {
+            n.Insert("a");
+            n.Attributep(n.Index("a"))->Controllable(true);
+        }),
+        Case<TaIndexSet<AttributeTimedState>>("TaIndexSet", [](TaIndexSet<AttributeTimedState>& i) {
+            i.Insert(3);
+            i.Attributep(3)->Flags(1);
+        }),
+        Case<TaTransSet<AttributeTimedTrans>>("TaTransSet", [](TaTransSet<AttributeTimedTrans>& t) {
+            t.Insert(1, 2, 3);
+            t.Attributep(Transition(1, 2, 3))->mResets.Insert("c1");
+        }),
+        Case<AttributeFlags>("AttributeFlags", FillFlags<AttributeFlags>),
+        Case<AttributeCFlags>("AttributeCFlags", FillFlags<AttributeCFlags>),
+        Case<AttributeTimedState>("AttributeTimedState", [](AttributeTimedState& s) {
+            s.mInvariant.Insert("c1", ElemConstraint::LessThan, 5);
+        }),
+        Case<AttributeTimedTrans>("AttributeTimedTrans", [](AttributeTimedTrans& t) {
+            t.mGuard.Insert("c1", ElemConstraint::LessThan, 5);
+            t.mResets.Insert("c1");
+        }),
+        Case<AttributeTimedGlobal>("AttributeTimedGlobal", [](AttributeTimedGlobal& g) { g.mClocks.Insert("c1"); }),
+        Case<TimeConstraint>("TimeConstraint", [](TimeConstraint& c) { c.Insert("c1", ElemConstraint::LessThan, 5); }),
+    };
+}
+
+} // namespace
+
+// A copy, made by Copy() or by the copy constructor, equals its original and writes the
+// same text; the samples are not empty, so a copy that lost its content shows.
+TEST(Registry, CopiesOfEveryTypeEqualTheirOriginals)
+{
+    std::vector<CopyCase> cases = CopyCases();
+    for (const std::string& name : TypeRegistry::G()->Names()) {
+        if (!TypeRegistry::G()->Definitionp(name)->Prototype())
+            continue;
+        auto known = std::find_if(cases.begin(), cases.end(), [&](const CopyCase& c) { return c.mName == name; });
+        ASSERT_NE(known, cases.end()) << "no copy case for the registered type " << name;
+        std::unique_ptr<Type> registered(NewOrvaneObject(name));
+        EXPECT_EQ(typeid(*registered), typeid(*known->mMake())) << name;
+    }
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::unique_ptr<Type> original = c.mMake();
+        std::unique_ptr<Type> fresh(original->New());
+        ASSERT_NE(fresh->ToString(), original->ToString());
+        std::unique_ptr<Type> copy(original->Copy());
+        std::unique_ptr<Type> constructed = c.mCopyConstruct(*original);
+        for (const Type* duplicate : {copy.get(), constructed.get()}) {
+            EXPECT_EQ(typeid(*duplicate), typeid(*original));
+            EXPECT_TRUE(duplicate->Equal(*original));
+            EXPECT_EQ(duplicate->ToString(), original->ToString());
+        }
+    }
 }

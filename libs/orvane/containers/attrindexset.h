@@ -25,31 +25,12 @@ public:
 
     TaIndexSet& Assign(const Type& o) override
     {
-        if (&o == this)
-            return *this;
-        if (auto* set = dynamic_cast<const TaIndexSet*>(&o)) {
-            Clear();
-            DoAssign(*set);
-        } else {
-            IndexSet::Assign(o);
-        }
-        return *this;
+        return AssignAs<TaIndexSet>(*this, o, [this](const Type& other) { IndexSet::Assign(other); });
     }
-    bool Equal(const Type& o) const override
-    {
-        if (&o == this)
-            return true;
-        if (typeid(*this) != typeid(o))
-            return false;
-        return TaBase::DoEqual(dynamic_cast<const Base&>(o));
-    }
+    bool Equal(const Type& o) const override { return EqualAs(*this, o); }
     virtual TaIndexSet& operator=(const TaIndexSet& o)
     {
-        if (&o == this)
-            return *this;
-        Clear();
-        DoAssign(o);
-        return *this;
+        return ReplaceBy(*this, o, [this](const TaIndexSet& src) { DoAssign(src); });
     }
     virtual bool operator==(const TaIndexSet& o) const { return TaBase::DoEqual(o); }
     virtual bool operator!=(const TaIndexSet& o) const { return !TaBase::DoEqual(o); }
@@ -73,10 +54,12 @@ public:
 
     bool Insert(const Idx& x) override { return IndexSet::Insert(x); }
     using IndexSet::Insert;
+    // True when x is new; the index set's checks run first.
     bool Insert(const Idx& x, const Attr& attr)
     {
-        Insert(x);
-        return TaBase::Insert(x, attr);
+        bool added = Insert(x);
+        TaBase::Insert(x, attr);
+        return added;
     }
     void InsertSet(const IndexSet& o) { Base::InsertSet(o); }
     void InsertSet(const TaIndexSet& o) { TaBase::InsertSet(static_cast<const TaBase&>(o)); }

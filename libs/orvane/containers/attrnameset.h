@@ -30,31 +30,12 @@ public:
 
     TaNameSet& Assign(const Type& src) override
     {
-        if (&src == this)
-            return *this;
-        if (auto* set = dynamic_cast<const TaNameSet*>(&src)) {
-            TaBase::Clear();
-            DoAssign(*set);
-        } else {
-            NameSet::Assign(src);
-        }
-        return *this;
+        return AssignAs<TaNameSet>(*this, src, [this](const Type& other) { NameSet::Assign(other); });
     }
-    bool Equal(const Type& other) const override
-    {
-        if (&other == this)
-            return true;
-        if (typeid(*this) != typeid(other))
-            return false;
-        return DoEqual(dynamic_cast<const NameSet&>(other));
-    }
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TaNameSet& operator=(const TaNameSet& src)
     {
-        if (&src == this)
-            return *this;
-        TaBase::Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TaNameSet& other) { DoAssign(other); });
     }
     virtual bool operator==(const TaNameSet& other) const { return DoEqual(other); }
     virtual bool operator!=(const TaNameSet& other) const { return !DoEqual(other); }
@@ -87,10 +68,12 @@ public:
         return TaBase::Insert(ev);
     }
     using NameSet::Insert;
+    // True when ev is new; the symbol-table check runs first.
     bool Insert(const Idx& ev, const Attr& attr)
     {
-        Insert(ev);
-        return TaBase::Insert(ev, attr);
+        bool added = Insert(ev);
+        TaBase::Insert(ev, attr);
+        return added;
     }
     void InsertSet(const NameSet& o) override
     {

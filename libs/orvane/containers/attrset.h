@@ -17,7 +17,8 @@ namespace orvane {
 //
 // A set that takes elements without their attributes (the generic Assign(const Type&))
 // reads no attributes of its group; the base set hands only the ownership of a map on, so
-// it never starts reading another set's attributes, of whatever class.
+// it never starts reading another set's attributes, of whatever class, and frees such a
+// map once no member reads it, so that reads and writes always meet in one map.
 template <class T, class Attr, class Cmp = std::less<T>>
 class TaBaseSet : public virtual TBaseSet<T, Cmp> {
 public:
@@ -37,11 +38,7 @@ public:
     // Shares src's elements and attributes.
     virtual TaBaseSet& Assign(const TaBaseSet& src)
     {
-        if (&src == this)
-            return *this;
-        Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TaBaseSet& other) { DoAssign(other); });
     }
     // A private copy of src's elements, and of its attributes when their class is usable.
     virtual TaBaseSet& Assign(const Base& src);
@@ -450,8 +447,10 @@ void TaBaseSet<T, Attr, Cmp>::InsertSet(const TaBaseSet& src)
 template <class T, class Attr, class Cmp>
 void TaBaseSet<T, Attr, Cmp>::EraseSet(const Base& src)
 {
+    // Erasing a set from itself empties it, as the plain set does: a locked set stays locked.
     if (&src == this) {
-        Clear();
+        ClearAttributes();
+        Base::EraseSet(src);
         return;
     }
     Detach();

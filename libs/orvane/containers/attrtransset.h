@@ -33,31 +33,12 @@ public:
     // taken as a plain relation.
     TaTransSet& Assign(const Type& src) override
     {
-        if (&src == this)
-            return *this;
-        if (auto* set = dynamic_cast<const TaTransSet*>(&src)) {
-            Clear();
-            DoAssign(*set);
-        } else {
-            Plain::Assign(src);
-        }
-        return *this;
+        return AssignAs<TaTransSet>(*this, src, [this](const Type& other) { Plain::Assign(other); });
     }
-    bool Equal(const Type& other) const override
-    {
-        if (&other == this)
-            return true;
-        if (typeid(*this) != typeid(other))
-            return false;
-        return TaBase::DoEqual(dynamic_cast<const Base&>(other));
-    }
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TaTransSet& operator=(const TaTransSet& src)
     {
-        if (&src == this)
-            return *this;
-        Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TaTransSet& other) { DoAssign(other); });
     }
     TaTransSet& operator=(const Plain& src) override { return Assign(src); }
     TaTransSet& operator=(const Base& src) override

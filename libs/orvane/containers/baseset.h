@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvane/base/attribute.h"
+#include "orvane/containers/genericassign.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -169,7 +170,7 @@ public:
     void Clear() override;
     TBaseSet& Assign(const Type& src) override;
     using Type::operator=;
-    bool Equal(const Type& other) const override;
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     using Type::operator==;
     using Type::operator!=;
     void Name(const std::string& name) override { mName = name; }
@@ -303,6 +304,8 @@ private:
     void JoinGroupOf(const TBaseSet& src) const;
     // Hands the data over to the next member when this set is the owner, then leaves.
     void LeaveGroup() const;
+    // The group has one member left, which shares with nobody from now on.
+    static void EndGroup(Group* group);
     void FreeOwnData() const;
     // Unattaches every iterator but the set's own end iterator, which goes to the new end.
     void UnattachIterators() const;
@@ -390,9 +393,22 @@ void TBaseSet<T, Cmp>::LeaveGroup() const
         group->mpLast = mpPrevMember;
     mpPrevMember = mpNextMember = nullptr;
     mpGroup = nullptr;
-    if (--group->mSize == 1) {
-        group->mpFirst->mpGroup = nullptr;
-        delete group;
+    if (--group->mSize == 1)
+        EndGroup(group);
+}
+
+template <class T, class Cmp>
+void TBaseSet<T, Cmp>::EndGroup(Group* group)
+{
+    TBaseSet* last = group->mpFirst;
+    last->mpGroup = nullptr;
+    delete group;
+    // The last member may own a map that only the members gone read: it joined without
+    // attributes and was handed the ownership. It must neither start reading that map nor
+    // write into a map it does not read.
+    if (last->mpOwnAttributeMap != last->mpAttributeMap) {
+        FreeAttributeMap(last->mpOwnAttributeMap);
+        last->mpOwnAttributeMap = nullptr;
     }
 }
 
@@ -489,10 +505,8 @@ void TBaseSet<T, Cmp>::Detach() const
     next->mpPrevMember = nullptr;
     mpNextMember = nullptr;
     mpGroup = nullptr;
-    if (--group->mSize == 1) {
-        next->mpGroup = nullptr;
-        delete group;
-    }
+    if (--group->mSize == 1)
+        EndGroup(group);
     for (TBaseSet* member = next; member; member = member->mpNextMember) {
         member->mpElements = k;
         member->MoveIterators(*old, *k);
@@ -534,25 +548,13 @@ void TBaseSet<T, Cmp>::Clear()
 template <class T, class Cmp>
 TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::operator=(const TBaseSet& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    DoAssign(src);
-    return *this;
+    return ReplaceBy(*this, src, [this](const TBaseSet& other) { DoAssign(other); });
 }
 
 template <class T, class Cmp>
 TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::Assign(const Type& src)
 {
-    if (&src == this)
-        return *this;
-    if (auto* set = dynamic_cast<const TBaseSet*>(&src)) {
-        Clear();
-        DoAssign(*set);
-    } else {
-        Type::Assign(src);
-    }
-    return *this;
+    return AssignAs<TBaseSet>(*this, src, [this](const Type& other) { Type::Assign(other); });
 }
 
 template <class T, class Cmp>
@@ -561,16 +563,6 @@ TBaseSet<T, Cmp>& TBaseSet<T, Cmp>::AssignWithoutAttributes(const TBaseSet& src)
     return TBaseSet::Assign(static_cast<const Type&>(src));
 }
 
-template <class T, class Cmp>
-bool TBaseSet<T, Cmp>::Equal(const Type& other) const
-{
-    if (&other == this)
-        return true;
-    if (typeid(*this) != typeid(other))
-        return false;
-    auto* set = dynamic_cast<const TBaseSet*>(&other);
-    return set && DoEqual(*set);
-}
 
 template <class T, class Cmp>
 bool TBaseSet<T, Cmp>::DoEqual(const TBaseSet& other) const
@@ -897,8 +889,7 @@ const std::string& TBaseSet<T, Cmp>::XElementTag() const
 {
     if (mXElementTag.empty()) {
         mXElementTag = "Element";
-        const TypeDefinition* definition = TypeDefinitionp();
-        if (definition && !definition->XElementTag().empty())
+        if (const TypeDefinition* definition = TypeDefinitionp())
             mXElementTag = definition->XElementTag();
     }
     return mXElementTag;

@@ -53,15 +53,7 @@ public:
     }
 
     void Clear() override { vGenerator::Clear(); }
-    Type& Assign(const Type& src) override
-    {
-        if (&src == this)
-            return *this;
-        Clear();
-        if (auto* generator = dynamic_cast<const vGenerator*>(&src))
-            Assign(*generator);
-        return *this;
-    }
+    using vGenerator::Assign;
     vGenerator& Assign(const vGenerator& other) override { return vGenerator::Assign(other); }
     // A copy that shares other's sets, attributes included.
     virtual TaGenerator& Assign(const TaGenerator& other);
@@ -237,7 +229,16 @@ public:
 };
 
 // The timed generator: one global clock set ("Clocks"), an invariant per state, a guard
-// and a reset set per transition, all naming their clocks in one clock symbol table.
+// and a reset set per transition, all naming their clocks in one clock symbol table, the
+// generator's: the static table of ClockSet unless another one is given.
+//
+// The rule for a generator with a table of its own: a constraint or reset set that names
+// clocks must name them in the generator's table (compared by identity, as Valid() checks);
+// one that names no clock, such as the default invariant, guard and resets of every element
+// without a stored attribute, belongs to any table. The setters Invariant, Guard and Resets
+// name the clocks in the generator's table, and giving the generator another table, or
+// reading it from a file, moves every constraint over to its table by clock name. Such a
+// generator is thus Valid() whenever its constraints use its declared clocks.
 template <class GlobalAttr, class StateAttr, class EventAttr, class TransAttr>
 class TtGenerator : public TcGenerator<GlobalAttr, StateAttr, EventAttr, TransAttr> {
 public:
@@ -269,15 +270,13 @@ public:
     }
 
     SymbolTable* ClockSymbolTablep() const { return this->mpTypedGlobalAttribute->mpClockSymbolTable; }
-    // Uses another clock symbol table from now on; the clock set is moved over by name.
+    // Uses another clock symbol table from now on; the clock set and every constraint are
+    // moved over by clock name.
     void ClockSymbolTablep(SymbolTable* table)
     {
         this->mpTypedGlobalAttribute->mpClockSymbolTable = table;
-        ClockSet clocks(table);
-        clocks.Name(this->mpTypedGlobalAttribute->mClocks.Name());
-        for (auto it = this->mpTypedGlobalAttribute->mClocks.Begin(); it != this->mpTypedGlobalAttribute->mClocks.End(); ++it)
-            clocks.Insert(this->mpTypedGlobalAttribute->mClocks.SymbolicName(*it));
-        this->mpTypedGlobalAttribute->mClocks = clocks;
+        this->mpTypedGlobalAttribute->mClocks.SymbolTablep(table);
+        MoveConstraintsTo(table);
     }
     const ClockSet& Clocks() const { return this->mpTypedGlobalAttribute->mClocks; }
     Idx InsClock(const std::string& name) { return this->mpTypedGlobalAttribute->mClocks.Insert(name); }
@@ -305,6 +304,7 @@ public:
         CheckState(x);
         attr.Assign(this->StateAttribute(x));
         attr.mInvariant.Clear();
+        attr.mInvariant.ClockSymbolTablep(ClockSymbolTablep());
         attr.mInvariant.Insert(invariant);
         this->StateAttribute(x, attr);
     }
@@ -314,6 +314,7 @@ public:
         TransAttr attr;
         attr.Assign(this->TransAttribute(t));
         attr.mGuard.Clear();
+        attr.mGuard.ClockSymbolTablep(ClockSymbolTablep());
         attr.mGuard.Insert(guard);
         this->TransAttribute(t, attr);
     }
@@ -323,20 +324,26 @@ public:
         TransAttr attr;
         attr.Assign(this->TransAttribute(t));
         attr.mResets.Clear();
+        attr.mResets.SymbolTablep(ClockSymbolTablep());
         for (auto it = resets.Begin(); it != resets.End(); ++it)
             attr.mResets.Insert(resets.SymbolicName(*it));
         this->TransAttribute(t, attr);
     }
 
-    // Every clock that a guard, a reset set or an invariant uses, by name over the
-    // generator's clock symbol table (so that clocks named in another table show up as
-    // what they are instead of failing the comparison with the clock set).
+    // Every clock that a guard, a reset set or an invariant uses, over the generator's
+    // clock symbol table. A clock named in another table counts by its name; one whose name
+    // the generator's table does not know is left out (such a generator is not Valid()):
+    // a query enters no name into any table.
     ClockSet ActiveClocks() const
     {
-        ClockSet clocks(ClockSymbolTablep());
-        auto add = [&clocks](const ClockSet& some) {
-            for (Idx clock : some.Elements())
-                clocks.Insert(some.SymbolicName(clock));
+        SymbolTable* table = ClockSymbolTablep();
+        ClockSet clocks(table);
+        auto add = [&clocks, table](const ClockSet& some) {
+            for (Idx clock : some.Elements()) {
+                Idx own = some.SymbolTablep() == table ? clock : table->Index(some.SymbolicName(clock));
+                if (own)
+                    clocks.Insert(own);
+            }
         };
         for (auto it = this->TransRelBegin(); it != this->TransRelEnd(); ++it) {
             add(Guard(*it).ActiveClocks());
@@ -348,7 +355,8 @@ public:
         return clocks;
     }
 
-    // The checks run in this order and the first that fails gives false.
+    // The first check that fails gives false. A constraint that names no clock passes the
+    // table checks (see the class comment).
     bool Valid() const override
     {
         if (!TaGen::Valid())
@@ -362,20 +370,18 @@ public:
                 return false;
         }
         const GlobalAttr& global = this->GlobalAttribute();
-        if (global.mClocks.Name() != "Clocks")
-            return false;
-        if (!(ActiveClocks() <= global.mClocks))
+        SymbolTable* table = global.mpClockSymbolTable;
+        if (global.mClocks.Name() != "Clocks" || global.mClocks.SymbolTablep() != table)
             return false;
         for (auto it = this->StatesBegin(); it != this->StatesEnd(); ++it) {
-            if (Invariant(*it).ClockSymbolTablep() != global.mpClockSymbolTable)
+            if (!InTable(Invariant(*it), table))
                 return false;
         }
         for (auto it = this->TransRelBegin(); it != this->TransRelEnd(); ++it) {
-            if (Guard(*it).ClockSymbolTablep() != global.mpClockSymbolTable
-                || Resets(*it).SymbolTablep() != global.mpClockSymbolTable)
+            if (!InTable(Guard(*it), table) || !InTable(Resets(*it), table))
                 return false;
         }
-        return global.mClocks.SymbolTablep() == global.mpClockSymbolTable;
+        return ActiveClocks() <= global.mClocks;
     }
 
     // Sets the blocking flag on exactly the blocking states.
@@ -394,11 +400,47 @@ public:
         return true;
     }
 
+protected:
+    void DoRead(TokenReader& tr, const std::string& label, const Type* context) override
+    {
+        TcGen::DoRead(tr, label, context);
+        MoveConstraintsTo(ClockSymbolTablep());
+    }
+
 private:
     void NameClocks()
     {
         this->mpTypedGlobalAttribute->mClocks.Name("Clocks");
         ClockSymbolTablep(ClockSet::StaticSymbolTablep());
+    }
+    static bool InTable(const TimeConstraint& constraint, SymbolTable* table)
+    {
+        return constraint.Empty() || constraint.ClockSymbolTablep() == table;
+    }
+    static bool InTable(const ClockSet& clocks, SymbolTable* table)
+    {
+        return clocks.Empty() || clocks.SymbolTablep() == table;
+    }
+    // Names the clocks of every stored invariant, guard and reset set in table.
+    void MoveConstraintsTo(SymbolTable* table)
+    {
+        for (auto it = this->StatesBegin(); it != this->StatesEnd(); ++it) {
+            if (InTable(Invariant(*it), table))
+                continue;
+            StateAttr attr;
+            attr.Assign(this->StateAttribute(*it));
+            attr.mInvariant.ClockSymbolTablep(table);
+            this->mpStates->Attribute(*it, attr);
+        }
+        for (auto it = this->TransRelBegin(); it != this->TransRelEnd(); ++it) {
+            if (InTable(Guard(*it), table) && InTable(Resets(*it), table))
+                continue;
+            TransAttr attr;
+            attr.Assign(this->TransAttribute(*it));
+            attr.mGuard.ClockSymbolTablep(table);
+            attr.mResets.SymbolTablep(table);
+            this->mpTransRel->Attribute(*it, attr);
+        }
     }
     void CheckTransition(const Transition& t, const std::string& whoami) const
     {

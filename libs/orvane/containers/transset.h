@@ -118,31 +118,12 @@ public:
     const Type* Cast(const Type* other) const override { return dynamic_cast<const TTransSet*>(other); }
     TTransSet& Assign(const Type& src) override
     {
-        if (&src == this)
-            return *this;
-        if (auto* set = dynamic_cast<const TTransSet*>(&src)) {
-            this->Clear();
-            DoAssign(*set);
-        } else {
-            Base::Assign(src);
-        }
-        return *this;
+        return AssignAs<TTransSet>(*this, src, [this](const Type& other) { Base::Assign(other); });
     }
-    bool Equal(const Type& other) const override
-    {
-        if (&other == this)
-            return true;
-        if (typeid(*this) != typeid(other))
-            return false;
-        return this->DoEqual(dynamic_cast<const Base&>(other));
-    }
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual TTransSet& operator=(const TTransSet& src)
     {
-        if (&src == this)
-            return *this;
-        this->Clear();
-        DoAssign(src);
-        return *this;
+        return ReplaceBy(*this, src, [this](const TTransSet& other) { DoAssign(other); });
     }
     using Base::operator=;
     virtual bool operator==(const TTransSet& other) const { return this->DoEqual(other); }

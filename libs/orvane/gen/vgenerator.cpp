@@ -6,6 +6,7 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -51,6 +52,15 @@ Set* NewFromPrototype(const Set* prototype)
 [[noreturn]] void ThrowUnknown(const std::string& whoami, const std::string& what)
 {
     throw Exception(whoami, what, 90);
+}
+
+// A state index as a file gives it; a value beyond the index range must not wrap round
+// to another state.
+Idx StateIndexOf(long long value, const std::string& line)
+{
+    if (value <= 0 || value > std::numeric_limits<Idx>::max())
+        throw Exception("vGenerator::DoRead", "invalid state index " + ToStringInteger(value) + " " + line, 80);
+    return Idx(value);
 }
 
 } // namespace
@@ -205,12 +215,7 @@ void vGenerator::Clear()
 
 Type& vGenerator::Assign(const Type& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    if (auto* generator = dynamic_cast<const vGenerator*>(&src))
-        Assign(*generator);
-    return *this;
+    return AssignAs<vGenerator>(*this, src, [this](const Type&) { Clear(); });
 }
 
 vGenerator& vGenerator::Assign(const vGenerator& other)
@@ -922,8 +927,8 @@ Idx vGenerator::ReadState(TokenReader& tr) const
     std::string line = tr.FileLine();
     tr.Get(token);
     Idx x = 0;
-    if (token.IsInteger() && token.IntegerValue() > 0)
-        x = Idx(token.IntegerValue());
+    if (token.IsInteger())
+        x = StateIndexOf(token.IntegerValue(), line);
     else if (token.IsString())
         x = StateIndex(token.StringValue());
     if (!x || !ExistsState(x))
@@ -967,19 +972,24 @@ void vGenerator::ReadStates(TokenReader& tr)
         tr.Get(token);
         Idx x = 0;
         std::string name;
-        if (token.IsInteger() && token.IntegerValue() > 0) {
-            x = Idx(token.IntegerValue());
+        if (token.IsInteger()) {
+            x = StateIndexOf(token.IntegerValue(), line);
         } else if (token.IsString() && !token.StringValue().empty()) {
             name = token.StringValue();
-            x = previous + 1;
             Token next;
             if (tr.Peek(next) && next.IsBegin("Index")) {
                 tr.ReadBegin("Index");
-                long long index = tr.ReadInteger();
+                std::string indexLine = tr.FileLine();
+                x = StateIndexOf(tr.ReadInteger(), indexLine);
                 tr.ReadEnd("Index");
-                if (index <= 0)
-                    throw Exception("vGenerator::DoRead", "invalid state index " + line, 80);
-                x = Idx(index);
+            } else {
+                // The writer gives a named state without an index the one after the
+                // previous state; a file written by hand may have used that one already.
+                x = previous + 1;
+                if (x == 0 || ExistsState(x))
+                    x = MaxStateIndex() + 1;
+                if (x == 0)
+                    throw Exception("vGenerator::DoRead", "no state index left " + line, 80);
             }
         } else {
             throw Exception("vGenerator::DoRead", "state expected " + line, 80);

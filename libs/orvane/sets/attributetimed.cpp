@@ -1,23 +1,47 @@
 #include "attributetimed.h"
 
+#include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <set>
 
 namespace orvane {
 
 namespace {
-bool NextIsBegin(TokenReader& tr, const std::string& label)
+struct SubSection {
+    const char* mLabel;
+    std::function<void()> mRead;
+};
+
+// Reads the section tag whose content is the given sub-sections, in any order and each at
+// most once. Files are also written by hand: anything else is refused, never passed over.
+void ReadSubSections(TokenReader& tr, const std::string& tag, const std::string& whoami,
+                     std::initializer_list<SubSection> known)
 {
-    Token token;
-    return tr.Peek(token) && token.IsBegin(label);
+    tr.ReadBegin(tag);
+    std::set<std::string> seen;
+    while (!tr.Eos(tag)) {
+        Token token;
+        tr.Peek(token);
+        std::string line = tr.FileLine();
+        auto sub = std::find_if(known.begin(), known.end(),
+                                [&token](const SubSection& s) { return token.IsBegin(s.mLabel); });
+        if (sub == known.end())
+            throw Exception(whoami, "unexpected " + token.Str() + " in <" + tag + "> " + line, 50);
+        if (!seen.insert(sub->mLabel).second)
+            throw Exception(whoami, "<" + std::string(sub->mLabel) + "> given twice in <" + tag + "> " + line, 50);
+        sub->mRead();
+    }
+    tr.ReadEnd(tag);
 }
 } // namespace
 
 void AttributeTimedFlags::ReadFlags(TokenReader& tr)
 {
-    if (!NextIsBegin(tr, "Flags"))
-        return;
     tr.ReadBegin("Flags");
     ReadFlagWord(tr);
     tr.ReadEnd("Flags");
@@ -53,12 +77,8 @@ bool AttributeTimedState::DoEqual(const Type& other) const
 
 void AttributeTimedState::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    std::string tag = label.empty() ? "TimedState" : label;
-    tr.ReadBegin(tag);
-    ReadFlags(tr);
-    if (NextIsBegin(tr, "Invariant"))
-        mInvariant.Read(tr, "Invariant");
-    tr.ReadEnd(tag);
+    ReadSubSections(tr, label.empty() ? "TimedState" : label, "AttributeTimedState::DoRead",
+                    {{"Flags", [&] { ReadFlags(tr); }}, {"Invariant", [&] { mInvariant.Read(tr, "Invariant"); }}});
 }
 
 void AttributeTimedState::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
@@ -95,14 +115,10 @@ bool AttributeTimedTrans::DoEqual(const Type& other) const
 
 void AttributeTimedTrans::DoRead(TokenReader& tr, const std::string& label, const Type*)
 {
-    std::string tag = label.empty() ? "TimedTrans" : label;
-    tr.ReadBegin(tag);
-    ReadFlags(tr);
-    if (NextIsBegin(tr, "Guard"))
-        mGuard.Read(tr, "Guard");
-    if (NextIsBegin(tr, "Resets"))
-        mResets.Read(tr, "Resets");
-    tr.ReadEnd(tag);
+    ReadSubSections(tr, label.empty() ? "TimedTrans" : label, "AttributeTimedTrans::DoRead",
+                    {{"Flags", [&] { ReadFlags(tr); }},
+                     {"Guard", [&] { mGuard.Read(tr, "Guard"); }},
+                     {"Resets", [&] { mResets.Read(tr, "Resets"); }}});
 }
 
 void AttributeTimedTrans::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const

@@ -12,7 +12,8 @@ ClockSet::ClockSet(SymbolTable* table)
     Name("Clocks");
 }
 
-ClockSet::ClockSet(const ClockSet& other) : TBaseSet<Idx>(), NameSet(other)
+// The most derived class constructs the virtual base set: it must share other's elements.
+ClockSet::ClockSet(const ClockSet& other) : TBaseSet<Idx>(other), NameSet(other)
 {
 }
 

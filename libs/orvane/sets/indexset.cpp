@@ -18,33 +18,12 @@ IndexSet::IndexSet(const IndexSet& src) : Base(src)
 
 IndexSet& IndexSet::Assign(const Type& src)
 {
-    if (&src == this)
-        return *this;
-    if (auto* set = dynamic_cast<const IndexSet*>(&src)) {
-        Clear();
-        DoAssign(*set);
-    } else {
-        Base::Assign(src);
-    }
-    return *this;
-}
-
-bool IndexSet::Equal(const Type& other) const
-{
-    if (&other == this)
-        return true;
-    if (typeid(*this) != typeid(other))
-        return false;
-    return DoEqual(dynamic_cast<const Base&>(other));
+    return AssignAs<IndexSet>(*this, src, [this](const Type& other) { Base::Assign(other); });
 }
 
 IndexSet& IndexSet::operator=(const IndexSet& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    DoAssign(src);
-    return *this;
+    return ReplaceBy(*this, src, [this](const IndexSet& other) { DoAssign(other); });
 }
 
 Idx IndexSet::Insert()

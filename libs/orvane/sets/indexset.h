@@ -19,7 +19,7 @@ public:
     IndexSet* Copy() const override { return new IndexSet(*this); }
     const Type* Cast(const Type* other) const override { return dynamic_cast<const IndexSet*>(other); }
     IndexSet& Assign(const Type& src) override;
-    bool Equal(const Type& other) const override;
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual IndexSet& operator=(const IndexSet& src);
     virtual bool operator==(const IndexSet& other) const { return DoEqual(other); }
     virtual bool operator!=(const IndexSet& other) const { return !DoEqual(other); }

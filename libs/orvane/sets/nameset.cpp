@@ -28,33 +28,12 @@ NameSet* NameSet::New() const
 
 NameSet& NameSet::Assign(const Type& src)
 {
-    if (&src == this)
-        return *this;
-    if (auto* set = dynamic_cast<const NameSet*>(&src)) {
-        Clear();
-        DoAssign(*set);
-    } else {
-        Type::Assign(src);
-    }
-    return *this;
-}
-
-bool NameSet::Equal(const Type& other) const
-{
-    if (&other == this)
-        return true;
-    if (typeid(*this) != typeid(other))
-        return false;
-    return DoEqual(dynamic_cast<const NameSet&>(other));
+    return AssignAs<NameSet>(*this, src, [this](const Type& other) { Type::Assign(other); });
 }
 
 NameSet& NameSet::operator=(const NameSet& src)
 {
-    if (&src == this)
-        return *this;
-    Clear();
-    DoAssign(src);
-    return *this;
+    return ReplaceBy(*this, src, [this](const NameSet& other) { DoAssign(other); });
 }
 
 void NameSet::DoAssign(const NameSet& src)

@@ -23,7 +23,7 @@ public:
     NameSet* Copy() const override { return new NameSet(*this); }
     const Type* Cast(const Type* other) const override { return dynamic_cast<const NameSet*>(other); }
     NameSet& Assign(const Type& src) override;
-    bool Equal(const Type& other) const override;
+    bool Equal(const Type& other) const override { return EqualAs(*this, other); }
     virtual NameSet& operator=(const NameSet& src);
     virtual bool operator==(const NameSet& other) const { return DoEqual(other); }
     virtual bool operator!=(const NameSet& other) const { return !DoEqual(other); }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 using namespace orvane;
 
@@ -274,4 +275,88 @@ TEST(AttrTransSetTest, OperationsAndErrors)
     for (auto t = rel.Begin(1); t != rel.End(1); ++t)
         ++leaving;
     EXPECT_EQ(leaving, 2);
+}
+
+namespace {
+template <class Attr>
+Attr Flagged(AttributeFlags::FlagWord word)
+{
+    Attr attr;
+    attr.Flags(word);
+    return attr;
+}
+
+// A set that joins a group through a plain copy, without attributes, and is then left
+// alone with the group's data (its owner changes or goes away) writes its attributes
+// where it reads them, and still reads none of the former owner's.
+template <class Set, class Plain, class Elem>
+void ExpectWritesAfterHandOver(const Elem& e1, const Elem& e2)
+{
+    using Attr = std::decay_t<decltype(Set().Attribute())>;
+    for (bool destroyOwner : {false, true}) {
+        SCOPED_TRACE(destroyOwner);
+        auto owner = std::make_unique<Set>();
+        owner->Insert(e1);
+        owner->Insert(e2);
+        owner->Attribute(e1, Flagged<Attr>(1));
+        Set joined;
+        {
+            Plain plain(*owner);
+            joined.Assign(static_cast<const Type&>(plain));
+        }
+        if (destroyOwner)
+            owner.reset();
+        else
+            owner->Attribute(e1, Flagged<Attr>(3));
+        EXPECT_EQ(joined.AttributesSize(), 0);
+        EXPECT_TRUE(joined.Attribute(e1).IsDefault());
+        joined.Attribute(e2, Flagged<Attr>(5));
+        EXPECT_EQ(joined.Attribute(e2).Flags(), 5u);
+        EXPECT_EQ(joined.AttributesSize(), 1);
+        joined.Attributep(e1)->Flags(7);
+        EXPECT_EQ(joined.Attribute(e1).Flags(), 7u);
+        EXPECT_EQ(joined.AttributesSize(), 2);
+        if (owner) {
+            EXPECT_EQ(owner->Attribute(e1).Flags(), 3u);
+            EXPECT_TRUE(owner->Attribute(e2).IsDefault());
+        }
+    }
+}
+} // namespace
+
+// Insert with an attribute reports a new element, and replaces the attribute of a present
+// one; a locked set that erases itself is empty and still locked, as a plain set is.
+TEST(AttrNamedSets, InsertWithAttributeAndEraseOfItself)
+{
+    Alphabet events;
+    Idx a = events.Insert("a");
+    EXPECT_TRUE(events.Insert(SymbolTable::GlobalEventSymbolTablep()->InsEntry("b"), Controllable()));
+    EXPECT_FALSE(events.Insert(a, Controllable()));
+    EXPECT_TRUE(events.Attribute(a).Controllable());
+    States states;
+    EXPECT_TRUE(states.Insert(4, Flagged<AttributeTimedState>(1)));
+    EXPECT_FALSE(states.Insert(4, Flagged<AttributeTimedState>(2)));
+    EXPECT_EQ(states.Attribute(4).Flags(), 2u);
+
+    TBaseSet<Idx> plain;
+    plain.Insert(1);
+    for (TBaseSet<Idx>* set : {&plain, static_cast<TBaseSet<Idx>*>(&events), static_cast<TBaseSet<Idx>*>(&states)}) {
+        std::size_t size = set->Size();
+        int attributes = set->AttributesSize();
+        set->Lock();
+        std::unique_ptr<TBaseSet<Idx>> client(set->Copy());
+        set->EraseSet(*set);
+        EXPECT_TRUE(set->Empty());
+        EXPECT_EQ(set->AttributesSize(), 0);
+        EXPECT_TRUE(set->Locked());
+        EXPECT_EQ(client->Size(), size);
+        EXPECT_EQ(client->AttributesSize(), attributes);
+    }
+}
+
+TEST(AttrSetHandOver, WritesGoWhereTheSetReads)
+{
+    ExpectWritesAfterHandOver<TaBaseSet<Idx, AttributeCFlags>, TBaseSet<Idx>>(Idx(1), Idx(2));
+    ExpectWritesAfterHandOver<States, IndexSet>(Idx(1), Idx(2));
+    ExpectWritesAfterHandOver<TransRel, TransSet>(Transition(1, 2, 3), Transition(1, 3, 4));
 }

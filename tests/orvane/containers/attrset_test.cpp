@@ -262,16 +262,25 @@ TEST(AttrSetTest, EqualityLooksAtElementsAndEqualAttributesAtAttributes)
 }
 
 // Randomised model test: every operation keeps the elements and attributes as a plain
-// map computes them, and no entry holds a default value.
+// map computes them, and no entry holds a default value. Sets also join groups without
+// attributes (the generic assignment, and through plain sets that come and go), so that
+// a group's attribute map changes hands between members that do and do not read it.
 TEST(AttrSetTest, RandomOperationsAgreeWithAMap)
 {
     using Model = std::map<Idx, AttributeFlags::FlagWord>;
     std::mt19937 random(4711);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto word = [&] { return AttributeFlags::FlagWord(pick(3) == 0 ? 0x0a : pick(16)); };
+    auto withoutAttributes = [](Model m) {
+        for (auto& entry : m)
+            entry.second = 0x0a;
+        return m;
+    };
 
     std::vector<FlagSet> sets(4);
     std::vector<Model> models(4);
+    std::vector<std::unique_ptr<PlainSet>> plains(2);
+    std::vector<Model> plainModels(2);
     auto check = [&](std::size_t i) {
         const FlagSet& s = sets[i];
         const Model& m = models[i];
@@ -290,7 +299,7 @@ TEST(AttrSetTest, RandomOperationsAgreeWithAMap)
         FlagSet& s = sets[i];
         Model& m = models[i];
         Idx e = Idx(1 + pick(24));
-        switch (pick(13)) {
+        switch (pick(15)) {
         case 0: s.Insert(e); m.emplace(e, 0x0a); break;
         case 1: { auto w = word(); s.Insert(e, Flags(w)); m[e] = w; break; }
         case 2: s.Erase(e); m.erase(e); break;
@@ -363,6 +372,33 @@ TEST(AttrSetTest, RandomOperationsAgreeWithAMap)
                 FlagSet(s).Insert(e); // a short-lived member of the group
             }
             break;
+        case 13: {
+            std::size_t j = other(i);
+            s.Assign(static_cast<const Type&>(sets[j]));
+            m = withoutAttributes(models[j]);
+            break;
+        }
+        case 14: {
+            std::size_t k = std::size_t(pick(2));
+            std::unique_ptr<PlainSet>& plain = plains[k];
+            switch (pick(4)) {
+            case 0: plain = std::make_unique<PlainSet>(s); plainModels[k] = withoutAttributes(m); break;
+            case 1: plain.reset(); break;
+            case 2:
+                if (plain) {
+                    plain->Insert(e);
+                    plainModels[k].emplace(e, 0x0a);
+                }
+                break;
+            case 3:
+                if (plain) {
+                    s.Assign(static_cast<const Type&>(*plain));
+                    m = plainModels[k];
+                }
+                break;
+            }
+            break;
+        }
         }
         for (std::size_t k = 0; k < sets.size(); ++k) {
             SCOPED_TRACE(step);

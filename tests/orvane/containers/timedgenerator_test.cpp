@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "timedfixture.h"
 
 #include "orvane/containers/timedgenerator.h"
 #include "orvane/sets/nameset.h"
@@ -12,35 +13,10 @@ using namespace orvane;
 
 namespace {
 
-// p -a-> q -b-> p, with a clock c1: p has the invariant c1 <= 5, a is guarded by
-// c1 > 2 and resets c1.
-struct Fixture {
+struct Fixture : TimedFixture {
     TimedGenerator g;
-    Idx a, b, p, q;
-    Transition pa, qb;
 
-    Fixture()
-    {
-        g.Name("timed");
-        a = g.InsEvent("a");
-        b = g.InsEvent("b");
-        p = g.InsInitState("p");
-        q = g.InsMarkedState("q");
-        pa = Transition(p, a, q);
-        qb = Transition(q, b, p);
-        g.SetTransition(pa);
-        g.SetTransition(qb);
-        g.InsClock("c1");
-        TimeConstraint guard;
-        guard.Insert("c1", ElemConstraint::GreaterThan, 2);
-        g.Guard(pa, guard);
-        ClockSet resets;
-        resets.Insert("c1");
-        g.Resets(pa, resets);
-        TimeConstraint invariant;
-        invariant.Insert("c1", ElemConstraint::LessEqual, 5);
-        g.Invariant(p, invariant);
-    }
+    Fixture() { Build(g); }
 };
 
 unsigned ErrorId(const std::function<void()>& f, std::string* whoami = nullptr, std::string* message = nullptr)
@@ -294,4 +270,73 @@ TEST(TimedGeneratorTest, TokenRoundTrip)
     EXPECT_EQ(back.Resets(f.pa).Size(), 1u);
     EXPECT_EQ(back.Invariant(f.p).Str(), "c1 <= 5");
     EXPECT_TRUE(back.EventAttribute(f.a).Controllable());
+}
+
+// A generator with a clock table of its own is valid when its constraints use its declared
+// clocks: with the defaults, with constraints set through its interface, after it was given
+// the table, and when it is read from a file.
+TEST(TimedGeneratorTest, OwnClockTable)
+{
+    SymbolTable table;
+    TimedGenerator prototype;
+    prototype.ClockSymbolTablep(&table);
+    std::unique_ptr<Type> made(prototype.New());
+    auto& g = dynamic_cast<TimedGenerator&>(*made);
+    Idx a = g.InsEvent("a");
+    Idx p = g.InsInitState("p");
+    Transition t(p, a, g.InsState("q"));
+    g.SetTransition(t);
+    EXPECT_TRUE(g.Valid());
+
+    g.InsClock("c1");
+    TimeConstraint guard;
+    guard.Insert("c1", ElemConstraint::GreaterThan, 2);
+    g.Guard(t, guard);
+    g.Invariant(p, guard);
+    ClockSet resets;
+    resets.Insert("c1");
+    g.Resets(t, resets);
+    EXPECT_TRUE(g.Valid());
+    EXPECT_EQ(g.Guard(t).ClockSymbolTablep(), &table);
+    EXPECT_EQ(g.Invariant(p).ClockSymbolTablep(), &table);
+    EXPECT_EQ(g.Resets(t).SymbolTablep(), &table);
+    TimeConstraint undeclared;
+    undeclared.Insert("c2", ElemConstraint::LessThan, 3);
+    g.Guard(t, undeclared);
+    EXPECT_FALSE(g.Valid());
+    g.InsClock("c2");
+    EXPECT_TRUE(g.Valid());
+
+    Fixture f;
+    f.g.ClockSymbolTablep(&table);
+    EXPECT_TRUE(f.g.Valid());
+    EXPECT_EQ(f.g.Invariant(f.p).ClockSymbolTablep(), &table);
+    EXPECT_EQ(f.g.Guard(f.pa).Str(), "c1 > 2");
+    EXPECT_EQ(f.g.Resets(f.pa).SymbolTablep(), &table);
+    std::string file = TestTempPath() + "/own.gen";
+    f.g.Write(file);
+    std::unique_ptr<Type> back(prototype.New());
+    back->Read(file);
+    auto& read = dynamic_cast<TimedGenerator&>(*back);
+    EXPECT_TRUE(read.Valid());
+    EXPECT_TRUE(read == f.g);
+    EXPECT_EQ(read.Guard(f.pa).ClockSymbolTablep(), &table);
+}
+
+// Valid() and ActiveClocks() are queries: a clock named in another table is not entered
+// into the generator's.
+TEST(TimedGeneratorTest, ChecksEnterNoClockNames)
+{
+    Fixture f;
+    SymbolTable other;
+    AttributeTimedTrans attr;
+    attr.mGuard.ClockSymbolTablep(&other);
+    attr.mGuard.Insert("elsewhere", ElemConstraint::LessThan, 9);
+    f.g.TransAttribute(f.qb, attr);
+    const SymbolTable& clocks = *f.g.ClockSymbolTablep();
+    std::size_t before = clocks.Size();
+    EXPECT_FALSE(f.g.Valid());
+    EXPECT_EQ(f.g.ActiveClocks().Size(), 1u);
+    EXPECT_EQ(clocks.Size(), before);
+    EXPECT_FALSE(clocks.Exists("elsewhere"));
 }
