@@ -10,6 +10,8 @@
 #include "orvane/containers/timedgenerator.h"
 #include "orvane/gen/system.h"
 #include "orvane/gen/vectors.h"
+#include "orvane/sim/deviceexecutor.h"
+#include "orvane/sim/simconditionset.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +269,17 @@ std::vector<CopyCase> CopyCases()
             t.mResets.Insert("c1");
         }),
         Case<AttributeTimedGlobal>("AttributeTimedGlobal", [](AttributeTimedGlobal& g) { g.mClocks.Insert("c1"); }),
+        Case<SimConditionSet>("SimConditionSet", [](SimConditionSet& c) {
+            SimConditionAttribute attr;
+            attr.Enabled(true);
+            c.Attribute(c.Insert("busy"), attr);
+        }),
+        Case<DeviceExecutor>("DeviceExecutor", [](DeviceExecutor& e) {
+            TimedGenerator g;
+            TimedFixture().Build(g);
+            e.Insert(g);
+            e.DeviceFile("belt.dev");
+        }),
         Case<TimeConstraint>("TimeConstraint", [](TimeConstraint& c) { c.Insert("c1", ElemConstraint::LessThan, 5); }),
     };
 }
