@@ -75,7 +75,7 @@ const char* GetValue(lua_State* L) noexcept
         WspVariablePool* pool = PoolArgument(L);
         if (!pool)
             return "WspGetValue: first arg must specify vbariable pool";
-        WspVariable* variable = pool->At(NameArgument(L));
+        auto* variable = qobject_cast<WspVariable*>(pool->Find(NameArgument(L)));
         orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
         if (!object)
             return "WspGetValue: failed to retrieve variable";
@@ -103,7 +103,7 @@ const char* SetValue(lua_State* L) noexcept
         WspVariablePool* pool = PoolArgument(L);
         if (!pool)
             return "WspSetValue: first arg must specify variable pool";
-        WspVariable* variable = pool->At(NameArgument(L));
+        auto* variable = qobject_cast<WspVariable*>(pool->Find(NameArgument(L)));
         if (!variable)
             return "WspSetValue: failed to locate variable";
         std::unique_ptr<orvane::Type> value;
