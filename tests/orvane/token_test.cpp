@@ -267,6 +267,14 @@ TEST(TokenReader, MalformedInputThrows)
             Exception)
             << input;
     }
+    // A control character in the input is shown by its code: the message stays text.
+    const std::string message = ExceptionMessage([] {
+        TokenReader tr(TokenReader::String, std::string("<A> \0 </A>", 10));
+        Token t;
+        while (tr.Get(t)) {
+        }
+    });
+    EXPECT_NE(message.find("unexpected character 0x00 (string, line 1)"), std::string::npos) << message;
 }
 
 TEST(TokenReader, ReadBeginOfAnotherSectionConsumesNothing)

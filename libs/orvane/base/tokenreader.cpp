@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -233,8 +234,13 @@ void TokenReader::Lex(Token& token)
         mPos = close + 1;
         return;
     }
-    if (!IsBareChar(c))
-        Fail("TokenReader::Get", std::string("unexpected character '") + c + "'");
+    if (!IsBareChar(c)) {
+        // A message shows a control character as its code, so that it stays one line of text.
+        char shown[8];
+        std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(c)) ? "'%c'" : "0x%02x",
+                      static_cast<unsigned char>(c));
+        Fail("TokenReader::Get", std::string("unexpected character ") + shown);
+    }
     const char* first = mText.data() + mPos;
     while (mPos < n && IsBareChar(mText[mPos]))
         ++mPos;
