@@ -5,28 +5,14 @@
 #include "orvane/containers/attrnameset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/nameset.h"
-#include "orvane/sets/symboltable.h"
 
 using namespace orvane;
-
-namespace {
-
-template <class S>
-void Check(const std::string& input)
-{
-    SymbolTable names;
-    S first, second;
-    first.SymbolTablep(&names);
-    second.SymbolTablep(&names);
-    CheckRoundTrip(first, second, input);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input = FuzzText(data, size);
-    Check<EventSet>(input);
-    Check<TaNameSet<AttributeCFlags>>(input);
+    const auto names = [](NameSet& set, SymbolTable& table) { set.SymbolTablep(&table); };
+    CheckRoundTripWithSymbols<EventSet>(input, names);
+    CheckRoundTripWithSymbols<TaNameSet<AttributeCFlags>>(input, names);
     return 0;
 }

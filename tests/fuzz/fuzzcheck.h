@@ -5,6 +5,7 @@
 // run as well (libFuzzer reports it as a deadly signal).
 #include "orvane/base/exception.h"
 #include "orvane/base/type.h"
+#include "orvane/sets/symboltable.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,4 +47,16 @@ inline void CheckRoundTrip(orvane::Type& first, orvane::Type& second, const std:
         std::abort();
     }
     FUZZ_CHECK(first.Equal(second));
+}
+
+// The round trip for objects that name their members in a symbol table: both get a private
+// one (through attach), so that a long run does not fill the global table.
+template <class T, class Attach>
+void CheckRoundTripWithSymbols(const std::string& input, Attach attach)
+{
+    orvane::SymbolTable symbols;
+    T first, second;
+    attach(first, symbols);
+    attach(second, symbols);
+    CheckRoundTrip(first, second, input);
 }

@@ -277,6 +277,18 @@ TEST(TokenReader, MalformedInputThrows)
     EXPECT_NE(message.find("unexpected character 0x00 (string, line 1)"), std::string::npos) << message;
 }
 
+// A label never starts with "/": a begin marker with one would come back as an end marker.
+TEST(TokenReader, SpaceBeforeTheSlashStillMakesAnEndMarker)
+{
+    TokenReader tr(TokenReader::String, "<A> < /A> < B > </ B>");
+    tr.ReadBegin("A");
+    EXPECT_TRUE(tr.Eos("A"));
+    tr.ReadEnd("A");
+    tr.ReadBegin("B");
+    tr.ReadEnd("B");
+    EXPECT_EQ(tr.Level(), 0);
+}
+
 TEST(TokenReader, ReadBeginOfAnotherSectionConsumesNothing)
 {
     TokenReader tr(TokenReader::String, "<B> </B>");
@@ -486,44 +498,44 @@ TEST(TokenWriter, UnwritableTargetThrowsAndKeepsTheOldFile)
     EXPECT_TRUE(FilesIn(dir).empty());
 }
 
-// The rename would replace a read-only file whatever its mode says: it is refused before
-// anything is written.
-TEST(TokenWriter, ReadOnlyTargetIsRefused)
+// A write that cannot complete names the file and the reason, keeps the old file and
+// leaves no temporary file. A read-only target is refused before anything is written (the
+// rename would replace it whatever its mode says); beyond the file-size limit the write
+// fails with EFBIG (the program ignores SIGXFSZ, which would end it otherwise).
+TEST(TokenWriter, FailedWritesNameTheReasonAndKeepTheOldFile)
 {
-    const std::string dir = TestTempPath();
-    const std::string file = dir + "/a.pro";
-    WriteFile(file, "old");
-    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    const std::string message = ExceptionMessage([&] { TokenWriter tw(file); });
-    EXPECT_NE(message.find(file + ": Permission denied"), std::string::npos) << message;
-    EXPECT_EQ(ReadFile(file), "old");
-    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.pro"});
-}
-
-// A write beyond the file-size limit fails with the reason, keeps the old file and leaves
-// no temporary file (the program ignores SIGXFSZ, which would end it otherwise).
-TEST(TokenWriter, FileSizeLimitFailsTheWriteWithItsReason)
-{
-    const std::string dir = TestTempPath();
-    const std::string file = dir + "/a.pro";
-    WriteFile(file, "old");
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const std::function<void(const std::string&)> readOnly = [](const std::string& file) {
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    };
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string message = ExceptionMessage([&] {
-        TokenWriter tw(file);
-        tw.WriteBegin("A");
-        for (int i = 0; i < 200000; ++i)
-            tw.WriteInteger(i);
-        tw.WriteEnd("A");
-        tw.Close();
-    });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const std::function<void(const std::string&)> sizeLimit = [&](const std::string&) {
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    };
+    const struct {
+        const std::function<void(const std::string&)>& prepare;
+        const char* reason;
+    } cases[] = {{readOnly, "Permission denied"}, {sizeLimit, "File too large"}};
+    for (const auto& c : cases) {
+        const std::string dir = TestTempPath();
+        const std::string file = dir + "/a.pro";
+        WriteFile(file, "old");
+        c.prepare(file);
+        const std::string message = ExceptionMessage([&] {
+            TokenWriter tw(file);
+            tw.WriteBegin("A");
+            for (int i = 0; i < 200000; ++i)
+                tw.WriteInteger(i);
+            tw.WriteEnd("A");
+            tw.Close();
+        });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_NE(message.find(file + ": " + c.reason), std::string::npos) << message;
+        EXPECT_EQ(ReadFile(file), "old");
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.pro"});
+    }
     std::signal(SIGXFSZ, previous);
-    EXPECT_NE(message.find(file + ": File too large"), std::string::npos) << message;
-    EXPECT_EQ(ReadFile(file), "old");
-    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.pro"});
 }

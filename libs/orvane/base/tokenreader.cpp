@@ -180,6 +180,9 @@ void TokenReader::Lex(Token& token)
     };
     if (c == '<') {
         ++mPos;
+        // "< /A>" is an end marker too: a begin marker's label never starts with "/", which
+        // would be written back as an end marker.
+        SkipSpace();
         bool end = mPos < n && mText[mPos] == '/';
         if (end)
             ++mPos;
