@@ -13,7 +13,7 @@ using namespace orvane;
 
 namespace {
 
-const int kTypedReadTokens = 64;
+const int kTypedReadTokens = 16;
 
 bool SameToken(const Token& a, const Token& b)
 {
