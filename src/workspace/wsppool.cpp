@@ -54,7 +54,7 @@ void WspPool::Invalidate()
 
 void WspPool::ShareName(const QString& name, WspItem* item)
 {
-    QMutexLocker lock(&mSharedNamesLock);
+    std::lock_guard<std::mutex> lock(mSharedNamesLock);
     if (item)
         mSharedNames.insert(name, item);
     else
@@ -63,7 +63,7 @@ void WspPool::ShareName(const QString& name, WspItem* item)
 
 WspItem* WspPool::Find(const QString& name) const
 {
-    QMutexLocker lock(&mSharedNamesLock);
+    std::lock_guard<std::mutex> lock(mSharedNamesLock);
     return mSharedNames.value(name);
 }
 
@@ -263,7 +263,7 @@ void WspPool::Clear()
 {
     ReleaseItems();
     {
-        QMutexLocker lock(&mSharedNamesLock);
+        std::lock_guard<std::mutex> lock(mSharedNamesLock);
         mSharedNames.clear();
     }
     clear();

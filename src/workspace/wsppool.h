@@ -4,12 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
 
 #include "workspace/wspitem.h"
+
+#include <mutex>
 
 class QMenu;
 
@@ -130,7 +131,8 @@ protected:
     mutable QMap<QString, int> mNameIndex;
     mutable bool mItemsValid = true;
     mutable bool mNameIndexValid = true;
-    mutable QMutex mSharedNamesLock;
+    // A standard mutex: ThreadSanitizer sees it, and Qt is not built for ThreadSanitizer.
+    mutable std::mutex mSharedNamesLock;
     QHash<QString, WspItem*> mSharedNames;
     QItemSelectionModel* mSelectionModel;
     QString mSelectedName;
