@@ -1,8 +1,13 @@
 #include "shell/kelapplication.h"
 #include "shell/kelstartup.h"
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // Beyond a file-size limit a write then fails with EFBIG, which a save reports and
+    // survives, instead of ending the program with unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     KelApplication app(argc, argv);
     return KelStartup(QCoreApplication::applicationDirPath()).Run(app.arguments().mid(1));
 }

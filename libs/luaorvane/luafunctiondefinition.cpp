@@ -139,7 +139,10 @@ void LuaFunctionDefinition::DoWriteBody(TokenWriter& tw) const
 {
     FunctionDefinition::DoWriteBody(tw);
     tw.WriteBegin("LuaCode");
-    tw.WriteString(mLuaCode);
+    // A string token, not WriteString: code that is one line break is code, not layout.
+    Token code;
+    code.SetString(mLuaCode);
+    tw.Write(code);
     tw.WriteEnd("LuaCode");
 }
 

@@ -199,10 +199,11 @@ int KelProjectController::SaveProject(const QString& name)
     try {
         WaitCursor wait;
         mProjectFile.Write(fileName);
-    } catch (const orvane::Exception&) {
+    } catch (const orvane::Exception& exception) {
         pool->FileDir(previousDir);
         mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... error in writing project file"), 5000);
-        MokPrompt::Warning(kTitle, QStringLiteral("Cannot write file %1").arg(fileName));
+        MokPrompt::Warning(kTitle, QStringLiteral("Cannot write file %1").arg(fileName),
+                           QStringLiteral("libORVANE Error: ") + MokStyle::QStrFromStr(exception.Message()));
         return 2;
     }
     StoreGeometry();

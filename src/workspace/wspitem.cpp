@@ -4,8 +4,13 @@
 #include "workspace/wspitemview.h"
 #include "workspace/wsppool.h"
 
+#include "mokrel/mokstyle.h"
+#include "orvane/base/exception.h"
+
 #include <QMenu>
 #include <QWidgetAction>
+
+#include <new>
 
 namespace {
 // Instance numbers are never reused; item windows are found by them.
@@ -153,15 +158,26 @@ void WspItem::Read(orvane::TokenReader& reader, const QString& label)
     DoRead(reader, label);
 }
 
+// An item's own file is where its value meets files of any size: running out of memory
+// fails that file like any other error.
 void WspItem::ExportFile(const QString& file, const QString& label)
 {
-    if (!KeepsUnreadFile(file))
+    if (KeepsUnreadFile(file))
+        return;
+    try {
         DoExportFile(file, label);
+    } catch (const std::bad_alloc&) {
+        throw orvane::Exception("WspItem::ExportFile()", "out of memory while writing " + MokStyle::StrFromQStr(file));
+    }
 }
 
 void WspItem::ImportFile(const QString& file, const QString& label)
 {
-    DoImportFile(file, label);
+    try {
+        DoImportFile(file, label);
+    } catch (const std::bad_alloc&) {
+        throw orvane::Exception("WspItem::ImportFile()", "out of memory while reading " + MokStyle::StrFromQStr(file));
+    }
     Modified(false);
 }
 

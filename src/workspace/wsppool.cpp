@@ -52,6 +52,21 @@ void WspPool::Invalidate()
     mNameIndexValid = false;
 }
 
+void WspPool::ShareName(const QString& name, WspItem* item)
+{
+    std::lock_guard<std::mutex> lock(mSharedNamesLock);
+    if (item)
+        mSharedNames.insert(name, item);
+    else
+        mSharedNames.remove(name);
+}
+
+WspItem* WspPool::Find(const QString& name) const
+{
+    std::lock_guard<std::mutex> lock(mSharedNamesLock);
+    return mSharedNames.value(name);
+}
+
 WspItem* WspPool::At(int row)
 {
     return const_cast<WspItem*>(static_cast<const WspPool*>(this)->At(row));
@@ -161,6 +176,7 @@ int WspPool::Insert(int row, WspItem* candidate)
     row = qBound(0, row, Size());
     insertRow(row, item);
     Invalidate();
+    ShareName(item->Name(), item);
     connect(item, &WspItem::ShowItemRequest, this, &WspPool::ShowItemRequest);
     connect(item, &WspItem::NotifyProperties, this, &WspPool::NotifyProperties);
     connect(item, &WspItem::NotifyModified, this, &WspPool::ChildModified);
@@ -178,6 +194,7 @@ bool WspPool::RemoveAt(int row)
     emit ShowItemRequest(item->Name(), false);
     takeRow(row);
     Invalidate();
+    ShareName(item->Name(), nullptr);
     Modified(true);
     emit NotifyProperties();
     item->disconnect(this);
@@ -201,8 +218,10 @@ bool WspPool::RenameAt(int row, const QString& name)
         return false;
     if (name == item->Name())
         return true;
+    ShareName(item->Name(), nullptr);
     item->DoName(name);
     Invalidate();
+    ShareName(name, item);
     Modified(true);
     emit NotifyProperties();
     return true;
@@ -243,6 +262,10 @@ void WspPool::EmitNotifySelection()
 void WspPool::Clear()
 {
     ReleaseItems();
+    {
+        std::lock_guard<std::mutex> lock(mSharedNamesLock);
+        mSharedNames.clear();
+    }
     clear();
     mItems.clear();
     mNameIndex.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QItemSelectionModel>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QStandardItemModel>
@@ -8,6 +9,8 @@
 #include <QStringList>
 
 #include "workspace/wspitem.h"
+
+#include <mutex>
 
 class QMenu;
 
@@ -39,6 +42,10 @@ public:
     bool Exists(const QString& name) const { return NameIndex().contains(name); }
     const QList<WspItem*>& Items() const;
     const QMap<QString, int>& NameIndex() const;
+    // The item of that name, for any thread. A worker running Lua looks variables up while
+    // the GUI thread changes the pool: it reads an index of its own that the GUI thread
+    // updates under a lock with each change, never the model or the name cache.
+    WspItem* Find(const QString& name) const;
     QStringList Names() const;
     QStringList SelectedNames() const;
     const QString& SelectedName() const { return mSelectedName; }
@@ -117,10 +124,16 @@ protected:
     // The name carried by the sender's "Item" property; null when there is none.
     QString SenderItemName() const;
 
+    // Enters an item into the index that Find reads; null takes the name out.
+    void ShareName(const QString& name, WspItem* item);
+
     mutable QList<WspItem*> mItems;
     mutable QMap<QString, int> mNameIndex;
     mutable bool mItemsValid = true;
     mutable bool mNameIndexValid = true;
+    // A standard mutex: ThreadSanitizer sees it, and Qt is not built for ThreadSanitizer.
+    mutable std::mutex mSharedNamesLock;
+    QHash<QString, WspItem*> mSharedNames;
     QItemSelectionModel* mSelectionModel;
     QString mSelectedName;
     QString mLabel;

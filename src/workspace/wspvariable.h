@@ -136,6 +136,7 @@ private:
     // The value alone, as the linked file and the record's "Value" section hold it.
     void WriteValue(orvane::TokenWriter& writer);
     void ReadValue(orvane::TokenReader& reader);
+    void CheckFileType(orvane::TokenReader& reader) const;
     // A core-library file by name; both throw orvane::Exception.
     void ReadOrvaneFile(const QString& file);
     void WriteOrvaneFile(const QString& file);

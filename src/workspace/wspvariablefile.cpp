@@ -6,12 +6,15 @@
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
 #include "orvane/base/token.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 #include "orvane/base/type.h"
 
 #include <QDir>
+
+#include <memory>
 
 namespace {
 
@@ -163,10 +166,38 @@ void WspVariable::DoExportFile(const QString& file, const QString&)
     writer.Close();
 }
 
+// The type a linked file declares (its top marker's ftype, else a label that names a
+// registered type) must be one the variable's value can hold: the next save would drop
+// what it cannot (a System's event flags in a Generator, a timed generator's clocks in a
+// System). A file that declares nothing is read as it is.
+void WspVariable::CheckFileType(orvane::TokenReader& reader) const
+{
+    orvane::Token top;
+    if (!reader.Peek(top) || !top.IsBegin())
+        return;
+    const orvane::TypeRegistry* registry = orvane::TypeRegistry::G();
+    std::string declared = top.AttributeStringValue("ftype");
+    if (declared.empty() && registry->Exists(top.StringValue()))
+        declared = top.StringValue();
+    const std::string own = MokStyle::StrFromQStr(mOrvaneType);
+    if (declared.empty() || declared == own)
+        return;
+    if (registry->Exists(declared) && registry->Exists(own)) {
+        const std::unique_ptr<orvane::Type> file(registry->NewObject(declared));
+        const std::unique_ptr<orvane::Type> value(registry->NewObject(own));
+        if (file->Cast(value.get()))
+            return;
+    }
+    throw orvane::Exception("WspVariable::DoImportFile()", reader.FileName() + " holds a value of type \"" +
+                                                               declared + "\", which the variable of type \"" +
+                                                               own + "\" cannot hold");
+}
+
 void WspVariable::DoImportFile(const QString& file, const QString&)
 {
     {
         orvane::TokenReader reader(MokStyle::LfnFromQStr(file));
+        CheckFileType(reader);
         ReadValue(reader);
     }
     ToolTip();

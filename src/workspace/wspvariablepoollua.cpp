@@ -95,7 +95,8 @@ int GetValue(lua_State* L)
                                      {"WspGetValue: two arguments required",
                                       "WspGetValue: first arg must specify vbariable pool",
                                       "WspGetValue: scond arg must specify variable"});
-    WspVariable* variable = pool->At(NameArgument(L));
+    // Workers look names up in the guarded index, never in the pool's model.
+    auto* variable = qobject_cast<WspVariable*>(pool->Find(NameArgument(L)));
     orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
     if (!object)
         Refuse("WspGetValue: failed to retrieve variable");
@@ -113,7 +114,8 @@ int SetValue(lua_State* L)
                                      {"WspSetValue: three arguments required",
                                       "WspSetValue: first arg must specify variable pool",
                                       "WspSetValue: scond arg must specify the variable"});
-    WspVariable* variable = pool->At(NameArgument(L));
+    // Workers look names up in the guarded index, never in the pool's model.
+    auto* variable = qobject_cast<WspVariable*>(pool->Find(NameArgument(L)));
     if (!variable)
         Refuse("WspSetValue: failed to locate variable");
     std::unique_ptr<orvane::Type> value;

@@ -204,6 +204,14 @@ TEST(LuaFunctionDefinitionTest, TokenFormRoundTrips)
     back.Read(tr);
     EXPECT_TRUE(back.Equal(definition)) << tw.Str();
 
+    // Code that is a single line break comes back as such.
+    definition.LuaCode("\n");
+    TokenWriter nw(TokenWriter::String);
+    definition.Write(nw);
+    TokenReader nr(TokenReader::String, nw.Str());
+    back.Read(nr);
+    EXPECT_EQ(back.LuaCode(), "\n") << nw.Str();
+
     LuaPlainScript script("S");
     script.LuaCode("print(1)");
     TokenWriter sw(TokenWriter::String);

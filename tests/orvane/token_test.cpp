@@ -2,17 +2,28 @@
 
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
+#include "orvane/base/tokentext.h"
 #include "orvane/base/tokenwriter.h"
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvane;
 
@@ -41,6 +52,63 @@ std::vector<std::string> FilesIn(const std::string& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The float as written into a file and read back.
+double FloatRoundTrip(double value)
+{
+    TokenWriter tw(TokenWriter::String);
+    tw.WriteBegin("F");
+    tw.WriteFloat(value);
+    tw.WriteEnd("F");
+    tw.Close();
+    TokenReader tr(TokenReader::String, tw.Str());
+    tr.ReadBegin("F");
+    const double read = tr.ReadFloat();
+    tr.ReadEnd("F");
+    return read;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string ExceptionMessage(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no exception)";
+}
+
+// Numbers with a decimal comma for the lifetime of the object, as a German desktop has
+// them; the locale is compiled into the test's directory. False when the machine cannot.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        const std::string dir = TestTempPath();
+        std::ofstream(dir + "/comma.src") << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
+                                             "grouping 3;3\nEND LC_NUMERIC\n";
+        const std::string command = "localedef -c -i " + dir + "/comma.src -f ANSI_X3.4-1968 " + dir +
+                                    "/comma >/dev/null 2>&1";
+        if (std::system(command.c_str()) < 0)
+            return;
+        setenv("LOCPATH", dir.c_str(), 1);
+        mActive = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+    }
+    ~CommaLocale()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+    }
+    bool Active() const { return mActive; }
+
+private:
+    bool mActive = false;
+};
 
 } // namespace
 
@@ -199,6 +267,26 @@ TEST(TokenReader, MalformedInputThrows)
             Exception)
             << input;
     }
+    // A control character in the input is shown by its code: the message stays text.
+    const std::string message = ExceptionMessage([] {
+        TokenReader tr(TokenReader::String, std::string("<A> \0 </A>", 10));
+        Token t;
+        while (tr.Get(t)) {
+        }
+    });
+    EXPECT_NE(message.find("unexpected character 0x00 (string, line 1)"), std::string::npos) << message;
+}
+
+// A label never starts with "/": a begin marker with one would come back as an end marker.
+TEST(TokenReader, SpaceBeforeTheSlashStillMakesAnEndMarker)
+{
+    TokenReader tr(TokenReader::String, "<A> < /A> < B > </ B>");
+    tr.ReadBegin("A");
+    EXPECT_TRUE(tr.Eos("A"));
+    tr.ReadEnd("A");
+    tr.ReadBegin("B");
+    tr.ReadEnd("B");
+    EXPECT_EQ(tr.Level(), 0);
 }
 
 TEST(TokenReader, ReadBeginOfAnotherSectionConsumesNothing)
@@ -249,9 +337,116 @@ TEST(TokenReader, RecoverFailsAtEndOfInputAndWhenLeavingTheLevel)
     }
 }
 
+// Flag words are written in hexadecimal; any integer may be.
+TEST(TokenReader, HexadecimalIntegersReadAsIntegers)
+{
+    TokenReader tr(TokenReader::String,
+                   "<Flags> 0x0b </Flags> 0x20000000 0XfF 2.5 1e3 0x 0x-1 0xg 0x1p3 -0x10");
+    tr.ReadBegin("Flags");
+    EXPECT_EQ(tr.ReadInteger(), 11);
+    tr.ReadEnd("Flags");
+    EXPECT_EQ(tr.ReadInteger(), 0x20000000);
+    EXPECT_EQ(tr.ReadInteger(), 255);
+    Token t;
+    ASSERT_TRUE(tr.Peek(t));
+    EXPECT_EQ(t.Type(), Token::Float);
+    EXPECT_EQ(tr.ReadFloat(), 2.5);
+    ASSERT_TRUE(tr.Peek(t));
+    EXPECT_EQ(t.Type(), Token::Float);
+    EXPECT_EQ(tr.ReadFloat(), 1000.0);
+    // Neither an integer nor a decimal float: words.
+    for (const char* word : {"0x", "0x-1", "0xg", "0x1p3", "-0x10"})
+        EXPECT_EQ(tr.ReadString(), word);
+
+    // A string that reads as a hexadecimal integer is quoted, so it comes back a string.
+    TokenWriter tw(TokenWriter::String);
+    tw.WriteString("0x0b");
+    tw.Close();
+    TokenReader back(TokenReader::String, tw.Str());
+    EXPECT_EQ(back.ReadString(), "0x0b");
+}
+
+// Every float the writer produces reads back bit for bit; the values that are not finite
+// come back as such (a nan as a nan).
+TEST(TokenFormat, FloatsRoundTripExactly)
+{
+    const double special[] = {0.0, -0.0, 1e17, -1e17, 1e300, 1.7976931348623157e308, 5e-324,
+                              2.2250738585072014e-308, 0.1, 1.0 / 3, 123456789012345678.0, 3.0};
+    for (double value : special)
+        EXPECT_TRUE(SameBits(FloatRoundTrip(value), value)) << FloatText(value);
+    std::mt19937_64 random(16);
+    int finite = 0;
+    while (finite < 20000) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        ++finite;
+        ASSERT_TRUE(SameBits(FloatRoundTrip(value), value)) << FloatText(value);
+    }
+    EXPECT_EQ(FloatRoundTrip(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(FloatRoundTrip(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(FloatRoundTrip(std::nan(""))));
+    EXPECT_TRUE(std::isnan(FloatRoundTrip(-std::nan(""))));
+    // No exponent sign: a "+" starts an option.
+    EXPECT_EQ(FloatText(1e17), "1e17");
+
+    // Files of earlier versions wrote the sign; they read still, and a bare word "inf"
+    // stays a string for ReadString.
+    TokenReader tr(TokenReader::String, "<A> 1e+17 -2.5E+3 inf </A>");
+    tr.ReadBegin("A");
+    EXPECT_EQ(tr.ReadFloat(), 1e17);
+    EXPECT_EQ(tr.ReadFloat(), -2500.0);
+    EXPECT_EQ(tr.ReadString(), "inf");
+    tr.ReadEnd("A");
+}
+
+TEST(TokenFormat, NumbersDoNotFollowTheLocale)
+{
+    CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    TokenWriter tw(TokenWriter::String);
+    tw.WriteFloat(1.5);
+    tw.Close();
+    EXPECT_EQ(tw.Str(), "1.5\n");
+    TokenReader tr(TokenReader::String, "2.5 1,5");
+    Token t;
+    ASSERT_TRUE(tr.Peek(t));
+    EXPECT_EQ(t.Type(), Token::Float);
+    EXPECT_EQ(tr.ReadFloat(), 2.5);
+    EXPECT_EQ(tr.ReadString(), "1,5");
+    EXPECT_EQ(FloatRoundTrip(0.1), 0.1);
+}
+
 TEST(TokenReader, MissingFileThrows)
 {
     EXPECT_THROW(TokenReader("/nonexistent/dir/file.gen"), Exception);
+}
+
+// Only regular files are read: a FIFO would block the open forever, a device like
+// /dev/zero never ends, a directory has no text.
+TEST(TokenReader, RefusesWhatIsNotARegularFile)
+{
+    const std::string dir = TestTempPath();
+    const std::string fifo = dir + "/fifo.gen";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero"), dir}) {
+        const std::string message = ExceptionMessage([&] { TokenReader tr(file); });
+        EXPECT_NE(message.find(file + ": not a regular file"), std::string::npos) << message;
+    }
+}
+
+TEST(TokenReader, RefusesAFileBeyondTheBound)
+{
+    const std::string file = TestTempPath() + "/huge.gen";
+    // Sparse: takes no disk space.
+    std::ofstream(file).close();
+    ASSERT_EQ(truncate(file.c_str(), off_t(kMaxTokenFileSize) + 1), 0);
+    const std::string message = ExceptionMessage([&] { TokenReader tr(file); });
+    EXPECT_NE(message.find(file + ": file too large"), std::string::npos) << message;
 }
 
 TEST(TokenWriter, FileWriteReplacesOnlyOnSuccess)
@@ -290,7 +485,8 @@ TEST(TokenWriter, CloseRenamesIntoPlace)
 TEST(TokenWriter, UnwritableTargetThrowsAndKeepsTheOldFile)
 {
     const std::string dir = TestTempPath();
-    EXPECT_THROW(TokenWriter(dir + "/missing/a.gen"), Exception);
+    const std::string message = ExceptionMessage([&] { TokenWriter tw(dir + "/missing/a.gen"); });
+    EXPECT_NE(message.find(dir + "/missing/a.gen: No such file or directory"), std::string::npos) << message;
 
     // The target is a directory: the rename fails, the writer reports it.
     std::filesystem::create_directory(dir + "/target");
@@ -300,4 +496,46 @@ TEST(TokenWriter, UnwritableTargetThrowsAndKeepsTheOldFile)
     EXPECT_THROW(tw.Close(), Exception);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/target"));
     EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+// A write that cannot complete names the file and the reason, keeps the old file and
+// leaves no temporary file. A read-only target is refused before anything is written (the
+// rename would replace it whatever its mode says); beyond the file-size limit the write
+// fails with EFBIG (the program ignores SIGXFSZ, which would end it otherwise).
+TEST(TokenWriter, FailedWritesNameTheReasonAndKeepTheOldFile)
+{
+    const std::function<void(const std::string&)> readOnly = [](const std::string& file) {
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    };
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const std::function<void(const std::string&)> sizeLimit = [&](const std::string&) {
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    };
+    const struct {
+        const std::function<void(const std::string&)>& prepare;
+        const char* reason;
+    } cases[] = {{readOnly, "Permission denied"}, {sizeLimit, "File too large"}};
+    for (const auto& c : cases) {
+        const std::string dir = TestTempPath();
+        const std::string file = dir + "/a.pro";
+        WriteFile(file, "old");
+        c.prepare(file);
+        const std::string message = ExceptionMessage([&] {
+            TokenWriter tw(file);
+            tw.WriteBegin("A");
+            for (int i = 0; i < 200000; ++i)
+                tw.WriteInteger(i);
+            tw.WriteEnd("A");
+            tw.Close();
+        });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_NE(message.find(file + ": " + c.reason), std::string::npos) << message;
+        EXPECT_EQ(ReadFile(file), "old");
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.pro"});
+    }
+    std::signal(SIGXFSZ, previous);
 }

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,16 +38,19 @@ protected:
         settings.write("[General]\ndisclaimer2=dontShowDisclaimer\n");
     }
 
-    Outcome Run(const QStringList& arguments, const QString& binDir = kBinDir)
+    // An empty binDir runs the arguments through the shell. With saveAs the program saves
+    // the project there before it quits.
+    Outcome Run(const QStringList& arguments, const QString& binDir = kBinDir, const QString& saveAs = QString())
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("KELNORA_TEST_QUIT_AFTER_START", "1");
+        environment.insert(saveAs.isEmpty() ? "KELNORA_TEST_QUIT_AFTER_START" : "KELNORA_TEST_SAVE_AS_AND_QUIT",
+                           saveAs.isEmpty() ? QString("1") : saveAs);
         environment.insert("XDG_CONFIG_HOME", mRoot + "/config");
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(mRoot);
-        process.start(binDir + "/kelnora", arguments);
+        process.start(binDir.isEmpty() ? QString("/bin/sh") : binDir + "/kelnora", arguments);
         Outcome outcome;
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -153,4 +160,102 @@ TEST_F(KelnoraProcessTest, ExtensionManagerModeShowsConsoleAndManagerOnly)
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_WARNING:   Kelnora: installing lua functions")) << qPrintable(outcome.mOut);
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Found file \"stdlua\"")) << qPrintable(outcome.mOut);
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Scanning Extensions: done.")) << qPrintable(outcome.mOut);
+}
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A project holding one variable linked to the given file.
+QByteArray LinkingProject(const QString& linked)
+{
+    return "<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n"
+           "<Variable> G Generator <File> \"" + linked.toUtf8() + "\" </File> </Variable>\n"
+           "</VariablePool>\n</Project>\n";
+}
+
+} // namespace
+
+// Files that are no project or variable file: a FIFO (whose opening would block), an endless
+// device, a directory, a truncated file, binary garbage. As the project each ends in the
+// box and a normal exit; as a linked file in a warning, and a save of the project leaves it
+// as it was.
+TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
+{
+    const QString example = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
+    QFile source(example);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray project = source.readAll();
+    ASSERT_EQ(mkfifo(qPrintable(mRoot + "/fifo.pro"), 0600), 0);
+    QDir(mRoot).mkpath("directory.pro");
+    Spoil(mRoot + "/truncated.pro", project.left(project.size() / 2));
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 7919) % 256));
+    Spoil(mRoot + "/binary.pro", binary);
+    const QStringList files{mRoot + "/fifo.pro", "/dev/zero", mRoot + "/directory.pro", mRoot + "/truncated.pro",
+                            mRoot + "/binary.pro"};
+    for (const QString& file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        const QByteArray before = Bytes(file);
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome asProject = Run({file});
+        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_EQ(asProject.mExitCode, 0) << qPrintable(asProject.mErr);
+        EXPECT_TRUE(asProject.mErr.contains("kelnora box: Cannot read file " + file)) << qPrintable(asProject.mErr);
+
+        Spoil(mRoot + "/linking.pro", LinkingProject(file));
+        timer.restart();
+        const Outcome asLinked = Run({mRoot + "/linking.pro"}, kBinDir, mRoot + "/linking.pro");
+        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_EQ(asLinked.mExitCode, 0) << qPrintable(asLinked.mErr);
+        EXPECT_TRUE(asLinked.mOut.contains("WspItem::Load(): cannot read \"" + file + "\""))
+            << qPrintable(asLinked.mOut);
+        EXPECT_TRUE(asLinked.mOut.contains("not overwriting \"" + file + "\"")) << qPrintable(asLinked.mOut);
+        EXPECT_FALSE(asLinked.mErr.contains("kelnora box")) << qPrintable(asLinked.mErr);
+        EXPECT_EQ(Bytes(file), before);
+    }
+    EXPECT_TRUE(QFileInfo(mRoot + "/fifo.pro").exists() && !QFileInfo(mRoot + "/fifo.pro").isFile());
+    EXPECT_TRUE(QFileInfo(mRoot + "/directory.pro").isDir());
+}
+
+// A save that cannot complete, beyond the file-size limit or on a full file system, ends in
+// the box with the file and the reason; the old file stays and no temporary file is left.
+TEST_F(KelnoraProcessTest, SavesThatRunOutOfRoomKeepTheOldFile)
+{
+    const QString example = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
+    const QString old = "<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n</VariablePool>\n</Project>\n";
+    // Under a limit of one block the example (about 2 KiB) cannot be written.
+    QFile::copy(example, mRoot + "/factory.pro");
+    Spoil(mRoot + "/limited.pro", old.toUtf8());
+    const Outcome limited = Run({"-c", "ulimit -f 1; exec \"$0\" factory.pro", kBinDir + "/kelnora"}, QString(),
+                                mRoot + "/limited.pro");
+    EXPECT_EQ(limited.mExitCode, 0) << qPrintable(limited.mErr);
+    EXPECT_TRUE(limited.mErr.contains("kelnora box: Cannot write file " + mRoot +
+                                      "/limited.pro libORVANE Error: cannot write file " + mRoot +
+                                      "/limited.pro: File too large"))
+        << qPrintable(limited.mErr);
+    EXPECT_EQ(Bytes(mRoot + "/limited.pro"), old.toUtf8());
+    EXPECT_EQ(QDir(mRoot).entryList({"limited.pro*"}, QDir::Files), QStringList{"limited.pro"});
+
+    // A small file system of its own, where the machine lets the test mount one.
+    const QString full = mRoot + "/full";
+    QDir(mRoot).mkpath("full");
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", full}) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    Spoil(full + "/full.pro", old.toUtf8());
+    Spoil(full + "/filler", QByteArray(8192, 'x'));
+    const Outcome outcome = Run({"factory.pro"}, kBinDir, full + "/full.pro");
+    const QByteArray kept = Bytes(full + "/full.pro");
+    const QStringList left = QDir(full).entryList(QDir::Files);
+    QProcess::execute("umount", {full});
+    EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+    EXPECT_TRUE(outcome.mErr.contains(full + "/full.pro: No space left on device")) << qPrintable(outcome.mErr);
+    EXPECT_EQ(kept, old.toUtf8());
+    EXPECT_EQ(left, (QStringList{"filler", "full.pro"}));
 }

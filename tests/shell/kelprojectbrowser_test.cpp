@@ -139,7 +139,9 @@ TEST_F(KelProjectBrowserTest, FailedSaveKeepsProjectAsItWas)
     EXPECT_EQ(mpBrowser->SaveProject(mDir + "/taken.pro"), 2);
     ASSERT_EQ(mPrompt.mMessages.size(), 1);
     EXPECT_EQ(mPrompt.mMessages.at(0).mText, "Cannot write file " + mDir + "/taken.pro");
-    EXPECT_TRUE(mPrompt.mMessages.at(0).mInformative.isEmpty());
+    // The box says which file failed and why.
+    EXPECT_EQ(mPrompt.mMessages.at(0).mInformative,
+              "libORVANE Error: cannot write file " + mDir + "/taken.pro: Is a directory");
     EXPECT_EQ(mpBrowser->CurrentFile(), mDir + "/good.pro");
     EXPECT_EQ(mpBrowser->windowTitle(), "good.pro[*] - Kelnora");
     EXPECT_TRUE(mpBrowser->Modified());

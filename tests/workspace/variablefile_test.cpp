@@ -8,6 +8,7 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 #include "orvane/base/type.h"
+#include "orvane/gen/system.h"
 #include "orvane/sets/nameset.h"
 
 #include <QFile>
@@ -212,6 +213,50 @@ TEST_F(WspVariableFileTest, FailedLoadIsNotOverwrittenByTheProject)
     variable->Filename(mDir + "/new.mok");
     WriteRecord(*variable, mDir + "/proj.pro");
     EXPECT_TRUE(QFileInfo::exists(mDir + "/new.mok"));
+}
+
+// A linked file whose type the variable cannot hold would lose its flags or clocks with the
+// next save: it is refused at load, with a warning, and the project leaves it as it is.
+TEST_F(WspVariableFileTest, LinkedFileOfAnotherTypeIsRefusedAndKept)
+{
+    orvane::System system;
+    system.InsEvent("a");
+    system.Write(Lfn(mDir + "/system.mok"));
+    NewGenerator()->Write(Lfn(mDir + "/generator.mok"));
+    WriteText(mDir + "/timed.mok", "<TimedGenerator ftype=\"TimedGenerator\">\n<Alphabet> a </Alphabet>\n"
+                                   "<Clocks> c </Clocks>\n</TimedGenerator>\n");
+    struct Case {
+        const char* file;
+        const char* type;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"timed.mok", "System", false},
+        {"system.mok", "Generator", false},
+        {"timed.mok", "Generator", false},
+        {"generator.mok", "System", true},  // a System holds a plain generator
+        {"system.mok", "System", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as " + c.type);
+        ConsoleCapture console;
+        const QString linked = mDir + "/" + c.file;
+        const QByteArray before = FileBytes(linked);
+        WspVariable variable;
+        variable.Name("V");
+        variable.Visual(false);
+        variable.OrvaneType(c.type);
+        variable.Persistent(false);
+        variable.Filename(linked);
+        EXPECT_EQ(variable.Load(), c.loads ? 0 : 1);
+        EXPECT_EQ(console.mLines.empty(), c.loads);
+        if (!c.loads) {
+            ASSERT_FALSE(console.mLines.empty());
+            EXPECT_NE(console.mLines.front().find("cannot hold"), std::string::npos) << console.mLines.front();
+            WriteRecord(variable, mDir + "/proj.pro");
+            EXPECT_EQ(FileBytes(linked), before);
+        }
+    }
 }
 
 // The linked file holds the value alone: the model's section for a visual variable, the

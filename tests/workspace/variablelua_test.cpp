@@ -11,6 +11,8 @@
 
 #include <lua.hpp>
 
+#include <atomic>
+
 class WspVariableLuaTest : public VariableTest {
 protected:
     void SetUp() override
@@ -140,4 +142,36 @@ TEST_F(WspVariableLuaTest, WorkerThread)
     EXPECT_EQ(GeneratorOf(mG)->Size(), 2u);
     Run("workspace.late(3)");
     EXPECT_EQ(mPool->At("late")->IntegerValue(), 3);
+}
+
+// Accessors called by a worker while the GUI thread inserts, renames and removes other
+// variables: the worker finds its variables through an index of its own, so nothing it
+// reads changes under it (a ThreadSanitizer build sees no race here).
+TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> wrong{0};
+    QThread* worker = QThread::create([&] {
+        while (!stop) {
+            try {
+                Run("assert(workspace['.get_value'](workspace['.pool'], 'n') == 7)");
+            } catch (const orvane::Exception&) {
+                ++wrong;
+            }
+            ++calls;
+        }
+    });
+    worker->start();
+    for (int i = 0; i < 200 || calls < 50; ++i) {
+        const QString name = QString("v%1").arg(i);
+        const int row = mPool->Append(name);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(mPool->Rename(name, name + "_r"));
+        ASSERT_TRUE(mPool->Erase(name + "_r"));
+    }
+    stop = true;
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(wrong, 0);
 }

@@ -3,6 +3,10 @@
 #include "tokentext.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,37 +15,47 @@
 
 namespace orvane {
 
-// A read-only view of a whole file: mapped where possible, since copying a large file
-// into fresh memory costs more in page faults than lexing it.
+namespace {
+
+std::string Reason()
+{
+    return std::strerror(errno);
+}
+
+} // namespace
+
+// A read-only view of a whole regular file, mapped: its size is known before anything is
+// read, so a file beyond the bound is refused up front. Anything else (a FIFO, a device,
+// a directory) is refused too: opening one for reading may block forever or never end.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
     {
-        int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        const char* whoami = "TokenReader::TokenReader";
+        // Non-blocking, so that opening a FIFO returns at once and is refused below.
+        int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw Exception(whoami, "cannot open file " + fileName + ": " + Reason(), 1);
         struct stat info;
-        if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            if (fd >= 0)
-                ::close(fd);
-            throw Exception("TokenReader::TokenReader", "cannot open file " + fileName, 1);
-        }
-        if (S_ISREG(info.st_mode) && info.st_size > 0) {
-            void* map = ::mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
+        std::string error;
+        if (::fstat(fd, &info) != 0)
+            error = "cannot open file " + fileName + ": " + Reason();
+        else if (!S_ISREG(info.st_mode))
+            error = "cannot read " + fileName + ": not a regular file";
+        else if (std::uint64_t(info.st_size) > kMaxTokenFileSize)
+            error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
+                    " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
+        if (error.empty() && info.st_size > 0) {
+            mSize = std::size_t(info.st_size);
+            void* map = ::mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map == MAP_FAILED)
+                error = "cannot read file " + fileName + ": " + Reason();
+            else
                 mMap = map;
-                mSize = std::size_t(info.st_size);
-            }
-        }
-        if (!mMap) {
-            char buffer[1 << 16];
-            ssize_t got;
-            while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-                mOwned.append(buffer, std::size_t(got));
-            if (got < 0) {
-                ::close(fd);
-                throw Exception("TokenReader::TokenReader", "cannot read file " + fileName, 1);
-            }
         }
         ::close(fd);
+        if (!error.empty())
+            throw Exception(whoami, error, 1);
     }
     ~FileText()
     {
@@ -50,17 +64,15 @@ public:
     }
     std::string_view View() const
     {
-        return mMap ? std::string_view(static_cast<const char*>(mMap), mSize) : std::string_view(mOwned);
+        return mMap ? std::string_view(static_cast<const char*>(mMap), mSize) : std::string_view();
     }
 
 private:
     void* mMap = nullptr;
     std::size_t mSize = 0;
-    std::string mOwned;
 };
 
 namespace {
-
 
 inline bool IsSpace(char c)
 {
@@ -168,6 +180,9 @@ void TokenReader::Lex(Token& token)
     };
     if (c == '<') {
         ++mPos;
+        // "< /A>" is an end marker too: a begin marker's label never starts with "/", which
+        // would be written back as an end marker.
+        SkipSpace();
         bool end = mPos < n && mText[mPos] == '/';
         if (end)
             ++mPos;
@@ -222,8 +237,13 @@ void TokenReader::Lex(Token& token)
         mPos = close + 1;
         return;
     }
-    if (!IsBareChar(c))
-        Fail("TokenReader::Get", std::string("unexpected character '") + c + "'");
+    if (!IsBareChar(c)) {
+        // A message shows a control character as its code, so that it stays one line of text.
+        char shown[8];
+        std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(c)) ? "'%c'" : "0x%02x",
+                      static_cast<unsigned char>(c));
+        Fail("TokenReader::Get", std::string("unexpected character ") + shown);
+    }
     const char* first = mText.data() + mPos;
     while (mPos < n && IsBareChar(mText[mPos]))
         ++mPos;
@@ -237,8 +257,25 @@ void TokenReader::Lex(Token& token)
             token.mString.clear();
             return;
         }
+        // Files of earlier versions hold exponents with a sign, "1e+17": read them still.
+        if (mPos + 1 < n && mText[mPos] == '+' && (last[-1] == 'e' || last[-1] == 'E') &&
+            std::isdigit(static_cast<unsigned char>(mText[mPos + 1]))) {
+            std::size_t end = mPos + 1;
+            while (end < n && IsBareChar(mText[end]))
+                ++end;
+            std::string text(first, last);
+            text.append(mText.data() + mPos + 1, end - mPos - 1);
+            double d;
+            if (ParseFloat(text, d)) {
+                mPos = end;
+                token.mType = Token::Float;
+                token.mFloat = d;
+                token.mString.clear();
+                return;
+            }
+        }
         double d;
-        if (ParseFloat(std::string(first, last), d)) {
+        if (ParseFloat(first, last, d)) {
             token.mType = Token::Float;
             token.mFloat = d;
             token.mString.clear();
@@ -366,11 +403,15 @@ long long TokenReader::ReadInteger()
 
 double TokenReader::ReadFloat()
 {
-    if (!Next("TokenReader::ReadFloat").IsFloat())
+    const Token& token = Next("TokenReader::ReadFloat");
+    double value = 0;
+    if (token.IsFloat())
+        value = token.FloatValue();
+    else if (!token.IsString() || !NonFiniteFloat(token.StringValue(), value))
         Expected("TokenReader::ReadFloat", "number");
     mPeeked = false;
     ++mConsumed;
-    return mPeek.FloatValue();
+    return value;
 }
 
 std::string TokenReader::ReadOption()

@@ -2,6 +2,7 @@
 
 #include "token.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,8 +10,14 @@
 
 namespace orvane {
 
+// The largest token file a reader opens: far beyond any project, and small enough that a
+// file that is not a token file fails fast instead of exhausting memory.
+inline constexpr std::uint64_t kMaxTokenFileSize = std::uint64_t(1) << 30;
+
 // Reads a token stream from a file or a string. A file is mapped into memory whole, which
-// keeps lexing a tight loop over memory. The reader tracks its nesting level: a begin
+// keeps lexing a tight loop over memory. Only regular files up to kMaxTokenFileSize are
+// read; anything else throws. ReadFloat also takes the words "inf", "-inf" and "nan"
+// (see FloatText). The reader tracks its nesting level: a begin
 // marker raises it, an end marker lowers it. Comments (from % to the end of the line) are
 // skipped by every read.
 //

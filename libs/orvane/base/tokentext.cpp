@@ -1,10 +1,8 @@
 #include "tokentext.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 namespace orvane {
 
@@ -12,7 +10,14 @@ bool ParseInteger(const char* first, const char* last, long long& value)
 {
     if (first == last || *first == '+')
         return false;
-    auto result = std::from_chars(first, last, value);
+    int base = 10;
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+        first += 2;
+        base = 16;
+        if (*first == '-' || *first == '+')
+            return false;
+    }
+    auto result = std::from_chars(first, last, value, base);
     return result.ec == std::errc() && result.ptr == last;
 }
 
@@ -21,16 +26,30 @@ bool ParseInteger(const std::string& text, long long& value)
     return ParseInteger(text.data(), text.data() + text.size(), value);
 }
 
+bool ParseFloat(const char* first, const char* last, double& value)
+{
+    if (first == last || !MayBeNumber(*first))
+        return false;
+    auto result = std::from_chars(first, last, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+}
+
 bool ParseFloat(const std::string& text, double& value)
 {
-    if (text.empty())
+    return ParseFloat(text.data(), text.data() + text.size(), value);
+}
+
+bool NonFiniteFloat(const std::string& text, double& value)
+{
+    if (text == "inf")
+        value = std::numeric_limits<double>::infinity();
+    else if (text == "-inf")
+        value = -std::numeric_limits<double>::infinity();
+    else if (text == "nan")
+        value = std::numeric_limits<double>::quiet_NaN();
+    else
         return false;
-    char c = text[0];
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.'))
-        return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
+    return true;
 }
 
 std::string Quote(const std::string& text)
@@ -66,11 +85,18 @@ std::string BareOrQuoted(const std::string& text)
 
 std::string FloatText(double value)
 {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    std::string text(buffer);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    const std::size_t plus = text.find('+');
+    if (plus != std::string::npos)
+        text.erase(plus, 1);
     // Keep a float a float when it reads back.
-    if (text.find_first_of(".eEn") == std::string::npos)
+    if (text.find_first_of(".e") == std::string::npos)
         text += ".0";
     return text;
 }

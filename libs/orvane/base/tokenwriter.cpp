@@ -3,33 +3,56 @@
 #include "exception.h"
 #include "tokentext.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
 
 namespace {
+
 const std::size_t kFlushSize = 1 << 20;
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
 }
+
+} // namespace
 
 TokenWriter::TokenWriter(const std::string& fileName)
     : mMode(File), mFileName(fileName), mUncaught(std::uncaught_exceptions())
 {
-    std::string pattern = fileName + ".XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0)
-        throw Exception("TokenWriter::TokenWriter", "cannot open file " + fileName, 2);
+    // The rename at the end would replace a read-only file regardless of its mode: refuse
+    // it before anything is written. A mode without any write bit counts as read-only
+    // also for a user whom the system would let write.
     struct stat info;
-    fchmod(fd, stat(fileName.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
-    ::close(fd);
-    mTempName = pattern;
-    mStream.open(mTempName, std::ios::binary | std::ios::trunc);
-    if (!mStream) {
-        std::remove(mTempName.c_str());
-        throw Exception("TokenWriter::TokenWriter", "cannot open file " + fileName, 2);
+    const bool exists = ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (exists && (::access(fileName.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)) {
+        errno = EACCES;
+        Fail("TokenWriter::TokenWriter");
     }
+    std::string pattern = fileName + ".XXXXXX";
+    mFd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    if (mFd < 0)
+        Fail("TokenWriter::TokenWriter");
+    mTempName = pattern;
+    ::fchmod(mFd, exists ? (info.st_mode & 07777) : 0644);
     mBuffer.reserve(kFlushSize + 4096);
 }
 
@@ -53,22 +76,32 @@ TokenWriter::~TokenWriter()
     }
 }
 
+void TokenWriter::Fail(const char* whoami) const
+{
+    throw Exception(whoami, "cannot write file " + mFileName + ": " + std::strerror(errno), 2);
+}
+
 void TokenWriter::Abandon()
 {
     mOpen = false;
-    mStream.close();
-    std::remove(mTempName.c_str());
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    if (!mTempName.empty())
+        ::unlink(mTempName.c_str());
 }
 
 void TokenWriter::Flush()
 {
     if (mMode != File || mBuffer.empty())
         return;
-    mStream.write(mBuffer.data(), std::streamsize(mBuffer.size()));
+    const bool written = WriteAll(mFd, mBuffer.data(), mBuffer.size());
     mBuffer.clear();
-    if (!mStream) {
+    if (!written) {
+        const int error = errno;
         Abandon();
-        throw Exception("TokenWriter::Write", "cannot write file " + mFileName, 2);
+        errno = error;
+        Fail("TokenWriter::Write");
     }
 }
 
@@ -84,10 +117,13 @@ void TokenWriter::Close()
         return;
     }
     Flush();
-    mStream.close();
-    if (mStream.fail() || std::rename(mTempName.c_str(), mFileName.c_str()) != 0) {
+    const int fd = mFd;
+    mFd = -1;
+    if (::close(fd) != 0 || std::rename(mTempName.c_str(), mFileName.c_str()) != 0) {
+        const int error = errno;
         Abandon();
-        throw Exception("TokenWriter::Close", "cannot write file " + mFileName, 2);
+        errno = error;
+        Fail("TokenWriter::Close");
     }
     mOpen = false;
 }

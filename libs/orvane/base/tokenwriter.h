@@ -2,7 +2,6 @@
 
 #include "token.h"
 
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +13,9 @@ namespace orvane {
 // A file is never truncated before the new content is complete: the writer writes to a
 // temporary file in the target's directory and renames it over the target only when it
 // is closed after success. A writer destroyed while an exception unwinds, or one whose
-// Close() failed, leaves the old file untouched.
+// Close() failed, leaves the old file untouched, and removes its temporary file. A
+// read-only target is refused before anything is written. Every failure names the file
+// and the reason ("cannot write file F: No space left on device").
 class TokenWriter {
 public:
     enum Mode { File, String };
@@ -52,11 +53,13 @@ private:
     void Put(const std::string& text, bool ownLine);
     void Flush();
     void Abandon();
+    // Throws the failure of the last system call.
+    [[noreturn]] void Fail(const char* whoami) const;
 
     Mode mMode;
     std::string mFileName;
     std::string mTempName;
-    std::ofstream mStream;
+    int mFd = -1;
     std::string mBuffer;
     int mLevel = 0;
     int mColumns = 0;

@@ -4,6 +4,7 @@
 #include "tokenreader.h"
 #include "tokenwriter.h"
 
+#include <new>
 #include <typeinfo>
 
 namespace orvane {
@@ -78,10 +79,17 @@ void Type::XWrite(TokenWriter& tw, const std::string& label, const Type* context
     DoXWrite(tw, label, context);
 }
 
+// Reading and writing are where an object meets files of any size: running out of memory
+// there is a failure of that file, reported like any other.
 void Type::Read(TokenReader& tr, const std::string& label, const Type* context)
 {
     Clear();
-    DoRead(tr, label, context);
+    try {
+        DoRead(tr, label, context);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        throw Exception("Type::Read", "out of memory while reading " + tr.FileLine(), 1);
+    }
 }
 
 void Type::Read(const std::string& fileName, const std::string& label, const Type* context)
@@ -98,7 +106,11 @@ void Type::FromString(const std::string& text, const std::string& label, const T
 
 void Type::Write(TokenWriter& tw, const std::string& label, const Type* context) const
 {
-    DoWrite(tw, label, context);
+    try {
+        DoWrite(tw, label, context);
+    } catch (const std::bad_alloc&) {
+        throw Exception("Type::Write", "out of memory while writing " + tw.FileName(), 2);
+    }
 }
 
 void Type::Write(const std::string& fileName, const std::string& label, const Type* context) const
@@ -110,7 +122,7 @@ void Type::Write(const std::string& fileName, const std::string& label, const Ty
     if (!Name().empty())
         attributes.emplace_back("name", Name());
     tw.TopAttributes(attributes);
-    DoWrite(tw, label, context);
+    Write(tw, label, context);
     tw.Close();
 }
 
