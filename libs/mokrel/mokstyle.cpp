@@ -132,6 +132,14 @@ bool MokStyle::ValidSymbol(const QString& name)
     return orvane::LuaState::ValidName(StrFromQStr(name));
 }
 
+QString MokStyle::UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken)
+{
+    QString name = base;
+    for (int n = 1; taken(name); ++n)
+        name = QStringLiteral("%1_%2").arg(base).arg(n);
+    return name;
+}
+
 QColor MokStyle::Color(int index)
 {
     if (index < 0 || index >= kPaletteSize)

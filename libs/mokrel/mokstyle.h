@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QBrush>
 #include <QColor>
 #include <QPainterPath>
@@ -36,6 +38,8 @@ public:
     static std::string LfnFromQStr(const QString& fileName);
     // A name usable as a symbol: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
     static bool ValidSymbol(const QString& name);
+    // base when it is not taken, else the first of base_1, base_2, ... that is not.
+    static QString UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken);
 
     // Palette: 1 neutral, 3 disabled, 5 error or disabled event, 6 ready or enabled,
     // 7 charts and time, 8 waiting.

@@ -7,15 +7,19 @@
 #include "mokrel/mokprompt.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 
 WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     : QMainWindow(nullptr), mpItem(item), mpMenus(menus)
 {
-    restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
+    const bool placed = restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
     BuildView();
+    if (!placed)
+        FitToContent();
     connect(item, &WspItem::NotifyModified, this, &QWidget::setWindowModified);
     connect(item, &WspItem::NotifyProperties, this, &WspItemWindow::Update);
     if (menus) {
@@ -28,6 +32,14 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     statusBar();
     connect(item, &QObject::destroyed, this, &QObject::deleteLater);
     connect(item, &WspItem::StatusMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
+    connect(item, &WspItem::ErrorMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
+}
+
+void WspItemWindow::FitToContent()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableSize() : QSize(1024, 768);
+    resize(sizeHint().boundedTo(available * 0.9));
 }
 
 QString WspItemWindow::Name() const
@@ -51,6 +63,11 @@ void WspItemWindow::BuildView()
     mpView->SetItem(mpItem);
     // The previous central widget is deleted here.
     setCentralWidget(mpView);
+    Retitle();
+}
+
+void WspItemWindow::Retitle()
+{
     setWindowTitle(mpItem->Name() + "[*]");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModified(mpItem->Modified());
@@ -60,7 +77,10 @@ void WspItemWindow::Update()
 {
     if (!mpItem)
         return;
-    BuildView();
+    if (mpView->Current())
+        Retitle();
+    else
+        BuildView();
     update();
 }
 
