@@ -1,5 +1,9 @@
 #include "mokstyle.h"
 
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+
 #include "mokorvanelogger.h"
 
 #include "luaorvane/luastate.h"
@@ -130,6 +134,23 @@ std::string MokStyle::LfnFromQStr(const QString& fileName)
 bool MokStyle::ValidSymbol(const QString& name)
 {
     return orvane::LuaState::ValidName(StrFromQStr(name));
+}
+
+bool MokStyle::ValidName(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return shape.match(name).hasMatch();
+}
+
+QSize MokStyle::WithinScreen(const QSize& size)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableSize() * 0.9) : size;
+}
+
+QString MokStyle::NameRule()
+{
+    return QStringLiteral("a name consists of letters, digits and \"_\" and begins with a letter or \"_\"");
 }
 
 QString MokStyle::UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken)

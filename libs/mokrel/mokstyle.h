@@ -1,15 +1,15 @@
 #pragma once
 
-#include <functional>
-
 #include <QBrush>
 #include <QColor>
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 // The widget library's style: its configuration, palette, text outlines, default pen and
@@ -38,6 +38,12 @@ public:
     static std::string LfnFromQStr(const QString& fileName);
     // A name usable as a symbol: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
     static bool ValidSymbol(const QString& name);
+    // The shape alone: [A-Za-z_][A-Za-z0-9_]*, keywords included.
+    static bool ValidName(const QString& name);
+    // The size bounded to most of the primary screen's available area.
+    static QSize WithinScreen(const QSize& size);
+    // The rule of names, for messages that refuse one.
+    static QString NameRule();
     // base when it is not taken, else the first of base_1, base_2, ... that is not.
     static QString UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken);
 

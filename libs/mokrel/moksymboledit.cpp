@@ -106,7 +106,7 @@ QWidget* MokSymbolDelegate::createEditor(QWidget* parent, const QStyleOptionView
     edit->setValidator(new MokSymbolValidator(edit));
     auto* self = const_cast<MokSymbolDelegate*>(this);
     connect(edit, &QLineEdit::inputRejected, self, [self] {
-        emit self->Refused(tr("A name consists of letters, digits and \"_\" and begins with a letter or \"_\"."));
+        emit self->Refused(tr("That character is not taken: %1").arg(MokStyle::NameRule()));
     });
     return edit;
 }
@@ -117,5 +117,5 @@ void MokSymbolDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (edit->hasAcceptableInput() || (mAllowEmpty && edit->text().isEmpty()))
         model->setData(index, edit->text(), Qt::EditRole);
     else if (edit->text() != index.data(Qt::EditRole).toString())
-        emit const_cast<MokSymbolDelegate*>(this)->Refused(tr("\"%1\" is no valid name").arg(edit->text()));
+        emit const_cast<MokSymbolDelegate*>(this)->Refused(tr("\"%1\" is no valid name: %2").arg(edit->text(), MokStyle::NameRule()));
 }

@@ -42,10 +42,11 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpMenus = new KelMenuFactory(this);
     mpMenus->CreateMenus();
     connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
+    connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     statusBar();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    adjustSize();
-    restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray());
+    if (!restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray()))
+        FitToScreen();
     Modified(false);
 }
 
@@ -58,6 +59,12 @@ KelProjectBrowser::~KelProjectBrowser()
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
     delete mpConsole;
+}
+
+// Room for the tab bar, a table of names with their values, and the properties below it.
+void KelProjectBrowser::FitToScreen()
+{
+    resize(MokStyle::WithinScreen(sizeHint().expandedTo(QSize(560, 680))));
 }
 
 QWidget* KelProjectBrowser::NewPage(QWidget* widget)

@@ -103,6 +103,7 @@ protected slots:
 private:
     // A tab page holding the widget between two 5-pixel spacings.
     QWidget* NewPage(QWidget* widget);
+    void FitToScreen();
     // A shown window for the item, with this window's menus.
     WspItemWindow* NewItemWindow(WspItem* item);
     // The id carried by the sending action's "ActivateId"; -1 when there is none.

@@ -5,11 +5,10 @@
 #include "workspace/wspmenufactory.h"
 
 #include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -37,9 +36,7 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
 
 void WspItemWindow::FitToContent()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize available = screen ? screen->availableSize() : QSize(1024, 768);
-    resize(sizeHint().boundedTo(available * 0.9));
+    resize(MokStyle::WithinScreen(sizeHint()));
 }
 
 QString WspItemWindow::Name() const

@@ -197,10 +197,14 @@ bool WspPool::removeRows(int row, int count, const QModelIndex& parent)
 bool WspPool::RenameAt(int row, const QString& name)
 {
     WspItem* item = At(row);
-    if (!item || !ValidNewName(name))
+    if (!item)
         return false;
     if (name == item->Name())
         return true;
+    if (!ValidNewName(name)) {
+        emit ErrorMessage(NameRefusal(name));
+        return false;
+    }
     item->DoName(name);
     Invalidate();
     Modified(true);
@@ -289,9 +293,19 @@ WspItem* WspPool::ItemCast(QObject* object)
     return qobject_cast<WspItem*>(object);
 }
 
+// Names need not be Lua names: a keyword names an item, only its Lua accessor fails.
 bool WspPool::ValidNewName(const QString& name) const
 {
-    return MokStyle::ValidSymbol(name) && !Exists(name);
+    return MokStyle::ValidName(name) && !Exists(name);
+}
+
+QString WspPool::NameRefusal(const QString& name) const
+{
+    if (Exists(name))
+        return tr("%1 \"%2\" exists already").arg(mItemNoun, name);
+    if (!ValidNewName(name))
+        return tr("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
+    return QString();
 }
 
 QString WspPool::SenderItemName() const
