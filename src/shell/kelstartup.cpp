@@ -13,6 +13,7 @@
 #include "orvane/base/registry.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -39,6 +40,11 @@ public:
         return message.mEscape;
     }
     QStringList Files(const MokFileRequest&) override { return {}; }
+    int Dialog(QDialog& dialog) override
+    {
+        std::fprintf(stderr, "kelnora dialog: %s\n", qPrintable(dialog.windowTitle()));
+        return QDialog::Rejected;
+    }
 };
 
 void Warn(const QString& text)

@@ -167,6 +167,8 @@ int WspPool::Insert(int row, WspItem* candidate)
     item->PoolHook(this);
     Modified(true);
     emit NotifyProperties();
+    // Rows moved under the selection, which Qt does not report as a change of it.
+    EmitNotifySelection();
     return row;
 }
 
@@ -182,6 +184,7 @@ bool WspPool::RemoveAt(int row)
     emit NotifyProperties();
     item->disconnect(this);
     delete item;
+    EmitNotifySelection();
     return true;
 }
 
@@ -209,6 +212,7 @@ bool WspPool::RenameAt(int row, const QString& name)
     Invalidate();
     Modified(true);
     emit NotifyProperties();
+    EmitNotifySelection();
     return true;
 }
 
@@ -220,6 +224,7 @@ bool WspPool::Move(int from, int to)
     Invalidate();
     Modified(true);
     emit NotifyProperties();
+    EmitNotifySelection();
     return true;
 }
 
