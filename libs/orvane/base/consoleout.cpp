@@ -58,6 +58,11 @@ void Warning(const std::string& text)
     ConsoleOut::G()->Print("ORVANE_WARNING:   " + text + "\n", 0, 0);
 }
 
+void Debug(const std::string& text)
+{
+    ConsoleOut::G()->Print("ORVANE_DEBUG:     " + text + "\n", 0, 0);
+}
+
 void Progress(const std::string& text)
 {
     ConsoleOut::G()->Print("ORVANE_PROGRESS:  " + text + "\n", 0, 0);
