@@ -241,8 +241,3 @@ void MokStyle::OrvaneBreakClr()
 {
     orvane::BreakClr();
 }
-
-QString MokStyle::PluginsString()
-{
-    return QStringLiteral("generator, alphabet, luafunction");
-}

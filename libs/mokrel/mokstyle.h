@@ -64,8 +64,6 @@ public:
     static void OrvaneBreakSet();
     static void OrvaneBreakClr();
 
-    static QString PluginsString();
-
     static QString mLicenseText;
     static QString mConfigName;
     static QStringList mUserTypes;

@@ -1,12 +1,14 @@
 #include "kelprojectbrowser.h"
 #include "kelmenufactory.h"
 #include "kelprojectcontroller.h"
+#include "kelprojectfile.h"
 
 #include "gui/kelassistant.h"
 #include "lua/wspconsole.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
+#include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 
@@ -145,12 +147,13 @@ void KelProjectBrowser::About()
     box.mTitle = QStringLiteral("About Kelnora");
     box.mText = QStringLiteral("<p><b>Kelnora</b> &mdash; modelling, scripting and simulation of "
                                "discrete event systems</p>");
+    // What this build holds: its editors, and the project file format it writes.
     box.mInformative =
-        QStringLiteral("<p><b>Version:</b> %1 with %2 plug-ins</p> <p><b>Configuration:</b> %3</p> "
-                       "<p><b>MokPlugIns:</b> %4</p> <p><b>Credits:</b> %5</p>")
-            .arg(MokStyle::QStrFromStr(orvane::VersionString()),
-                 MokStyle::QStrFromStr(orvane::PluginsString()), MokStyle::mConfigName,
-                 MokStyle::PluginsString(), MokStyle::QStrFromStr(orvane::ContributorsString()));
+        QStringLiteral("<p><b>Project file format:</b> %1</p> <p><b>Core library:</b> %2</p> "
+                       "<p><b>Editors:</b> %3</p> <p><b>Configuration:</b> %4</p> <p><b>Credits:</b> %5</p>")
+            .arg(QString::fromLatin1(KelProjectFile::msVersion), MokStyle::QStrFromStr(orvane::VersionString()),
+                 MokTypeRegistry::UserTypes().join(QStringLiteral(", ")), MokStyle::mConfigName,
+                 MokStyle::QStrFromStr(orvane::ContributorsString()));
     box.mButtons = QStringList(QStringLiteral("OK"));
     box.mRoles = {QMessageBox::AcceptRole};
     box.mDefault = 0;

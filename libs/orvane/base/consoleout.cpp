@@ -80,7 +80,6 @@ void BreakClr() { gBreak = false; }
 bool BreakRequested() { return gBreak; }
 
 std::string VersionString() { return "liborvane 1.0"; }
-std::string PluginsString() { return "timed, simulator, luabindings"; }
 std::string ContributorsString() { return "The Kelnora developers"; }
 
 std::string ToStringInteger(long long value) { return std::to_string(value); }

@@ -44,7 +44,6 @@ void BreakClr();
 bool BreakRequested();
 
 std::string VersionString();
-std::string PluginsString();
 std::string ContributorsString();
 std::string ToStringInteger(long long value);
 
