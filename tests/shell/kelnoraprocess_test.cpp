@@ -102,7 +102,7 @@ TEST_F(KelnoraProcessTest, StartsNormally)
         const bool missingProject = arguments.contains("project.pro");
         EXPECT_EQ(outcome.mErr.contains("kelnora box: Cannot read file"), missingProject) << qPrintable(outcome.mErr);
         EXPECT_EQ(outcome.mErr.contains("kelnora box"), missingProject) << qPrintable(outcome.mErr);
-        EXPECT_TRUE(outcome.mOut.contains("ORVANE_WARNING:   Kelnora: installing lua functions"))
+        EXPECT_TRUE(outcome.mOut.contains("ORVANE_DEBUG:     Kelnora: installing lua functions"))
             << qPrintable(outcome.mOut);
     }
 }
