@@ -50,6 +50,19 @@ bool MokAlphabetModel::AddEvent(const QString& name)
     });
 }
 
+bool MokAlphabetModel::PasteEvents(const QStringList& names)
+{
+    return Edit(tr("Paste"), [&names](orvane::Type& object) {
+        orvane::NameSet& set = Set(object);
+        for (const QString& name : names) {
+            const QString fresh = MokStyle::UniqueSymbol(
+                name.trimmed(), [&set](const QString& n) { return set.Exists(MokStyle::StrFromQStr(n)); });
+            CheckNewName(set, fresh);
+            set.Insert(MokStyle::StrFromQStr(fresh));
+        }
+    });
+}
+
 bool MokAlphabetModel::DeleteEvents(const QList<MokElement::Idx>& events)
 {
     if (events.isEmpty())
@@ -118,6 +131,15 @@ MokAlphabetView::MokAlphabetView(QWidget* parent)
         if (AlphabetModel() && !AlphabetModel()->EventFlag(elem.Event(), flag, on))
             UpdateTable();
     }, Qt::QueuedConnection);
+    connect(mpTable, &MokElementTable::PasteRequest, this, [this](const QList<QStringList>& rows) {
+        QStringList names;
+        for (const QStringList& row : rows)
+            names << row.value(0);
+        if (AlphabetModel())
+            AlphabetModel()->PasteEvents(names);
+    });
+    connect(mpTable, &MokElementTable::DeleteRequest, this, &MokAlphabetView::UserDeleteEvents);
+    connect(mpTable, &MokElementTable::ErrorMessage, this, &MokAlphabetView::ReportError);
     connect(mpTable, &MokElementTable::ElementClicked, this, [this](const MokElement& elem) {
         if (Model())
             emit Model()->MouseClick(elem);

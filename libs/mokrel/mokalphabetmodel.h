@@ -26,6 +26,8 @@ public:
     bool DeleteEvents(const QList<MokElement::Idx>& events);
     bool RenameEvent(MokElement::Idx event, const QString& name);
     bool EventFlag(MokElement::Idx event, int flag, bool on);
+    // Pasted names as new events, a taken name numbered anew.
+    bool PasteEvents(const QStringList& names);
     // Whether the set's events carry flags.
     bool EventFlags() const;
     // A name not yet in the alphabet, for a new event.

@@ -3,6 +3,8 @@
 #include "mokstyle.h"
 #include "moksymboledit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -22,7 +24,9 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setStretchLastSection(true);
-    setItemDelegate(new MokSymbolDelegate(true, this));
+    auto* names = new MokSymbolDelegate(true, this);
+    connect(names, &MokSymbolDelegate::Refused, this, &MokElementTable::ErrorMessage);
+    setItemDelegate(names);
     connect(mpItems, &QStandardItemModel::itemChanged, this, &MokElementTable::ItemChanged);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ElementClicked(Element(index.row())); });
@@ -119,6 +123,38 @@ void MokElementTable::CommitEditor()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void MokElementTable::copy()
+{
+    QStringList lines;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    for (const QModelIndex& index : rows) {
+        QStringList texts;
+        for (int c = 0; c < mTextColumns; ++c)
+            texts << mpItems->item(index.row(), c)->text();
+        lines << texts.join('\t');
+    }
+    if (!lines.isEmpty())
+        QApplication::clipboard()->setText(lines.join('\n'));
+}
+
+void MokElementTable::cut()
+{
+    copy();
+    const QList<MokElement> elements = SelectedElements();
+    if (!elements.isEmpty())
+        emit DeleteRequest(elements);
+}
+
+void MokElementTable::paste()
+{
+    QList<QStringList> rows;
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        rows << line.trimmed().split('\t');
+    if (!rows.isEmpty())
+        emit PasteRequest(rows);
 }
 
 void MokElementTable::ItemChanged(QStandardItem* item)

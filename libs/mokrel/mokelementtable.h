@@ -36,11 +36,23 @@ public:
     // Takes what an open editor holds, as if the user had left it.
     void CommitEditor();
 
+public slots:
+    // The selected rows' texts, one line a row with tabs between the text columns, go to
+    // the clipboard; paste reads them back as requests, so that the view decides what a
+    // pasted row becomes.
+    void copy();
+    void cut();
+    void paste();
+
 signals:
     void TextRequest(const MokElement& elem, int column, const QString& text);
     void FlagRequest(const MokElement& elem, int flag, bool on);
     void ElementClicked(const MokElement& elem);
     void ElementDoubleClicked(const MokElement& elem);
+    void PasteRequest(const QList<QStringList>& rows);
+    void DeleteRequest(const QList<MokElement>& elements);
+    // A refused edit, with the reason.
+    void ErrorMessage(const QString& text);
 
 private:
     void ItemChanged(QStandardItem* item);

@@ -229,6 +229,30 @@ bool MokGeneratorModel::ChangeTransition(const MokElement& trans, int part, cons
     });
 }
 
+bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows)
+{
+    return Edit(tr("Paste"), [&](orvane::Type& object) {
+        orvane::vGenerator& gen = Gen(object);
+        for (const QStringList& row : rows) {
+            const QString first = row.value(0).trimmed();
+            if (kind == MokElement::ETrans) {
+                if (row.size() != 3)
+                    Refuse("a transition is pasted as from, event and to, not as \"" +
+                           MokStyle::StrFromQStr(row.join(' ')) + "\"");
+                InsertTransition(gen, orvane::Transition(StateOf(gen, first), EventOf(gen, row.at(1).trimmed()),
+                                                         StateOf(gen, row.at(2).trimmed())));
+                continue;
+            }
+            const bool state = kind == MokElement::EState;
+            CheckSymbol(first, state ? "state" : "event");
+            const QString name = MokStyle::UniqueSymbol(first, [&](const QString& n) {
+                return state ? gen.ExistsState(MokStyle::StrFromQStr(n)) : gen.ExistsEvent(MokStyle::StrFromQStr(n));
+            });
+            state ? gen.InsState(MokStyle::StrFromQStr(name)) : gen.InsEvent(MokStyle::StrFromQStr(name));
+        }
+    });
+}
+
 QString MokGeneratorModel::FreeStateName() const
 {
     for (int n = 1;; ++n) {

@@ -41,6 +41,9 @@ public:
     bool EventFlag(MokElement::Idx event, int flag, bool on);
     // Replaces one part (0 source, 1 event, 2 target) of a transition.
     bool ChangeTransition(const MokElement& trans, int part, const QString& text);
+    // Rows of a table pasted as new elements of the kind (MokElement::EType), in one step:
+    // states and events by name, a taken name numbered anew; transitions as from, event, to.
+    bool PasteRows(int kind, const QList<QStringList>& rows);
 
     QString FreeStateName() const;
     QString FreeEventName() const;

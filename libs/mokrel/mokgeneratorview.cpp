@@ -78,13 +78,31 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
         if (!GeneratorModel()->ChangeTransition(elem, column, text))
             UpdateAll();
     }, Qt::QueuedConnection);
+    const QList<QPair<MokElementTable*, int>> kinds{
+        {mpEvents, MokElement::EEvent}, {mpStates, MokElement::EState}, {mpTrans, MokElement::ETrans}};
+    for (const auto& kind : kinds) {
+        connect(kind.first, &MokElementTable::PasteRequest, this, [this, kind](const QList<QStringList>& rows) {
+            if (GeneratorModel())
+                GeneratorModel()->PasteRows(kind.second, rows);
+        });
+    }
     for (MokElementTable* table : {mpEvents, mpStates, mpTrans}) {
+        connect(table, &MokElementTable::DeleteRequest, this, [this](const QList<MokElement>& elements) {
+            if (GeneratorModel())
+                GeneratorModel()->DeleteElements(elements);
+        });
+        connect(table, &MokElementTable::ErrorMessage, this, &MokGeneratorView::ReportError);
         connect(table, &MokElementTable::ElementClicked, this, &MokGeneratorView::Click);
         connect(table, &MokElementTable::ElementDoubleClicked, this, &MokGeneratorView::DoubleClick);
     }
     connect(mpGraph->Scene(), &MokGraphScene::MouseClick, this, &MokGeneratorView::Click);
     connect(mpGraph->Scene(), &MokGraphScene::MouseDoubleClick, this, &MokGeneratorView::DoubleClick);
     DoModel();
+}
+
+QSize MokGeneratorView::sizeHint() const
+{
+    return MokView::sizeHint().expandedTo(QSize(900, 600));
 }
 
 void MokGeneratorView::UserAddState()

@@ -22,6 +22,8 @@ public:
     MokElementTable* TransTable() const { return mpTrans; }
     MokGraphView* GraphView() const { return mpGraph; }
     QTabWidget* Tables() const { return mpTabs; }
+    // Room for the tables' columns and a graph of a few states.
+    QSize sizeHint() const override;
 
 public slots:
     void UserAddState();

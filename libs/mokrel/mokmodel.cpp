@@ -131,7 +131,11 @@ bool MokModel::Edit(const QString& text, const std::function<void(orvane::Type&)
         change(*mpObject);
     } catch (const orvane::Exception& e) {
         Replace(*before, structural);
-        emit ErrorMessage(MokStyle::QStrFromStr(e.Message()));
+        QString message = MokStyle::QStrFromStr(e.Message());
+        // Several editors may be open: the message says which object refused.
+        if (!OrvaneName().isEmpty())
+            message += tr(" in %1").arg(OrvaneName());
+        emit ErrorMessage(message);
         return false;
     }
     mpUndoStack->push(new MokEditCommand(this, text, before.release(), mpObject->Copy(), structural));

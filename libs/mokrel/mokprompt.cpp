@@ -1,6 +1,8 @@
 #include "mokprompt.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 
@@ -33,6 +35,7 @@ public:
         QSettings settings;
         if (!request.mSettingsKey.isEmpty())
             dialog.restoreState(settings.value(request.mSettingsKey).toByteArray());
+        dialog.setDirectory(StartDirectory(dialog.directory().absolutePath()));
         dialog.setNameFilters(request.mFilters);
         dialog.setDefaultSuffix(request.mDefaultSuffix);
         if (!request.mAcceptLabel.isEmpty())
@@ -70,6 +73,17 @@ MokPrompt* gInstalled = nullptr;
 } // namespace
 
 MokPrompt::~MokPrompt() = default;
+
+int MokPrompt::Dialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QString MokPrompt::StartDirectory(const QString& remembered)
+{
+    const QFileInfo info(remembered);
+    return info.isDir() && info.isReadable() ? remembered : QDir::homePath();
+}
 
 MokPrompt* MokPrompt::G()
 {

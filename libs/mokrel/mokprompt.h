@@ -30,6 +30,8 @@ struct MokFileRequest {
     bool mConfirmOverwrite = true;  // ask before an existing file is chosen for saving
 };
 
+class QDialog;
+
 class MokPrompt {
 public:
     virtual ~MokPrompt();
@@ -38,6 +40,8 @@ public:
     virtual int Message(const MokMessage& message) = 0;
     // The chosen file names; empty when cancelled.
     virtual QStringList Files(const MokFileRequest& request) = 0;
+    // Runs a dialog of the system's own modally; its result (QDialog::Accepted or Rejected).
+    virtual int Dialog(QDialog& dialog);
 
     // The prompt in use; tests install their own (not owned; null restores the default).
     static MokPrompt* G();
@@ -48,4 +52,7 @@ public:
     static void Warning(const QString& title, const QString& text, const QString& informative = QString());
     static QString OpenFileName(const MokFileRequest& request);
     static QString SaveFileName(const MokFileRequest& request);
+    // The directory a file dialog starts in: the remembered one while it can be read,
+    // else the user's home.
+    static QString StartDirectory(const QString& remembered);
 };

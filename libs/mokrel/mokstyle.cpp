@@ -1,5 +1,9 @@
 #include "mokstyle.h"
 
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+
 #include "mokorvanelogger.h"
 
 #include "luaorvane/luastate.h"
@@ -132,6 +136,31 @@ bool MokStyle::ValidSymbol(const QString& name)
     return orvane::LuaState::ValidName(StrFromQStr(name));
 }
 
+bool MokStyle::ValidName(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return shape.match(name).hasMatch();
+}
+
+QSize MokStyle::WithinScreen(const QSize& size)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableSize() * 0.9) : size;
+}
+
+QString MokStyle::NameRule()
+{
+    return QStringLiteral("a name consists of letters, digits and \"_\" and begins with a letter or \"_\"");
+}
+
+QString MokStyle::UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken)
+{
+    QString name = base;
+    for (int n = 1; taken(name); ++n)
+        name = QStringLiteral("%1_%2").arg(base).arg(n);
+    return name;
+}
+
 QColor MokStyle::Color(int index)
 {
     if (index < 0 || index >= kPaletteSize)
@@ -211,9 +240,4 @@ void MokStyle::OrvaneBreakSet()
 void MokStyle::OrvaneBreakClr()
 {
     orvane::BreakClr();
-}
-
-QString MokStyle::PluginsString()
-{
-    return QStringLiteral("generator, alphabet, luafunction");
 }

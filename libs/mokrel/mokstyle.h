@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 // The widget library's style: its configuration, palette, text outlines, default pen and
@@ -36,6 +38,14 @@ public:
     static std::string LfnFromQStr(const QString& fileName);
     // A name usable as a symbol: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
     static bool ValidSymbol(const QString& name);
+    // The shape alone: [A-Za-z_][A-Za-z0-9_]*, keywords included.
+    static bool ValidName(const QString& name);
+    // The size bounded to most of the primary screen's available area.
+    static QSize WithinScreen(const QSize& size);
+    // The rule of names, for messages that refuse one.
+    static QString NameRule();
+    // base when it is not taken, else the first of base_1, base_2, ... that is not.
+    static QString UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken);
 
     // Palette: 1 neutral, 3 disabled, 5 error or disabled event, 6 ready or enabled,
     // 7 charts and time, 8 waiting.
@@ -53,8 +63,6 @@ public:
 
     static void OrvaneBreakSet();
     static void OrvaneBreakClr();
-
-    static QString PluginsString();
 
     static QString mLicenseText;
     static QString mConfigName;

@@ -104,6 +104,10 @@ QWidget* MokSymbolDelegate::createEditor(QWidget* parent, const QStyleOptionView
 {
     auto* edit = new QLineEdit(parent);
     edit->setValidator(new MokSymbolValidator(edit));
+    auto* self = const_cast<MokSymbolDelegate*>(this);
+    connect(edit, &QLineEdit::inputRejected, self, [self] {
+        emit self->Refused(tr("That character is not taken: %1").arg(MokStyle::NameRule()));
+    });
     return edit;
 }
 
@@ -112,4 +116,6 @@ void MokSymbolDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     auto* edit = static_cast<QLineEdit*>(editor);
     if (edit->hasAcceptableInput() || (mAllowEmpty && edit->text().isEmpty()))
         model->setData(index, edit->text(), Qt::EditRole);
+    else if (edit->text() != index.data(Qt::EditRole).toString())
+        emit const_cast<MokSymbolDelegate*>(this)->Refused(tr("\"%1\" is no valid name: %2").arg(edit->text(), MokStyle::NameRule()));
 }

@@ -57,6 +57,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+signals:
+    // A typed character or a finished name that is no symbol, with the reason.
+    void Refused(const QString& text);
+
 private:
     bool mAllowEmpty;
 };

@@ -10,8 +10,7 @@ QValidator::State MokSymbolValidator::validate(QString& input, int&) const
 {
     if (MokStyle::ValidSymbol(input))
         return Acceptable;
-    static const QRegularExpression shape(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)?$"));
-    return shape.match(input).hasMatch() ? Intermediate : Invalid;
+    return input.isEmpty() || MokStyle::ValidName(input) ? Intermediate : Invalid;
 }
 
 MokOtuValidator::MokOtuValidator(QObject* parent) : QValidator(parent) {}

@@ -27,6 +27,8 @@ MokView::MokView(QWidget* parent)
     connect(mpPasteAction, &QAction::triggered, this, &MokView::Paste);
     connect(mpRedoAction, &QAction::triggered, this, &MokView::Redo);
     connect(mpUndoAction, &QAction::triggered, this, &MokView::Undo);
+    // Shortcuts of the widget-with-children context work only on actions of a widget.
+    addActions({mpCutAction, mpCopyAction, mpPasteAction, mpRedoAction, mpUndoAction});
     UpdateUndoActions();
 }
 
@@ -82,10 +84,18 @@ void MokView::Undo()
     mpModel->UndoStack()->undo();
 }
 
+void MokView::ReportError(const QString& text)
+{
+    if (mpModel)
+        emit mpModel->ErrorMessage(text);
+}
+
 void MokView::ForwardToFocus(const char* slot)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (focus && isAncestorOf(focus))
+    // The graph, for one, has nothing to cut, copy or paste.
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (focus && isAncestorOf(focus) && focus->metaObject()->indexOfMethod(signature) >= 0)
         QMetaObject::invokeMethod(focus, slot);
 }
 

@@ -38,6 +38,8 @@ public slots:
     void Undo();
 
 protected:
+    // Tells the model's listeners why an edit was refused.
+    void ReportError(const QString& text);
     // Called after every binding, also with a null model.
     virtual void DoModel() {}
     // Commits what the open editors hold into the model.

@@ -4,10 +4,15 @@
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHelpEngineCore>
 #include <QLibraryInfo>
+#include <QMainWindow>
 #include <QProcess>
+#include <QStatusBar>
+#include <QUrl>
 
 #include <functional>
 
@@ -22,7 +27,7 @@ const int kStartTimeout = 30000;
 
 void Report(const QString& text)
 {
-    orvane::Warning("KelAssistant::startProcess: " + MokStyle::StrFromQStr(text));
+    orvane::Debug("KelAssistant::startProcess: " + MokStyle::StrFromQStr(text));
 }
 
 QString FirstMatch(const QStringList& candidates, const std::function<bool(const QFileInfo&)>& fits,
@@ -102,7 +107,7 @@ bool KelAssistant::startProcess()
                                        [](const QFileInfo& f) { return f.isFile() && f.isExecutable(); },
                                        "cannot find help browser");
     Report("assistant at " + browser);
-    const QString collection = FirstMatch(mCollections.isEmpty() ? CollectionCandidates() : mCollections,
+    const QString& collection = mCollection = FirstMatch(mCollections.isEmpty() ? CollectionCandidates() : mCollections,
                                           [](const QFileInfo& f) { return f.isFile() && f.isReadable(); },
                                           "cannot find helpcollection");
     Report("helpcollection at " + collection);
@@ -135,12 +140,38 @@ void KelAssistant::showDocumentation(const QString& page)
 {
     if (!startProcess())
         return;
-    QString name = CommandSafe(page);
-    if (name.isEmpty())
-        name = msDefaultPage;
+    QString notice;
+    const QString name = PageToShow(mCollection, CommandSafe(page), &notice);
+    if (!notice.isEmpty())
+        if (auto* window = qobject_cast<QMainWindow*>(QApplication::activeWindow()))
+            window->statusBar()->showMessage(notice, 10000);
     const QString command = QString("setSource qthelp://%1/doc/%2\n").arg(msNamespace, name);
     mpProcess->write(command.toUtf8());
     mpProcess->waitForBytesWritten(kStartTimeout);
+}
+
+bool KelAssistant::PageExists(const QString& collection, const QString& page)
+{
+    // Opening a collection that is not there would create an empty one.
+    if (!QFileInfo(collection).isFile())
+        return false;
+    QHelpEngineCore engine(collection);
+    if (!engine.setupData())
+        return false;
+    return !engine.fileData(QUrl(QString("qthelp://%1/doc/%2").arg(msNamespace, page))).isEmpty();
+}
+
+QString KelAssistant::PageToShow(const QString& collection, const QString& page, QString* notice)
+{
+    if (page.isEmpty())
+        return msDefaultPage;
+    // The browser shows a blank page for one it lacks.
+    const QString file = page.section('#', 0, 0);
+    if (PageExists(collection, file))
+        return page;
+    if (notice)
+        *notice = QString("No help page \"%1\": showing the introduction").arg(file);
+    return msDefaultPage;
 }
 
 void KelShowDocumentation(const QString& page)

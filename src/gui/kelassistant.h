@@ -26,6 +26,12 @@ public:
 
     const QProcess* Process() const { return mpProcess; }
 
+    // Whether the collection holds the page (a name relative to the documentation root).
+    static bool PageExists(const QString& collection, const QString& page);
+    // The page to show for a request: the page itself, or the introduction when the
+    // collection lacks it (and then the notice for the user in notice).
+    static QString PageToShow(const QString& collection, const QString& page, QString* notice);
+
     static QStringList BrowserCandidates();
     static QStringList CollectionCandidates();
     // The namespace under which doc/ is built into the help collection.
@@ -36,6 +42,7 @@ private:
     QStringList mBrowsers;
     QStringList mCollections;
     QProcess* mpProcess = nullptr;
+    QString mCollection;
 };
 
 extern KelAssistant gKelAssistant;

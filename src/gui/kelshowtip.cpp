@@ -1,6 +1,7 @@
 #include "gui/kelshowtip.h"
 
 #include <QStandardItem>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
@@ -17,5 +18,10 @@ void KelShowTip::Show(const QPoint& pos)
 void KelShowTip::Show(QStandardItem* item, QWidget* widget)
 {
     const QPoint at = widget ? QPoint(widget->geometry().x() + 100, widget->geometry().y()) : QPoint(250, 250);
-    QToolTip::showText(at, item->data(Qt::ToolTipRole).toString());
+    const QString text = item->data(Qt::ToolTipRole).toString();
+    QToolTip::showText(at, text);
+    // Asked from a menu, the tip would go with the closing menu: it shows again once the
+    // menu has gone.
+    if (widget)
+        QTimer::singleShot(0, this, [at, text] { QToolTip::showText(at, text); });
 }

@@ -1,6 +1,7 @@
 #include "kelprojectbrowser.h"
 #include "kelmenufactory.h"
 #include "kelprojectcontroller.h"
+#include "kelprojectfile.h"
 
 #include "gui/kelassistant.h"
 #include "lua/wspconsole.h"
@@ -9,6 +10,7 @@
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
+#include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 
@@ -48,10 +50,12 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpMenus->CreateMenus();
     connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
     connect(mpFunctionPool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowFunction);
+    connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
+    connect(mpFunctionPool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     statusBar();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    adjustSize();
-    restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray());
+    if (!restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray()))
+        FitToScreen();
     Modified(false);
 }
 
@@ -69,6 +73,12 @@ KelProjectBrowser::~KelProjectBrowser()
     delete mpVariablePool;
     delete mpExtensionManager;
     delete mpConsole;
+}
+
+// Room for the tab bar, a table of names with their values, and the properties below it.
+void KelProjectBrowser::FitToScreen()
+{
+    resize(MokStyle::WithinScreen(sizeHint().expandedTo(QSize(560, 680))));
 }
 
 QWidget* KelProjectBrowser::NewPage(QWidget* widget)
@@ -152,12 +162,13 @@ void KelProjectBrowser::About()
     box.mTitle = QStringLiteral("About Kelnora");
     box.mText = QStringLiteral("<p><b>Kelnora</b> &mdash; modelling, scripting and simulation of "
                                "discrete event systems</p>");
+    // What this build holds: its editors, and the project file format it writes.
     box.mInformative =
-        QStringLiteral("<p><b>Version:</b> %1 with %2 plug-ins</p> <p><b>Configuration:</b> %3</p> "
-                       "<p><b>MokPlugIns:</b> %4</p> <p><b>Credits:</b> %5</p>")
-            .arg(MokStyle::QStrFromStr(orvane::VersionString()),
-                 MokStyle::QStrFromStr(orvane::PluginsString()), MokStyle::mConfigName,
-                 MokStyle::PluginsString(), MokStyle::QStrFromStr(orvane::ContributorsString()));
+        QStringLiteral("<p><b>Project file format:</b> %1</p> <p><b>Core library:</b> %2</p> "
+                       "<p><b>Editors:</b> %3</p> <p><b>Configuration:</b> %4</p> <p><b>Credits:</b> %5</p>")
+            .arg(QString::fromLatin1(KelProjectFile::msVersion), MokStyle::QStrFromStr(orvane::VersionString()),
+                 MokTypeRegistry::UserTypes().join(QStringLiteral(", ")), MokStyle::mConfigName,
+                 MokStyle::QStrFromStr(orvane::ContributorsString()));
     box.mButtons = QStringList(QStringLiteral("OK"));
     box.mRoles = {QMessageBox::AcceptRole};
     box.mDefault = 0;

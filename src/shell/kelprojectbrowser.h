@@ -111,6 +111,7 @@ protected slots:
 private:
     // A tab page holding the widget between two 5-pixel spacings.
     QWidget* NewPage(QWidget* widget);
+    void FitToScreen();
     // A shown window for the item, with this window's menus.
     WspItemWindow* NewItemWindow(WspItem* item);
     // Opens or raises the item's window, or deletes it at once.

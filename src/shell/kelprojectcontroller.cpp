@@ -25,7 +25,6 @@ const char* const KelProjectController::msFileDialog = "stateFileDialog";
 namespace {
 
 const QString kTitle = QStringLiteral("Kelnora");
-const std::string kGuiState = "GuiState";
 
 // Shows the wait cursor for the lifetime of the guard.
 class WaitCursor {
@@ -92,21 +91,17 @@ void KelProjectController::CreateSections()
     mProjectFile.Add(PoolSection(mpBrowser->VariablePool()));
     mProjectFile.Add(PoolSection(mpBrowser->FunctionPool()));
 
-    // Which item windows are open. Nothing of the window state is recorded yet; the
-    // section is kept so that files of versions that record it read back unchanged.
-    KelProjectSection guiState;
-    guiState.mLabel = QString::fromStdString(kGuiState);
-    guiState.mClear = [] {};
-    guiState.mRead = [](orvane::TokenReader& reader) {
-        reader.ReadBegin(kGuiState);
-        reader.ReadEnd(kGuiState);
-    };
-    guiState.mWrite = [](orvane::TokenWriter& writer) {
-        writer.WriteBegin(kGuiState);
-        writer.WriteEnd(kGuiState);
-    };
-    guiState.mNewLine = false;
-    mProjectFile.Add(guiState);
+    // Sections of components that are not part of this program yet: kept as read and
+    // written back in their places, until their owners take them over. The window state
+    // ("GuiState") is always written.
+    for (const char* label : {"Script", "Simulator", "GuiState"}) {
+        KelProjectSection kept;
+        kept.mLabel = QString::fromLatin1(label);
+        const bool windowState = kept.mLabel == "GuiState";
+        kept.mNewLine = !windowState;
+        kept.mAlways = windowState;
+        mProjectFile.Add(kept);
+    }
 }
 
 QString KelProjectController::ProjectBaseName() const

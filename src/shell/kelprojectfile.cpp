@@ -10,18 +10,42 @@ const char* const KelProjectFile::msApplication = "Kelnora";
 const char* const KelProjectFile::msVersion = "0.76";
 
 namespace {
+
 const std::string kProject = "Project";
+
+// The section at the reader's position, from its begin marker to its end marker.
+std::vector<orvane::Token> ReadWhole(orvane::TokenReader& reader)
+{
+    std::vector<orvane::Token> tokens;
+    const int level = reader.Level();
+    orvane::Token token;
+    do {
+        reader.Get(token);
+        tokens.push_back(token);
+    } while (reader.Level() > level);
+    return tokens;
 }
+
+} // namespace
 
 void KelProjectFile::Add(const KelProjectSection& section)
 {
+    for (KelProjectSection& present : mSections) {
+        if (present.mLabel == section.mLabel) {
+            present = section;
+            mKept.remove(section.mLabel);
+            return;
+        }
+    }
     mSections.append(section);
 }
 
 void KelProjectFile::Clear()
 {
+    mKept.clear();
     for (const KelProjectSection& section : mSections)
-        section.mClear();
+        if (section.mClear)
+            section.mClear();
 }
 
 const KelProjectSection* KelProjectFile::Find(const QString& label) const
@@ -38,8 +62,10 @@ void KelProjectFile::Read(const QString& fileName)
     reader.ReadBegin(kProject);
     if (mSections.isEmpty())
         throw orvane::Exception("KelProjectFile::Read()", "no component reads a project");
+    mKept.clear();
     for (int i = 1; i < mSections.size(); ++i)
-        mSections.at(i).mClear();
+        if (mSections.at(i).mClear)
+            mSections.at(i).mClear();
     // The first section reads its own begin marker, so a file that starts with another
     // section fails right here.
     mSections.first().mRead(reader);
@@ -49,8 +75,11 @@ void KelProjectFile::Read(const QString& fileName)
         if (!token.IsBegin())
             break;
         const std::string label = token.StringValue();
-        if (const KelProjectSection* section = Find(MokStyle::QStrFromStr(label))) {
+        const KelProjectSection* section = Find(MokStyle::QStrFromStr(label));
+        if (section && section->mRead) {
             section->mRead(reader);
+        } else if (section) {
+            mKept.insert(section->mLabel, ReadWhole(reader));
         } else {
             reader.ReadBegin(label);
             reader.ReadEnd(label);
@@ -70,7 +99,15 @@ void KelProjectFile::Write(const QString& fileName)
     for (const KelProjectSection& section : mSections) {
         if (section.mNewLine)
             writer.WriteString("\n");
-        section.mWrite(writer);
+        if (section.mWrite) {
+            section.mWrite(writer);
+        } else if (mKept.contains(section.mLabel)) {
+            for (const orvane::Token& token : mKept.value(section.mLabel))
+                writer.Write(token);
+        } else if (section.mAlways) {
+            writer.WriteBegin(MokStyle::StrFromQStr(section.mLabel));
+            writer.WriteEnd(MokStyle::StrFromQStr(section.mLabel));
+        }
     }
     writer.WriteEnd(kProject);
     writer.Close();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "orvane/base/token.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace orvane {
 class TokenReader;
@@ -12,7 +16,8 @@ class TokenWriter;
 
 // One section of a project file with its owner's operations: Clear brings the owner to
 // the state of a new project, Read reads the section at the reader's position (its begin
-// marker included), Write writes it.
+// marker included), Write writes it. A section without operations has no owner yet: the
+// file keeps it as read and writes it back in its place.
 struct KelProjectSection {
     QString mLabel;
     std::function<void()> mClear;
@@ -20,6 +25,8 @@ struct KelProjectSection {
     std::function<void(orvane::TokenWriter&)> mWrite;
     // Written on a line of its own.
     bool mNewLine = true;
+    // Without owner: written empty when no file held it.
+    bool mAlways = false;
 };
 
 // The layout of a project file: one section "Project" (attributes application and version)
@@ -30,6 +37,8 @@ struct KelProjectSection {
 // sections. Errors travel as orvane::Exception.
 class KelProjectFile {
 public:
+    // A section of a label already added takes the earlier one's place: an owner takes
+    // over a section that was kept until then.
     void Add(const KelProjectSection& section);
 
     // Every owner clears, in the order added.
@@ -45,4 +54,6 @@ private:
     const KelProjectSection* Find(const QString& label) const;
 
     QList<KelProjectSection> mSections;
+    // The tokens of the sections without owner, as last read.
+    QHash<QString, std::vector<orvane::Token>> mKept;
 };

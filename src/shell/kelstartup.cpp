@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -45,11 +46,17 @@ public:
         return message.mEscape;
     }
     QStringList Files(const MokFileRequest&) override { return {}; }
+    int Dialog(QDialog& dialog) override
+    {
+        std::fprintf(stderr, "kelnora dialog: %s\n", qPrintable(dialog.windowTitle()));
+        return QDialog::Rejected;
+    }
 };
 
-void Warn(const QString& text)
+// Start-up's progress: debug lines, no warnings.
+void Trace(const QString& text)
 {
-    orvane::Warning(MokStyle::StrFromQStr(text));
+    orvane::Debug(MokStyle::StrFromQStr(text));
 }
 
 // The boxes show rich text, and core messages quote token markers such as <Registry>:
@@ -148,7 +155,7 @@ bool KelStartup::ReadConfig(const QString& fileName)
 {
     return Guarded(
         [&] {
-            Warn(QStringLiteral("Kelnora: loading config file ") + fileName);
+            Trace(QStringLiteral("Kelnora: loading config file ") + fileName);
             MokStyle::ReadFile(fileName);
         },
         [](const orvane::Exception& e) {
@@ -181,7 +188,7 @@ bool KelStartup::LoadRegistry()
     const QString fileName = AppFile(QStringLiteral("liborvane.rti"));
     return Guarded(
         [&] {
-            Warn(QStringLiteral("Kelnora: loading rti file ") + fileName);
+            Trace(QStringLiteral("Kelnora: loading rti file ") + fileName);
             orvane::LoadRegistry(MokStyle::LfnFromQStr(fileName));
         },
         [](const orvane::Exception& e) {
@@ -193,17 +200,17 @@ bool KelStartup::LoadOlx()
 {
     const QString name = QStringLiteral("luaorvane.olx");
     mOlxFile = AppFile(name);
-    Warn(QStringLiteral("Kelnora: testing for olx file ") + mOlxFile);
+    Trace(QStringLiteral("Kelnora: testing for olx file ") + mOlxFile);
     if (!QFileInfo::exists(mOlxFile)) {
         mOlxFile = AppFile(QStringLiteral("..") + QDir::separator() + QStringLiteral("bin") +
                            QDir::separator() + name);
-        Warn(QStringLiteral("Kelnora: testing for olx file ") + mOlxFile);
+        Trace(QStringLiteral("Kelnora: testing for olx file ") + mOlxFile);
     }
     if (!QFileInfo::exists(mOlxFile))
         return true;
     return Guarded(
         [&] {
-            Warn(QStringLiteral("Kelnora: loading olx file ") + mOlxFile);
+            Trace(QStringLiteral("Kelnora: loading olx file ") + mOlxFile);
             orvane::LuaFunctionDefinition::Register(MokStyle::LfnFromQStr(mOlxFile));
         },
         [&](const orvane::Exception& e) {
@@ -215,7 +222,7 @@ bool KelStartup::ResetLua()
 {
     return Guarded(
         [] {
-            Warn(QStringLiteral("Kelnora: installing lua functions"));
+            Trace(QStringLiteral("Kelnora: installing lua functions"));
             orvane::LuaState::G()->Reset();
         },
         [&](const orvane::Exception& e) {

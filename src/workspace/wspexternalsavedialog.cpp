@@ -3,6 +3,8 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokprompt.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -82,7 +84,8 @@ int WspExternalSaveDialog::exec()
 {
     if (mVariableList->count() == 0)
         return QDialog::Accepted;
-    return QDialog::exec();
+    // The answer comes through the prompt, so that runs without a user can give it.
+    return MokPrompt::G()->Dialog(*this);
 }
 
 void WspExternalSaveDialog::Save()
@@ -98,19 +101,24 @@ void WspExternalSaveDialog::Save()
         if (variable && !variable->HasFile())
             variable->Filename(dir.filePath(variable->Name() + ".mok"));
     }
-    bool failed = false;
+    QStringList failures;
     for (int i = 0; i < mVariableList->count(); ++i) {
         const QListWidgetItem* entry = mVariableList->item(i);
         if (!Ticked(entry))
             continue;
-        if (WspVariable* variable = mPool->At(EntryName(entry)))
-            failed = variable->Save() != 0 || failed;
+        WspVariable* variable = mPool->At(EntryName(entry));
+        if (variable && variable->Save() != 0)
+            failures << QStringLiteral("<p>\"%1\" to %2: %3</p>")
+                            .arg(variable->Name(), variable->Filename().toHtmlEscaped(),
+                                 variable->SaveError().toHtmlEscaped());
     }
     QApplication::restoreOverrideCursor();
-    if (failed)
-        reject();
-    else
+    if (failures.isEmpty()) {
         accept();
+        return;
+    }
+    MokPrompt::Warning(QStringLiteral("Kelnora"), QStringLiteral("Not every variable was saved."), failures.join(QString()));
+    reject();
 }
 
 void WspExternalSaveDialog::Cancel()

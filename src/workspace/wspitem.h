@@ -102,6 +102,8 @@ public slots:
     void ShowItem() { ShowItem(true); }
     void EmitStatusMessage(const QString& text);
     virtual int Save();
+    // Why the last Save failed; empty after a successful one.
+    const QString& SaveError() const { return mSaveError; }
     virtual int Load();
     virtual void Flush();
     virtual void Help();
@@ -158,6 +160,7 @@ private:
     // Set while the linked file could not be read: a silent save must not overwrite the
     // user's file with the item's empty value.
     bool mLoadFailed = false;
+    QString mSaveError;
 
     // True (with a console warning) when file is the linked file and failed to load: it is
     // then kept as it is, not overwritten with what the item holds.

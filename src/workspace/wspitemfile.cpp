@@ -78,11 +78,19 @@ bool WspItem::KeepsUnreadFile(const QString& file) const
 int WspItem::Save()
 {
     Flush();
-    if (!HasFile() || KeepsUnreadFile(mFilename))
+    mSaveError.clear();
+    if (!HasFile()) {
+        mSaveError = QStringLiteral("not linked to a file");
         return 1;
+    }
+    if (KeepsUnreadFile(mFilename)) {
+        mSaveError = QStringLiteral("the file failed to load and is kept as it is; use \"Save to File\" to replace it");
+        return 1;
+    }
     try {
         ExportFile(mFilename, QString());
-    } catch (const orvane::Exception&) {
+    } catch (const orvane::Exception& exception) {
+        mSaveError = MokStyle::QStrFromStr(exception.Message());
         return 1;
     }
     Modified(false);

@@ -25,6 +25,9 @@ public:
     virtual QList<QAction*> EditActions() const { return {}; }
     virtual QList<QAction*> ViewActions() const { return {}; }
     virtual QList<QAction*> FileActions() const { return {}; }
+    // True while the view shows what a new view of its item would show: a change of the
+    // item's properties then leaves it as it is, with its tab, zoom and selection.
+    virtual bool Current() const { return false; }
 
     void SetMainWidget(QWidget* widget);
     void SetSateliteWidget(QWidget* widget);

@@ -5,6 +5,7 @@
 #include "workspace/wspmenufactory.h"
 
 #include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -14,8 +15,10 @@
 WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     : QMainWindow(nullptr), mpItem(item), mpMenus(menus)
 {
-    restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
+    const bool placed = restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
     BuildView();
+    if (!placed)
+        FitToContent();
     connect(item, &WspItem::NotifyModified, this, &QWidget::setWindowModified);
     connect(item, &WspItem::NotifyProperties, this, &WspItemWindow::Update);
     if (menus) {
@@ -28,6 +31,12 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     statusBar();
     connect(item, &QObject::destroyed, this, &QObject::deleteLater);
     connect(item, &WspItem::StatusMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
+    connect(item, &WspItem::ErrorMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
+}
+
+void WspItemWindow::FitToContent()
+{
+    resize(MokStyle::WithinScreen(sizeHint()));
 }
 
 QString WspItemWindow::Name() const
@@ -51,6 +60,11 @@ void WspItemWindow::BuildView()
     mpView->SetItem(mpItem);
     // The previous central widget is deleted here.
     setCentralWidget(mpView);
+    Retitle();
+}
+
+void WspItemWindow::Retitle()
+{
     setWindowTitle(mpItem->Name() + "[*]");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModified(mpItem->Modified());
@@ -60,7 +74,10 @@ void WspItemWindow::Update()
 {
     if (!mpItem)
         return;
-    BuildView();
+    if (mpView->Current())
+        Retitle();
+    else
+        BuildView();
     update();
 }
 

@@ -45,6 +45,9 @@ protected:
 private:
     // A fresh view of the item as central widget, the title and the modified mark.
     void BuildView();
+    void Retitle();
+    // Without stored geometry: the content's size hint, within the screen.
+    void FitToContent();
     QString GeometryKey() const;
 
     // Guarded: a window whose item goes away closes itself, it never outlives it.

@@ -183,6 +183,8 @@ int WspPool::Insert(int row, WspItem* candidate)
     item->PoolHook(this);
     Modified(true);
     emit NotifyProperties();
+    // Rows moved under the selection, which Qt does not report as a change of it.
+    EmitNotifySelection();
     return row;
 }
 
@@ -199,6 +201,7 @@ bool WspPool::RemoveAt(int row)
     emit NotifyProperties();
     item->disconnect(this);
     delete item;
+    EmitNotifySelection();
     return true;
 }
 
@@ -214,16 +217,21 @@ bool WspPool::removeRows(int row, int count, const QModelIndex& parent)
 bool WspPool::RenameAt(int row, const QString& name)
 {
     WspItem* item = At(row);
-    if (!item || !ValidNewName(name))
+    if (!item)
         return false;
     if (name == item->Name())
         return true;
+    if (!ValidNewName(name)) {
+        emit ErrorMessage(NameRefusal(name));
+        return false;
+    }
     ShareName(item->Name(), nullptr);
     item->DoName(name);
     Invalidate();
     ShareName(name, item);
     Modified(true);
     emit NotifyProperties();
+    EmitNotifySelection();
     return true;
 }
 
@@ -235,6 +243,7 @@ bool WspPool::Move(int from, int to)
     Invalidate();
     Modified(true);
     emit NotifyProperties();
+    EmitNotifySelection();
     return true;
 }
 
@@ -312,9 +321,19 @@ WspItem* WspPool::ItemCast(QObject* object)
     return qobject_cast<WspItem*>(object);
 }
 
+// Names need not be Lua names: a keyword names an item, only its Lua accessor fails.
 bool WspPool::ValidNewName(const QString& name) const
 {
-    return MokStyle::ValidSymbol(name) && !Exists(name);
+    return MokStyle::ValidName(name) && !Exists(name);
+}
+
+QString WspPool::NameRefusal(const QString& name) const
+{
+    if (Exists(name))
+        return tr("%1 \"%2\" exists already").arg(mItemNoun, name);
+    if (!ValidNewName(name))
+        return tr("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
+    return QString();
 }
 
 QString WspPool::SenderItemName() const

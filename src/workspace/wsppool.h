@@ -58,6 +58,8 @@ public:
     int ItemType() const { return mItemType; }
 
     QString UniqueName(const QString& base) const;
+    // Why the name cannot be given to a new or renamed item; empty when it can.
+    QString NameRefusal(const QString& name) const;
 
     int Insert(int row, const QString& name);
     int Append(const QString& name) { return Insert(Size(), name); }
@@ -112,6 +114,8 @@ signals:
     void NotifyProperties();
     void NotifyModified(bool modified);
     void NotifySelection();
+    // A refused change, with the reason.
+    void ErrorMessage(const QString& text);
 
 protected:
     // The pool's context menu for the named item (or for the pool as a whole when no item
@@ -139,6 +143,8 @@ protected:
     QString mLabel;
     int mItemType;
     QString mTitle;
+    // What an item is called in messages, with its article.
+    QString mItemNoun = QStringLiteral("an item");
     QString mFileDir;
     bool mModified = false;
 };

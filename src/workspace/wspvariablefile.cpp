@@ -139,8 +139,10 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
             reader.ReadBegin("File");
             const QString file = MokStyle::QStrFromStr(reader.ReadString());
             reader.ReadEnd("File");
-            // An absolute path stays as it is; a relative one is taken from the project's place.
-            Filename(QDir(dir).absoluteFilePath(file));
+            // An absolute path stays as it is; a relative one is taken from the project's
+            // place. An empty name links nothing (it would name the project's directory).
+            if (!file.trimmed().isEmpty())
+                Filename(QDir(dir).absoluteFilePath(file));
         } else if (token.IsBegin("Value")) {
             reader.ReadBegin("Value");
             ReadValue(reader);

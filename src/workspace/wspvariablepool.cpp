@@ -28,6 +28,7 @@ WspVariablePool::WspVariablePool(QObject* parent) : WspPool(TypeWspVariable, par
         gPools.insert(this);
     }
     mTitle = "Variables";
+    mItemNoun = "a variable";
     ResetHeader();
     mLabel = "VariablePool";
     connect(this, &WspPool::NotifyProperties, this, &WspVariablePool::LuaInstall);

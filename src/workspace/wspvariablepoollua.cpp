@@ -62,7 +62,7 @@ QString NameArgument(lua_State* L)
 }
 
 // A failure of a native: the Lua error with exactly this text.
-[[noreturn]] void Refuse(const char* text)
+[[noreturn]] void Refuse(const std::string& text)
 {
     throw orvane::Exception("Workspace", text);
 }
@@ -125,8 +125,10 @@ int SetValue(lua_State* L)
     }
     if (!value)
         Refuse("WspSetValue: failed to retrieve value");
-    if (MokStyle::StrFromQStr(variable->OrvaneType()) != orvane::OrvaneTypeName(*value))
-        Refuse("WspSetValue: orvane type mismatch");
+    const std::string given = orvane::OrvaneTypeName(*value);
+    if (MokStyle::StrFromQStr(variable->OrvaneType()) != given)
+        Refuse("WspSetValue: orvane type mismatch: \"" + MokStyle::StrFromQStr(variable->Name()) + "\" holds " +
+               MokStyle::StrFromQStr(variable->OrvaneType()) + ", not " + given);
     variable->OrvaneObject(value.release());
     // From a worker the commit is posted to the GUI thread; readers get the new value
     // until it runs.

@@ -4,8 +4,10 @@
 #include "workspace/wspvariablepool.h"
 
 #include "mokrel/mokcheckbox.h"
+#include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokvalidators.h"
+#include "orvane/base/type.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,6 +15,9 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <memory>
 
 namespace {
 
@@ -37,6 +42,44 @@ MokCheckBox* NewBox(const QString& text, QWidget* parent)
     return box;
 }
 
+// A stray turn of the mouse wheel over the form must not retype a variable: the box
+// takes wheel turns only while it has the focus.
+class FocusWheelComboBox : public QComboBox {
+public:
+    explicit FocusWheelComboBox(QWidget* parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+};
+
+// A type change may drop the value: a variable that holds one asks first.
+bool MayRetype(WspVariable* variable, const QString& type)
+{
+    const orvane::Type* value = variable->OrvaneObject();
+    if (!value)
+        return true;
+    const std::unique_ptr<orvane::Type> empty(value->New());
+    if (value->Equal(*empty))
+        return true;
+    MokMessage question;
+    question.mIcon = QMessageBox::Question;
+    question.mTitle = QStringLiteral("Kelnora");
+    question.mText = QStringLiteral("Change the type of \"%1\" from %2 to %3?")
+                         .arg(variable->Name(), variable->OrvaneType(), type);
+    question.mInformative = QStringLiteral("What the new type cannot hold of its value is lost.");
+    question.mButtons = QStringList{QStringLiteral("Change Type"), QStringLiteral("Cancel")};
+    question.mRoles = {QMessageBox::AcceptRole, QMessageBox::RejectRole};
+    question.mDefault = 1;
+    question.mEscape = 1;
+    return MokPrompt::Ask(question) == 0;
+}
+
 Qt::CheckState StateOf(bool flag)
 {
     return flag ? Qt::Checked : Qt::Unchecked;
@@ -56,7 +99,7 @@ WspVariableProperties::WspVariableProperties(WspVariablePool* pool, QWidget* par
     mNameEdit->setValidator(new MokSymbolValidator(mNameEdit));
     layout->addLayout(NewRow("Name:", mNameEdit));
     layout->addSpacing(10);
-    mTypeBox = new QComboBox(this);
+    mTypeBox = new FocusWheelComboBox(this);
     for (const QString& type : MokTypeRegistry::UserTypes() + QStringList{"Boolean", "Integer", "String"})
         mTypeBox->addItem(QIcon(), type);
     mTypeBox->model()->sort(0, Qt::AscendingOrder);
@@ -189,8 +232,12 @@ void WspVariableProperties::ReName()
     if (!sender() || !mPool)
         return;
     const QString name = mNameEdit->text();
-    if (name != mName && mPool->Rename(mName, name))
+    if (name == mName)
+        return;
+    if (mPool->Rename(mName, name))
         mPool->Select(name);
+    else
+        Update();
 }
 
 void WspVariableProperties::ReType()
@@ -198,6 +245,11 @@ void WspVariableProperties::ReType()
     if (!sender() || !mPool)
         return;
     WspVariable* variable = mPool->At(mName);
-    if (variable && mTypeBox->currentText() != variable->OrvaneType())
-        mPool->OrvaneType(mName, mTypeBox->currentText());
+    const QString type = mTypeBox->currentText();
+    if (!variable || type == variable->OrvaneType())
+        return;
+    if (MayRetype(variable, type))
+        mPool->OrvaneType(mName, type);
+    else
+        Update();
 }

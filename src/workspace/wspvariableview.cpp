@@ -18,6 +18,14 @@ WspVariableView::WspVariableView(WspPool* pool, QWidget* parent)
     mListSeparator->setSeparator(true);
 }
 
+bool WspVariableView::Current() const
+{
+    if (!mVariable)
+        return false;
+    auto* editor = qobject_cast<MokView*>(MainWidget());
+    return (editor ? editor->Model() : nullptr) == mVariable->Model();
+}
+
 WspItem* WspVariableView::Item() const
 {
     return mVariable;

@@ -18,6 +18,8 @@ public:
     QList<QAction*> EditActions() const override;
     QList<QAction*> ViewActions() const override;
     QList<QAction*> FileActions() const override;
+    // Current while the editor edits the variable's model (or neither exists).
+    bool Current() const override;
 
 private:
     // The editor in the main pane, when the shown variable has a visual model.

@@ -2,9 +2,12 @@
 
 #include "mokrel/mokprompt.h"
 
+#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // A prompt that answers every message box and file dialog from queues and records what
 // was asked. Install it with MokPrompt::Install for the length of a test.
@@ -18,8 +21,13 @@ public:
     // File dialog results; an empty queue cancels.
     QList<QStringList> mFiles;
 
+    // Dialogs of the system's own, answered by acting on them (ticking, clicking) and
+    // returning the result; an empty queue rejects, as Escape does.
+    QList<std::function<int(QDialog&)>> mDialogs;
+
     QList<MokMessage> mMessages;
     QList<MokFileRequest> mRequests;
+    int mDialogsRun = 0;
 
     int Message(const MokMessage& message) override
     {
@@ -34,5 +42,11 @@ public:
     {
         mRequests.append(request);
         return mFiles.isEmpty() ? QStringList() : mFiles.takeFirst();
+    }
+
+    int Dialog(QDialog& dialog) override
+    {
+        ++mDialogsRun;
+        return mDialogs.isEmpty() ? int(QDialog::Rejected) : mDialogs.takeFirst()(dialog);
     }
 };

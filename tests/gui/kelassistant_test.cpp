@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTest>
 #include <QThread>
 
 #include <memory>
@@ -38,6 +42,15 @@ QString WriteFakeAssistant(const QString& dir)
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     return path;
+}
+
+// The collection that the build made from doc/, copied into dir; its file name.
+QString CopyBuiltCollection(const QString& dir)
+{
+    const QString built = QString(KEL_BIN_DIR) + "/../doc";
+    for (const char* name : {"kelnora.qhc", "kelnora.qch"})
+        QFile::copy(built + "/" + name, dir + "/" + name);
+    return dir + "/kelnora.qhc";
 }
 
 QString Text(const QString& file)
@@ -79,19 +92,18 @@ TEST(KelAssistant, StartsOnceAndSendsEveryPage)
     QFile notExecutable(dir + "/plain");
     notExecutable.open(QIODevice::WriteOnly);
     notExecutable.close();
-    const QString collection = dir + "/kelnora.qhc";
-    QFile(collection).open(QIODevice::WriteOnly);
+    const QString collection = CopyBuiltCollection(dir);
 
     ConsoleCapture console;
     auto assistant = std::make_unique<KelAssistant>(QStringList{dir + "/missing", dir + "/plain", fake},
                                                     QStringList{dir + "/missing.qhc", collection});
-    assistant->showDocumentation("reference/Parallel.html");
+    assistant->showDocumentation("kelnora_intro.html#workspace");
     assistant->showDocumentation("");
     EXPECT_EQ(WaitForLines(dir + "/stdin.txt", 2),
-              kCommand + "reference/Parallel.html\n" + kCommand + "kelnora_intro.html\n");
+              kCommand + "kelnora_intro.html#workspace\n" + kCommand + "kelnora_intro.html\n");
     EXPECT_EQ(Text(dir + "/args.txt"),
               "-register " + collection + "\n-collectionFile " + collection + " -enableRemoteControl\n");
-    const QString w = "ORVANE_WARNING:   KelAssistant::startProcess: ";
+    const QString w = "ORVANE_DEBUG:     KelAssistant::startProcess: ";
     QStringList lines;
     for (const std::string& line : console.mLines)
         lines << QString::fromStdString(line);
@@ -110,7 +122,8 @@ TEST(KelAssistant, APageNameCarriesNoSecondCommand)
     const QString dir = TestTempDir();
     KelAssistant assistant({WriteFakeAssistant(dir)}, {dir + "/none.qhc"});
     assistant.showDocumentation(QString("a\nregister /tmp/evil.qch;b\r\x01\x7f") + QChar(0x2028) + ".html");
-    EXPECT_EQ(WaitForLines(dir + "/stdin.txt", 1), kCommand + "aregister /tmp/evil.qch%3Bb.html\n");
+    // No collection holds such a page: only the introduction's command goes out.
+    EXPECT_EQ(WaitForLines(dir + "/stdin.txt", 1), kCommand + "kelnora_intro.html\n");
     EXPECT_TRUE(Text(dir + "/args.txt").startsWith("-register cannot find helpcollection\n"));
 }
 
@@ -171,4 +184,30 @@ TEST(KelAssistant, RealAssistantStartsAndStops)
     const qint64 pid = assistant->Process()->processId();
     assistant.reset();
     EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+}
+
+// A page the collection lacks shows the introduction and says so in the status bar of the
+// active window, never a blank page.
+TEST(KelAssistant, AMissingPageShowsTheIntroductionAndSaysSo)
+{
+    const QString dir = TestTempDir();
+    const QString collection = CopyBuiltCollection(dir);
+    EXPECT_TRUE(KelAssistant::PageExists(collection, "kelnora_intro.html"));
+    EXPECT_FALSE(KelAssistant::PageExists(collection, "reference/NoSuchType.html"));
+    EXPECT_FALSE(KelAssistant::PageExists(dir + "/none.qhc", "kelnora_intro.html"));
+    QString notice;
+    EXPECT_EQ(KelAssistant::PageToShow(collection, "kelnora_intro.html#workspace", &notice),
+              "kelnora_intro.html#workspace");
+    EXPECT_TRUE(notice.isEmpty());
+
+    QMainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    orvane::ConsoleOut::G()->Mute(true);
+    KelAssistant assistant({WriteFakeAssistant(dir)}, {collection});
+    assistant.showDocumentation("reference/NoSuchType.html");
+    orvane::ConsoleOut::G()->Mute(false);
+    EXPECT_EQ(WaitForLines(dir + "/stdin.txt", 1), kCommand + "kelnora_intro.html\n");
+    EXPECT_EQ(window.statusBar()->currentMessage(), "No help page \"reference/NoSuchType.html\": showing the introduction");
 }

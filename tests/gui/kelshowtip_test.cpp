@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QStandardItem>
 #include <QToolTip>
 #include <QWidget>
@@ -30,4 +32,22 @@ TEST(KelShowTip, ShowsAnItemsTip)
     item.setData("item tip", Qt::ToolTipRole);
     gKelShowTip.Show(&item);
     EXPECT_EQ(QToolTip::text(), "item tip");
+}
+
+// Asked from a context menu, the tip stays once the menu has closed and gone.
+TEST(KelShowTip, AnItemsTipAskedFromAMenuOutlivesTheMenu)
+{
+    QStandardItem item;
+    item.setData("statistics", Qt::ToolTipRole);
+    QToolTip::hideText();
+    auto* menu = new QMenu;
+    QAction* entry = menu->addAction("Show Statistics");
+    QObject::connect(entry, &QAction::triggered, &gKelShowTip, [&item, entry] { gKelShowTip.Show(&item, entry->parentWidget()); });
+    menu->popup(QPoint(300, 200));
+    entry->trigger();
+    menu->close();
+    delete menu;
+    QApplication::processEvents();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "statistics");
 }

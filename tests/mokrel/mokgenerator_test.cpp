@@ -13,11 +13,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -334,4 +337,116 @@ TEST(MokGraphView, LargeGeneratorLaysOutAndRendersOffscreen)
     EXPECT_GT(ink, 1000);
     QImage shown = view.grab().toImage();
     EXPECT_FALSE(shown.isNull());
+}
+
+// The editor in a shown, active window, as a user meets it.
+class ShownGeneratorView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model = FactoryModel();
+        view.reset(qobject_cast<MokGeneratorView*>(model->NewView()));
+        ASSERT_NE(view, nullptr);
+        QObject::connect(model.get(), &MokModel::ErrorMessage, [this](const QString& text) { errors << text; });
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    // Makes the row of the state current and selected, with the focus on its table.
+    void SelectState(const char* name)
+    {
+        MokElementTable* table = view->StateTable();
+        view->Tables()->setCurrentWidget(table);
+        table->setFocus();
+        const int row = table->RowOf(MokElement::FromState(model->Generator().StateIndex(name)));
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    std::unique_ptr<MokGeneratorModel> model;
+    std::unique_ptr<MokGeneratorView> view;
+    QStringList errors;
+};
+
+TEST_F(ShownGeneratorView, ShortcutsDeleteUndoCopyAndPasteRows)
+{
+    const orvane::vGenerator& gen = model->Generator();
+    SelectState("W1_W2_F");
+    QTest::keyClick(view->StateTable(), Qt::Key_Delete);
+    EXPECT_FALSE(gen.ExistsState("W1_W2_F"));
+    QTest::keyClick(view->StateTable(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(gen.ExistsState("W1_W2_F"));
+
+    SelectState("I1_I2_E");
+    QTest::keyClick(view->StateTable(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "I1_I2_E");
+    QTest::keyClick(view->StateTable(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(gen.ExistsState("I1_I2_E_1"));
+    EXPECT_EQ(view->StateTable()->RowCount(), 9);
+    // Cut takes the row away and keeps its text; a transition pastes as its three parts.
+    SelectState("I1_I2_E_1");
+    QTest::keyClick(view->StateTable(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(gen.ExistsState("I1_I2_E_1"));
+    QApplication::clipboard()->setText("W1_W2_F\ta1\tI1_I2_E");
+    view->Tables()->setCurrentWidget(view->TransTable());
+    view->TransTable()->setFocus();
+    QTest::keyClick(view->TransTable(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(gen.ExistsTransition(gen.StateIndex("W1_W2_F"), gen.EventIndex("a1"), gen.StateIndex("I1_I2_E")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // Pasting the same transition again is refused, with the reason.
+    QTest::keyClick(view->TransTable(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("exists already in factory")) << errors.first().toStdString();
+}
+
+int gQtWarnings = 0;
+
+TEST_F(ShownGeneratorView, CopyWithTheFocusOnTheGraphDoesNothing)
+{
+    view->GraphView()->setFocus();
+    QApplication::clipboard()->setText("before");
+    gQtWarnings = 0;
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString&) { gQtWarnings += type == QtWarningMsg; });
+    view->CopyAction()->trigger();
+    view->PasteAction()->trigger();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(gQtWarnings, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    EXPECT_EQ(view->StateTable()->RowCount(), 8);
+}
+
+TEST_F(ShownGeneratorView, RefusedNamesAndTargetsSayWhy)
+{
+    // A target typed as an unknown state.
+    const orvane::vGenerator& gen = model->Generator();
+    const MokElement trans = MokElement::FromTrans(*gen.TransRelBegin());
+    QAbstractItemModel* items = view->TransTable()->model();
+    items->setData(items->index(view->TransTable()->RowOf(trans), 2), "Idel");
+    QApplication::processEvents();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.takeFirst(), "no state \"Idel\" in factory");
+
+    // A space typed into a name, and a keyword left in it.
+    SelectState("I1_I2_E");
+    MokElementTable* table = view->StateTable();
+    table->edit(table->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Space);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.takeFirst().contains("letters, digits"));
+    editor->setText("end");
+    table->CommitEditor();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith("\"end\" is no valid name"));
+    EXPECT_TRUE(gen.ExistsState("I1_I2_E"));
+}
+
+TEST(MokGeneratorView, AsksForRoomToWorkIn)
+{
+    MokGeneratorView view;
+    EXPECT_GE(view.sizeHint().width(), 900);
+    EXPECT_GE(view.sizeHint().height(), 600);
 }

@@ -109,7 +109,7 @@ TEST_F(KelnoraProcessTest, StartsNormally)
         const bool missingProject = arguments.contains("project.pro");
         EXPECT_EQ(outcome.mErr.contains("kelnora box: Cannot read file"), missingProject) << qPrintable(outcome.mErr);
         EXPECT_EQ(outcome.mErr.contains("kelnora box"), missingProject) << qPrintable(outcome.mErr);
-        EXPECT_TRUE(outcome.mOut.contains("ORVANE_WARNING:   Kelnora: installing lua functions"))
+        EXPECT_TRUE(outcome.mOut.contains("ORVANE_DEBUG:     Kelnora: installing lua functions"))
             << qPrintable(outcome.mOut);
     }
 }
@@ -157,7 +157,7 @@ TEST_F(KelnoraProcessTest, ExtensionManagerModeShowsConsoleAndManagerOnly)
     const Outcome outcome = Run({"-x", "missing.pro"});
     EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
     EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
-    EXPECT_TRUE(outcome.mOut.contains("ORVANE_WARNING:   Kelnora: installing lua functions")) << qPrintable(outcome.mOut);
+    EXPECT_TRUE(outcome.mOut.contains("ORVANE_DEBUG:     Kelnora: installing lua functions")) << qPrintable(outcome.mOut);
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Found file \"stdlua\"")) << qPrintable(outcome.mOut);
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Scanning Extensions: done.")) << qPrintable(outcome.mOut);
 }

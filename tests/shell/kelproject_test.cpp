@@ -441,3 +441,41 @@ TEST_F(KelProjectTest, ResetInstallsWorkspaceThenFunctionsAndNewClearsThem)
     mpBrowser->New();
     EXPECT_EQ(functions->Size(), 0);
 }
+
+// Hand-written project files: an empty "File" string links nothing, a variable named with a
+// Lua keyword loads (only its accessor is missing), and sections of components that do not
+// exist yet come back unchanged.
+TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
+{
+    const QString file = mDir + "/hand.pro";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("<Project application=\"Kelnora\" version=\"0.76\">\n"
+                  "<VariablePool>\n"
+                  "<Variable> \"empty\" \"Integer\" <File> \"\" </File> <Value> <Integer> 4 </Integer> </Value> </Variable>\n"
+                  "<Variable> \"end\" \"Integer\" <Value> <Integer> 7 </Integer> </Value> </Variable>\n"
+                  "</VariablePool>\n"
+                  "<Script> <Operation> \"Parallel\" 1 </Operation> </Script>\n"
+                  "<Simulator> <Conditions> </Conditions> </Simulator>\n"
+                  "<GuiState> +Trace+ +Statistics+ </GuiState>\n"
+                  "</Project>\n");
+    }
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    mpBrowser->LoadProject(file);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    ASSERT_NE(pool->At("empty"), nullptr);
+    EXPECT_FALSE(pool->At("empty")->HasFile());
+    ASSERT_NE(pool->At("end"), nullptr);
+    EXPECT_EQ(pool->At("end")->IntegerValue(), 7);
+
+    ASSERT_EQ(mpBrowser->SaveProject(file), 1);
+    const QByteArray text = ReadAll(file).simplified();
+    EXPECT_FALSE(text.contains("<File>")) << text.constData();
+    // Bare words are written without quotes.
+    EXPECT_TRUE(text.contains("<Variable> end Integer")) << text.constData();
+    for (const char* kept : {"<Script> <Operation> Parallel 1 </Operation> </Script>",
+                             "<Simulator> <Conditions> </Conditions> </Simulator>",
+                             "<GuiState> +Trace+ +Statistics+ </GuiState>"})
+        EXPECT_TRUE(text.contains(kept)) << kept << "\n" << text.constData();
+}

@@ -151,3 +151,49 @@ TEST_F(KelProjectFileTest, FailedWriteLeavesThePreviousFile)
     EXPECT_THROW(mProject.Write(mFile), orvane::Exception);
     EXPECT_EQ(ReadAll(mFile), before);
 }
+
+// Sections whose owners do not exist yet come back as they were read, in their places; the
+// last of repeated ones wins, and an owner added later takes a section over.
+TEST_F(KelProjectFileTest, SectionsWithoutOwnerAreKeptInTheirPlaces)
+{
+    KelProjectFile project;
+    TestPool variables;
+    project.Add(PoolSection(variables, "VariablePool"));
+    for (const char* label : {"Script", "GuiState"}) {
+        KelProjectSection kept;
+        kept.mLabel = label;
+        kept.mAlways = QByteArray(label) == "GuiState";
+        project.Add(kept);
+    }
+    project.Write(mFile);
+    EXPECT_TRUE(ReadAll(mFile).simplified().contains("<GuiState> </GuiState>"));
+    EXPECT_FALSE(ReadAll(mFile).contains("Script"));
+
+    WriteAll(mFile, "<Project>\n<GuiState> +Trace+ +Other+ </GuiState>\n<VariablePool> </VariablePool>\n"
+                    "<Script> old </Script> <Script name=\"p\"> <Op> \"x \\\"y\\\"\" 3 2.5 </Op> </Script>\n"
+                    "</Project>\n");
+    EXPECT_ANY_THROW(project.Read(mFile)); // the variable pool must come first
+    WriteAll(mFile, "<Project>\n<VariablePool> </VariablePool>\n<GuiState> +Trace+ +Other+ </GuiState>\n"
+                    "<Script> old </Script> <Script name=\"p\"> <Op> \"x \\\"y\\\"\" 3 2.5 </Op> </Script>\n"
+                    "</Project>\n");
+    project.Read(mFile);
+    project.Write(mFile);
+    // Compared without the layout of lines and indents.
+    const QByteArray text = ReadAll(mFile).simplified();
+    EXPECT_TRUE(text.contains("<Script name=\"p\">")) << text.constData();
+    EXPECT_TRUE(text.contains("<Op> \"x \\\"y\\\"\" 3 2.5 </Op>")) << text.constData();
+    EXPECT_FALSE(text.contains("old"));
+    EXPECT_TRUE(text.contains("<GuiState> +Trace+ +Other+ </GuiState>"));
+    EXPECT_LT(text.indexOf("<Script"), text.indexOf("<GuiState>"));
+
+    // The owner of "Script" arrives and reads what the file holds.
+    TestPool scripts;
+    project.Add(PoolSection(scripts, "Script"));
+    WriteAll(mFile, "<Project> <VariablePool> </VariablePool> <Script> <TestItem> s one </TestItem> </Script> </Project>");
+    project.Read(mFile);
+    EXPECT_EQ(Values(scripts), QStringList{"s=one"});
+    // A new project keeps nothing.
+    project.Clear();
+    project.Write(mFile);
+    EXPECT_FALSE(ReadAll(mFile).contains("Trace"));
+}

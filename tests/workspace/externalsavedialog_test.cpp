@@ -1,14 +1,15 @@
+#include "scriptedprompt.h"
 #include "variablefixture.h"
 #include "testmain.h"
 
 #include "workspace/wspexternalsavedialog.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 
 class WspExternalSaveDialogTest : public VariableTest {
 protected:
@@ -37,13 +38,17 @@ protected:
         return variable;
     }
 
-    // Runs the dialog modally and presses the button once it shows.
-    static int Press(WspExternalSaveDialog& dialog, QDialogButtonBox::StandardButton button)
+    // Runs the dialog through the prompt, which presses the button.
+    int Press(WspExternalSaveDialog& dialog, QDialogButtonBox::StandardButton button)
     {
-        QTimer::singleShot(0, &dialog, [&dialog, button] { dialog.ButtonBox()->button(button)->click(); });
+        mPrompt.mDialogs << [button](QDialog& shown) {
+            static_cast<WspExternalSaveDialog&>(shown).ButtonBox()->button(button)->click();
+            return shown.result();
+        };
         return dialog.exec();
     }
 
+    ScriptedPrompt mPrompt;
     QString mDir;
     WspVariablePool mPool;
     WspVariable* mKept;
@@ -102,6 +107,33 @@ TEST_F(WspExternalSaveDialogTest, OneFailedSaveRejectsButTheOthersAreSaved)
     EXPECT_EQ(Press(dialog, QDialogButtonBox::Save), 0);
     EXPECT_TRUE(QFileInfo::exists(mDir + "/data/H.mok"));
     EXPECT_TRUE(mUnlinked->Modified());
+    // The box names the file that was not written, and why.
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_TRUE(mPrompt.mMessages.first().mInformative.contains(mDir + "/missing/dir/G.mok"));
+    EXPECT_FALSE(mPrompt.mMessages.first().mInformative.contains("H.mok"));
+}
+
+// A linked file that failed to load is kept; an edit then cannot be saved over it, and the
+// box says so.
+TEST_F(WspExternalSaveDialogTest, AnUnreadLinkedFileIsNotOverwrittenAndTheBoxSaysWhy)
+{
+    const QString file = mDir + "/data/H.mok";
+    {
+        QFile broken(file);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("<Generator> unterminated");
+    }
+    EXPECT_EQ(mLinked->Load(), 1);
+    mLinked->Modified(true);
+    WspExternalSaveDialog dialog(&mPool);
+    EXPECT_EQ(Press(dialog, QDialogButtonBox::Save), 0);
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    const QString& why = mPrompt.mMessages.first().mInformative;
+    EXPECT_TRUE(why.contains(file)) << why.toStdString();
+    EXPECT_TRUE(why.contains("failed to load")) << why.toStdString();
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "<Generator> unterminated");
 }
 
 TEST_F(WspExternalSaveDialogTest, DiscardAndCancel)
@@ -114,9 +146,10 @@ TEST_F(WspExternalSaveDialogTest, DiscardAndCancel)
         EXPECT_FALSE(mUnlinked->HasFile());
     }
     {
+        // Escape, or a run without anyone to answer.
         WspExternalSaveDialog dialog(&mPool);
-        QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
         EXPECT_EQ(dialog.exec(), 0);
+        EXPECT_EQ(mPrompt.mDialogsRun, 2);
     }
     WspExternalSaveDialog dialog(&mPool);
     dialog.DiscardButton(false);

@@ -80,8 +80,8 @@ TEST_F(WspVariableLuaTest, Errors)
     lua_pushlightuserdata(L, &notAPool);
     lua_setglobal(L, "fake");
     const Case cases[] = {
-        {"workspace.n('abc')", "WspSetValue: orvane type mismatch"},
-        {"workspace.n(true)", "WspSetValue: orvane type mismatch"},
+        {"workspace.n('abc')", "WspSetValue: orvane type mismatch: \"n\" holds Integer, not String"},
+        {"workspace.n(true)", "WspSetValue: orvane type mismatch: \"n\" holds Integer, not Boolean"},
         {"workspace.n({})", "WspSetValue: failed to retrieve value"},
         {"workspace['.get_value'](workspace['.pool'])", "WspGetValue: two arguments required"},
         {"workspace['.set_value'](workspace['.pool'], 'n')", "WspSetValue: three arguments required"},

@@ -1,3 +1,4 @@
+#include "scriptedprompt.h"
 #include "variablefixture.h"
 
 #include "workspace/wsppoolview.h"
@@ -9,8 +10,10 @@
 #include "mokrel/mokmodel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 class WspVariablePropertiesTest : public VariableTest {
 protected:
@@ -171,4 +174,65 @@ TEST_F(WspVariablePropertiesTest, Browser)
     const int size = mPool.Size();
     browser.UserInsert();
     EXPECT_EQ(mPool.Size(), size + 1);
+}
+
+// A type change that would drop a value asks first; an empty value changes without a
+// question. A stray wheel turn over the box changes nothing.
+TEST_F(WspVariablePropertiesTest, TypeChangeOfAValueAsksFirst)
+{
+    ScriptedPrompt prompt;
+    WspVariable* g = Add("G", "Generator");
+    WspVariable* e = Add("E", "Generator");
+    g->OrvaneObject(NewGenerator());
+    g->Commit();
+    WspVariableProperties editor(&mPool);
+    auto retype = [&](const QString& type) {
+        editor.TypeBox()->setCurrentText(type);
+        emit editor.TypeBox()->activated(editor.TypeBox()->currentIndex());
+    };
+    SelectOnly({"G"});
+    prompt.mAnswers << "Cancel";
+    retype("Integer");
+    ASSERT_EQ(prompt.mMessages.size(), 1);
+    EXPECT_EQ(prompt.mMessages.first().mText, "Change the type of \"G\" from Generator to Integer?");
+    EXPECT_EQ(g->OrvaneType(), "Generator");
+    EXPECT_EQ(editor.TypeBox()->currentText(), "Generator");
+    prompt.mAnswers << "Change Type";
+    retype("Integer");
+    EXPECT_EQ(g->OrvaneType(), "Integer");
+
+    SelectOnly({"E"});
+    retype("System");
+    EXPECT_EQ(e->OrvaneType(), "System");
+    EXPECT_EQ(prompt.mMessages.size(), 2);
+
+    const int before = editor.TypeBox()->currentIndex();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor.TypeBox(), &wheel);
+    EXPECT_EQ(editor.TypeBox()->currentIndex(), before);
+}
+
+// The editor follows the selection through renames and insertions, and a refused rename
+// says why and shows the name again.
+TEST_F(WspVariablePropertiesTest, FollowsTheSelectionAndSaysWhyARenameIsRefused)
+{
+    Add("Conveyor", "Generator");
+    Add("Machine", "Generator");
+    QStringList messages;
+    QObject::connect(&mPool, &WspPool::ErrorMessage, [&](const QString& text) { messages << text; });
+    WspVariableProperties editor(&mPool);
+    SelectOnly({"Machine"});
+    editor.NameEdit()->setText("Conveyor");
+    emit editor.NameEdit()->editingFinished();
+    EXPECT_EQ(messages, QStringList{"a variable \"Conveyor\" exists already"});
+    EXPECT_EQ(editor.NameEdit()->text(), "Machine");
+
+    // A rename in the table, not through the editor.
+    mPool.Rename("Machine", "Press");
+    EXPECT_EQ(editor.NameEdit()->text(), "Press");
+    EXPECT_TRUE(editor.NameEdit()->isEnabled());
+    mPool.InsertType(0, "Generator");
+    EXPECT_EQ(mPool.SelectedName(), "Press");
+    EXPECT_EQ(editor.NameEdit()->text(), "Press");
 }

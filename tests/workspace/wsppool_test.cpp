@@ -39,11 +39,38 @@ TEST(WspPool, NamesMustBeValidAndUnique)
         const char* name;
         int row;
     };
+    // A Lua keyword names an item: only its Lua accessor cannot be made.
     for (const Case& c : {Case{"a", 0}, Case{"b_2", 1}, Case{"_x", 2}, Case{"a", -1}, Case{"", -1},
-                          Case{"1a", -1}, Case{"a b", -1}, Case{"end", -1}, Case{"x-y", -1}})
+                          Case{"1a", -1}, Case{"a b", -1}, Case{"end", 3}, Case{"x-y", -1}})
         EXPECT_EQ(pool.Append(c.name), c.row) << c.name;
-    EXPECT_EQ(pool.Names(), (QStringList{"a", "b_2", "_x"}));
+    EXPECT_EQ(pool.Names(), (QStringList{"a", "b_2", "_x", "end"}));
     EXPECT_EQ(pool.At(1)->Pool(), &pool);
+}
+
+// Every refused rename says why, once; a rename to the item's own name is no change.
+TEST(WspPool, RefusedRenamesSayWhy)
+{
+    std::unique_ptr<TestPool> pool(NewPool({"Conveyor", "Machine"}));
+    QStringList messages;
+    QObject::connect(pool.get(), &WspPool::ErrorMessage, [&](const QString& text) { messages << text; });
+    const QString rule = "a name consists of letters, digits and \"_\" and begins with a letter or \"_\"";
+    struct Case {
+        const char* name;
+        QString message;
+    };
+    for (const Case& c : {Case{"Conveyor", "an item \"Conveyor\" exists already"},
+                          Case{"Mach ine", "\"Mach ine\" is no valid name: " + rule},
+                          Case{"", "\"\" is no valid name: " + rule},
+                          Case{"2nd", "\"2nd\" is no valid name: " + rule}}) {
+        messages.clear();
+        EXPECT_FALSE(pool->Rename("Machine", c.name));
+        EXPECT_EQ(messages, QStringList{c.message});
+    }
+    messages.clear();
+    EXPECT_TRUE(pool->Rename("Machine", "Machine"));
+    EXPECT_TRUE(pool->Rename("Machine", "then"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(pool->Names(), (QStringList{"Conveyor", "then"}));
 }
 
 TEST(WspPool, InsertionResults)

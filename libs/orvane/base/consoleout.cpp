@@ -58,6 +58,11 @@ void Warning(const std::string& text)
     ConsoleOut::G()->Print("ORVANE_WARNING:   " + text + "\n", 0, 0);
 }
 
+void Debug(const std::string& text)
+{
+    ConsoleOut::G()->Print("ORVANE_DEBUG:     " + text + "\n", 0, 0);
+}
+
 void Progress(const std::string& text)
 {
     ConsoleOut::G()->Print("ORVANE_PROGRESS:  " + text + "\n", 0, 0);
@@ -75,7 +80,6 @@ void BreakClr() { gBreak = false; }
 bool BreakRequested() { return gBreak; }
 
 std::string VersionString() { return "liborvane 1.0"; }
-std::string PluginsString() { return "timed, simulator, luabindings"; }
 std::string ContributorsString() { return "The Kelnora developers"; }
 
 std::string ToStringInteger(long long value) { return std::to_string(value); }

@@ -32,6 +32,8 @@ private:
 
 // "ORVANE_WARNING:   " + text + newline, unless muted.
 void Warning(const std::string& text);
+// "ORVANE_DEBUG:     " + text + newline, unless muted: what developers follow, no fault.
+void Debug(const std::string& text);
 // "ORVANE_PROGRESS:  " + text + newline, unless muted, then the loop callback.
 void Progress(const std::string& text);
 
@@ -42,7 +44,6 @@ void BreakClr();
 bool BreakRequested();
 
 std::string VersionString();
-std::string PluginsString();
 std::string ContributorsString();
 std::string ToStringInteger(long long value);
 
