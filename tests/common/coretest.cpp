@@ -20,11 +20,8 @@ std::string gLines;
 class FailedTestConsole : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override
     {
-        {
-            std::lock_guard<std::mutex> lock(gMutex);
-            gLines.clear();
-        }
-        RestoreConsoleCapture();
+        std::lock_guard<std::mutex> lock(gMutex);
+        gLines.clear();
     }
 
     void OnTestEnd(const testing::TestInfo& info) override
@@ -52,15 +49,6 @@ std::string TestTempPath()
     return dir.string();
 }
 
-void RestoreConsoleCapture()
-{
-    orvane::ConsoleOut::G()->Echo(false);
-    orvane::ConsoleOut::G()->SetSink([](const std::string& line) {
-        std::lock_guard<std::mutex> lock(gMutex);
-        gLines += line;
-    });
-}
-
 ConsoleCapture::ConsoleCapture()
 {
     orvane::ConsoleOut::G()->SetSink([this](const std::string& line) { mLines.push_back(line); });
@@ -68,8 +56,8 @@ ConsoleCapture::ConsoleCapture()
 
 ConsoleCapture::~ConsoleCapture()
 {
+    orvane::ConsoleOut::G()->SetSink({});
     orvane::ConsoleOut::G()->Mute(false);
-    RestoreConsoleCapture();
 }
 
 int RunCoreTests(int argc, char** argv)
@@ -82,8 +70,13 @@ int RunCoreTests(int argc, char** argv)
     gRoot = pattern;
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FailedTestConsole);
+    // The console's echo goes into the running test's buffer; sinks stay the tests' own.
+    orvane::ConsoleOut::G()->EchoTo([](const std::string& line) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gLines += line;
+    });
     const int result = RUN_ALL_TESTS();
-    orvane::ConsoleOut::G()->SetSink({});
+    orvane::ConsoleOut::G()->EchoTo({});
     std::error_code ignored;
     fs::remove_all(gRoot, ignored);
     return result;

@@ -22,6 +22,8 @@ void ConsoleOut::Print(const std::string& message, int, int)
     if (mMute)
         return;
     if (mEcho) {
+        mEcho(message);
+    } else {
         std::fwrite(message.data(), 1, message.size(), stdout);
         std::fflush(stdout);
     }
@@ -41,10 +43,10 @@ bool ConsoleOut::Muted() const
     return mMute;
 }
 
-void ConsoleOut::Echo(bool on)
+void ConsoleOut::EchoTo(Sink echo)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mEcho = on;
+    mEcho = std::move(echo);
 }
 
 void ConsoleOut::SetSink(Sink sink)

@@ -8,8 +8,8 @@ namespace orvane {
 
 // The console output channel of the core library. Thread-safe: script operations and the
 // simulator's run thread write to it from worker threads. A muted channel writes nothing.
-// Lines go to standard output and, when one is installed, to a sink (the widget library
-// forwards them to the Lua console).
+// Lines are echoed (to standard output unless told otherwise) and, when one is installed,
+// go to a sink (the widget library forwards them to the Lua console).
 class ConsoleOut {
 public:
     using Sink = std::function<void(const std::string&)>;
@@ -19,14 +19,14 @@ public:
     void Print(const std::string& message, int type = 0, int verbosity = 0);
     void Mute(bool on);
     bool Muted() const;
-    void Echo(bool on);       // also write to standard output (default on)
+    void EchoTo(Sink echo);   // where echoed lines go; empty: standard output
     void SetSink(Sink sink);  // empty sink: none
 
 private:
     ConsoleOut() = default;
     mutable std::mutex mMutex;
     bool mMute = false;
-    bool mEcho = true;
+    Sink mEcho;
     Sink mSink;
 };
 
