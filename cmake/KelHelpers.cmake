@@ -10,6 +10,11 @@ endfunction()
 
 function(kel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang's -Wall also reports the attributed sets' typed overloads, which hide the base
+    # set's on purpose, and a virtual call inside typeid(), which is meant to be evaluated.
+    target_compile_options(${target} PRIVATE -Wno-overloaded-virtual -Wno-potentially-evaluated-expression)
+  endif()
 endfunction()
 
 # Globbed sources reach a target without a CMake edit, but automoc does not notice a new

@@ -17,6 +17,7 @@ class SymbolTable : public Type {
 public:
     SymbolTable() = default;
     SymbolTable(const SymbolTable& other) = default;
+    SymbolTable& operator=(const SymbolTable& other) = default;
 
     static SymbolTable* GlobalEventSymbolTablep();
     static bool ValidSymbol(const std::string& name);
