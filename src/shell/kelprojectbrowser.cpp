@@ -6,6 +6,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
+#include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
@@ -39,8 +40,13 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
+    mpSimWidget = new SimWidget;
+    mpSimulatorPage = NewPage(mpSimWidget);
+    mpSimWidget->VariablePool(mpVariablePool);
+    connect(mpSimWidget, &SimWidget::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
+    mpTabs->addTab(mpSimulatorPage, QStringLiteral("Animation"));
     setCentralWidget(mpTabs);
     mpProject = new KelProjectController(this);
     connect(this, &KelProjectBrowser::NotifyModified, this, &QWidget::setWindowModified);
@@ -49,6 +55,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowVariable);
     connect(mpFunctionPool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowFunction);
     statusBar();
+    connect(mpSimWidget, &SimWidget::TextMessage, this,
+            qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     adjustSize();
     restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray());
@@ -65,6 +73,8 @@ KelProjectBrowser::~KelProjectBrowser()
     disconnect(mpFunctionPool, nullptr, this, nullptr);
     delete mpFunctionPool;
     delete mpVariablePoolBrowser;
+    // The simulator highlights in the pool's variables: it goes before the pool.
+    delete mpSimulatorPage;
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
     delete mpExtensionManager;
@@ -117,6 +127,12 @@ void KelProjectBrowser::LuaReset()
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)
 {
     statusBar()->showMessage(message, time);
+}
+
+void KelProjectBrowser::ShowSimulator(bool on)
+{
+    if (on)
+        mpTabs->setCurrentWidget(mpSimulatorPage);
 }
 
 void KelProjectBrowser::ShowVariables(bool on)

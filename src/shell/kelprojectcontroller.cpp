@@ -2,6 +2,7 @@
 #include "kelprojectbrowser.h"
 
 #include "lua/wspfunctionpool.h"
+#include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
@@ -91,6 +92,14 @@ void KelProjectController::CreateSections()
 {
     mProjectFile.Add(PoolSection(mpBrowser->VariablePool()));
     mProjectFile.Add(PoolSection(mpBrowser->FunctionPool()));
+
+    SimWidget* simulator = mpBrowser->Simulator();
+    KelProjectSection simulatorSection;
+    simulatorSection.mLabel = QStringLiteral("Simulator");
+    simulatorSection.mClear = [simulator] { simulator->Clear(); };
+    simulatorSection.mRead = [simulator](orvane::TokenReader& reader) { simulator->Read(reader); };
+    simulatorSection.mWrite = [simulator](orvane::TokenWriter& writer) { simulator->Write(writer); };
+    mProjectFile.Add(simulatorSection);
 
     // Which item windows are open. Nothing of the window state is recorded yet; the
     // section is kept so that files of versions that record it read back unchanged.
