@@ -108,6 +108,8 @@ void KelProjectBrowser::Modified(bool on)
     }
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
+    // Else the simulator's next edit would not mark the project again.
+    mpSimWidget->Modified(false);
 }
 
 void KelProjectBrowser::ChildModified(bool changed)
