@@ -3,9 +3,11 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokstyle.h"
 #include "mokrel/moksymboledit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QGroupBox>
@@ -41,10 +43,37 @@ QTableWidget* NewTable(const QStringList& headers)
 {
     auto* table = new QTableWidget(0, headers.size());
     table->setHorizontalHeaderLabels(headers);
+    table->setShowGrid(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Sorted tables list by name, A first; the header's own default would reverse them.
+    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     return table;
+}
+
+// A status colour tints the palette's window and text colours; no status is white.
+void PaintRow(QTableWidget* table, int row, const QColor* status)
+{
+    const QPalette palette = QApplication::palette();
+    const QBrush background(status ? MokStyle::ColorTaint(palette.color(QPalette::Window), *status, 0.6)
+                                   : QColor(Qt::white));
+    const QBrush text(status ? MokStyle::ColorTaint(palette.color(QPalette::WindowText), *status, 0.4)
+                             : QColor(Qt::black));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem* item = table->item(row, column)) {
+            item->setBackground(background);
+            item->setForeground(text);
+        }
+    }
+}
+
+void PaintTable(QTableWidget* table)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        PaintRow(table, row, nullptr);
 }
 
 QVBoxLayout* NewGroup(QVBoxLayout* parent, const QString& title)
@@ -126,6 +155,8 @@ void SimWidget::CreateLayout()
 
     QVBoxLayout* state = NewGroup(mpLayout, tr("System State"));
     mpStateTable = NewTable({tr("Generator"), tr("State")});
+    mpStateTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
     state->addWidget(mpStateTable);
     state->addSpacing(5);
     auto* modeRow = new QHBoxLayout;
@@ -221,6 +252,7 @@ void SimWidget::VariablePool(WspVariablePool* pVarPool)
     if (mpVarPool) {
         connect(mpVarPool, &WspPool::NotifyProperties, this, &SimWidget::NeedReset,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(mpVarPool, &WspVariablePool::MouseClick, this, &SimWidget::ReceiveMouseClick, Qt::UniqueConnection);
         connect(mpVarPool, &WspVariablePool::MouseDoubleClick, this, &SimWidget::ReceiveMouseDoubleClick,
                 Qt::UniqueConnection);
     }
@@ -272,6 +304,9 @@ void SimWidget::Reset()
     mExecutor.Reset(0);
     mExecutorConnections
         << connect(mpEnabledTable, &QTableWidget::activated, this, &SimWidget::EventActivated)
+        << connect(mpEnabledTable, &QTableWidget::clicked, this, qOverload<const QModelIndex&>(&SimWidget::EventClicked))
+        << connect(mpDisabledTable, &QTableWidget::clicked, this, qOverload<const QModelIndex&>(&SimWidget::EventClicked))
+        << connect(mpStateTable, &QTableWidget::clicked, this, &SimWidget::StateClicked)
         << connect(this, &SimWidget::ExecuteNotify, this, &SimWidget::Update, Qt::QueuedConnection);
     UpdateStates();
     UpdateEvents();
@@ -431,17 +466,26 @@ void SimWidget::Update()
     UpdateHighlite();
 }
 
+bool SimWidget::PrepareTable(QTableWidget* table, int rows)
+{
+    table->setSortingEnabled(false);
+    table->setRowCount(0);
+    table->setRowCount(rows);
+    return mpVarPool != nullptr;
+}
+
 void SimWidget::ShowStates(const orvane::ParallelExecutor::ParallelTimedState& states)
 {
-    mpStateTable->setRowCount(0);
     const int rows = std::min(int(states.State.size()), mExecutor.Size());
-    mpStateTable->setRowCount(rows);
+    if (!PrepareTable(mpStateTable, rows))
+        return;
     for (int i = 0; i < rows; ++i) {
         const orvane::Idx state = states.State.at(std::size_t(i));
         mpStateTable->setItem(i, 0, NewItem(ComponentName(i), i));
         mpStateTable->setItem(i, 1, NewItem(QString::fromStdString(ComponentGenerator(i)->SStr(state)), uint(state)));
     }
     mpStateTable->resizeColumnToContents(0);
+    mpStateTable->setSortingEnabled(true);
 }
 
 void SimWidget::ShowEvents(const orvane::EventSet& enabled, const orvane::EventSet& disabled)
@@ -452,11 +496,126 @@ void SimWidget::ShowEvents(const orvane::EventSet& enabled, const orvane::EventS
 
 void SimWidget::ShowEventTable(QTableWidget* table, const orvane::EventSet& events)
 {
-    table->setRowCount(0);
-    table->setRowCount(int(events.Size()));
+    if (!PrepareTable(table, int(events.Size())))
+        return;
     int row = 0;
     for (auto it = events.Begin(); it != events.End(); ++it, ++row)
         table->setItem(row, 0, NewItem(QString::fromStdString(events.Str(*it)), uint(*it)));
+    table->setSortingEnabled(true);
+}
+
+// Colours the events by their status in one component.
+void SimWidget::HighliteComponentEvents(const orvane::Executor& executor)
+{
+    if (!mpVarPool)
+        return;
+    const QColor enabled = MokStyle::Color(6);
+    const QColor disabled = MokStyle::Color(5);
+    const QColor absent = MokStyle::Color(8);
+    const orvane::EventSet enabledEvents = executor.EnabledEvents();
+    for (QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
+        table->clearSelection();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* item = table->item(row, 0);
+            if (!item)
+                continue;
+            const orvane::Idx event = item->data(Qt::UserRole).toUInt();
+            const QColor* status = enabledEvents.Exists(event)        ? &enabled
+                                   : executor.Alphabet().Exists(event) ? &disabled
+                                                                       : &absent;
+            PaintRow(table, row, status);
+        }
+    }
+    PaintTable(mpStateTable);
+}
+
+// Colours the components by one event's status in each.
+void SimWidget::HighliteEventComponents(orvane::Idx event)
+{
+    if (!mpVarPool)
+        return;
+    const QColor enabled = MokStyle::Color(6);
+    const QColor disabled = MokStyle::Color(5);
+    const QColor absent = MokStyle::Color(8);
+    mpStateTable->clearSelection();
+    for (int row = 0; row < mpStateTable->rowCount(); ++row) {
+        const QTableWidgetItem* item = mpStateTable->item(row, 0);
+        if (!item || !mpStateTable->item(row, 1))
+            continue;
+        const int component = item->data(Qt::UserRole).toInt();
+        if (component < 0 || component >= mExecutor.Size())
+            continue;
+        const orvane::Executor& executor = mExecutor.ExecutorAt(component);
+        const QColor* status = !executor.Alphabet().Exists(event) ? &absent
+                               : executor.IsEnabled(event)         ? &enabled
+                                                                   : &disabled;
+        PaintRow(mpStateTable, row, status);
+    }
+    PaintTable(mpEnabledTable);
+    PaintTable(mpDisabledTable);
+}
+
+void SimWidget::StateClicked(const QModelIndex& index)
+{
+    if (!index.isValid() || index.column() > 1)
+        return;
+    const QTableWidgetItem* item = mpStateTable->item(index.row(), 0);
+    if (!item || !mpStateTable->item(index.row(), 1))
+        return;
+    const int component = item->data(Qt::UserRole).toInt();
+    if (component < 0 || component >= mExecutor.Size())
+        return;
+    HighliteComponentEvents(mExecutor.ExecutorAt(component));
+    mpEnabledTable->clearSelection();
+    mpDisabledTable->clearSelection();
+}
+
+void SimWidget::EventClicked(const QModelIndex& index)
+{
+    const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+    for (const QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
+        if (index.model() != table->model() || !index.isValid())
+            continue;
+        if (const QTableWidgetItem* item = table->item(index.row(), index.column())) {
+            const std::string name = item->text().toStdString();
+            EventClicked(alphabet.Exists(name) ? alphabet.Index(name) : orvane::Idx(0));
+        }
+    }
+}
+
+void SimWidget::EventClicked(orvane::Idx fev)
+{
+    if (mExecutor.DisabledEvents().Exists(fev)) {
+        mpEnabledTable->clearSelection();
+        mpStateTable->clearSelection();
+    }
+    if (mExecutor.EnabledEvents().Exists(fev)) {
+        mpDisabledTable->clearSelection();
+        mpStateTable->clearSelection();
+    }
+    HighliteEventComponents(fev);
+}
+
+void SimWidget::ReceiveMouseClick(const QString&, const MokElement& elem)
+{
+    if (elem.Type() == MokElement::ETrans || elem.Type() == MokElement::EEvent)
+        EventClicked(elem.Event());
+}
+
+void SimWidget::StateContextMenu(const QPoint& pod)
+{
+    const QModelIndex index = mpStateTable->indexAt(pod);
+    if (!mpVarPool || !index.isValid() || index.column() > 1)
+        return;
+    const QTableWidgetItem* item = mpStateTable->item(index.row(), 0);
+    if (!item || !mpStateTable->item(index.row(), 1))
+        return;
+    WspVariable* variable = mpVarPool->At(item->text());
+    if (!variable)
+        return;
+    std::unique_ptr<QMenu> menu(variable->NewContextMenu());
+    if (menu)
+        menu->exec(mpStateTable->viewport()->mapToGlobal(pod));
 }
 
 void SimWidget::ShowStepTime(int step, orvane::tpTime::Type time)

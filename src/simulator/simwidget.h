@@ -99,6 +99,7 @@ public slots:
     orvane::SimConditionSet* Conditions() { return &mConditions; }
     void Conditions(const orvane::SimConditionSet& conditions) { mConditions = conditions; }
     bool Modified() const { return mModified; }
+    void ReceiveMouseClick(const QString& varname, const MokElement& elem);
     void ReceiveMouseDoubleClick(const QString& varname, const MokElement& elem);
     void ChildModified(bool changed);
 
@@ -108,10 +109,14 @@ signals:
     void TextMessage(const QString& message, int time);
 
 protected slots:
+    void StateClicked(const QModelIndex& index);
     void EventActivated(const QModelIndex& index);
+    void EventClicked(const QModelIndex& index);
+    void EventClicked(orvane::Idx fev);
     void NeedReset();
     void Update();
     void UpdateCtrls();
+    void StateContextMenu(const QPoint& pod);
 
 private:
     void CreateActions();
@@ -123,6 +128,10 @@ private:
     void ShowEvents(const orvane::EventSet& enabled, const orvane::EventSet& disabled);
     void UpdateEvents() { ShowEvents(mExecutor.EnabledEvents(), mExecutor.DisabledEvents()); }
     void ShowEventTable(QTableWidget* table, const orvane::EventSet& events);
+    // Empties the table for rows new rows; false without a pool, which leaves it empty.
+    bool PrepareTable(QTableWidget* table, int rows);
+    void HighliteComponentEvents(const orvane::Executor& executor);
+    void HighliteEventComponents(orvane::Idx event);
     void ShowStepTime(int step, orvane::tpTime::Type time);
     void UpdateStepTime() { ShowStepTime(mExecutor.CurrentStep(), mExecutor.CurrentTime()); }
     void ShowProposal(const orvane::ProposingExecutor::Proposal& proposal);

@@ -8,12 +8,14 @@
 #include "orvane/base/tokenwriter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFile>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include "../workspace/signalrecorder.h"
 
 #include <functional>
@@ -184,6 +186,80 @@ TEST_F(SimWidgetTest, UserExecutesOnlyEnabledEvents)
     EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
     mSim.ReceiveMouseDoubleClick("P1", MokElement::FromEvent(Event("b")));
     EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
+}
+
+// The tables: rows of components and events, coloured by a click on a component or an event.
+class SimTablesTest : public SimWidgetTest {
+protected:
+    void SetUp() override
+    {
+        SimWidgetTest::SetUp();
+        Animate(true, true);  // P1 (a b), P2 (c d), S (a c): a and c are enabled
+        const QList<QTableWidget*> tables = mSim.findChildren<QTableWidget*>();
+        ASSERT_EQ(tables.size(), 3);
+        mpStates = tables.at(0);
+        mpEnabled = tables.at(1);
+        mpDisabled = tables.at(2);
+    }
+
+    static QStringList Column(const QTableWidget* table, int column = 0)
+    {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            texts << table->item(row, column)->text();
+        return texts;
+    }
+    static int Row(const QTableWidget* table, const QString& text)
+    {
+        return Column(table).indexOf(text);
+    }
+    static QColor Background(const QTableWidget* table, const QString& text)
+    {
+        return table->item(Row(table, text), 0)->background().color();
+    }
+    static QColor Tint(int status)
+    {
+        return MokStyle::ColorTaint(QApplication::palette().color(QPalette::Window), MokStyle::Color(status), 0.6);
+    }
+
+    QTableWidget* mpStates = nullptr;
+    QTableWidget* mpEnabled = nullptr;
+    QTableWidget* mpDisabled = nullptr;
+};
+
+TEST_F(SimTablesTest, RowsShowComponentsAndEvents)
+{
+    EXPECT_EQ(Column(mpStates), (QStringList{"P1", "P2", "S"}));
+    EXPECT_EQ(Column(mpStates, 1), (QStringList{"P1_0", "P2_0", "S_0"}));
+    EXPECT_EQ(Column(mpEnabled), (QStringList{"a"}));
+    EXPECT_EQ(Column(mpDisabled), (QStringList{"b", "c", "d"}));
+    // A double click in the Enabled table executes the event.
+    emit mpEnabled->activated(mpEnabled->model()->index(0, 0));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    ProcessEvents();
+    EXPECT_EQ(Column(mpStates, 1), (QStringList{"P1_1", "P2_0", "S_1"}));
+}
+
+TEST_F(SimTablesTest, ClickColoursByStatus)
+{
+    // P2 enables c (which S blocks) and disables d; a and b are not its events.
+    emit mpStates->clicked(mpStates->model()->index(Row(mpStates, "P2"), 1));
+    EXPECT_EQ(Background(mpEnabled, "a"), Tint(8));
+    EXPECT_EQ(Background(mpDisabled, "b"), Tint(8));
+    EXPECT_EQ(Background(mpDisabled, "c"), Tint(6));
+    EXPECT_EQ(Background(mpDisabled, "d"), Tint(5));
+
+    // Clicking an event colours the components instead, and whitens the event tables.
+    emit mpDisabled->clicked(mpDisabled->model()->index(Row(mpDisabled, "c"), 0));
+    EXPECT_EQ(Background(mpStates, "P1"), Tint(8));
+    EXPECT_EQ(Background(mpStates, "P2"), Tint(6));
+    EXPECT_EQ(Background(mpStates, "S"), Tint(5));
+    EXPECT_EQ(Background(mpDisabled, "c"), QColor(Qt::white));
+
+    // So does a click on a transition in a variable's view.
+    mSim.ReceiveMouseClick("P1", MokElement::FromTrans(1, Event("a"), 2));
+    EXPECT_EQ(Background(mpStates, "P1"), Tint(6));
+    EXPECT_EQ(Background(mpStates, "P2"), Tint(8));
 }
 
 TEST(SimWidgetProposal, Texts)
