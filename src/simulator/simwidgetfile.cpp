@@ -22,10 +22,18 @@ const std::string kConditions = "Conditions";
 const std::string kSupervisor = "Supervisor";
 const std::string kPlant = "Plant";
 
-QString ErrorText(const orvane::Exception& exception)
+// The dialog that picks the device or the log file, opened on the file chosen before.
+MokFileRequest FileRequest(const QString& title, const QString& old, const QStringList& filters,
+                           const QString& suffix, const QString& key)
 {
-    const char* message = exception.MessageText();
-    return *message ? MokStyle::QStrFromStr(message) : QStringLiteral("token mismatch");
+    MokFileRequest request;
+    request.mTitle = title;
+    request.mDirectory = old;
+    request.mFilters = filters;
+    request.mDefaultSuffix = suffix;
+    request.mSettingsKey = key;
+    request.mAcceptLabel = QObject::tr("Accept");
+    return request;
 }
 
 } // namespace
@@ -117,7 +125,8 @@ void SimWidget::DevFile(const QString& name)
             mExecutor.Devicep(device.get());
             mpDevice = std::move(device);
         } catch (const orvane::Exception& exception) {
-            emit TextMessage(tr("Cannot load device file %1: %2").arg(name, ErrorText(exception)), 5000);
+            emit TextMessage(tr("Cannot load device file %1: %2").arg(name, MokStyle::QStrFromStr(exception.MessageText())),
+                             5000);
         }
     }
     mpDeviceAction->setChecked(mpDevice != nullptr);
@@ -130,14 +139,10 @@ void SimWidget::UserDevFile(bool on)
     DevFile(QString());
     if (!on)
         return;
-    MokFileRequest request;
-    request.mTitle = tr("Choose Device Configuration File");
-    request.mDirectory = old;
-    request.mFilters = QStringList{tr("Orvane Device Files (*.dev)"), tr("Other Orvane Files (*.otx)"),
-                                   tr("Any File (*.*)")};
-    request.mDefaultSuffix = QStringLiteral("dev");
-    request.mSettingsKey = QStringLiteral("devFileDialog");
-    request.mAcceptLabel = tr("Accept");
+    MokFileRequest request = FileRequest(
+        tr("Choose Device Configuration File"), old,
+        {tr("Orvane Device Files (*.dev)"), tr("Other Orvane Files (*.otx)"), tr("Any File (*.*)")},
+        QStringLiteral("dev"), QStringLiteral("devFileDialog"));
     request.mConfirmOverwrite = false;
     DevFile(MokPrompt::OpenFileName(request));
 }
@@ -152,8 +157,7 @@ void SimWidget::LogFile(const QString& name)
             mExecutor.LogOpen(MokStyle::LfnFromQStr(name), 15, std::ios::out | std::ios::trunc);
         } catch (const orvane::Exception& exception) {
             mLogFile.clear();
-            MokPrompt::Warning(QStringLiteral("Kelnora"), tr("Cannot open log file %1").arg(name),
-                               QStringLiteral("libORVANE Error: ") + ErrorText(exception));
+            WarnFileError(name, true, exception);
         }
     }
     mpLogFileAction->setChecked(!mLogFile.isEmpty());
@@ -166,12 +170,7 @@ void SimWidget::UserLogFile(bool on)
     LogFile(QString());
     if (!on)
         return;
-    MokFileRequest request;
-    request.mTitle = tr("Choose Logfile");
-    request.mDirectory = old;
-    request.mFilters = QStringList{tr("Orvane Logfiles (*.log)"), tr("Any File (*.*)")};
-    request.mDefaultSuffix = QStringLiteral("log");
-    request.mSettingsKey = QStringLiteral("logFileDialog");
-    request.mAcceptLabel = tr("Accept");
-    LogFile(MokPrompt::SaveFileName(request));
+    LogFile(MokPrompt::SaveFileName(FileRequest(tr("Choose Logfile"), old,
+                                                {tr("Orvane Logfiles (*.log)"), tr("Any File (*.*)")},
+                                                QStringLiteral("log"), QStringLiteral("logFileDialog"))));
 }

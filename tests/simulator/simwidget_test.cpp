@@ -409,4 +409,67 @@ TEST_F(SimSectionTest, NoPoolWritesNothingAndClearResets)
     EXPECT_EQ(mSim.Executor().Size(), 0);
 }
 
+TEST_F(SimWidgetTest, DeviceFileLoadsWithoutStartingAndFailuresLeaveNone)
+{
+    const QString dir = QDir(TestTempDir()).absolutePath();
+    QFile dev(dir + "/belt.dev");
+    ASSERT_TRUE(dev.open(QIODevice::WriteOnly));
+    dev.write("<SimulatedDevice name=\"belt\"> <Inputs> a </Inputs> <Outputs> b </Outputs> </SimulatedDevice>");
+    dev.close();
+    mSim.DevFile(dev.fileName());
+    ASSERT_NE(mSim.Device(), nullptr);
+    EXPECT_EQ(mSim.Executor().Devicep(), mSim.Device());
+    EXPECT_EQ(mSim.Device()->Status(), 0);
+
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    QFile(dir + "/empty.dev").open(QIODevice::WriteOnly);
+    for (const QString& bad : {dir + "/empty.dev", dir + "/missing.dev"}) {
+        mSim.DevFile(bad);
+        EXPECT_EQ(mSim.Device(), nullptr);
+        EXPECT_EQ(mSim.Executor().Devicep(), nullptr);
+        EXPECT_EQ(mSim.DevFile(), bad);  // written again with the project
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.at(0).at(0).toString().startsWith("Cannot load device file")) << messages.at(0).at(0).toString().toStdString();
+
+    // The user's dialog: cancelling or unchecking leaves no device.
+    ScriptedPrompt prompt;
+    prompt.mFiles << QStringList{dev.fileName()};
+    mSim.UserDevFile(true);
+    EXPECT_NE(mSim.Device(), nullptr);
+    EXPECT_EQ(prompt.mRequests.last().mSettingsKey, "devFileDialog");
+    EXPECT_EQ(prompt.mRequests.last().mDirectory, dir + "/missing.dev");
+    mSim.UserDevFile(true);
+    EXPECT_EQ(prompt.mRequests.last().mDirectory, dev.fileName());
+    EXPECT_EQ(mSim.Device(), nullptr);
+    EXPECT_TRUE(mSim.DevFile().isEmpty());
+}
+
+TEST_F(SimWidgetTest, LogFileIsEmptiedAndAnUnopenableOneIsReported)
+{
+    const QString log = TestTempDir() + "/run.log";
+    QFile old(log);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    ScriptedPrompt prompt;
+    prompt.mFiles << QStringList{log};
+    mSim.UserLogFile(true);
+    EXPECT_EQ(mSim.LogFile(), log);
+    EXPECT_TRUE(mSim.Executor().LogOpened());
+    EXPECT_TRUE(prompt.mRequests.last().mConfirmOverwrite);
+    EXPECT_EQ(prompt.mRequests.last().mSettingsKey, "logFileDialog");
+    QFile emptied(log);
+    ASSERT_TRUE(emptied.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(emptied.readAll().contains("old contents"));
+    mSim.UserLogFile(false);
+    EXPECT_FALSE(mSim.Executor().LogOpened());
+
+    mSim.LogFile(TestTempDir() + "/no/such/dir/run.log");
+    EXPECT_TRUE(mSim.LogFile().isEmpty());
+    EXPECT_FALSE(mSim.Executor().LogOpened());
+    ASSERT_EQ(prompt.mMessages.size(), 1);
+    EXPECT_TRUE(prompt.mMessages.first().mText.startsWith("Cannot write file")) << prompt.mMessages.first().mText.toStdString();
+}
+
 } // namespace
