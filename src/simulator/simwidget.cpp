@@ -76,6 +76,14 @@ void PaintTable(QTableWidget* table)
         PaintRow(table, row, nullptr);
 }
 
+QHBoxLayout* NewRow(int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
 QVBoxLayout* NewGroup(QVBoxLayout* parent, const QString& title)
 {
     auto* group = new QGroupBox(title);
@@ -159,8 +167,7 @@ void SimWidget::CreateLayout()
     connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
     state->addWidget(mpStateTable);
     state->addSpacing(5);
-    auto* modeRow = new QHBoxLayout;
-    modeRow->setSpacing(10);
+    auto* modeRow = NewRow(10);
     mpModeCombo = new QComboBox;
     mpModeCombo->addItems({tr("Step No."), tr("Time Units")});
     mpModeCombo->setCurrentIndex(mStepMode ? 0 : 1);
@@ -174,17 +181,14 @@ void SimWidget::CreateLayout()
 
     mpLayout->addSpacing(10);
     QVBoxLayout* execute = NewGroup(mpLayout, tr("Execute Transition/Time"));
-    auto* tables = new QHBoxLayout;
-    tables->setContentsMargins(0, 0, 0, 0);
-    tables->setSpacing(0);
+    auto* tables = NewRow(0);
     mpEnabledTable = NewTable({tr("Enabled")});
     mpDisabledTable = NewTable({tr("Disabled")});
     tables->addWidget(mpEnabledTable);
     tables->addWidget(mpDisabledTable);
     execute->addLayout(tables);
     execute->addSpacing(5);
-    auto* runRow = new QHBoxLayout;
-    runRow->setSpacing(0);
+    auto* runRow = NewRow(0);
     mpExecButton = new QPushButton(mStepMode ? tr("Exec. Steps") : tr("Exec. Time"));
     // Runs go to the background once the run thread exists; until then the button and
     // the fields only keep their values.
@@ -207,8 +211,7 @@ void SimWidget::CreateLayout()
     runRow->addWidget(mpStepsEdit);
     execute->addLayout(runRow);
     execute->addSpacing(5);
-    auto* proposalRow = new QHBoxLayout;
-    proposalRow->setSpacing(0);
+    auto* proposalRow = NewRow(0);
     mpPropButton = new QPushButton(tr("Exec. Prop."));
     connect(mpPropButton, &QPushButton::pressed, this, [this] { Step(); });
     mpProposalDisplay = new QLineEdit;
@@ -221,9 +224,7 @@ void SimWidget::CreateLayout()
 
     mpLayout->addSpacing(10);
     QVBoxLayout* controls = NewGroup(mpLayout, tr("Controls"));
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(10);
+    auto* buttons = NewRow(10);
     mpInitButton = new QPushButton(tr("Init."));
     connect(mpInitButton, &QPushButton::pressed, mpInitAction, &QAction::trigger);
     mpStepButton = new QPushButton(tr("Step"));
