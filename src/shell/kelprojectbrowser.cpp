@@ -7,6 +7,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
+#include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "mokrel/mokprompt.h"
@@ -41,8 +42,13 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
+    mpSimWidget = new SimWidget;
+    mpSimulatorPage = NewPage(mpSimWidget);
+    mpSimWidget->VariablePool(mpVariablePool);
+    connect(mpSimWidget, &SimWidget::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
+    mpTabs->addTab(mpSimulatorPage, QStringLiteral("Animation"));
     setCentralWidget(mpTabs);
     mpProject = new KelProjectController(this);
     connect(this, &KelProjectBrowser::NotifyModified, this, &QWidget::setWindowModified);
@@ -53,6 +59,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     connect(mpFunctionPool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     statusBar();
+    connect(mpSimWidget, &SimWidget::TextMessage, this,
+            qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (!restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray()))
         FitToScreen();
@@ -69,6 +77,8 @@ KelProjectBrowser::~KelProjectBrowser()
     disconnect(mpFunctionPool, nullptr, this, nullptr);
     delete mpFunctionPool;
     delete mpVariablePoolBrowser;
+    // The simulator highlights in the pool's variables: it goes before the pool.
+    delete mpSimulatorPage;
     disconnect(mpVariablePool, nullptr, this, nullptr);
     delete mpVariablePool;
     delete mpExtensionManager;
@@ -108,6 +118,8 @@ void KelProjectBrowser::Modified(bool on)
     }
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
+    // Else the simulator's next edit would not mark the project again.
+    mpSimWidget->Modified(false);
 }
 
 void KelProjectBrowser::ChildModified(bool changed)
@@ -127,6 +139,12 @@ void KelProjectBrowser::LuaReset()
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)
 {
     statusBar()->showMessage(message, time);
+}
+
+void KelProjectBrowser::ShowSimulator(bool on)
+{
+    if (on)
+        mpTabs->setCurrentWidget(mpSimulatorPage);
 }
 
 void KelProjectBrowser::ShowVariables(bool on)

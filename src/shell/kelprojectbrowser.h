@@ -7,6 +7,7 @@ class KelMenuFactory;
 class KelProjectController;
 class QMenu;
 class QTabWidget;
+class SimWidget;
 class WspConsole;
 class WspExtensionManager;
 class WspFunctionPool;
@@ -37,6 +38,7 @@ public:
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
+    SimWidget* Simulator() const { return mpSimWidget; }
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -60,6 +62,7 @@ public slots:
     void OpenRecentFile();
     void LoadProject(const QString& fileName);
     int SaveProject(const QString& fileName);
+    void ShowSimulator(bool on = true);
     void ShowVariables(bool on = true);
     void ShowVariable(const QString& name, bool on = true);
     void ShowFunction(const QString& name, bool on = true);
@@ -129,6 +132,8 @@ private:
     WspFunctionPool* mpFunctionPool = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
+    SimWidget* mpSimWidget = nullptr;
+    QWidget* mpSimulatorPage = nullptr;
     KelProjectController* mpProject = nullptr;
     KelMenuFactory* mpMenus = nullptr;
     bool mModified = false;

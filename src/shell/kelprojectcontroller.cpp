@@ -2,6 +2,7 @@
 #include "kelprojectbrowser.h"
 
 #include "lua/wspfunctionpool.h"
+#include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
@@ -102,6 +103,15 @@ void KelProjectController::CreateSections()
         kept.mAlways = windowState;
         mProjectFile.Add(kept);
     }
+
+    // The simulator takes over its placeholder, in its place.
+    SimWidget* simulator = mpBrowser->Simulator();
+    KelProjectSection simulatorSection;
+    simulatorSection.mLabel = QStringLiteral("Simulator");
+    simulatorSection.mClear = [simulator] { simulator->Clear(); };
+    simulatorSection.mRead = [simulator](orvane::TokenReader& reader) { simulator->Read(reader); };
+    simulatorSection.mWrite = [simulator](orvane::TokenWriter& writer) { simulator->Write(writer); };
+    mProjectFile.Add(simulatorSection);
 }
 
 QString KelProjectController::ProjectBaseName() const

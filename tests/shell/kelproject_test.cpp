@@ -8,6 +8,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
+#include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
@@ -197,6 +198,39 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     console->Execute("Sum(20, 22)");
     EXPECT_TRUE(console->Transcript().contains("machines: 2")) << qPrintable(console->Transcript());
     EXPECT_TRUE(console->Transcript().endsWith("42")) << qPrintable(console->Transcript());
+}
+
+// The simulator's settings travel with the project; its edits mark the project modified.
+TEST_F(KelProjectTest, SimulatorSettingsReadBack)
+{
+    BuildSmallFactory(mpBrowser->VariablePool());
+    SimWidget* sim = mpBrowser->Simulator();
+    sim->AnimatePlantAction()->setChecked(true);
+    sim->Reset();
+    orvane::SimEventAttribute urgent;
+    urgent.SetPriority(7);
+    orvane::SimEventAttribute lower;
+    lower.SetPriority(3);
+    sim->EventAttribute("alpha_1", lower);
+    EXPECT_TRUE(mpBrowser->Modified());
+    // A project whose flag was cleared without saving is marked again by the next edit.
+    mpBrowser->Modified(false);
+    sim->EventAttribute("alpha_2", urgent);
+    EXPECT_TRUE(mpBrowser->Modified());
+    const QString file = mDir + "/sim.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(file), 1);
+
+    auto browser = NewBrowser();
+    browser->LoadProject(file);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_FALSE(browser->Modified());
+    SimWidget* read = browser->Simulator();
+    EXPECT_TRUE(read->AnimatePlantAction()->isChecked());
+    EXPECT_FALSE(read->AnimateSupervisorAction()->isChecked());
+    EXPECT_EQ(read->EventAttribute("alpha_2").PriorityLevel(), 7);
+    read->Step(0);
+    EXPECT_EQ(read->ComponentNames(), (QStringList{"Machine1", "Machine2"}));
+    EXPECT_EQ(read->ProposalText(), "alpha_2");
 }
 
 TEST_F(KelProjectTest, PersistentAndLinkedVariablesReadBack)
@@ -444,7 +478,7 @@ TEST_F(KelProjectTest, ResetInstallsWorkspaceThenFunctionsAndNewClearsThem)
 
 // Hand-written project files: an empty "File" string links nothing, a variable named with a
 // Lua keyword loads (only its accessor is missing), and sections of components that do not
-// exist yet come back unchanged.
+// exist yet (the script, the window state) come back unchanged.
 TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
 {
     const QString file = mDir + "/hand.pro";
@@ -457,7 +491,6 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
                   "<Variable> \"end\" \"Integer\" <Value> <Integer> 7 </Integer> </Value> </Variable>\n"
                   "</VariablePool>\n"
                   "<Script> <Operation> \"Parallel\" 1 </Operation> </Script>\n"
-                  "<Simulator> <Conditions> </Conditions> </Simulator>\n"
                   "<GuiState> +Trace+ +Statistics+ </GuiState>\n"
                   "</Project>\n");
     }
@@ -475,7 +508,6 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
     // Bare words are written without quotes.
     EXPECT_TRUE(text.contains("<Variable> end Integer")) << text.constData();
     for (const char* kept : {"<Script> <Operation> Parallel 1 </Operation> </Script>",
-                             "<Simulator> <Conditions> </Conditions> </Simulator>",
                              "<GuiState> +Trace+ +Statistics+ </GuiState>"})
         EXPECT_TRUE(text.contains(kept)) << kept << "\n" << text.constData();
 }

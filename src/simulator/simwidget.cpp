@@ -1,0 +1,703 @@
+#include "simwidget.h"
+
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+
+#include "mokrel/mokstyle.h"
+#include "mokrel/moksymboledit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Negative durations never reach the texts: they show as blocking.
+QString TimeText(orvane::tpTime::Type time)
+{
+    return time == orvane::tpTime::Max ? QStringLiteral("inf") : QString::number(time);
+}
+
+QTableWidgetItem* NewItem(const QString& text, const QVariant& data)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setData(Qt::UserRole, data);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled);
+    return item;
+}
+
+QTableWidget* NewTable(const QStringList& headers)
+{
+    auto* table = new QTableWidget(0, headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->setShowGrid(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    // Sorted tables list by name, A first; the header's own default would reverse them.
+    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    return table;
+}
+
+// A status colour tints the palette's window and text colours; no status is white.
+void PaintRow(QTableWidget* table, int row, const QColor* status)
+{
+    const QPalette palette = QApplication::palette();
+    const QBrush background(status ? MokStyle::ColorTaint(palette.color(QPalette::Window), *status, 0.6)
+                                   : QColor(Qt::white));
+    const QBrush text(status ? MokStyle::ColorTaint(palette.color(QPalette::WindowText), *status, 0.4)
+                             : QColor(Qt::black));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem* item = table->item(row, column)) {
+            item->setBackground(background);
+            item->setForeground(text);
+        }
+    }
+}
+
+void PaintTable(QTableWidget* table)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        PaintRow(table, row, nullptr);
+}
+
+QHBoxLayout* NewRow(int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QVBoxLayout* NewGroup(QVBoxLayout* parent, const QString& title)
+{
+    auto* group = new QGroupBox(title);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    parent->addWidget(group);
+    return layout;
+}
+
+} // namespace
+
+SimWidget::SimWidget(QWidget* parent) : QWidget(parent)
+{
+    mSimEvents.Name("SimEvents");
+    mConditions.Name("Conditions");
+    mpEventCompleter = new MokSymbolCompleter(this);
+    CreateActions();
+    CreateLayout();
+    VariablePool(nullptr);
+    DevFile(QString());
+    LogFile(QString());
+    setMinimumWidth(200);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    mRunning = false;
+    mNeedReset = true;
+}
+
+SimWidget::~SimWidget()
+{
+    DevFile(QString());
+}
+
+void SimWidget::CreateActions()
+{
+    auto newAction = [this](const QString& text, const QString& tip, const QKeySequence& shortcut = {}) {
+        auto* action = new QAction(text, this);
+        action->setStatusTip(tip);
+        action->setShortcut(shortcut);
+        return action;
+    };
+    mpInitAction = newAction(tr("&Init"), tr("reset to initial states"), QKeySequence(tr("Ctrl+I")));
+    connect(mpInitAction, &QAction::triggered, this, &SimWidget::Reset);
+    mpStepAction = newAction(tr("&Step"), tr("execute transitions"), QKeySequence(tr("Ctrl+N")));
+    connect(mpStepAction, &QAction::triggered, this, [this] { Step(); });
+    mpRevertAction = newAction(tr("&Revert"), tr("revert last transitions"), QKeySequence(tr("Ctrl+Shift+N")));
+    connect(mpRevertAction, &QAction::triggered, this, [this] { Back(); });
+    mpStopAction = newAction(tr("Stop"), tr("stop animation"));
+    connect(mpStopAction, &QAction::triggered, this, &SimWidget::Quit);
+    mpAnimateSupervisorAction = newAction(tr("Animate Supervisor"), tr("animate supervisor models"));
+    mpAnimateSupervisorAction->setCheckable(true);
+    connect(mpAnimateSupervisorAction, &QAction::triggered, this, &SimWidget::Reset);
+    mpAnimatePlantAction = newAction(tr("Animate Plant"), tr("animate plant models"));
+    mpAnimatePlantAction->setCheckable(true);
+    connect(mpAnimatePlantAction, &QAction::triggered, this, &SimWidget::Reset);
+    mpLogFileAction = newAction(tr("Log File..."), tr("set file for logging"));
+    mpLogFileAction->setCheckable(true);
+    connect(mpLogFileAction, &QAction::triggered, this, qOverload<bool>(&SimWidget::UserLogFile));
+    mpDeviceAction = newAction(tr("IO Device ..."), tr("configure device from file"));
+    mpDeviceAction->setCheckable(true);
+    connect(mpDeviceAction, &QAction::triggered, this, qOverload<bool>(&SimWidget::UserDevFile));
+
+    mpConfigureMenu = new QMenu(tr("Configure"), this);
+    mpConfigureMenu->addAction(mpAnimatePlantAction);
+    mpConfigureMenu->addAction(mpAnimateSupervisorAction);
+    mpConfigureMenu->addSeparator();
+    mpConfigureMenu->addAction(mpLogFileAction);
+    mpConfigureMenu->addAction(mpDeviceAction);
+    addActions(mpConfigureMenu->actions());
+}
+
+void SimWidget::CreateLayout()
+{
+    mpLayout = new QVBoxLayout(this);
+    mpLayout->setSpacing(0);
+    mpLayout->setContentsMargins(2, 2, 2, 2);
+
+    QVBoxLayout* state = NewGroup(mpLayout, tr("System State"));
+    mpStateTable = NewTable({tr("Generator"), tr("State")});
+    mpStateTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
+    state->addWidget(mpStateTable);
+    state->addSpacing(5);
+    auto* modeRow = NewRow(10);
+    mpModeCombo = new QComboBox;
+    mpModeCombo->addItems({tr("Step No."), tr("Time Units")});
+    mpModeCombo->setCurrentIndex(mStepMode ? 0 : 1);
+    connect(mpModeCombo, qOverload<int>(&QComboBox::activated), this, &SimWidget::ApplyMode);
+    mpStepTimeDisplay = new QLineEdit(QStringLiteral("0"));
+    mpStepTimeDisplay->setReadOnly(true);
+    mpStepTimeDisplay->setAlignment(Qt::AlignRight);
+    modeRow->addWidget(mpModeCombo);
+    modeRow->addWidget(mpStepTimeDisplay);
+    state->addLayout(modeRow);
+
+    mpLayout->addSpacing(10);
+    QVBoxLayout* execute = NewGroup(mpLayout, tr("Execute Transition/Time"));
+    auto* tables = NewRow(0);
+    mpEnabledTable = NewTable({tr("Enabled")});
+    mpDisabledTable = NewTable({tr("Disabled")});
+    tables->addWidget(mpEnabledTable);
+    tables->addWidget(mpDisabledTable);
+    execute->addLayout(tables);
+    execute->addSpacing(5);
+    auto* runRow = NewRow(0);
+    mpExecButton = new QPushButton(mStepMode ? tr("Exec. Steps") : tr("Exec. Time"));
+    // Runs go to the background once the run thread exists; until then the button and
+    // the fields only keep their values.
+    mpExecButton->setEnabled(false);
+    mpTimeEdit = new QLineEdit(QStringLiteral("%1").arg(mDuration));
+    mpTimeEdit->setAlignment(Qt::AlignRight);
+    auto* timeValidator = new QDoubleValidator(0.0, 1000000.0, 2, mpTimeEdit);
+    timeValidator->setNotation(QDoubleValidator::StandardNotation);
+    mpTimeEdit->setValidator(timeValidator);
+    mpTimeEdit->setVisible(!mStepMode);
+    connect(mpTimeEdit, &QLineEdit::textEdited, this, &SimWidget::UpdateCtrls);
+    mpStepsEdit = new QLineEdit(QStringLiteral("%1").arg(mSteps));
+    mpStepsEdit->setAlignment(Qt::AlignRight);
+    mpStepsEdit->setValidator(new QIntValidator(0, 1000000, mpStepsEdit));
+    mpStepsEdit->setVisible(mStepMode);
+    connect(mpStepsEdit, &QLineEdit::textEdited, this, &SimWidget::UpdateCtrls);
+    runRow->addWidget(mpExecButton);
+    runRow->addSpacing(10);
+    runRow->addWidget(mpTimeEdit);
+    runRow->addWidget(mpStepsEdit);
+    execute->addLayout(runRow);
+    execute->addSpacing(5);
+    auto* proposalRow = NewRow(0);
+    mpPropButton = new QPushButton(tr("Exec. Prop."));
+    connect(mpPropButton, &QPushButton::pressed, this, [this] { Step(); });
+    mpProposalDisplay = new QLineEdit;
+    mpProposalDisplay->setReadOnly(true);
+    mpProposalDisplay->setAlignment(Qt::AlignRight);
+    proposalRow->addWidget(mpPropButton);
+    proposalRow->addSpacing(10);
+    proposalRow->addWidget(mpProposalDisplay);
+    execute->addLayout(proposalRow);
+
+    mpLayout->addSpacing(10);
+    QVBoxLayout* controls = NewGroup(mpLayout, tr("Controls"));
+    auto* buttons = NewRow(10);
+    mpInitButton = new QPushButton(tr("Init."));
+    connect(mpInitButton, &QPushButton::pressed, mpInitAction, &QAction::trigger);
+    mpStepButton = new QPushButton(tr("Step"));
+    connect(mpStepButton, &QPushButton::pressed, mpStepAction, &QAction::trigger);
+    mpRevertButton = new QPushButton(tr("Revert"));
+    connect(mpRevertButton, &QPushButton::pressed, mpRevertAction, &QAction::trigger);
+    mpConfigureButton = new QPushButton(tr("Configure"));
+    mpConfigureButton->setMenu(mpConfigureMenu);
+    buttons->addWidget(mpInitButton);
+    buttons->addWidget(mpStepButton);
+    buttons->addWidget(mpRevertButton);
+    buttons->addStretch(10);
+    buttons->addWidget(mpConfigureButton);
+    controls->addLayout(buttons);
+}
+
+// The pool
+
+void SimWidget::VariablePool(WspVariablePool* pVarPool)
+{
+    if (mpVarPool) {
+        Quit();
+        disconnect(mpVarPool, nullptr, this, nullptr);
+    }
+    mpVarPool = pVarPool;
+    if (mpVarPool) {
+        connect(mpVarPool, &WspPool::NotifyProperties, this, &SimWidget::NeedReset,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(mpVarPool, &WspVariablePool::MouseClick, this, &SimWidget::ReceiveMouseClick, Qt::UniqueConnection);
+        connect(mpVarPool, &WspVariablePool::MouseDoubleClick, this, &SimWidget::ReceiveMouseDoubleClick,
+                Qt::UniqueConnection);
+    }
+    Reset();
+}
+
+bool SimWidget::Animated(const WspVariable* variable) const
+{
+    const bool supervisor = mpAnimateSupervisorAction->isChecked();
+    const bool plant = mpAnimatePlantAction->isChecked();
+    if (!supervisor && !plant)
+        return true;
+    return (supervisor && variable->Supervisor()) || (plant && variable->Plant());
+}
+
+// Building and stopping the executor
+
+void SimWidget::Reset()
+{
+    Quit();
+    mNeedReset = false;
+    mRunning = false;
+    if (!mpVarPool)
+        return;
+    for (WspItem* item : mpVarPool->Items()) {
+        auto* variable = qobject_cast<WspVariable*>(item);
+        if (!variable || !Animated(variable))
+            continue;
+        auto* generator = dynamic_cast<const orvane::vGenerator*>(variable->OrvaneObject());
+        if (!generator)
+            continue;
+        // A generator the executor refuses stays out, and so does its name, so that the
+        // names keep matching the components.
+        try {
+            mExecutor.Insert(orvane::TimedGenerator(*generator));
+            mComponentNames.append(variable->Name());
+        } catch (const orvane::Exception&) {
+        }
+    }
+    mExecutor.Reset(0);
+    mExecutor.TraceClear(1000);
+    const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+    for (auto it = alphabet.Begin(); it != alphabet.End(); ++it)
+        mEventNames.append(QString::fromStdString(alphabet.Str(*it)));
+    mExecutor.Alphabet(mSimEvents);
+    mExecutor.Reset(0);
+    mSimEvents.InsertSet(mExecutor.Alphabet());
+    mExecutor.Conditions(mConditions);
+    mExecutor.Reset(0);
+    mExecutorConnections
+        << connect(mpEnabledTable, &QTableWidget::activated, this, &SimWidget::EventActivated)
+        << connect(mpEnabledTable, &QTableWidget::clicked, this, qOverload<const QModelIndex&>(&SimWidget::EventClicked))
+        << connect(mpDisabledTable, &QTableWidget::clicked, this, qOverload<const QModelIndex&>(&SimWidget::EventClicked))
+        << connect(mpStateTable, &QTableWidget::clicked, this, &SimWidget::StateClicked)
+        << connect(this, &SimWidget::ExecuteNotify, this, &SimWidget::Update, Qt::QueuedConnection);
+    UpdateStates();
+    UpdateEvents();
+    UpdateProposal();
+    UpdateHighlite();
+    mpEventCompleter->SymbolWorld(mSimEvents);
+    Update();
+}
+
+void SimWidget::Quit()
+{
+    mRunning = false;
+    mExecutor.Reset(0);
+    for (const QMetaObject::Connection& connection : qAsConst(mExecutorConnections))
+        disconnect(connection);
+    mExecutorConnections.clear();
+    mExecutor.Clear();
+    mExecutor.Reset(0);
+    mEventNames.clear();
+    mComponentNames.clear();
+    UpdateStates();
+    UpdateEvents();
+    UpdateProposal();
+}
+
+// Executing
+
+void SimWidget::ExecuteTime(orvane::tpTime::Type duration, bool silent)
+{
+    if (!mExecutor.EnabledTime().In(duration))
+        return;
+    mExecutor.ExecuteTime(duration);
+    if (!silent)
+        emit ExecuteNotify();
+}
+
+void SimWidget::ExecuteEvent(orvane::Idx fevent, bool silent)
+{
+    if (!mExecutor.EnabledEvents().Exists(fevent))
+        return;
+    mExecutor.ExecuteEvent(fevent);
+    if (!silent)
+        emit ExecuteNotify();
+}
+
+void SimWidget::ExecuteEvent(const std::string& evname, bool silent)
+{
+    const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+    ExecuteEvent(alphabet.Exists(evname) ? alphabet.Index(evname) : orvane::Idx(0), silent);
+}
+
+void SimWidget::Step(int steps)
+{
+    emit TextMessage(tr("Simulation ..."), 0);
+    if (mNeedReset)
+        Reset();
+    for (int i = 0; i < steps; ++i) {
+        const orvane::ProposingExecutor::Proposal proposal = mExecutor.ProposeNextTransition();
+        ExecuteTime(proposal.second, true);
+        ExecuteEvent(proposal.first, true);
+    }
+    emit ExecuteNotify();
+    emit TextMessage(tr("Simulation: done"), 5000);
+}
+
+void SimWidget::Back(int steps)
+{
+    if (mNeedReset) {
+        Reset();
+        return;
+    }
+    const int target = steps >= 0 ? steps : mExecutor.CurrentStep() + steps;
+    if (target < 0)
+        return;
+    if (mExecutor.RevertToStep(target))
+        emit ExecuteNotify();
+}
+
+void SimWidget::EventActivated(const QModelIndex& index)
+{
+    const QTableWidgetItem* item = mpEnabledTable->item(index.row(), index.column());
+    if (!index.isValid() || !item)
+        return;
+    ExecuteTime(0, false);
+    ExecuteEvent(item->text().toStdString(), false);
+}
+
+void SimWidget::ReceiveMouseDoubleClick(const QString&, const MokElement& elem)
+{
+    if (elem.Type() == MokElement::ETrans)
+        ExecuteEvent(elem.Event(), false);
+}
+
+// Event attributes and components
+
+void SimWidget::EventAttribute(const std::string& ev, const orvane::SimEventAttribute& sattr)
+{
+    if (!mSimEvents.Exists(ev))
+        return;
+    mSimEvents.Attribute(mSimEvents.Index(ev), sattr);
+    Modified(true);
+}
+
+orvane::SimEventAttribute SimWidget::EventAttribute(const std::string& ev) const
+{
+    if (!mSimEvents.Exists(ev))
+        return orvane::SimEventAttribute();
+    return mSimEvents.Attribute(mSimEvents.Index(ev));
+}
+
+const QString& SimWidget::ComponentName(int i) const
+{
+    static const QString none;
+    return i >= 0 && i < mComponentNames.size() ? mComponentNames.at(i) : none;
+}
+
+const orvane::vGenerator* SimWidget::ComponentGenerator(int i) const
+{
+    return mExecutor.ComponentGenerator(i);
+}
+
+const orvane::EventSet* SimWidget::ComponentAlphabet(int i) const
+{
+    return mExecutor.ComponentAlphabet(i);
+}
+
+// Modified flag
+
+void SimWidget::Modified(bool ch)
+{
+    mNeedReset = true;
+    if (ch == mModified)
+        return;
+    mModified = ch;
+    emit NotifyModified(ch);
+}
+
+void SimWidget::ChildModified(bool changed)
+{
+    if (changed)
+        Modified(true);
+}
+
+void SimWidget::NeedReset()
+{
+    mNeedReset = true;
+}
+
+// Views
+
+void SimWidget::Update()
+{
+    UpdateStates();
+    UpdateEvents();
+    UpdateStepTime();
+    UpdateProposal();
+    UpdateHighlite();
+}
+
+bool SimWidget::PrepareTable(QTableWidget* table, int rows)
+{
+    table->setSortingEnabled(false);
+    table->setRowCount(0);
+    table->setRowCount(rows);
+    return mpVarPool != nullptr;
+}
+
+void SimWidget::ShowStates(const orvane::ParallelExecutor::ParallelTimedState& states)
+{
+    const int rows = std::min(int(states.State.size()), mExecutor.Size());
+    if (!PrepareTable(mpStateTable, rows))
+        return;
+    for (int i = 0; i < rows; ++i) {
+        const orvane::Idx state = states.State.at(std::size_t(i));
+        mpStateTable->setItem(i, 0, NewItem(ComponentName(i), i));
+        mpStateTable->setItem(i, 1, NewItem(QString::fromStdString(ComponentGenerator(i)->SStr(state)), uint(state)));
+    }
+    mpStateTable->resizeColumnToContents(0);
+    mpStateTable->setSortingEnabled(true);
+}
+
+void SimWidget::ShowEvents(const orvane::EventSet& enabled, const orvane::EventSet& disabled)
+{
+    ShowEventTable(mpEnabledTable, enabled);
+    ShowEventTable(mpDisabledTable, disabled);
+}
+
+void SimWidget::ShowEventTable(QTableWidget* table, const orvane::EventSet& events)
+{
+    if (!PrepareTable(table, int(events.Size())))
+        return;
+    int row = 0;
+    for (auto it = events.Begin(); it != events.End(); ++it, ++row)
+        table->setItem(row, 0, NewItem(QString::fromStdString(events.Str(*it)), uint(*it)));
+    table->setSortingEnabled(true);
+}
+
+// Colours the events by their status in one component.
+void SimWidget::HighliteComponentEvents(const orvane::Executor& executor)
+{
+    if (!mpVarPool)
+        return;
+    const QColor enabled = MokStyle::Color(6);
+    const QColor disabled = MokStyle::Color(5);
+    const QColor absent = MokStyle::Color(8);
+    const orvane::EventSet enabledEvents = executor.EnabledEvents();
+    for (QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
+        table->clearSelection();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* item = table->item(row, 0);
+            if (!item)
+                continue;
+            const orvane::Idx event = item->data(Qt::UserRole).toUInt();
+            const QColor* status = enabledEvents.Exists(event)        ? &enabled
+                                   : executor.Alphabet().Exists(event) ? &disabled
+                                                                       : &absent;
+            PaintRow(table, row, status);
+        }
+    }
+    PaintTable(mpStateTable);
+}
+
+// Colours the components by one event's status in each.
+void SimWidget::HighliteEventComponents(orvane::Idx event)
+{
+    if (!mpVarPool)
+        return;
+    const QColor enabled = MokStyle::Color(6);
+    const QColor disabled = MokStyle::Color(5);
+    const QColor absent = MokStyle::Color(8);
+    mpStateTable->clearSelection();
+    for (int row = 0; row < mpStateTable->rowCount(); ++row) {
+        const QTableWidgetItem* item = mpStateTable->item(row, 0);
+        if (!item || !mpStateTable->item(row, 1))
+            continue;
+        const int component = item->data(Qt::UserRole).toInt();
+        if (component < 0 || component >= mExecutor.Size())
+            continue;
+        const orvane::Executor& executor = mExecutor.ExecutorAt(component);
+        const QColor* status = !executor.Alphabet().Exists(event) ? &absent
+                               : executor.IsEnabled(event)         ? &enabled
+                                                                   : &disabled;
+        PaintRow(mpStateTable, row, status);
+    }
+    PaintTable(mpEnabledTable);
+    PaintTable(mpDisabledTable);
+}
+
+void SimWidget::StateClicked(const QModelIndex& index)
+{
+    if (!index.isValid() || index.column() > 1)
+        return;
+    const QTableWidgetItem* item = mpStateTable->item(index.row(), 0);
+    if (!item || !mpStateTable->item(index.row(), 1))
+        return;
+    const int component = item->data(Qt::UserRole).toInt();
+    if (component < 0 || component >= mExecutor.Size())
+        return;
+    HighliteComponentEvents(mExecutor.ExecutorAt(component));
+    mpEnabledTable->clearSelection();
+    mpDisabledTable->clearSelection();
+}
+
+void SimWidget::EventClicked(const QModelIndex& index)
+{
+    const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+    for (const QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
+        if (index.model() != table->model() || !index.isValid())
+            continue;
+        if (const QTableWidgetItem* item = table->item(index.row(), index.column())) {
+            const std::string name = item->text().toStdString();
+            EventClicked(alphabet.Exists(name) ? alphabet.Index(name) : orvane::Idx(0));
+        }
+    }
+}
+
+void SimWidget::EventClicked(orvane::Idx fev)
+{
+    if (mExecutor.DisabledEvents().Exists(fev)) {
+        mpEnabledTable->clearSelection();
+        mpStateTable->clearSelection();
+    }
+    if (mExecutor.EnabledEvents().Exists(fev)) {
+        mpDisabledTable->clearSelection();
+        mpStateTable->clearSelection();
+    }
+    HighliteEventComponents(fev);
+}
+
+void SimWidget::ReceiveMouseClick(const QString&, const MokElement& elem)
+{
+    if (elem.Type() == MokElement::ETrans || elem.Type() == MokElement::EEvent)
+        EventClicked(elem.Event());
+}
+
+void SimWidget::StateContextMenu(const QPoint& pod)
+{
+    const QModelIndex index = mpStateTable->indexAt(pod);
+    if (!mpVarPool || !index.isValid() || index.column() > 1)
+        return;
+    const QTableWidgetItem* item = mpStateTable->item(index.row(), 0);
+    if (!item || !mpStateTable->item(index.row(), 1))
+        return;
+    WspVariable* variable = mpVarPool->At(item->text());
+    if (!variable)
+        return;
+    std::unique_ptr<QMenu> menu(variable->NewContextMenu());
+    if (menu)
+        menu->exec(mpStateTable->viewport()->mapToGlobal(pod));
+}
+
+void SimWidget::ShowStepTime(int step, orvane::tpTime::Type time)
+{
+    mpStepTimeDisplay->setText(QStringLiteral("%1").arg(mStepMode ? step : time));
+}
+
+QString SimWidget::StepTimeText() const
+{
+    return mpStepTimeDisplay->text();
+}
+
+void SimWidget::ShowProposal(const orvane::ProposingExecutor::Proposal& proposal)
+{
+    mpProposalDisplay->setText(ProposalText(proposal, mExecutor.ParallelExecutor::Alphabet()));
+}
+
+QString SimWidget::ProposalText() const
+{
+    return mpProposalDisplay->text();
+}
+
+QString SimWidget::ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet)
+{
+    const orvane::Idx event = proposal.first;
+    const orvane::tpTime::Type duration = proposal.second;
+    if (duration < 0)
+        return tr("blocking");
+    if (event != 0) {
+        const QString name = QString::fromStdString(alphabet.Str(event));
+        return duration == 0 ? name : tr("%1 in %2").arg(name, TimeText(duration));
+    }
+    if (duration == orvane::tpTime::Max)
+        return tr("wait forever");
+    return tr("pass %1").arg(TimeText(duration));
+}
+
+void SimWidget::UpdateHighlite()
+{
+    ShowHighlite(mExecutor.CurrentParallelState(), mExecutor.EnabledEvents(), false);
+}
+
+void SimWidget::ShowHighlite(const orvane::ParallelExecutor::ParallelTimedState& states,
+                             const orvane::EventSet& enabled, bool noClear)
+{
+    if (!mpVarPool)
+        return;
+    for (int i = 0; i < int(states.State.size()) && i < mExecutor.Size(); ++i) {
+        const QString& name = ComponentName(i);
+        if (!mpVarPool->At(name))
+            continue;
+        if (!noClear)
+            mpVarPool->HighliteClear(name);
+        const orvane::Idx state = states.State.at(std::size_t(i));
+        mpVarPool->Highlite(name, MokElement::FromState(state), true);
+        const orvane::vGenerator* generator = ComponentGenerator(i);
+        for (auto ev = enabled.Begin(); ev != enabled.End(); ++ev)
+            for (auto t = generator->TransRelBegin(state, *ev); t != generator->TransRelEnd(state, *ev); ++t)
+                mpVarPool->Highlite(name, MokElement::FromTrans(*t), true);
+    }
+}
+
+// Controls
+
+void SimWidget::UpdateCtrls()
+{
+    mSteps = mpStepsEdit->text().toInt();
+    // Truncated toward zero; a text beyond the range that the validator still lets
+    // through while it is typed is held at the range's end instead of overflowing.
+    const double duration = mpTimeEdit->text().toDouble();
+    mDuration = orvane::tpTime::Type(std::trunc(
+        qBound(0.0, duration, double(std::numeric_limits<orvane::tpTime::Type>::max() - 1))));
+}
+
+void SimWidget::ApplyMode()
+{
+    UpdateCtrls();
+    mStepMode = mpModeCombo->currentIndex() == 0;
+    mpModeCombo->setCurrentIndex(mStepMode ? 0 : 1);
+    mpExecButton->setText(mStepMode ? tr("Exec. Steps") : tr("Exec. Time"));
+    mpTimeEdit->setVisible(!mStepMode);
+    mpStepsEdit->setVisible(mStepMode);
+    UpdateStepTime();
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "mokrel/mokelement.h"
+#include "orvane/sim/deviceexecutor.h"
+#include "orvane/sim/simconditionset.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class MokSymbolCompleter;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+class WspVariable;
+class WspVariablePool;
+
+namespace orvane {
+class TokenReader;
+class TokenWriter;
+}
+
+// The simulator panel of the "Animation" tab. It animates the workspace's generator
+// variables that the two Animate actions select, as the components of one device executor:
+// it proposes and executes transitions, lets the user execute an enabled event or revert
+// steps, shows the components' states and the enabled and disabled events, highlights the
+// current states in the variables' views, and keeps its configuration (the Animate
+// choice, the device file, the events' simulation attributes and the conditions) in the
+// project's "Simulator" section.
+class SimWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SimWidget(QWidget* parent = nullptr);
+    ~SimWidget() override;
+
+    virtual void Modified(bool ch);
+
+    orvane::DeviceExecutor& Executor() { return mExecutor; }
+    QAction* AnimateSupervisorAction() const { return mpAnimateSupervisorAction; }
+    QAction* AnimatePlantAction() const { return mpAnimatePlantAction; }
+
+    void Write(orvane::TokenWriter& writer);
+    void Read(orvane::TokenReader& reader);
+    void DevFile(const QString& name);
+    const QString& DevFile() const { return mDevFile; }
+    orvane::vDevice* Device() const { return mpDevice.get(); }
+    void LogFile(const QString& name);
+    const QString& LogFile() const { return mLogFile; }
+
+    // The run's length as the fields give it.
+    int Steps() const { return mSteps; }
+    orvane::tpTime::Type Duration() const { return mDuration; }
+    // The texts of the step/time display and the proposal display.
+    QString StepTimeText() const;
+    QString ProposalText() const;
+    static QString ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet);
+
+public slots:
+    void UserLogFile(bool on);
+    void UserLogFile() { UserLogFile(true); }
+    void UserDevFile(bool on);
+    void UserDevFile() { UserDevFile(true); }
+    void VariablePool(WspVariablePool* pVarPool);
+    void VariablePool() { VariablePool(nullptr); }
+    void Clear();
+    void Reset();
+    void Back(int steps);
+    void Back() { Back(-1); }
+    void Step(int steps);
+    void Step() { Step(1); }
+    void Quit();
+    void ExecuteEvent(orvane::Idx fevent, bool silent);
+    void ExecuteEvent(orvane::Idx fevent) { ExecuteEvent(fevent, false); }
+    void ExecuteEvent(const std::string& evname, bool silent);
+    void ExecuteEvent(const std::string& evname) { ExecuteEvent(evname, false); }
+    void ExecuteEvent(const orvane::Transition& ftrans, bool silent) { ExecuteEvent(ftrans.Ev, silent); }
+    void ExecuteEvent(const orvane::Transition& ftrans) { ExecuteEvent(ftrans.Ev, false); }
+    void ExecuteTime(orvane::tpTime::Type duration, bool silent);
+    void ExecuteTime(orvane::tpTime::Type duration) { ExecuteTime(duration, false); }
+    const orvane::NameSet& Alphabet() const { return mSimEvents; }
+    void EventAttribute(const std::string& ev, const orvane::SimEventAttribute& sattr);
+    orvane::SimEventAttribute EventAttribute(const std::string& ev) const;
+    const QStringList& EventNames() const { return mEventNames; }
+    const QStringList& ComponentNames() const { return mComponentNames; }
+    const QString& ComponentName(int i) const;
+    const orvane::vGenerator* ComponentGenerator(int i) const;
+    const orvane::EventSet* ComponentAlphabet(int i) const;
+    orvane::SimConditionSet* Conditions() { return &mConditions; }
+    void Conditions(const orvane::SimConditionSet& conditions) { mConditions = conditions; }
+    bool Modified() const { return mModified; }
+    void ReceiveMouseClick(const QString& varname, const MokElement& elem);
+    void ReceiveMouseDoubleClick(const QString& varname, const MokElement& elem);
+    void ChildModified(bool changed);
+
+signals:
+    void NotifyModified(bool modified);
+    void ExecuteNotify();
+    void TextMessage(const QString& message, int time);
+
+protected slots:
+    void StateClicked(const QModelIndex& index);
+    void EventActivated(const QModelIndex& index);
+    void EventClicked(const QModelIndex& index);
+    void EventClicked(orvane::Idx fev);
+    void NeedReset();
+    void Update();
+    void UpdateCtrls();
+    void StateContextMenu(const QPoint& pod);
+
+private:
+    void CreateActions();
+    void CreateLayout();
+    // Whether the Animate actions take the variable into the composition.
+    bool Animated(const WspVariable* variable) const;
+    void ShowStates(const orvane::ParallelExecutor::ParallelTimedState& states);
+    void UpdateStates() { ShowStates(mExecutor.CurrentParallelState()); }
+    void ShowEvents(const orvane::EventSet& enabled, const orvane::EventSet& disabled);
+    void UpdateEvents() { ShowEvents(mExecutor.EnabledEvents(), mExecutor.DisabledEvents()); }
+    void ShowEventTable(QTableWidget* table, const orvane::EventSet& events);
+    // Empties the table for rows new rows; false without a pool, which leaves it empty.
+    bool PrepareTable(QTableWidget* table, int rows);
+    void HighliteComponentEvents(const orvane::Executor& executor);
+    void HighliteEventComponents(orvane::Idx event);
+    void ShowStepTime(int step, orvane::tpTime::Type time);
+    void UpdateStepTime() { ShowStepTime(mExecutor.CurrentStep(), mExecutor.CurrentTime()); }
+    void ShowProposal(const orvane::ProposingExecutor::Proposal& proposal);
+    void UpdateProposal() { ShowProposal(mExecutor.ProposeNextTransition()); }
+    void ShowHighlite(const orvane::ParallelExecutor::ParallelTimedState& states, const orvane::EventSet& enabled,
+                      bool noClear);
+    void UpdateHighlite();
+    // The mode combo box chose step or time mode.
+    void ApplyMode();
+
+    WspVariablePool* mpVarPool = nullptr;
+    QAction* mpInitAction = nullptr;
+    QAction* mpStepAction = nullptr;
+    QAction* mpRevertAction = nullptr;
+    QAction* mpStopAction = nullptr;
+    QAction* mpAnimateSupervisorAction = nullptr;
+    QAction* mpAnimatePlantAction = nullptr;
+    QAction* mpLogFileAction = nullptr;
+    QAction* mpDeviceAction = nullptr;
+    MokSymbolCompleter* mpEventCompleter = nullptr;
+    QVBoxLayout* mpLayout = nullptr;
+    QLineEdit* mpStepTimeDisplay = nullptr;
+    QLineEdit* mpStepsEdit = nullptr;
+    QLineEdit* mpTimeEdit = nullptr;
+    QComboBox* mpModeCombo = nullptr;
+    QPushButton* mpExecButton = nullptr;
+    QPushButton* mpInitButton = nullptr;
+    QTableWidget* mpStateTable = nullptr;
+    QTableWidget* mpEnabledTable = nullptr;
+    QTableWidget* mpDisabledTable = nullptr;
+    QLineEdit* mpProposalDisplay = nullptr;
+    QPushButton* mpPropButton = nullptr;
+    QPushButton* mpStepButton = nullptr;
+    QPushButton* mpRevertButton = nullptr;
+    QPushButton* mpConfigureButton = nullptr;
+    QMenu* mpConfigureMenu = nullptr;
+
+    orvane::DeviceExecutor mExecutor;
+    int mSteps = 100;
+    orvane::tpTime::Type mDuration = 100;
+    bool mNeedReset = true;
+    bool mRunning = false;
+    bool mStepMode = true;
+    orvane::TaNameSet<orvane::SimEventAttribute> mSimEvents;
+    orvane::SimConditionSet mConditions;
+    // Held here until the executor has taken it, so that a failed binding leaks nothing.
+    std::unique_ptr<orvane::vDevice> mpDevice;
+    QString mDevFile;
+    QString mLogFile;
+    QStringList mEventNames;
+    QStringList mComponentNames;
+    bool mModified = false;
+    // The table and notification connections that live from a reset to the next stop.
+    QList<QMetaObject::Connection> mExecutorConnections;
+};

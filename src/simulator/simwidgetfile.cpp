@@ -1,0 +1,176 @@
+// The simulator's configuration in the project file, its device file and its log file.
+#include "simwidget.h"
+
+#include "workspace/wspitem.h"
+
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const std::string kSimulator = "Simulator";
+const std::string kDevFile = "DevFile";
+const std::string kSimEvents = "SimEvents";
+const std::string kConditions = "Conditions";
+const std::string kSupervisor = "Supervisor";
+const std::string kPlant = "Plant";
+
+// The dialog that picks the device or the log file, opened on the file chosen before.
+MokFileRequest FileRequest(const QString& title, const QString& old, const QStringList& filters,
+                           const QString& suffix, const QString& key)
+{
+    MokFileRequest request;
+    request.mTitle = title;
+    request.mDirectory = old;
+    request.mFilters = filters;
+    request.mDefaultSuffix = suffix;
+    request.mSettingsKey = key;
+    request.mAcceptLabel = QObject::tr("Accept");
+    return request;
+}
+
+} // namespace
+
+void SimWidget::Write(orvane::TokenWriter& writer)
+{
+    if (!mpVarPool)
+        return;
+    const QString dir = DirectoryOf(writer.FileName());
+    writer.WriteBegin(kSimulator);
+    writer.WriteString("\n");
+    if (mpAnimateSupervisorAction->isChecked())
+        writer.WriteOption(kSupervisor);
+    if (mpAnimatePlantAction->isChecked())
+        writer.WriteOption(kPlant);
+    writer.WriteBegin(kDevFile);
+    writer.WriteString(MokStyle::StrFromQStr(RelativeFilename(dir, mDevFile)));
+    writer.WriteEnd(kDevFile);
+    mSimEvents.Write(writer, kSimEvents);
+    mConditions.Write(writer, kConditions);
+    writer.WriteEnd(kSimulator);
+    Modified(false);
+}
+
+void SimWidget::Read(orvane::TokenReader& reader)
+{
+    Quit();
+    mpAnimateSupervisorAction->setChecked(false);
+    mpAnimatePlantAction->setChecked(false);
+    mConditions.Clear();
+    mSimEvents.Clear();
+    reader.ReadBegin(kSimulator);
+    orvane::Token token;
+    while (!reader.Eos(kSimulator)) {
+        reader.Peek(token);
+        if (token.IsOption()) {
+            reader.Get(token);
+            if (token.StringValue() == kSupervisor)
+                mpAnimateSupervisorAction->setChecked(true);
+            else if (token.StringValue() == kPlant)
+                mpAnimatePlantAction->setChecked(true);
+        } else if (token.IsBegin(kDevFile)) {
+            reader.ReadBegin(kDevFile);
+            reader.Peek(token);
+            if (token.IsString()) {
+                const QString name = MokStyle::QStrFromStr(reader.ReadString());
+                mDevFile = name.isEmpty() ? QString() : QDir(DirectoryOf(reader.FileName())).absoluteFilePath(name);
+            }
+            reader.ReadEnd(kDevFile);
+        } else if (token.IsBegin(kSimEvents)) {
+            mSimEvents.Read(reader, kSimEvents);
+        } else if (token.IsBegin(kConditions)) {
+            mConditions.Read(reader, kConditions);
+        } else if (token.IsBegin()) {
+            const std::string label = token.StringValue();
+            reader.ReadBegin(label);
+            reader.ReadEnd(label);
+        } else {
+            reader.Get(token);
+        }
+    }
+    reader.ReadEnd(kSimulator);
+    Modified(false);
+    DevFile(mDevFile);
+}
+
+void SimWidget::Clear()
+{
+    mpAnimateSupervisorAction->setChecked(true);
+    mpAnimatePlantAction->setChecked(true);
+    Quit();
+    DevFile(QString());
+    mSimEvents.Clear();
+    mConditions.Clear();
+}
+
+// Loading only reads the device's configuration: the device starts when the user says so.
+void SimWidget::DevFile(const QString& name)
+{
+    if (mpDevice) {
+        mExecutor.Devicep(nullptr);
+        mpDevice->Stop();
+        mpDevice.reset();
+    }
+    mDevFile = name;
+    if (!name.isEmpty()) {
+        try {
+            std::unique_ptr<orvane::vDevice> device(orvane::vDevice::FromFile(MokStyle::LfnFromQStr(name)));
+            mExecutor.Devicep(device.get());
+            mpDevice = std::move(device);
+        } catch (const orvane::Exception& exception) {
+            emit TextMessage(tr("Cannot load device file %1: %2").arg(name, MokStyle::QStrFromStr(exception.MessageText())),
+                             5000);
+        }
+    }
+    mpDeviceAction->setChecked(mpDevice != nullptr);
+    mNeedReset = true;
+}
+
+void SimWidget::UserDevFile(bool on)
+{
+    const QString old = mDevFile;
+    DevFile(QString());
+    if (!on)
+        return;
+    MokFileRequest request = FileRequest(
+        tr("Choose Device Configuration File"), old,
+        {tr("Orvane Device Files (*.dev)"), tr("Other Orvane Files (*.otx)"), tr("Any File (*.*)")},
+        QStringLiteral("dev"), QStringLiteral("devFileDialog"));
+    request.mConfirmOverwrite = false;
+    DevFile(MokPrompt::OpenFileName(request));
+}
+
+// A log file that cannot be opened is reported and leaves the simulator without a log.
+void SimWidget::LogFile(const QString& name)
+{
+    mExecutor.LogClose();
+    mLogFile = name;
+    if (!name.isEmpty()) {
+        try {
+            mExecutor.LogOpen(MokStyle::LfnFromQStr(name), 15, std::ios::out | std::ios::trunc);
+        } catch (const orvane::Exception& exception) {
+            mLogFile.clear();
+            WarnFileError(name, true, exception);
+        }
+    }
+    mpLogFileAction->setChecked(!mLogFile.isEmpty());
+    mNeedReset = true;
+}
+
+void SimWidget::UserLogFile(bool on)
+{
+    const QString old = mLogFile;
+    LogFile(QString());
+    if (!on)
+        return;
+    LogFile(MokPrompt::SaveFileName(FileRequest(tr("Choose Logfile"), old,
+                                                {tr("Orvane Logfiles (*.log)"), tr("Any File (*.*)")},
+                                                QStringLiteral("log"), QStringLiteral("logFileDialog"))));
+}

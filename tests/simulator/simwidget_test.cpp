@@ -1,0 +1,475 @@
+#include "simulator/simwidget.h"
+
+#include "../workspace/variablefixture.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDoubleValidator>
+#include <QFile>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include "../workspace/signalrecorder.h"
+
+#include <functional>
+
+using orvane::Idx;
+using orvane::vGenerator;
+
+namespace {
+
+// A cycle first -ev1-> second -ev2-> first; without an initial state when initial is false.
+vGenerator* NewCycle(const std::string& name, const std::string& ev1, const std::string& ev2, bool initial = true)
+{
+    auto* generator = new vGenerator;
+    generator->Name(name);
+    const Idx x1 = initial ? generator->InsInitState(name + "_0") : generator->InsState(name + "_0");
+    const Idx x2 = generator->InsState(name + "_1");
+    generator->SetTransition(x1, generator->InsEvent(ev1), x2);
+    generator->SetTransition(x2, generator->InsEvent(ev2), x1);
+    return generator;
+}
+
+class SimWidgetTest : public VariableTest {
+protected:
+    void SetUp() override
+    {
+        VariableTest::SetUp();
+        AddGenerator("P1", NewCycle("P1", "a", "b"), true, false);
+        // The executor refuses a generator without an initial state.
+        AddGenerator("Bad", NewCycle("Bad", "x", "y", false), true, false);
+        AddGenerator("P2", NewCycle("P2", "c", "d"), true, false);
+        AddGenerator("S", NewCycle("S", "a", "c"), false, true);
+        WspVariable* number = mPool.At(mPool.InsertType(mPool.Size(), "Integer"));
+        number->Name("n");
+        number->Plant(true);
+        AddGenerator("Spec", NewCycle("Spec", "e", "e"), false, false);
+        mSim.VariablePool(&mPool);
+    }
+
+    void AddGenerator(const QString& name, vGenerator* generator, bool plant, bool supervisor)
+    {
+        WspVariable* variable = mPool.At(mPool.InsertType(mPool.Size(), "Generator"));
+        variable->Name(name);
+        variable->OrvaneObject(generator);
+        variable->Commit();
+        variable->Plant(plant);
+        variable->Supervisor(supervisor);
+    }
+
+    void Animate(bool supervisor, bool plant)
+    {
+        mSim.AnimateSupervisorAction()->setChecked(supervisor);
+        mSim.AnimatePlantAction()->setChecked(plant);
+        mSim.Reset();
+    }
+
+    Idx Event(const std::string& name) { return mSim.Executor().ParallelExecutor::Alphabet().Index(name); }
+
+    WspVariablePool mPool;
+    SimWidget mSim;
+};
+
+struct AnimateCase {
+    bool supervisor;
+    bool plant;
+    QStringList components;
+};
+
+TEST_F(SimWidgetTest, AnimateActionsChooseTheComponents)
+{
+    const AnimateCase cases[] = {
+        {false, false, {"P1", "P2", "S", "Spec"}},
+        {true, false, {"S"}},
+        {false, true, {"P1", "P2"}},
+        {true, true, {"P1", "P2", "S"}},
+    };
+    for (const AnimateCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "supervisor " << c.supervisor << " plant " << c.plant);
+        Animate(c.supervisor, c.plant);
+        EXPECT_EQ(mSim.ComponentNames(), c.components);
+        ASSERT_EQ(mSim.Executor().Size(), c.components.size());
+        for (int i = 0; i < c.components.size(); ++i)
+            EXPECT_EQ(QString::fromStdString(mSim.ComponentGenerator(i)->Name()), c.components.at(i));
+        EXPECT_EQ(mSim.ComponentGenerator(c.components.size()), nullptr);
+        EXPECT_TRUE(mSim.ComponentName(-1).isEmpty());
+    }
+}
+
+TEST_F(SimWidgetTest, ResetTakesEveryEventIntoTheAttributesAndKeepsTheirs)
+{
+    Animate(false, true);
+    orvane::SimEventAttribute urgent;
+    urgent.SetPriority(5);
+    mSim.EventAttribute("a", urgent);
+    EXPECT_TRUE(mSim.Modified());
+    mSim.EventAttribute("unknown", urgent);
+    EXPECT_EQ(mSim.EventAttribute("unknown").PriorityLevel(), 0);
+
+    Animate(true, true);
+    for (const char* ev : {"a", "b", "c", "d"})
+        EXPECT_TRUE(mSim.Alphabet().Exists(ev)) << ev;
+    EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 5);
+    EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), 5);
+}
+
+TEST_F(SimWidgetTest, StepExecutesTheProposalAndBackReverts)
+{
+    Animate(false, true);
+    EXPECT_EQ(mSim.ProposalText(), "a");
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    SignalRecorder notified(&mSim, &SimWidget::ExecuteNotify);
+
+    mSim.Step();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(mSim.Executor().CurrentParallelState().State.at(0), 2u);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(0).at(0).toString(), "Simulation ...");
+    EXPECT_EQ(messages.at(1).at(0).toString(), "Simulation: done");
+    EXPECT_EQ(notified.size(), 1);
+    ProcessEvents();
+    EXPECT_EQ(mSim.StepTimeText(), "1");
+    EXPECT_EQ(mSim.ProposalText(), "b");
+
+    // Nothing to execute still reports and notifies once.
+    mSim.Step(-3);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(notified.size(), 2);
+
+    mSim.Step(4);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+    mSim.Back(2);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
+    mSim.Back();
+    mSim.Back();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+    mSim.Back();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+}
+
+TEST_F(SimWidgetTest, PendingResetComesFirst)
+{
+    Animate(false, true);
+    mSim.Step(3);
+    mSim.Modified(true);
+    mSim.Back();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+    mSim.Step(3);
+    mSim.Modified(false);
+    mSim.Step(2);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
+}
+
+TEST_F(SimWidgetTest, UserExecutesOnlyEnabledEvents)
+{
+    Animate(false, true);
+    SignalRecorder notified(&mSim, &SimWidget::ExecuteNotify);
+    mSim.ExecuteEvent(std::string("b"));
+    mSim.ExecuteEvent(std::string("nosuchevent"));
+    mSim.ExecuteTime(5);
+    EXPECT_EQ(notified.size(), 1);  // the time step: the composition lets time pass
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+    mSim.ExecuteEvent(std::string("c"));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(mSim.Executor().CurrentParallelState().State.at(1), 2u);
+    EXPECT_EQ(notified.size(), 2);
+
+    // A double click on a transition in a variable's view executes its event.
+    mSim.ReceiveMouseDoubleClick("P1", MokElement::FromTrans(1, Event("a"), 2));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
+    mSim.ReceiveMouseDoubleClick("P1", MokElement::FromEvent(Event("b")));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
+}
+
+// The tables: rows of components and events, coloured by a click on a component or an event.
+class SimTablesTest : public SimWidgetTest {
+protected:
+    void SetUp() override
+    {
+        SimWidgetTest::SetUp();
+        Animate(true, true);  // P1 (a b), P2 (c d), S (a c): a and c are enabled
+        const QList<QTableWidget*> tables = mSim.findChildren<QTableWidget*>();
+        ASSERT_EQ(tables.size(), 3);
+        mpStates = tables.at(0);
+        mpEnabled = tables.at(1);
+        mpDisabled = tables.at(2);
+    }
+
+    static QStringList Column(const QTableWidget* table, int column = 0)
+    {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            texts << table->item(row, column)->text();
+        return texts;
+    }
+    static int Row(const QTableWidget* table, const QString& text)
+    {
+        return Column(table).indexOf(text);
+    }
+    static QColor Background(const QTableWidget* table, const QString& text)
+    {
+        return table->item(Row(table, text), 0)->background().color();
+    }
+    static QColor Tint(int status)
+    {
+        return MokStyle::ColorTaint(QApplication::palette().color(QPalette::Window), MokStyle::Color(status), 0.6);
+    }
+
+    QTableWidget* mpStates = nullptr;
+    QTableWidget* mpEnabled = nullptr;
+    QTableWidget* mpDisabled = nullptr;
+};
+
+TEST_F(SimTablesTest, RowsShowComponentsAndEvents)
+{
+    EXPECT_EQ(Column(mpStates), (QStringList{"P1", "P2", "S"}));
+    EXPECT_EQ(Column(mpStates, 1), (QStringList{"P1_0", "P2_0", "S_0"}));
+    EXPECT_EQ(Column(mpEnabled), (QStringList{"a"}));
+    EXPECT_EQ(Column(mpDisabled), (QStringList{"b", "c", "d"}));
+    // A double click in the Enabled table executes the event.
+    emit mpEnabled->activated(mpEnabled->model()->index(0, 0));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    ProcessEvents();
+    EXPECT_EQ(Column(mpStates, 1), (QStringList{"P1_1", "P2_0", "S_1"}));
+}
+
+TEST_F(SimTablesTest, ClickColoursByStatus)
+{
+    // P2 enables c (which S blocks) and disables d; a and b are not its events.
+    emit mpStates->clicked(mpStates->model()->index(Row(mpStates, "P2"), 1));
+    EXPECT_EQ(Background(mpEnabled, "a"), Tint(8));
+    EXPECT_EQ(Background(mpDisabled, "b"), Tint(8));
+    EXPECT_EQ(Background(mpDisabled, "c"), Tint(6));
+    EXPECT_EQ(Background(mpDisabled, "d"), Tint(5));
+
+    // Clicking an event colours the components instead, and whitens the event tables.
+    emit mpDisabled->clicked(mpDisabled->model()->index(Row(mpDisabled, "c"), 0));
+    EXPECT_EQ(Background(mpStates, "P1"), Tint(8));
+    EXPECT_EQ(Background(mpStates, "P2"), Tint(6));
+    EXPECT_EQ(Background(mpStates, "S"), Tint(5));
+    EXPECT_EQ(Background(mpDisabled, "c"), QColor(Qt::white));
+
+    // So does a click on a transition in a variable's view.
+    mSim.ReceiveMouseClick("P1", MokElement::FromTrans(1, Event("a"), 2));
+    EXPECT_EQ(Background(mpStates, "P1"), Tint(6));
+    EXPECT_EQ(Background(mpStates, "P2"), Tint(8));
+}
+
+TEST(SimWidgetProposal, Texts)
+{
+    orvane::EventSet alphabet;
+    const Idx a = alphabet.Insert("a");
+    const std::pair<orvane::ProposingExecutor::Proposal, QString> cases[] = {
+        {{a, 3}, "a in 3"},
+        {{a, 0}, "a"},
+        {{a, orvane::tpTime::Max}, "a in inf"},
+        {{a, -1}, "blocking"},
+        {{0, 0}, "pass 0"},
+        {{0, 7}, "pass 7"},
+        {{0, orvane::tpTime::Max}, "wait forever"},
+        {{0, orvane::tpTime::UnDef}, "blocking"},
+        {{0, orvane::tpTime::Min}, "blocking"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SimWidget::ProposalText(c.first, alphabet), c.second) << c.first.first << " " << c.first.second;
+}
+
+TEST(SimWidgetControls, FieldsGiveTheRunLength)
+{
+    SimWidget sim;
+    QLineEdit* steps = nullptr;
+    QLineEdit* time = nullptr;
+    for (QLineEdit* edit : sim.findChildren<QLineEdit*>()) {
+        if (qobject_cast<const QIntValidator*>(edit->validator()))
+            steps = edit;
+        if (qobject_cast<const QDoubleValidator*>(edit->validator()))
+            time = edit;
+    }
+    ASSERT_TRUE(steps && time);
+    EXPECT_EQ(sim.Steps(), 100);
+    EXPECT_EQ(sim.Duration(), 100);
+    const std::pair<QString, orvane::tpTime::Type> durations[] = {
+        {"12.75", 12}, {"0.9", 0}, {"", 0}, {"1e12", orvane::tpTime::Max - 1}};
+    for (const auto& d : durations) {
+        time->setText(d.first);
+        emit time->textEdited(d.first);
+        EXPECT_EQ(sim.Duration(), d.second) << d.first.toStdString();
+    }
+    steps->setText("");
+    emit steps->textEdited("");
+    EXPECT_EQ(sim.Steps(), 0);
+}
+
+// The section round trip.
+
+struct SectionCase {
+    const char* name;
+    bool supervisor;
+    bool plant;
+    QString devFile;    // relative to the project directory, empty for none
+    QString written;    // the "DevFile" string as written
+};
+
+class SimSectionTest : public SimWidgetTest {
+protected:
+    static QString WriteSection(SimWidget& sim, const QString& file)
+    {
+        {
+            orvane::TokenWriter writer(MokStyle::LfnFromQStr(file));
+            sim.Write(writer);
+        }
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(in.readAll());
+    }
+
+    static void ReadSection(SimWidget& sim, const QString& file)
+    {
+        orvane::TokenReader reader(MokStyle::LfnFromQStr(file));
+        sim.Read(reader);
+    }
+};
+
+TEST_F(SimSectionTest, RoundTrip)
+{
+    const QString dir = QDir(TestTempDir()).absolutePath();
+    const SectionCase cases[] = {
+        {"both options, device in a subdirectory", true, true, "dev/io.dev", "dev/io.dev"},
+        {"plant only, device beside the project", false, true, "io.dev", "io.dev"},
+        {"no option, no device", false, false, "", "\"\""},
+    };
+    for (const SectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Animate(c.supervisor, c.plant);
+        orvane::SimEventAttribute attribute;
+        attribute.SetStochastic(orvane::SimEventAttribute::Delay, orvane::SimEventAttribute::Uniform, {1, 4});
+        mSim.EventAttribute("c", attribute);
+        mSim.DevFile(c.devFile.isEmpty() ? QString() : dir + "/" + c.devFile);
+        const QString text = WriteSection(mSim, dir + "/sim.pro");
+        EXPECT_FALSE(mSim.Modified());
+        EXPECT_EQ(text.contains("+Supervisor+"), c.supervisor);
+        EXPECT_EQ(text.contains("+Plant+"), c.plant);
+        const QRegularExpression devFile("<DevFile>\\s*" + QRegularExpression::escape(c.written) + "\\s*</DevFile>");
+        EXPECT_TRUE(text.contains(devFile)) << text.toStdString();
+
+        SimWidget other;
+        other.VariablePool(&mPool);
+        other.Clear();
+        other.Modified(true);
+        ReadSection(other, dir + "/sim.pro");
+        EXPECT_FALSE(other.Modified());
+        EXPECT_EQ(other.AnimateSupervisorAction()->isChecked(), c.supervisor);
+        EXPECT_EQ(other.AnimatePlantAction()->isChecked(), c.plant);
+        EXPECT_EQ(other.DevFile(), c.devFile.isEmpty() ? QString() : dir + "/" + c.devFile);
+        EXPECT_EQ(other.EventAttribute("c"), attribute);
+        EXPECT_EQ(other.Executor().Size(), 0);  // the reset is pending
+        other.Step(0);
+        EXPECT_EQ(other.ComponentNames(), mSim.ComponentNames());
+    }
+}
+
+TEST_F(SimSectionTest, ReadToleratesOrderRepetitionAndStrangers)
+{
+    const QString file = TestTempDir() + "/odd.pro";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<Simulator> <SimEvents> a <SimEvent> <Priority> 3 </Priority> </SimEvent> </SimEvents>\n"
+              "+Plant+ +Unknown+ 42 <Other> <Nested> 1 </Nested> </Other> +Plant+ +Supervisor+\n"
+              "<DevFile> </DevFile> <Conditions> </Conditions> </Simulator>");
+    out.close();
+    ReadSection(mSim, file);
+    EXPECT_TRUE(mSim.AnimatePlantAction()->isChecked());
+    EXPECT_TRUE(mSim.AnimateSupervisorAction()->isChecked());
+    EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 3);
+    EXPECT_TRUE(mSim.DevFile().isEmpty());
+}
+
+TEST_F(SimSectionTest, NoPoolWritesNothingAndClearResets)
+{
+    SimWidget lone;
+    lone.Modified(true);
+    EXPECT_TRUE(WriteSection(lone, TestTempDir() + "/lone.pro").isEmpty());
+    EXPECT_TRUE(lone.Modified());
+
+    Animate(false, false);
+    mSim.DevFile(TestTempDir() + "/missing.dev");
+    EXPECT_EQ(mSim.Device(), nullptr);
+    mSim.Clear();
+    EXPECT_TRUE(mSim.AnimatePlantAction()->isChecked());
+    EXPECT_TRUE(mSim.AnimateSupervisorAction()->isChecked());
+    EXPECT_TRUE(mSim.DevFile().isEmpty());
+    EXPECT_EQ(mSim.Alphabet().Size(), 0u);
+    EXPECT_EQ(mSim.Executor().Size(), 0);
+}
+
+TEST_F(SimWidgetTest, DeviceFileLoadsWithoutStartingAndFailuresLeaveNone)
+{
+    const QString dir = QDir(TestTempDir()).absolutePath();
+    QFile dev(dir + "/belt.dev");
+    ASSERT_TRUE(dev.open(QIODevice::WriteOnly));
+    dev.write("<SimulatedDevice name=\"belt\"> <Inputs> a </Inputs> <Outputs> b </Outputs> </SimulatedDevice>");
+    dev.close();
+    mSim.DevFile(dev.fileName());
+    ASSERT_NE(mSim.Device(), nullptr);
+    EXPECT_EQ(mSim.Executor().Devicep(), mSim.Device());
+    EXPECT_EQ(mSim.Device()->Status(), 0);
+
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    QFile(dir + "/empty.dev").open(QIODevice::WriteOnly);
+    for (const QString& bad : {dir + "/empty.dev", dir + "/missing.dev"}) {
+        mSim.DevFile(bad);
+        EXPECT_EQ(mSim.Device(), nullptr);
+        EXPECT_EQ(mSim.Executor().Devicep(), nullptr);
+        EXPECT_EQ(mSim.DevFile(), bad);  // written again with the project
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.at(0).at(0).toString().startsWith("Cannot load device file")) << messages.at(0).at(0).toString().toStdString();
+
+    // The user's dialog: cancelling or unchecking leaves no device.
+    ScriptedPrompt prompt;
+    prompt.mFiles << QStringList{dev.fileName()};
+    mSim.UserDevFile(true);
+    EXPECT_NE(mSim.Device(), nullptr);
+    EXPECT_EQ(prompt.mRequests.last().mSettingsKey, "devFileDialog");
+    EXPECT_EQ(prompt.mRequests.last().mDirectory, dir + "/missing.dev");
+    mSim.UserDevFile(true);
+    EXPECT_EQ(prompt.mRequests.last().mDirectory, dev.fileName());
+    EXPECT_EQ(mSim.Device(), nullptr);
+    EXPECT_TRUE(mSim.DevFile().isEmpty());
+}
+
+TEST_F(SimWidgetTest, LogFileIsEmptiedAndAnUnopenableOneIsReported)
+{
+    const QString log = TestTempDir() + "/run.log";
+    QFile old(log);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    ScriptedPrompt prompt;
+    prompt.mFiles << QStringList{log};
+    mSim.UserLogFile(true);
+    EXPECT_EQ(mSim.LogFile(), log);
+    EXPECT_TRUE(mSim.Executor().LogOpened());
+    EXPECT_TRUE(prompt.mRequests.last().mConfirmOverwrite);
+    EXPECT_EQ(prompt.mRequests.last().mSettingsKey, "logFileDialog");
+    QFile emptied(log);
+    ASSERT_TRUE(emptied.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(emptied.readAll().contains("old contents"));
+    mSim.UserLogFile(false);
+    EXPECT_FALSE(mSim.Executor().LogOpened());
+
+    mSim.LogFile(TestTempDir() + "/no/such/dir/run.log");
+    EXPECT_TRUE(mSim.LogFile().isEmpty());
+    EXPECT_FALSE(mSim.Executor().LogOpened());
+    ASSERT_EQ(prompt.mMessages.size(), 1);
+    EXPECT_TRUE(prompt.mMessages.first().mText.startsWith("Cannot write file")) << prompt.mMessages.first().mText.toStdString();
+}
+
+} // namespace
