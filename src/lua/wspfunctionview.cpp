@@ -14,14 +14,8 @@
 #include <QVBoxLayout>
 
 WspFunctionView::WspFunctionView(WspPool* pool, QWidget* parent)
-    : WspItemView(pool, parent),
-      mEditSeparator(new QAction(this)),
-      mListSeparator(new QAction(this)),
-      mLoadAction(new QAction(this)),
-      mSaveAction(new QAction(this))
+    : WspEditorView(pool, parent)
 {
-    mEditSeparator->setSeparator(true);
-    mListSeparator->setSeparator(true);
 }
 
 WspItem* WspFunctionView::Item() const
@@ -33,36 +27,12 @@ void WspFunctionView::SetItem(WspItem* item)
 {
     WspItemView::SetItem(item);
     mItem = qobject_cast<WspFunction*>(WspItemView::Item());
-    mLoadAction->disconnect();
-    mSaveAction->disconnect();
-    if (mItem) {
-        connect(mLoadAction, &QAction::triggered, mItem, &WspItem::UserLoad);
-        connect(mSaveAction, &QAction::triggered, mItem, &WspItem::UserSave);
-    }
+    BindFileActions(mItem);
 }
 
-MokView* WspFunctionView::Editor() const
+MokModel* WspFunctionView::EditedModel() const
 {
-    if (!mItem || !mItem->Model())
-        return nullptr;
-    return qobject_cast<MokView*>(MainWidget());
-}
-
-QList<QAction*> WspFunctionView::EditActions() const
-{
-    return EditorEditActions(Editor(), mEditSeparator, mListSeparator);
-}
-
-QList<QAction*> WspFunctionView::ViewActions() const
-{
-    MokView* editor = Editor();
-    return editor ? editor->ViewActions() : QList<QAction*>();
-}
-
-QList<QAction*> WspFunctionView::FileActions() const
-{
-    MokView* editor = Editor();
-    return editor ? EditorFileActions(editor, mLoadAction, mSaveAction, mItem->Name()) : QList<QAction*>();
+    return mItem ? mItem->Model() : nullptr;
 }
 
 WspFunctionProperties::WspFunctionProperties(WspFunctionPool* pool, QWidget* parent)

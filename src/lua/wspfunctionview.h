@@ -1,18 +1,15 @@
 #pragma once
 
-#include "workspace/wspitemview.h"
+#include "workspace/wspeditorview.h"
 
 #include <QWidget>
 
 class QLineEdit;
-class MokView;
 class WspFunction;
 class WspFunctionPool;
 
-// The view of a Lua function's window: the function's editor in the main pane, its
-// actions for the window's menus, and the function's own load and save in front of the
-// file actions.
-class WspFunctionView : public WspItemView {
+// The view of a Lua function's window: the widget library's editor of the function's model.
+class WspFunctionView : public WspEditorView {
     Q_OBJECT
 
 public:
@@ -20,19 +17,12 @@ public:
 
     WspItem* Item() const override;
     void SetItem(WspItem* item) override;
-    QList<QAction*> EditActions() const override;
-    QList<QAction*> ViewActions() const override;
-    QList<QAction*> FileActions() const override;
+
+protected:
+    MokModel* EditedModel() const override;
 
 private:
-    // The editor in the main pane, when the function has a model.
-    MokView* Editor() const;
-
     WspFunction* mItem = nullptr;
-    QAction* mEditSeparator;
-    QAction* mListSeparator;
-    QAction* mLoadAction;
-    QAction* mSaveAction;
 };
 
 // A line edit for the name of one function of a pool; leaving it renames the function,

@@ -95,23 +95,3 @@ void WspItemView::ShowItem(const QString& name, bool show)
         SetItem(nullptr);
     }
 }
-
-QList<QAction*> WspItemView::EditorEditActions(MokView* editor, QAction* separator, QAction* listSeparator)
-{
-    if (!editor)
-        return {};
-    QList<QAction*> actions{editor->UndoAction(), editor->RedoAction(), separator,
-                            editor->CutAction(), editor->CopyAction(), editor->PasteAction()};
-    if (!editor->EditActions().isEmpty())
-        actions << listSeparator << editor->EditActions();
-    return actions;
-}
-
-QList<QAction*> WspItemView::EditorFileActions(MokView* editor, QAction* load, QAction* save, const QString& name)
-{
-    if (!editor)
-        return {};
-    load->setText(tr("Load %1 from file ...").arg(name));
-    save->setText(tr("Save %1 to file ...").arg(name));
-    return QList<QAction*>{load, save} + editor->FileActions();
-}

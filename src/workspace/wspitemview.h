@@ -43,13 +43,6 @@ public slots:
 signals:
     void NotifyContent();
 
-protected:
-    // The menus' lists of a widget-library editor: undo, redo, a separator, cut, copy,
-    // paste, then the editor's further edit actions behind a second separator; the item's
-    // load and save, named after it, before the editor's file actions.
-    static QList<QAction*> EditorEditActions(MokView* editor, QAction* separator, QAction* listSeparator);
-    static QList<QAction*> EditorFileActions(MokView* editor, QAction* load, QAction* save, const QString& name);
-
 private:
     // Deletes the widget of a pane and clears its member.
     static void DropWidget(QVBoxLayout* layout, QWidget*& widget);

@@ -8,14 +8,8 @@
 #include <QAction>
 
 WspVariableView::WspVariableView(WspPool* pool, QWidget* parent)
-    : WspItemView(pool, parent),
-      mEditSeparator(new QAction(this)),
-      mListSeparator(new QAction(this)),
-      mLoadAction(new QAction(this)),
-      mSaveAction(new QAction(this))
+    : WspEditorView(pool, parent)
 {
-    mEditSeparator->setSeparator(true);
-    mListSeparator->setSeparator(true);
 }
 
 bool WspVariableView::Current() const
@@ -38,34 +32,10 @@ void WspVariableView::SetItem(WspItem* item)
         return;
     WspItemView::SetItem(item);
     mVariable = qobject_cast<WspVariable*>(WspItemView::Item());
-    mLoadAction->disconnect();
-    mSaveAction->disconnect();
-    if (mVariable) {
-        connect(mLoadAction, &QAction::triggered, mVariable, &WspItem::UserLoad);
-        connect(mSaveAction, &QAction::triggered, mVariable, &WspItem::UserSave);
-    }
+    BindFileActions(mVariable);
 }
 
-MokView* WspVariableView::Editor() const
+MokModel* WspVariableView::EditedModel() const
 {
-    if (!mVariable || !mVariable->Model())
-        return nullptr;
-    return qobject_cast<MokView*>(MainWidget());
-}
-
-QList<QAction*> WspVariableView::EditActions() const
-{
-    return EditorEditActions(Editor(), mEditSeparator, mListSeparator);
-}
-
-QList<QAction*> WspVariableView::ViewActions() const
-{
-    MokView* editor = Editor();
-    return editor ? editor->ViewActions() : QList<QAction*>();
-}
-
-QList<QAction*> WspVariableView::FileActions() const
-{
-    MokView* editor = Editor();
-    return editor ? EditorFileActions(editor, mLoadAction, mSaveAction, mVariable->Name()) : QList<QAction*>();
+    return mVariable ? mVariable->Model() : nullptr;
 }
