@@ -11,6 +11,8 @@
 #include "orvane/gen/system.h"
 #include "orvane/sets/nameset.h"
 
+#include <memory>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -222,7 +224,7 @@ TEST_F(WspVariableFileTest, LinkedFileOfAnotherTypeIsRefusedAndKept)
     orvane::System system;
     system.InsEvent("a");
     system.Write(Lfn(mDir + "/system.mok"));
-    NewGenerator()->Write(Lfn(mDir + "/generator.mok"));
+    std::unique_ptr<orvane::vGenerator>(NewGenerator())->Write(Lfn(mDir + "/generator.mok"));
     WriteText(mDir + "/timed.mok", "<TimedGenerator ftype=\"TimedGenerator\">\n<Alphabet> a </Alphabet>\n"
                                    "<Clocks> c </Clocks>\n</TimedGenerator>\n");
     struct Case {
