@@ -205,6 +205,20 @@ private:
         }
         return copy;
     }
+    // Runs change, then owns copy (null: nothing); copy is freed when change throws, so
+    // the attributes are copied before a change that may release the originals.
+    template <class Change>
+    void ChangeThenOwn(AttributeMap* copy, Change change) const
+    {
+        try {
+            change();
+        } catch (...) {
+            Base::FreeAttributeMap(copy);
+            throw;
+        }
+        if (copy)
+            this->OwnAttributeMap(copy);
+    }
     // A deep copy, or null for an empty map.
     static AttributeMap* CopyMap(const AttributeMap& map)
     {
@@ -292,15 +306,7 @@ void TaBaseSet<T, Attr, Cmp>::Detach() const
 {
     if (this->Detached())
         return;
-    AttributeMap* copy = CopyMap(*this->mpAttributeMap);
-    try {
-        Base::Detach();
-    } catch (...) {
-        Base::FreeAttributeMap(copy);
-        throw;
-    }
-    if (copy)
-        this->OwnAttributeMap(copy);
+    ChangeThenOwn(CopyMap(*this->mpAttributeMap), [this] { Base::Detach(); });
 }
 
 template <class T, class Attr, class Cmp>
@@ -312,17 +318,12 @@ TaBaseSet<T, Attr, Cmp>& TaBaseSet<T, Attr, Cmp>::Assign(const Base& src)
                   && typeid(*src.Attributep()) != typeid(AttributeVoid)
                   && mpDefaultAttribute->Cast(src.Attributep()) != nullptr;
     AttributeMap* copies = usable ? CopyMap(MapOf(src)) : nullptr;
-    try {
+    ChangeThenOwn(copies, [&] {
         if (&src != this)
             Base::DoAssign(src);
         Base::Detach();
-    } catch (...) {
-        Base::FreeAttributeMap(copies);
-        throw;
-    }
-    if (copies)
-        this->OwnAttributeMap(copies);
-    else if (this->mpOwnAttributeMap)
+    });
+    if (!copies && this->mpOwnAttributeMap)
         ClearOwnMap();
     return *this;
 }
