@@ -68,17 +68,6 @@ void SetWorkingDirectory(const QString& projectFile, const char* warning)
         orvane::Warning(warning);
 }
 
-// A pool's section: the pool clears, reads and writes it under its own label.
-KelProjectSection PoolSection(WspPool* pool)
-{
-    KelProjectSection section;
-    section.mLabel = pool->Label();
-    section.mClear = [pool] { pool->Clear(); };
-    section.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
-    section.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
-    return section;
-}
-
 } // namespace
 
 KelProjectController::KelProjectController(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)

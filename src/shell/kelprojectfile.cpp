@@ -1,5 +1,7 @@
 #include "kelprojectfile.h"
 
+#include "workspace/wsppool.h"
+
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/token.h"
@@ -27,6 +29,16 @@ std::vector<orvane::Token> ReadWhole(orvane::TokenReader& reader)
 }
 
 } // namespace
+
+KelProjectSection PoolSection(WspPool* pool)
+{
+    KelProjectSection section;
+    section.mLabel = pool->Label();
+    section.mClear = [pool] { pool->Clear(); };
+    section.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
+    section.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
+    return section;
+}
 
 void KelProjectFile::Add(const KelProjectSection& section)
 {

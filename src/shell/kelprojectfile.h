@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class WspPool;
+
 namespace orvane {
 class TokenReader;
 class TokenWriter;
@@ -28,6 +30,9 @@ struct KelProjectSection {
     // Without owner: written empty when no file held it.
     bool mAlways = false;
 };
+
+// A pool's section: the pool clears, reads and writes it under its own label.
+KelProjectSection PoolSection(WspPool* pool);
 
 // The layout of a project file: one section "Project" (attributes application and version)
 // holding the sections of the project's components in the order they were added. The
