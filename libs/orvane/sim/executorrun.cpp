@@ -26,11 +26,8 @@ void ExecutorRun::Loop()
         while (!done) {
             std::string delivered;
             done = Pass(delivered);
-            if (!delivered.empty()) {
-                if (!ConsoleOut::G()->Muted())
-                    ConsoleOut::G()->Print("ORVANE_PROGRESS:  Execute Event: " + delivered + "\n");
-                LoopCallback();
-            }
+            if (!delivered.empty())
+                Progress("Execute Event: " + delivered);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (mExecutor.Devicep())
                 mExecutor.SyncWaitMs(1);
