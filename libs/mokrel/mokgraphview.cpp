@@ -119,6 +119,9 @@ void MokGraphView::Draw(const MokGraphLayout& layout, const QString& error)
     if (mFitPending && isVisible()) {
         mFitPending = false;
         ZoomFit();
+    } else if (!mCenter.isNull()) {
+        centerOn(mCenter);
+        mCenter = QPointF();
     }
 }
 
@@ -135,6 +138,25 @@ void MokGraphView::PlaceNotice()
 {
     mpNotice->adjustSize();
     mpNotice->move((width() - mpNotice->width()) / 2, (height() - mpNotice->height()) / 2);
+}
+
+QVariant MokGraphView::Zoom() const
+{
+    if (mAutoFit)
+        return QVariant();
+    return QVariantList{transform().m11(), mapToScene(viewport()->rect().center())};
+}
+
+void MokGraphView::Zoom(const QVariant& zoom)
+{
+    const QVariantList parts = zoom.toList();
+    if (parts.size() != 2)
+        return;
+    mAutoFit = false;
+    mFitPending = false;
+    setTransform(QTransform::fromScale(parts[0].toReal(), parts[0].toReal()));
+    mCenter = parts[1].toPointF();
+    centerOn(mCenter);
 }
 
 void MokGraphView::ZoomIn()

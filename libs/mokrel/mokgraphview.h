@@ -35,6 +35,9 @@ public:
     void LayoutNow();
     bool LayoutPending() const { return mLayoutPending; }
     QPushButton* DrawButton() const { return mpDrawButton; }
+    // The user's zoom (scale and centre), invalid while the drawing fits the view.
+    QVariant Zoom() const;
+    void Zoom(const QVariant& zoom);
 
 public slots:
     // Draws a graph of any size.
@@ -73,6 +76,8 @@ private:
     // Counts the structures, so that only a layout of the current one is drawn.
     int mSerial = 0;
     bool mDrawLarge = false;
+    // Where a taken-over zoom centres the next drawing.
+    QPointF mCenter;
     bool mFitPending = true;
     // The drawing follows the view's size until the user zooms.
     bool mAutoFit = true;
