@@ -1,6 +1,6 @@
 // The generator graph for generators of 50 to 10000 states (a ring with chords, as in the
-// widget tests): its layout in the layout thread, the scene built from it, and an edit in a
-// shown editor while the layout thread is busy.
+// widget tests): its layout in the layout thread, the scene built from a layout, and an edit
+// in a shown editor while the layout thread is busy.
 #include "../../tests/mokrel/mokexample_test.h"
 
 #include "mokrel/mokgeneratormodel.h"
@@ -44,10 +44,30 @@ void BM_Layout(benchmark::State& state)
     state.counters["transitions"] = graph.mEdges.size();
 }
 
+// States on a grid and straight transitions: the scene's cost depends on the number of
+// items, not on where Graphviz puts them, and a real layout of 10000 states takes minutes.
+MokGraphLayout GridLayout(const MokGraph& graph)
+{
+    MokGraphLayout layout;
+    const int columns = 100;
+    for (int i = 0; i < graph.mNodes.size(); ++i)
+        layout.mNodes.append({QPointF(60.0 * (i % columns), 60.0 * (i / columns)), 20});
+    for (const MokGraph::Edge& edge : graph.mEdges) {
+        MokGraphLayout::EdgeGeometry geometry;
+        geometry.mPath.moveTo(layout.mNodes[edge.mFrom].mCenter);
+        geometry.mPath.lineTo(layout.mNodes[edge.mTo].mCenter);
+        geometry.mLabelCenter = geometry.mPath.pointAtPercent(0.5);
+        geometry.mLabelSide = QPointF(0, -1);
+        layout.mEdges << geometry;
+    }
+    layout.mBounds = QRectF(0, 0, 60.0 * columns, 60.0 * (graph.mNodes.size() / columns + 1));
+    return layout;
+}
+
 void BM_SceneBuild(benchmark::State& state)
 {
     MokGraph graph = ModelOf(int(state.range(0)))->Graph();
-    MokGraphLayout layout = LayoutOf(graph);
+    MokGraphLayout layout = GridLayout(graph);
     MokGraphScene scene;
     for (auto _ : state)
         scene.Build(graph, layout);

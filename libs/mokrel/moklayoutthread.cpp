@@ -8,8 +8,9 @@
 
 MokLayoutThread& MokLayoutThread::Instance()
 {
-    // Owned by the application, which stops it before the process ends.
-    static MokLayoutThread* instance = new MokLayoutThread(QCoreApplication::instance());
+    // Never deleted: the layout of a large graph may take minutes, and quitting the
+    // program does not wait for it.
+    static MokLayoutThread* instance = new MokLayoutThread;
     return *instance;
 }
 
@@ -18,21 +19,10 @@ bool MokLayoutThread::Current()
     return QThread::currentThread() == &Instance();
 }
 
-MokLayoutThread::MokLayoutThread(QObject* parent) : QThread(parent)
+MokLayoutThread::MokLayoutThread()
 {
     setObjectName("MokLayoutThread");
     start(QThread::LowPriority);
-}
-
-MokLayoutThread::~MokLayoutThread()
-{
-    {
-        QMutexLocker lock(&mMutex);
-        mStop = true;
-        mQueue.clear();
-        mChanged.wakeAll();
-    }
-    wait();
 }
 
 void MokLayoutThread::Request(QObject* client, const MokGraph& graph, Done done)
@@ -85,7 +75,7 @@ bool MokLayoutThread::Busy(QObject* client) const
 void MokLayoutThread::run()
 {
     QMutexLocker lock(&mMutex);
-    while (!mStop) {
+    for (;;) {
         if (mQueue.isEmpty()) {
             mChanged.wait(&mMutex);
             continue;

@@ -40,8 +40,7 @@ private:
         Done mDone;
     };
 
-    explicit MokLayoutThread(QObject* parent);
-    ~MokLayoutThread() override;
+    MokLayoutThread();
     void Drop(QObject* client);
     bool Busy(QObject* client) const;
 
@@ -50,5 +49,4 @@ private:
     QList<Job> mQueue;
     QObject* mRunning = nullptr;
     bool mDeliver = false;
-    bool mStop = false;
 };
