@@ -1,46 +1,103 @@
-// Layout and scene build of the generator graph for generators of 50, 500 and 2000 states
-// (a ring with chords, as in the widget tests).
+// The generator graph for generators of 50 to 10000 states (a ring with chords, as in the
+// widget tests): its layout in the layout thread, the scene built from a layout, and an edit
+// in a shown editor while the layout thread is busy.
 #include "../../tests/mokrel/mokexample_test.h"
 
 #include "mokrel/mokgeneratormodel.h"
-#include "mokrel/mokgraphlayout.h"
+#include "mokrel/mokgeneratorview.h"
 #include "mokrel/mokgraphscene.h"
+#include "mokrel/mokgraphview.h"
+#include "mokrel/moklayoutthread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <memory>
+
 namespace {
 
-MokGraph GraphOf(int states)
+std::unique_ptr<MokGeneratorModel> ModelOf(int states)
 {
-    MokGeneratorModel model("Generator");
-    model.InsertOrvaneObject(MokRingGenerator(states).Copy());
-    return model.Graph();
+    auto model = std::make_unique<MokGeneratorModel>("Generator");
+    model->InsertOrvaneObject(MokRingGenerator(states).Copy());
+    return model;
+}
+
+// Lays graph out in the layout thread and waits for it.
+MokGraphLayout LayoutOf(const MokGraph& graph)
+{
+    QObject client;
+    MokGraphLayout result;
+    MokLayoutThread::Instance().Request(&client, graph, [&result](const MokGraphLayout& layout, const QString&) {
+        result = layout;
+    });
+    MokLayoutThread::Instance().Finish(&client);
+    return result;
 }
 
 void BM_Layout(benchmark::State& state)
 {
-    MokGraph graph = GraphOf(int(state.range(0)));
+    MokGraph graph = ModelOf(int(state.range(0)))->Graph();
     for (auto _ : state)
-        benchmark::DoNotOptimize(MokGraphLayout::Compute(graph));
+        benchmark::DoNotOptimize(LayoutOf(graph));
     state.counters["transitions"] = graph.mEdges.size();
+}
+
+// States on a grid and straight transitions: the scene's cost depends on the number of
+// items, not on where Graphviz puts them, and a real layout of 10000 states takes minutes.
+MokGraphLayout GridLayout(const MokGraph& graph)
+{
+    MokGraphLayout layout;
+    const int columns = 100;
+    for (int i = 0; i < graph.mNodes.size(); ++i)
+        layout.mNodes.append({QPointF(60.0 * (i % columns), 60.0 * (i / columns)), 20});
+    for (const MokGraph::Edge& edge : graph.mEdges) {
+        MokGraphLayout::EdgeGeometry geometry;
+        geometry.mPath.moveTo(layout.mNodes[edge.mFrom].mCenter);
+        geometry.mPath.lineTo(layout.mNodes[edge.mTo].mCenter);
+        geometry.mLabelCenter = geometry.mPath.pointAtPercent(0.5);
+        geometry.mLabelSide = QPointF(0, -1);
+        layout.mEdges << geometry;
+    }
+    layout.mBounds = QRectF(0, 0, 60.0 * columns, 60.0 * (graph.mNodes.size() / columns + 1));
+    return layout;
 }
 
 void BM_SceneBuild(benchmark::State& state)
 {
-    MokGraph graph = GraphOf(int(state.range(0)));
-    MokGraphLayout layout = MokGraphLayout::Compute(graph);
+    MokGraph graph = ModelOf(int(state.range(0)))->Graph();
+    MokGraphLayout layout = GridLayout(graph);
     MokGraphScene scene;
     for (auto _ : state)
         scene.Build(graph, layout);
     state.counters["items"] = scene.items().size();
 }
 
+// Adds a state in a shown editor while the layout thread lays the graph out: the time is
+// what the edit costs the GUI thread (its tables, the graph's model, the request).
+void BM_EditWhileLayingOut(benchmark::State& state)
+{
+    auto model = ModelOf(int(state.range(0)));
+    std::unique_ptr<MokView> base(model->NewView());
+    auto* view = static_cast<MokGeneratorView*>(base.get());
+    view->resize(1200, 800);
+    view->show();
+    view->GraphView()->DrawGraph();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        model->AddState(model->FreeStateName());
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_Layout)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SceneBuild)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout)
+    ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SceneBuild)->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditWhileLayingOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

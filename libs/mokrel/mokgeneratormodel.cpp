@@ -7,6 +7,8 @@
 #include "orvane/base/exception.h"
 #include "orvane/gen/vgenerator.h"
 
+#include <QSet>
+
 namespace {
 
 using Idx = MokElement::Idx;
@@ -86,9 +88,16 @@ MokGraph MokGeneratorModel::Graph() const
         position.insert(*it, graph.mNodes.size());
         graph.mNodes.append({*it, StateText(*it), gen.ExistsInitState(*it), gen.ExistsMarkedState(*it)});
     }
+    QSet<Idx> uncontrollable;
+    for (auto it = gen.AlphabetBegin(); it != gen.AlphabetEnd(); ++it) {
+        const QVector<bool> flags = MokEventFlags::Flags(gen.EventAttribute(*it));
+        if (!flags.isEmpty() && !flags.first())
+            uncontrollable.insert(*it);
+    }
     graph.mEdges.reserve(int(gen.TransRelSize()));
     for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
-        graph.mEdges.append({position.value(it->X1), position.value(it->X2), it->Ev, EventText(it->Ev)});
+        graph.mEdges.append({position.value(it->X1), position.value(it->X2), it->Ev, EventText(it->Ev),
+                             uncontrollable.contains(it->Ev)});
     return graph;
 }
 

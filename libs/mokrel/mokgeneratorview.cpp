@@ -105,6 +105,20 @@ QSize MokGeneratorView::sizeHint() const
     return MokView::sizeHint().expandedTo(QSize(900, 600));
 }
 
+QVariant MokGeneratorView::ViewState() const
+{
+    return QVariantList{mpTabs->currentIndex(), mpGraph->Zoom()};
+}
+
+void MokGeneratorView::ViewState(const QVariant& state)
+{
+    const QVariantList parts = state.toList();
+    if (parts.size() != 2)
+        return;
+    mpTabs->setCurrentIndex(parts[0].toInt());
+    mpGraph->Zoom(parts[1]);
+}
+
 void MokGeneratorView::UserAddState()
 {
     if (MokElement::Idx x = GeneratorModel() ? GeneratorModel()->AddState(GeneratorModel()->FreeStateName()) : 0) {

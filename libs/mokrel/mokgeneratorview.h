@@ -24,6 +24,8 @@ public:
     QTabWidget* Tables() const { return mpTabs; }
     // Room for the tables' columns and a graph of a few states.
     QSize sizeHint() const override;
+    QVariant ViewState() const override;
+    void ViewState(const QVariant& state) override;
 
 public slots:
     void UserAddState();

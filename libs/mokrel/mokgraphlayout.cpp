@@ -1,11 +1,13 @@
 #include "mokgraphlayout.h"
 
+#include "moklayoutthread.h"
 #include "mokstyle.h"
 
 #include "orvane/base/exception.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineF>
 
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
@@ -54,10 +56,14 @@ MokGraphLayout::EdgeGeometry EdgeGeometryOf(Agedge_t* edge, qreal top, bool dotL
         }
     }
     textlabel_t* label = ED_label(edge);
-    if (dotLabel && label)
+    if (dotLabel && label) {
         geometry.mLabelCenter = Point(label->pos, top);
-    else
-        geometry.mLabelCenter = geometry.mPath.pointAtPercent(0.5) - QPointF(0, 7);
+    } else if (!geometry.mPath.isEmpty()) {
+        // Above the middle of the curve, on the side its normal points to.
+        geometry.mLabelCenter = geometry.mPath.pointAtPercent(0.5);
+        QLineF normal = QLineF::fromPolar(1, geometry.mPath.angleAtPercent(0.5) + 90);
+        geometry.mLabelSide = normal.p2() - normal.p1();
+    }
     return geometry;
 }
 
@@ -70,8 +76,11 @@ qreal MokGraphLayout::NodeRadius(const MokGraph::Node& node)
     return node.mMarked ? radius + msMarkedGap : radius;
 }
 
-MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
+MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph, const QVector<qreal>& radii)
 {
+    // Graphviz keeps global state: a call from a second thread would corrupt it.
+    if (!MokLayoutThread::Current())
+        throw orvane::Exception("MokGraphLayout::Compute", "Graphviz runs in the layout thread only", 2);
     std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> g(agopen(const_cast<char*>("g"), Agdirected, nullptr), agclose);
     if (!g)
         throw orvane::Exception("MokGraphLayout::Compute", "cannot create a graph", 2);
@@ -98,7 +107,7 @@ MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
     nodes.reserve(graph.mNodes.size());
     for (int i = 0; i < graph.mNodes.size(); ++i) {
         Agnode_t* node = agnode(g.get(), QByteArray("n").append(QByteArray::number(i)).data(), 1);
-        QString inches = QString::number(2 * NodeRadius(graph.mNodes[i]) / 72.0);
+        QString inches = QString::number(2 * radii.value(i) / 72.0);
         Set(node, "width", inches);
         Set(node, "height", inches);
         nodes << node;
@@ -128,7 +137,7 @@ MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph)
     qreal top = bb.UR.y;
     layout.mBounds = QRectF(QPointF(bb.LL.x, 0), QPointF(bb.UR.x, bb.UR.y - bb.LL.y));
     for (int i = 0; i < nodes.size(); ++i)
-        layout.mNodes.append({Point(ND_coord(nodes[i]), top), NodeRadius(graph.mNodes[i])});
+        layout.mNodes.append({Point(ND_coord(nodes[i]), top), radii.value(i)});
     for (Agedge_t* edge : edges)
         layout.mEdges << EdgeGeometryOf(edge, top, dotLabels);
     for (Agedge_t* edge : entries)

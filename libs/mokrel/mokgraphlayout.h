@@ -22,6 +22,7 @@ struct MokGraph {
         int mTo = 0;
         MokElement::Idx mEvent = 0;
         QString mLabel;
+        bool mUncontrollable = false;
     };
     QVector<Node> mNodes;
     QVector<Edge> mEdges;
@@ -39,6 +40,9 @@ struct MokGraphLayout {
         QPainterPath mPath;
         QPolygonF mArrow;
         QPointF mLabelCenter;
+        // Where the label is not placed by Graphviz: the side of the curve it moves to,
+        // clear of the line (a unit vector), else null.
+        QPointF mLabelSide;
     };
     QRectF mBounds;
     QVector<NodeGeometry> mNodes;
@@ -52,6 +56,7 @@ struct MokGraphLayout {
     static constexpr qreal msMarkedGap = 4;
     // Up to this many transitions Graphviz places the labels.
     static constexpr int msDotLabelLimit = 150;
-    // Throws orvane::Exception when Graphviz fails.
-    static MokGraphLayout Compute(const MokGraph& graph);
+    // Lays graph out with the given node radii. Runs in MokLayoutThread only; throws
+    // orvane::Exception elsewhere and when Graphviz fails.
+    static MokGraphLayout Compute(const MokGraph& graph, const QVector<qreal>& radii);
 };

@@ -7,6 +7,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QtMath>
 
 namespace {
 
@@ -81,18 +82,72 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
         QColor color = IsHighlited(this) ? HighliteColor().darker(140) : QColor(Qt::black);
-        painter->setPen(QPen(color, IsHighlited(this) ? 2.5 : 1.0));
+        QPen pen(color, IsHighlited(this) ? 2.5 : 1.0);
+        if (mDashed)
+            pen.setDashPattern({5, 3});
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(path());
+        painter->setPen(QPen(color, pen.widthF()));
         painter->setBrush(color);
         painter->drawPolygon(mArrow);
     }
+    // Uncontrollable events are drawn dashed, as usual in supervisory control.
+    void Dashed(bool on)
+    {
+        if (mDashed == on)
+            return;
+        mDashed = on;
+        update();
+    }
+    bool IsDashed() const { return mDashed; }
 
 private:
+    bool mDashed = false;
     QPolygonF mArrow;
     QPainterPath mShape;
     QRectF mBounds;
 };
+
+// Whether the curve runs through box, looked at in steps of about a point along it.
+bool Crosses(const QPainterPath& path, const QRectF& box)
+{
+    const int steps = qMax(40, int(path.length()));
+    for (int i = 0; i <= steps; ++i)
+        if (box.contains(path.pointAtPercent(qreal(i) / steps)))
+            return true;
+    return false;
+}
+
+QPointF Unit(const QPointF& v)
+{
+    const qreal length = qSqrt(QPointF::dotProduct(v, v));
+    return length > 0 ? v / length : QPointF(0, -1);
+}
+
+// Puts the label beside its curve, clear of the line. Graphviz measures labels with fonts
+// of its own, so a label it placed may still touch the line: it moves away from the
+// nearest point of the curve until it is clear.
+void PlaceLabel(QGraphicsSimpleTextItem* label, const MokGraphLayout::EdgeGeometry& geometry)
+{
+    const QRectF box = label->boundingRect();
+    QPointF center = geometry.mLabelCenter;
+    const QPointF side = geometry.mLabelSide;
+    if (!side.isNull()) {
+        center += side * (qAbs(side.x()) * box.width() / 2 + qAbs(side.y()) * box.height() / 2 + 2);
+    } else if (!geometry.mPath.isEmpty()) {
+        QPointF nearest = geometry.mPath.pointAtPercent(0);
+        for (int i = 1; i <= 40; ++i) {
+            const QPointF p = geometry.mPath.pointAtPercent(i / 40.0);
+            if (QLineF(p, center).length() < QLineF(nearest, center).length())
+                nearest = p;
+        }
+        const QPointF away = Unit(center - nearest) * 2;
+        for (int step = 0; step < 30 && Crosses(geometry.mPath, box.translated(center - box.center())); ++step)
+            center += away;
+    }
+    label->setPos(center - box.center());
+}
 
 void Mark(QGraphicsItem* item, bool on)
 {
@@ -144,13 +199,13 @@ void MokGraphScene::Build(const MokGraph& graph, const MokGraphLayout& layout)
         MokElement trans =
             MokElement::FromTrans(graph.mNodes[edge.mFrom].mState, edge.mEvent, graph.mNodes[edge.mTo].mState);
         auto* item = new TransItem(geometry);
+        item->Dashed(edge.mUncontrollable);
         addItem(item);
         record(item, trans);
         mTransitions << item;
         auto* label = new QGraphicsSimpleTextItem(edge.mLabel);
         label->setFont(labelFont);
-        QRectF box = label->boundingRect();
-        label->setPos(geometry.mLabelCenter - box.center());
+        PlaceLabel(label, geometry);
         label->setZValue(2);
         addItem(label);
         record(label, MokElement::FromEvent(edge.mEvent));
@@ -168,7 +223,14 @@ void MokGraphScene::Relabel(const MokGraph& graph)
         QPointF center = mLabels[i]->pos() + mLabels[i]->boundingRect().center();
         mLabels[i]->setText(graph.mEdges[i].mLabel);
         mLabels[i]->setPos(center - mLabels[i]->boundingRect().center());
+        static_cast<TransItem*>(mTransitions[i])->Dashed(graph.mEdges[i].mUncontrollable);
     }
+}
+
+bool MokGraphScene::Dashed(const QGraphicsItem* item)
+{
+    auto* trans = dynamic_cast<const TransItem*>(item);
+    return trans && trans->IsDashed();
 }
 
 void MokGraphScene::Highlite(const QSet<MokElement>& elements)

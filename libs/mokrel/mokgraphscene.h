@@ -12,9 +12,10 @@ class QGraphicsSimpleTextItem;
 
 // The drawing of a laid-out generator: states as circles (a double circle when marked,
 // an entry arrow when initial), transitions as curves with an arrow head and the event
-// name as label. A click or double click on a state or on a curve reports its element; on
-// a label it reports the label's event. Highlighted elements are drawn in the palette's
-// "enabled" colour; an event highlights every label of it.
+// name as label, dashed for an uncontrollable event. A click or double click on a state
+// or on a curve reports its element; on a label it reports the label's event. Highlighted
+// elements are drawn in the palette's "enabled" colour; an event highlights every label of
+// it.
 class MokGraphScene : public QGraphicsScene {
     Q_OBJECT
 public:
@@ -22,15 +23,19 @@ public:
 
     // Draws graph anew, at the places layout gives.
     void Build(const MokGraph& graph, const MokGraphLayout& layout);
-    // Takes the labels of graph, whose structure equals the drawn one's.
+    // Takes the labels and line styles of graph, whose structure equals the drawn one's.
     void Relabel(const MokGraph& graph);
     void Highlite(const QSet<MokElement>& elements);
 
     // The item that stands for the element (for a transition its curve, for an event its
     // first label), or null.
     QGraphicsItem* Item(const MokElement& elem) const;
+    // All items of the element: for a transition its curve and its label.
+    QVector<QGraphicsItem*> Items(const MokElement& elem) const { return mItems.value(elem); }
     static MokElement ElementOf(const QGraphicsItem* item);
     static bool Highlited(const QGraphicsItem* item);
+    // Whether the item is a transition drawn dashed (of an uncontrollable event).
+    static bool Dashed(const QGraphicsItem* item);
 
 signals:
     void MouseClick(const MokElement& elem);

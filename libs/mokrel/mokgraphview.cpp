@@ -1,17 +1,18 @@
 #include "mokgraphview.h"
 
 #include "mokgraphscene.h"
-#include "mokstyle.h"
-
-#include "orvane/base/exception.h"
+#include "moklayoutthread.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 MokGraphView::MokGraphView(QWidget* parent)
-    : QGraphicsView(parent), mpScene(new MokGraphScene(this)), mpLayoutTimer(new QTimer(this))
+    : QGraphicsView(parent), mpScene(new MokGraphScene(this)), mpLayoutTimer(new QTimer(this)),
+      mpNotice(new QWidget(this)), mpNoticeText(new QLabel(mpNotice)), mpDrawButton(new QPushButton(tr("Draw Graph"), mpNotice))
 {
     setScene(mpScene);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -19,7 +20,13 @@ MokGraphView::MokGraphView(QWidget* parent)
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setBackgroundBrush(Qt::white);
     mpLayoutTimer->setSingleShot(true);
-    connect(mpLayoutTimer, &QTimer::timeout, this, &MokGraphView::LayoutNow);
+    connect(mpLayoutTimer, &QTimer::timeout, this, &MokGraphView::StartLayout);
+    auto* notice = new QVBoxLayout(mpNotice);
+    notice->addWidget(mpNoticeText, 0, Qt::AlignHCenter);
+    notice->addWidget(mpDrawButton, 0, Qt::AlignHCenter);
+    mpNoticeText->setAlignment(Qt::AlignCenter);
+    mpNotice->hide();
+    connect(mpDrawButton, &QPushButton::clicked, this, &MokGraphView::DrawGraph);
 
     auto add = [this](const QString& text, QKeySequence::StandardKey key, void (MokGraphView::*slot)()) {
         auto* action = new QAction(text, this);
@@ -34,6 +41,12 @@ MokGraphView::MokGraphView(QWidget* parent)
     add(tr("Zoom &Fit"), QKeySequence::UnknownKey, &MokGraphView::ZoomFit);
 }
 
+MokGraphView::~MokGraphView()
+{
+    if (mSerial > 0)
+        MokLayoutThread::Instance().Cancel(this);
+}
+
 void MokGraphView::Graph(const MokGraph& graph)
 {
     bool same = !mLayoutPending && SameStructure(graph, mGraph);
@@ -43,34 +56,107 @@ void MokGraphView::Graph(const MokGraph& graph)
         return;
     }
     mLayoutPending = true;
+    mRequested = false;
+    // A layout on its way is of an older structure now.
+    ++mSerial;
     ScheduleLayout();
 }
 
 void MokGraphView::Highlite(const QSet<MokElement>& elements)
 {
     mHighlites = elements;
-    if (!mLayoutPending)
-        mpScene->Highlite(mHighlites);
+    mpScene->Highlite(mHighlites);
 }
 
 void MokGraphView::LayoutNow()
 {
-    if (!mLayoutPending)
+    if (!mLayoutPending || !Drawable())
         return;
+    mpLayoutTimer->stop();
+    if (!mRequested)
+        StartLayout();
+    MokLayoutThread::Instance().Finish(this);
+}
+
+void MokGraphView::DrawGraph()
+{
+    mDrawLarge = true;
+    if (mLayoutPending && !mRequested)
+        StartLayout();
+}
+
+bool MokGraphView::Drawable() const
+{
+    return mDrawLarge || mGraph.mNodes.size() <= msDrawLimit;
+}
+
+void MokGraphView::StartLayout()
+{
+    if (!mLayoutPending || mRequested || !Drawable())
+        return;
+    mRequested = true;
+    const int serial = ++mSerial;
+    if (mGraph.mNodes.size() > msDrawLimit)
+        Notice(tr("Drawing %1 states ...").arg(mGraph.mNodes.size()), false);
+    MokLayoutThread::Instance().Request(this, mGraph, [this, serial](const MokGraphLayout& layout, const QString& error) {
+        if (serial == mSerial)
+            Draw(layout, error);
+    });
+}
+
+void MokGraphView::Draw(const MokGraphLayout& layout, const QString& error)
+{
     mLayoutPending = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        mpScene->Build(mGraph, MokGraphLayout::Compute(mGraph));
-    } catch (const orvane::Exception& e) {
+    mRequested = false;
+    mpNotice->hide();
+    if (error.isEmpty()) {
+        mpScene->Build(mGraph, layout);
+    } else {
         mpScene->Build(MokGraph(), MokGraphLayout());
-        emit ErrorMessage(MokStyle::QStrFromStr(e.Message()));
+        emit ErrorMessage(error);
     }
-    QApplication::restoreOverrideCursor();
     mpScene->Highlite(mHighlites);
     if (mFitPending && isVisible()) {
         mFitPending = false;
         ZoomFit();
+    } else if (!mCenter.isNull()) {
+        centerOn(mCenter);
+        mCenter = QPointF();
     }
+}
+
+void MokGraphView::Notice(const QString& text, bool button)
+{
+    mpNoticeText->setText(text);
+    mpDrawButton->setVisible(button);
+    mpNotice->show();
+    mpNotice->raise();
+    PlaceNotice();
+}
+
+void MokGraphView::PlaceNotice()
+{
+    mpNotice->adjustSize();
+    mpNotice->move((width() - mpNotice->width()) / 2, (height() - mpNotice->height()) / 2);
+}
+
+QVariant MokGraphView::Zoom() const
+{
+    if (mAutoFit)
+        return QVariant();
+    return QVariantList{transform().m11(), mapToScene(viewport()->rect().center())};
+}
+
+void MokGraphView::Zoom(const QVariant& zoom)
+{
+    const QVariantList parts = zoom.toList();
+    if (parts.size() != 2)
+        return;
+    mAutoFit = false;
+    mFitPending = false;
+    setTransform(QTransform::fromScale(parts[0].toReal(), parts[0].toReal()));
+    mCenter = parts[1].toPointF();
+    centerOn(mCenter);
 }
 
 void MokGraphView::ZoomIn()
@@ -117,6 +203,7 @@ void MokGraphView::wheelEvent(QWheelEvent* event)
 void MokGraphView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
+    PlaceNotice();
     if (mAutoFit && !mFitPending)
         ZoomFit();
 }
@@ -143,8 +230,17 @@ bool MokGraphView::SameStructure(const MokGraph& a, const MokGraph& b)
 
 void MokGraphView::ScheduleLayout()
 {
+    if (!mLayoutPending || !isVisible())
+        return;
+    if (!Drawable()) {
+        mpScene->Build(MokGraph(), MokGraphLayout());
+        Notice(tr("%1 states and %2 transitions are too many to draw at once.")
+                   .arg(mGraph.mNodes.size())
+                   .arg(mGraph.mEdges.size()),
+               true);
+        return;
+    }
     // A large graph takes a noticeable moment: wait until a burst of edits is over.
     mpLayoutTimer->setInterval(mGraph.mNodes.size() > 200 ? 400 : 0);
-    if (mLayoutPending && isVisible())
-        mpLayoutTimer->start();
+    mpLayoutTimer->start();
 }

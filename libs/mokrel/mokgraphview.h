@@ -6,28 +6,42 @@
 #include <QSet>
 
 class QAction;
+class QLabel;
+class QPushButton;
 class QTimer;
 class MokGraphScene;
 
 // The view of a generator's graph. It lays the graph out again only when its structure
 // changes (states, their flags and sizes, transitions), and then only once the view is
 // shown and the changes of one moment are over; a change of names alone relabels the
-// drawing. Zooms by its actions and by the wheel with Ctrl held.
+// drawing. Layouts run in MokLayoutThread: the previous drawing stays until the new one
+// is ready. A graph of more than msDrawLimit states is drawn only on the user's request.
+// Zooms by its actions and by the wheel with Ctrl held.
 class MokGraphView : public QGraphicsView {
     Q_OBJECT
 public:
     explicit MokGraphView(QWidget* parent = nullptr);
+    ~MokGraphView() override;
+
+    // A layout of more states takes seconds and its drawing is too dense to read.
+    static constexpr int msDrawLimit = 1000;
 
     MokGraphScene* Scene() const { return mpScene; }
     const QList<QAction*>& ZoomActions() const { return mZoomActions; }
 
     void Graph(const MokGraph& graph);
     void Highlite(const QSet<MokElement>& elements);
-    // Lays out a pending structure change at once.
+    // Waits for the layout of a pending structure change and draws it.
     void LayoutNow();
     bool LayoutPending() const { return mLayoutPending; }
+    QPushButton* DrawButton() const { return mpDrawButton; }
+    // The user's zoom (scale and centre), invalid while the drawing fits the view.
+    QVariant Zoom() const;
+    void Zoom(const QVariant& zoom);
 
 public slots:
+    // Draws a graph of any size.
+    void DrawGraph();
     void ZoomIn();
     void ZoomOut();
     void ZoomFit();
@@ -42,13 +56,28 @@ protected:
 
 private:
     static bool SameStructure(const MokGraph& a, const MokGraph& b);
+    bool Drawable() const;
     void ScheduleLayout();
+    void StartLayout();
+    void Draw(const MokGraphLayout& layout, const QString& error);
+    void Notice(const QString& text, bool button);
+    void PlaceNotice();
 
     MokGraphScene* mpScene;
     QTimer* mpLayoutTimer;
+    QWidget* mpNotice;
+    QLabel* mpNoticeText;
+    QPushButton* mpDrawButton;
     MokGraph mGraph;
     QSet<MokElement> mHighlites;
     bool mLayoutPending = false;
+    // The layout thread has the current graph.
+    bool mRequested = false;
+    // Counts the structures, so that only a layout of the current one is drawn.
+    int mSerial = 0;
+    bool mDrawLarge = false;
+    // Where a taken-over zoom centres the next drawing.
+    QPointF mCenter;
     bool mFitPending = true;
     // The drawing follows the view's size until the user zooms.
     bool mAutoFit = true;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 class QAction;
@@ -29,6 +30,9 @@ public:
     QAction* PasteAction() const { return mpPasteAction; }
     QAction* RedoAction() const { return mpRedoAction; }
     QAction* UndoAction() const { return mpUndoAction; }
+    // Where the user is in the view (its tab, its zoom), for a view that replaces this one.
+    virtual QVariant ViewState() const { return QVariant(); }
+    virtual void ViewState(const QVariant&) {}
 
 public slots:
     void Cut();

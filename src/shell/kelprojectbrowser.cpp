@@ -249,8 +249,17 @@ void KelProjectBrowser::Exit()
     QApplication::closeAllWindows();
 }
 
+// A running simulation is stopped first; the window closes once the run has ended.
 void KelProjectBrowser::closeEvent(QCloseEvent* event)
 {
+    if (mpSimWidget->Running()) {
+        mpSimWidget->CancelRun();
+        connect(mpSimWidget, &SimWidget::ExecuteNotify, this, &QWidget::close,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        event->ignore();
+        return;
+    }
+    disconnect(mpSimWidget, &SimWidget::ExecuteNotify, this, &QWidget::close);
     if (!mpProject->MayClose()) {
         event->ignore();
         return;

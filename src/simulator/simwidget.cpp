@@ -1,5 +1,7 @@
 #include "simwidget.h"
 
+#include "simdevicewidget.h"
+#include "simeventattributewidget.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <cmath>
 #include <limits>
@@ -184,15 +187,17 @@ void SimWidget::CreateLayout()
     auto* tables = NewRow(0);
     mpEnabledTable = NewTable({tr("Enabled")});
     mpDisabledTable = NewTable({tr("Disabled")});
+    for (QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(table, &QWidget::customContextMenuRequested, this, &SimWidget::EventContextMenu);
+    }
     tables->addWidget(mpEnabledTable);
     tables->addWidget(mpDisabledTable);
     execute->addLayout(tables);
     execute->addSpacing(5);
     auto* runRow = NewRow(0);
     mpExecButton = new QPushButton(mStepMode ? tr("Exec. Steps") : tr("Exec. Time"));
-    // Runs go to the background once the run thread exists; until then the button and
-    // the fields only keep their values.
-    mpExecButton->setEnabled(false);
+    connect(mpExecButton, &QPushButton::pressed, this, [this] { Run(); });
     mpTimeEdit = new QLineEdit(QStringLiteral("%1").arg(mDuration));
     mpTimeEdit->setAlignment(Qt::AlignRight);
     auto* timeValidator = new QDoubleValidator(0.0, 1000000.0, 2, mpTimeEdit);
@@ -200,11 +205,13 @@ void SimWidget::CreateLayout()
     mpTimeEdit->setValidator(timeValidator);
     mpTimeEdit->setVisible(!mStepMode);
     connect(mpTimeEdit, &QLineEdit::textEdited, this, &SimWidget::UpdateCtrls);
+    connect(mpTimeEdit, &QLineEdit::returnPressed, this, [this] { Run(); });
     mpStepsEdit = new QLineEdit(QStringLiteral("%1").arg(mSteps));
     mpStepsEdit->setAlignment(Qt::AlignRight);
     mpStepsEdit->setValidator(new QIntValidator(0, 1000000, mpStepsEdit));
     mpStepsEdit->setVisible(mStepMode);
     connect(mpStepsEdit, &QLineEdit::textEdited, this, &SimWidget::UpdateCtrls);
+    connect(mpStepsEdit, &QLineEdit::returnPressed, this, [this] { Run(); });
     runRow->addWidget(mpExecButton);
     runRow->addSpacing(10);
     runRow->addWidget(mpTimeEdit);
@@ -221,6 +228,17 @@ void SimWidget::CreateLayout()
     proposalRow->addSpacing(10);
     proposalRow->addWidget(mpProposalDisplay);
     execute->addLayout(proposalRow);
+
+    mpDeviceContainer = new QWidget;
+    auto* container = new QVBoxLayout(mpDeviceContainer);
+    container->setContentsMargins(5, 5, 5, 5);
+    container->setSpacing(0);
+    mpDeviceContainer->hide();
+    mpLayout->addWidget(mpDeviceContainer);
+    mpDeviceWidget = new SimDeviceWidget(this);
+    mpDeviceWidget->hide();
+    connect(mpDeviceWidget, &SimDeviceWidget::TextMessage, this, &SimWidget::TextMessage);
+    mpLayout->addWidget(mpDeviceWidget);
 
     mpLayout->addSpacing(10);
     QVBoxLayout* controls = NewGroup(mpLayout, tr("Controls"));
@@ -245,6 +263,8 @@ void SimWidget::CreateLayout()
 
 void SimWidget::VariablePool(WspVariablePool* pVarPool)
 {
+    if (RefusedWhileRunning())
+        return;
     if (mpVarPool) {
         Quit();
         disconnect(mpVarPool, nullptr, this, nullptr);
@@ -273,6 +293,8 @@ bool SimWidget::Animated(const WspVariable* variable) const
 
 void SimWidget::Reset()
 {
+    if (RefusedWhileRunning())
+        return;
     Quit();
     mNeedReset = false;
     mRunning = false;
@@ -299,6 +321,18 @@ void SimWidget::Reset()
     for (auto it = alphabet.Begin(); it != alphabet.End(); ++it)
         mEventNames.append(QString::fromStdString(alphabet.Str(*it)));
     mExecutor.Alphabet(mSimEvents);
+    // A device run lets the device's inputs come first of all: they take the lowest
+    // priority, and the device delivers them when it has them.
+    if (mDeviceRun && mpDevice) {
+        orvane::SimEventAttribute deviceInput;
+        deviceInput.SetPriority(-9999);
+        const orvane::EventSet& inputs = mpDevice->Inputs();
+        for (auto it = inputs.Begin(); it != inputs.End(); ++it) {
+            const std::string name = inputs.SymbolicName(*it);
+            if (alphabet.Exists(name))
+                mExecutor.EventAttribute(alphabet.Index(name), deviceInput);
+        }
+    }
     mExecutor.Reset(0);
     mSimEvents.InsertSet(mExecutor.Alphabet());
     mExecutor.Conditions(mConditions);
@@ -319,6 +353,8 @@ void SimWidget::Reset()
 
 void SimWidget::Quit()
 {
+    if (RefusedWhileRunning())
+        return;
     mRunning = false;
     mExecutor.Reset(0);
     for (const QMetaObject::Connection& connection : qAsConst(mExecutorConnections))
@@ -337,6 +373,8 @@ void SimWidget::Quit()
 
 void SimWidget::ExecuteTime(orvane::tpTime::Type duration, bool silent)
 {
+    if (RefusedWhileRunning())
+        return;
     if (!mExecutor.EnabledTime().In(duration))
         return;
     mExecutor.ExecuteTime(duration);
@@ -346,6 +384,8 @@ void SimWidget::ExecuteTime(orvane::tpTime::Type duration, bool silent)
 
 void SimWidget::ExecuteEvent(orvane::Idx fevent, bool silent)
 {
+    if (RefusedWhileRunning())
+        return;
     if (!mExecutor.EnabledEvents().Exists(fevent))
         return;
     mExecutor.ExecuteEvent(fevent);
@@ -355,12 +395,16 @@ void SimWidget::ExecuteEvent(orvane::Idx fevent, bool silent)
 
 void SimWidget::ExecuteEvent(const std::string& evname, bool silent)
 {
+    if (RefusedWhileRunning())
+        return;
     const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
     ExecuteEvent(alphabet.Exists(evname) ? alphabet.Index(evname) : orvane::Idx(0), silent);
 }
 
 void SimWidget::Step(int steps)
 {
+    if (RefusedWhileRunning())
+        return;
     emit TextMessage(tr("Simulation ..."), 0);
     if (mNeedReset)
         Reset();
@@ -375,6 +419,8 @@ void SimWidget::Step(int steps)
 
 void SimWidget::Back(int steps)
 {
+    if (RefusedWhileRunning())
+        return;
     if (mNeedReset) {
         Reset();
         return;
@@ -458,8 +504,12 @@ void SimWidget::NeedReset()
 
 // Views
 
+// After a run the queued notification refreshes everything; during one only the copies
+// of the run are shown.
 void SimWidget::Update()
 {
+    if (mRunning)
+        return;
     UpdateStates();
     UpdateEvents();
     UpdateStepTime();
@@ -558,6 +608,8 @@ void SimWidget::HighliteEventComponents(orvane::Idx event)
 
 void SimWidget::StateClicked(const QModelIndex& index)
 {
+    if (RefusedWhileRunning())
+        return;
     if (!index.isValid() || index.column() > 1)
         return;
     const QTableWidgetItem* item = mpStateTable->item(index.row(), 0);
@@ -586,6 +638,8 @@ void SimWidget::EventClicked(const QModelIndex& index)
 
 void SimWidget::EventClicked(orvane::Idx fev)
 {
+    if (RefusedWhileRunning())
+        return;
     if (mExecutor.DisabledEvents().Exists(fev)) {
         mpEnabledTable->clearSelection();
         mpStateTable->clearSelection();
@@ -617,6 +671,23 @@ void SimWidget::StateContextMenu(const QPoint& pod)
     std::unique_ptr<QMenu> menu(variable->NewContextMenu());
     if (menu)
         menu->exec(mpStateTable->viewport()->mapToGlobal(pod));
+}
+
+void SimWidget::EventContextMenu(const QPoint& pod)
+{
+    auto* table = qobject_cast<QTableWidget*>(sender());
+    if (!table || (table != mpEnabledTable && table != mpDisabledTable))
+        return;
+    const QTableWidgetItem* item = table->itemAt(pod);
+    if (!item)
+        return;
+    QMenu menu;
+    auto* action = new QWidgetAction(&menu);
+    auto* editor = new SimEventAttributeWidget(this);
+    action->setDefaultWidget(editor);
+    editor->Name(item->text());
+    menu.addAction(action);
+    menu.exec(table->viewport()->mapToGlobal(pod));
 }
 
 void SimWidget::ShowStepTime(int step, orvane::tpTime::Type time)

@@ -2,6 +2,7 @@
 
 #include "mokrel/mokelement.h"
 #include "orvane/sim/deviceexecutor.h"
+#include "orvane/sim/executorrun.h"
 #include "orvane/sim/simconditionset.h"
 
 #include <QList>
@@ -22,6 +23,8 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
+class SimDeviceWidget;
+class SimRunThread;
 class WspVariable;
 class WspVariablePool;
 
@@ -55,6 +58,9 @@ public:
     void DevFile(const QString& name);
     const QString& DevFile() const { return mDevFile; }
     orvane::vDevice* Device() const { return mpDevice.get(); }
+    SimDeviceWidget* DeviceWidget() const { return mpDeviceWidget; }
+    // Completes the names of the events of the attributes.
+    MokSymbolCompleter* EventCompleter() const { return mpEventCompleter; }
     void LogFile(const QString& name);
     const QString& LogFile() const { return mLogFile; }
 
@@ -65,6 +71,11 @@ public:
     QString StepTimeText() const;
     QString ProposalText() const;
     static QString ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet);
+
+    // A background run is in progress: the executor belongs to the run's worker.
+    bool Running() const { return mRunning; }
+    // Stops a run in progress at its next copy, as the progress dialog's "Cancel" does.
+    void CancelRun();
 
 public slots:
     void UserLogFile(bool on);
@@ -79,6 +90,9 @@ public slots:
     void Back() { Back(-1); }
     void Step(int steps);
     void Step() { Step(1); }
+    void Run(orvane::tpTime::Type duration, int steps);
+    void Run(orvane::tpTime::Type duration) { Run(duration, 0); }
+    void Run() { Run(0, 0); }
     void Quit();
     void ExecuteEvent(orvane::Idx fevent, bool silent);
     void ExecuteEvent(orvane::Idx fevent) { ExecuteEvent(fevent, false); }
@@ -107,6 +121,12 @@ signals:
     void NotifyModified(bool modified);
     void ExecuteNotify();
     void TextMessage(const QString& message, int time);
+    // During a run, after the panel refreshed from a copy of the executor: the copy, with
+    // the logged steps since the last copy in a device run. The run's lock is released.
+    void RunSnapshot(const orvane::ExecutorRun::Snapshot& snapshot);
+    // During a run, about once a second while the steps advance, with the run's lock held:
+    // the executor's conditions may be read now, and only now. Connect directly.
+    void RunStatisticsDue();
 
 protected slots:
     void StateClicked(const QModelIndex& index);
@@ -116,9 +136,13 @@ protected slots:
     void NeedReset();
     void Update();
     void UpdateCtrls();
+    void UpdateDeviceStatus();
     void StateContextMenu(const QPoint& pod);
+    void EventContextMenu(const QPoint& pod);
 
 private:
+    friend class SimRunThread;
+
     void CreateActions();
     void CreateLayout();
     // Whether the Animate actions take the variable into the composition.
@@ -141,6 +165,10 @@ private:
     void UpdateHighlite();
     // The mode combo box chose step or time mode.
     void ApplyMode();
+    // Refreshes the displays from a run's copy, taken after the one of lastStep, lastTime.
+    void ShowRunSnapshot(const orvane::ExecutorRun::Snapshot& snapshot, int lastStep, orvane::tpTime::Type lastTime);
+    // True, with the reason in the status bar, while a run owns the executor.
+    bool RefusedWhileRunning();
 
     WspVariablePool* mpVarPool = nullptr;
     QAction* mpInitAction = nullptr;
@@ -168,12 +196,17 @@ private:
     QPushButton* mpRevertButton = nullptr;
     QPushButton* mpConfigureButton = nullptr;
     QMenu* mpConfigureMenu = nullptr;
+    SimDeviceWidget* mpDeviceWidget = nullptr;
+    QWidget* mpDeviceContainer = nullptr;
 
     orvane::DeviceExecutor mExecutor;
     int mSteps = 100;
     orvane::tpTime::Type mDuration = 100;
     bool mNeedReset = true;
     bool mRunning = false;
+    bool mDeviceRun = false;
+    SimRunThread* mpRunThread = nullptr;
+    int mLastDeviceStatus = 0;
     bool mStepMode = true;
     orvane::TaNameSet<orvane::SimEventAttribute> mSimEvents;
     orvane::SimConditionSet mConditions;

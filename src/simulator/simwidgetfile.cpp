@@ -1,6 +1,8 @@
 // The simulator's configuration in the project file, its device file and its log file.
 #include "simwidget.h"
 
+#include "simdevicewidget.h"
+
 #include "workspace/wspitem.h"
 
 #include "mokrel/mokprompt.h"
@@ -58,8 +60,15 @@ void SimWidget::Write(orvane::TokenWriter& writer)
     Modified(false);
 }
 
+// While a run owns the executor the section is passed over, so that the project's reader
+// stays in step.
 void SimWidget::Read(orvane::TokenReader& reader)
 {
+    if (RefusedWhileRunning()) {
+        reader.ReadBegin(kSimulator);
+        reader.ReadEnd(kSimulator);
+        return;
+    }
     Quit();
     mpAnimateSupervisorAction->setChecked(false);
     mpAnimatePlantAction->setChecked(false);
@@ -102,6 +111,8 @@ void SimWidget::Read(orvane::TokenReader& reader)
 
 void SimWidget::Clear()
 {
+    if (RefusedWhileRunning())
+        return;
     mpAnimateSupervisorAction->setChecked(true);
     mpAnimatePlantAction->setChecked(true);
     Quit();
@@ -113,8 +124,11 @@ void SimWidget::Clear()
 // Loading only reads the device's configuration: the device starts when the user says so.
 void SimWidget::DevFile(const QString& name)
 {
+    if (RefusedWhileRunning())
+        return;
     if (mpDevice) {
         mExecutor.Devicep(nullptr);
+        mpDeviceWidget->Device(nullptr);
         mpDevice->Stop();
         mpDevice.reset();
     }
@@ -123,6 +137,7 @@ void SimWidget::DevFile(const QString& name)
         try {
             std::unique_ptr<orvane::vDevice> device(orvane::vDevice::FromFile(MokStyle::LfnFromQStr(name)));
             mExecutor.Devicep(device.get());
+            mpDeviceWidget->Device(device.get());
             mpDevice = std::move(device);
         } catch (const orvane::Exception& exception) {
             emit TextMessage(tr("Cannot load device file %1: %2").arg(name, MokStyle::QStrFromStr(exception.MessageText())),
@@ -130,11 +145,17 @@ void SimWidget::DevFile(const QString& name)
         }
     }
     mpDeviceAction->setChecked(mpDevice != nullptr);
+    mpDeviceContainer->setVisible(mpDevice != nullptr);
+    mpDeviceWidget->setVisible(mpDevice != nullptr);
     mNeedReset = true;
 }
 
 void SimWidget::UserDevFile(bool on)
 {
+    if (RefusedWhileRunning()) {
+        mpDeviceAction->setChecked(mpDevice != nullptr);
+        return;
+    }
     const QString old = mDevFile;
     DevFile(QString());
     if (!on)
@@ -150,6 +171,8 @@ void SimWidget::UserDevFile(bool on)
 // A log file that cannot be opened is reported and leaves the simulator without a log.
 void SimWidget::LogFile(const QString& name)
 {
+    if (RefusedWhileRunning())
+        return;
     mExecutor.LogClose();
     mLogFile = name;
     if (!name.isEmpty()) {
@@ -166,6 +189,10 @@ void SimWidget::LogFile(const QString& name)
 
 void SimWidget::UserLogFile(bool on)
 {
+    if (RefusedWhileRunning()) {
+        mpLogFileAction->setChecked(!mLogFile.isEmpty());
+        return;
+    }
     const QString old = mLogFile;
     LogFile(QString());
     if (!on)
@@ -173,4 +200,22 @@ void SimWidget::UserLogFile(bool on)
     LogFile(MokPrompt::SaveFileName(FileRequest(tr("Choose Logfile"), old,
                                                 {tr("Orvane Logfiles (*.log)"), tr("Any File (*.*)")},
                                                 QStringLiteral("log"), QStringLiteral("logFileDialog"))));
+}
+
+void SimWidget::UpdateDeviceStatus()
+{
+    const int status = mpDevice ? mpDevice->Status() : 0;
+    QString message;
+    if (status != mLastDeviceStatus)
+        message = mpDevice ? tr("Device Status: ") + MokStyle::QStrFromStr(mpDevice->StatusString())
+                           : tr("Device Status: no device configured");
+    mLastDeviceStatus = status;
+    // Only looked at: the input stays for the simulation.
+    if (mpDevice && !mRunning) {
+        const std::deque<orvane::Idx> pending = mpDevice->PendingInputs();
+        if (!pending.empty())
+            message = tr("Device Input Event: ") + MokStyle::QStrFromStr(mpDevice->Inputs().Str(pending.front()));
+    }
+    if (!message.isEmpty())
+        emit TextMessage(message, 4000);
 }

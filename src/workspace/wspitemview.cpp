@@ -63,6 +63,18 @@ void WspItemView::PlaceWidget(QVBoxLayout* layout, QWidget*& member, QWidget* wi
     layout->addWidget(widget);
 }
 
+QVariant WspItemView::ViewState() const
+{
+    auto* editor = qobject_cast<MokView*>(mpMainWidget);
+    return editor ? editor->ViewState() : QVariant();
+}
+
+void WspItemView::ViewState(const QVariant& state)
+{
+    if (auto* editor = qobject_cast<MokView*>(mpMainWidget))
+        editor->ViewState(state);
+}
+
 void WspItemView::SetMainWidget(QWidget* widget)
 {
     DropWidget(mpMainLayout, mpMainWidget);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 class QAction;
@@ -28,6 +29,9 @@ public:
     // True while the view shows what a new view of its item would show: a change of the
     // item's properties then leaves it as it is, with its tab, zoom and selection.
     virtual bool Current() const { return false; }
+    // Where the user is in the item's editor (its tab, its zoom), for a rebuilt view.
+    QVariant ViewState() const;
+    void ViewState(const QVariant& state);
 
     void SetMainWidget(QWidget* widget);
     void SetSateliteWidget(QWidget* widget);

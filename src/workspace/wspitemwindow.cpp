@@ -56,8 +56,11 @@ QString WspItemWindow::GeometryKey() const
 
 void WspItemWindow::BuildView()
 {
+    // A rebuilt view opens where the user was in the old one.
+    const QVariant state = mpView ? mpView->ViewState() : QVariant();
     mpView = mpItem->NewView();
     mpView->SetItem(mpItem);
+    mpView->ViewState(state);
     // The previous central widget is deleted here.
     setCentralWidget(mpView);
     Retitle();

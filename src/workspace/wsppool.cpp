@@ -251,10 +251,12 @@ void WspPool::Select(const QString& name)
 {
     if (name == mSelectedName)
         return;
-    mSelectionModel->clearSelection();
+    // The selected row is the current one too, so that no other row looks selected.
     const int row = Index(name);
     if (row >= 0)
-        mSelectionModel->select(index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        mSelectionModel->setCurrentIndex(index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        mSelectionModel->clear();
 }
 
 void WspPool::EmitNotifySelection()

@@ -70,8 +70,10 @@ void WspPoolView::UserDelSelection()
 
 void WspPoolView::UserSelectionClear()
 {
+    // The current row goes too: left behind, it looks selected while the properties show
+    // no item.
     if (selectionModel())
-        selectionModel()->clearSelection();
+        selectionModel()->clear();
 }
 
 void WspPoolView::UserSelect(const QString& name, bool on)

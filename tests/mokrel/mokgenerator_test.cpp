@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUndoStack>
@@ -61,6 +62,25 @@ void Click(MokGraphView& view, const QPointF& scenePos, bool twice = false)
         Send(view.viewport(), QEvent::MouseButtonDblClick, pos);
         Send(view.viewport(), QEvent::MouseButtonRelease, pos);
     }
+}
+
+// The transitions whose label's box holds a point of their own curve.
+int LabelsOnTheirLines(const MokGraphScene& scene, const orvane::vGenerator& gen)
+{
+    int touching = 0;
+    for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it) {
+        const QVector<QGraphicsItem*> items = scene.Items(MokElement::FromTrans(*it));
+        auto* curve = items.size() == 2 ? dynamic_cast<QGraphicsPathItem*>(items[0]) : nullptr;
+        if (!curve)
+            return -1;
+        const QRectF box = items[1]->sceneBoundingRect().adjusted(0.5, 0.5, -0.5, -0.5);
+        for (int i = 0; i <= 100; ++i)
+            if (box.contains(curve->mapToScene(curve->path().pointAtPercent(i / 100.0)))) {
+                ++touching;
+                break;
+            }
+    }
+    return touching;
 }
 
 } // namespace
@@ -323,6 +343,7 @@ TEST(MokGraphView, LargeGeneratorLaysOutAndRendersOffscreen)
         spots.insert({int(p.x()), int(p.y())});
     }
     EXPECT_EQ(spots.size(), 500);
+    EXPECT_EQ(LabelsOnTheirLines(*scene, gen), 0);
 
     QImage image(1200, 900, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -442,6 +463,89 @@ TEST_F(ShownGeneratorView, RefusedNamesAndTargetsSayWhy)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().startsWith("\"end\" is no valid name"));
     EXPECT_TRUE(gen.ExistsState("I1_I2_E"));
+}
+
+TEST(MokGraphView, UncontrollableEventsAreDashedAndLabelsClearOfTheLines)
+{
+    auto model = FactoryModel();
+    std::unique_ptr<MokView> base(model->NewView());
+    auto* view = qobject_cast<MokGeneratorView*>(base.get());
+    view->show();
+    MokGraphView& graph = *view->GraphView();
+    graph.LayoutNow();
+    const orvane::vGenerator& gen = model->Generator();
+    auto dashed = [&](const char* event) {
+        QList<bool> styles;
+        for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
+            if (it->Ev == gen.EventIndex(event))
+                styles << MokGraphScene::Dashed(graph.Scene()->Item(MokElement::FromTrans(*it)));
+        return styles;
+    };
+    EXPECT_EQ(dashed("a1"), QList<bool>({false, false, false, false}));
+    EXPECT_EQ(dashed("b1"), QList<bool>({true, true}));
+    EXPECT_EQ(LabelsOnTheirLines(*graph.Scene(), gen), 0);
+
+    // A flag changes the line, not the layout.
+    model->EventFlag(gen.EventIndex("b1"), 0, true);
+    EXPECT_FALSE(graph.LayoutPending());
+    EXPECT_EQ(dashed("b1"), QList<bool>({false, false}));
+}
+
+// Edits in two editors while their layouts run: each shows its previous drawing until the
+// newest layout is ready, and no layout fails (Graphviz refuses any thread but its own).
+TEST(MokGraphView, EditsWhileLayoutsRunKeepThePreviousDrawing)
+{
+    QStringList errors;
+    std::vector<std::unique_ptr<MokGeneratorModel>> models;
+    std::vector<std::unique_ptr<MokView>> views;
+    for (int i = 0; i < 2; ++i) {
+        models.push_back(std::make_unique<MokGeneratorModel>("Generator"));
+        models.back()->InsertOrvaneObject(MokRingGenerator(120).Copy());
+        views.emplace_back(models.back()->NewView());
+        views.back()->show();
+        MokGraphView* graph = qobject_cast<MokGeneratorView*>(views.back().get())->GraphView();
+        QObject::connect(graph, &MokGraphView::ErrorMessage, [&](const QString& text) { errors << text; });
+        graph->LayoutNow();
+    }
+    const MokElement first = MokElement::FromState(models[0]->Generator().StateIndex("q0"));
+    for (int edit = 0; edit < 30; ++edit) {
+        MokGeneratorModel& model = *models[edit % 2];
+        const Idx x = model.AddState(model.FreeStateName());
+        model.AddTransition(model.StateText(x), "next", "q0");
+        QApplication::processEvents();
+        auto* view = qobject_cast<MokGeneratorView*>(views[0].get());
+        ASSERT_NE(view->GraphView()->Scene()->Item(first), nullptr);
+    }
+    for (int i = 0; i < 2; ++i) {
+        MokGraphView* graph = qobject_cast<MokGeneratorView*>(views[i].get())->GraphView();
+        graph->LayoutNow();
+        EXPECT_FALSE(graph->LayoutPending());
+        const orvane::vGenerator& gen = models[i]->Generator();
+        for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
+            ASSERT_NE(graph->Scene()->Item(MokElement::FromState(*it)), nullptr);
+        for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
+            ASSERT_NE(graph->Scene()->Item(MokElement::FromTrans(*it)), nullptr);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST(MokGraphView, TooLargeAGraphIsDrawnOnRequest)
+{
+    MokGeneratorModel model("Generator");
+    model.InsertOrvaneObject(MokRingGenerator(MokGraphView::msDrawLimit + 1).Copy());
+    MokGraphView view;
+    view.resize(800, 600);
+    view.show();
+    view.Graph(model.Graph());
+    view.LayoutNow();
+    EXPECT_TRUE(view.LayoutPending());
+    EXPECT_TRUE(view.Scene()->items().isEmpty());
+    ASSERT_TRUE(view.DrawButton()->isVisible());
+    QTest::mouseClick(view.DrawButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.DrawButton()->isVisible());
+    view.LayoutNow();
+    EXPECT_FALSE(view.LayoutPending());
+    EXPECT_NE(view.Scene()->Item(MokElement::FromState(model.Generator().StateIndex("q1000"))), nullptr);
 }
 
 TEST(MokGeneratorView, AsksForRoomToWorkIn)

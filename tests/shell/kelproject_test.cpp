@@ -20,6 +20,7 @@
 #include "mokrel/mokmodels.h"
 #include "luaorvane/luafunctiondefinition.h"
 #include "orvane/gen/system.h"
+#include "orvane/sim/vdevice.h"
 
 #include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
@@ -114,6 +115,41 @@ void BuildFactoryFunctions(WspFunctionPool* pool)
     qobject_cast<MokLuaModel*>(script->Model())->Code("print(\"machines: \" .. Sum(1, 1))\n");
 }
 
+// The example's simulated device: the machines report their ends as inputs and take their
+// starts as outputs.
+const char* const kFactoryDevice = R"(<SimulatedDevice name="factory">
+  <TimeScale> 100 </TimeScale>
+  <Inputs> beta_1 beta_2 </Inputs>
+  <Outputs> alpha_1 alpha_2 </Outputs>
+  <Script>
+    5 beta_1  10 beta_2  15 beta_1  20 beta_2  25 beta_1  30 beta_2
+    35 beta_1  40 beta_2  45 beta_1  50 beta_2
+  </Script>
+</SimulatedDevice>
+)";
+
+// A start of machine 1 before all else, the machines' ends at random, the device beside
+// the project.
+void BuildFactorySimulator(SimWidget* sim, const QString& dir)
+{
+    sim->Reset();
+    orvane::SimEventAttribute first;
+    first.SetPriority(2);
+    sim->EventAttribute("alpha_1", first);
+    orvane::SimEventAttribute work;
+    work.SetStochastic(orvane::SimEventAttribute::Delay, orvane::SimEventAttribute::Uniform, {1, 4});
+    sim->EventAttribute("beta_1", work);
+    orvane::SimEventAttribute finish;
+    finish.SetStochastic(orvane::SimEventAttribute::Trigger, orvane::SimEventAttribute::Gauss, {2, 8, 5, 1.5});
+    sim->EventAttribute("beta_2", finish);
+    const QString device = dir + "/small-factory.dev";
+    QFile file(device);
+    file.open(QIODevice::WriteOnly);
+    file.write(kFactoryDevice);
+    file.close();
+    sim->DevFile(device);
+}
+
 orvane::System* SystemOf(WspVariablePool* pool, const QString& name)
 {
     WspVariable* variable = pool->At(name);
@@ -157,14 +193,19 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
 {
     BuildSmallFactory(mpBrowser->VariablePool());
     BuildFactoryFunctions(mpBrowser->FunctionPool());
+    BuildFactorySimulator(mpBrowser->Simulator(), mDir);
     const QString written = mDir + "/small-factory.pro";
     ASSERT_EQ(mpBrowser->SaveProject(written), 1);
+    const QString exampleDevice = QFileInfo(kExample).absolutePath() + "/small-factory.dev";
     if (qEnvironmentVariableIsSet("KELNORA_WRITE_EXAMPLES")) {
         QDir().mkpath(QFileInfo(kExample).absolutePath());
         QFile::remove(kExample);
         ASSERT_TRUE(QFile::copy(written, kExample));
+        QFile::remove(exampleDevice);
+        ASSERT_TRUE(QFile::copy(mDir + "/small-factory.dev", exampleDevice));
     }
     EXPECT_EQ(ReadAll(written), ReadAll(kExample)) << "run with KELNORA_WRITE_EXAMPLES=1 to rewrite the example";
+    EXPECT_EQ(ReadAll(mDir + "/small-factory.dev"), ReadAll(exampleDevice));
 
     auto browser = NewBrowser();
     browser->LoadProject(kExample);
@@ -190,6 +231,16 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(functions->At("Report")->Id()));
     EXPECT_FALSE(browser->Modified());
     EXPECT_EQ(browser->windowTitle(), "small-factory.pro[*] - Kelnora");
+    // The simulator has its attributes and its device, which nothing has started.
+    SimWidget* sim = browser->Simulator();
+    EXPECT_EQ(sim->DevFile(), exampleDevice);
+    ASSERT_TRUE(sim->Device());
+    EXPECT_EQ(sim->Device()->Name(), "factory");
+    EXPECT_EQ(sim->Device()->Status(), 0);
+    EXPECT_EQ(sim->EventAttribute("alpha_1").PriorityLevel(), 2);
+    EXPECT_EQ(sim->EventAttribute("beta_2").Density(), orvane::SimEventAttribute::Gauss);
+    sim->Step(0);
+    EXPECT_EQ(sim->ComponentNames(), (QStringList{"Machine1", "Machine2", "BufferSpec"}));
 
     // After a reset the function and the script run by name.
     browser->Console()->LuaReset();

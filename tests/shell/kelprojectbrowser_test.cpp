@@ -3,8 +3,11 @@
 #include "shell/kelprojectbrowser.h"
 
 #include "lua/wspextensionmanager.h"
+#include "simulator/simwidget.h"
+#include "workspace/wspvariablepool.h"
 #include "workspace/wspitemwindow.h"
 
+#include "../workspace/variablefixture.h"
 #include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -20,6 +23,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 
@@ -220,6 +224,31 @@ TEST_F(KelProjectBrowserTest, CloseWithCancelKeepsWindowAndStoresGeometry)
     EXPECT_TRUE(QSettings().contains("geometry:browser:"));
     mPrompt.mAnswers = QStringList{"Discard"};
     EXPECT_TRUE(mpBrowser->close());
+}
+
+// Closing the window while the simulator runs stops the run first; the window closes once
+// the run has ended.
+TEST_F(KelProjectBrowserTest, CloseDuringASimulationRunStopsItFirst)
+{
+    EnsureVariableModels();
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    WspVariable* variable = pool->At(pool->InsertType(0, "Generator"));
+    auto* cycle = new orvane::vGenerator;
+    const orvane::Idx x = cycle->InsInitState("x");
+    cycle->SetTransition(x, cycle->InsEvent("tick"), x);
+    variable->OrvaneObject(cycle);
+    variable->Commit();
+    mpBrowser->Modified(false);
+    mpBrowser->show();
+    SimWidget* simulator = mpBrowser->Simulator();
+    bool closed = true;
+    QTimer::singleShot(300, mpBrowser.get(), [&] { closed = mpBrowser->close(); });
+    simulator->Run(-1, -1);
+    EXPECT_FALSE(closed);
+    EXPECT_GT(simulator->Executor().CurrentStep(), 0);
+    EXPECT_TRUE(mpBrowser->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mpBrowser->isVisible());
 }
 
 // The manager's window opens through an action in no menu, and the Windows menu does not

@@ -20,6 +20,7 @@ TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
     settings.close();
     const QString example = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
     ASSERT_TRUE(QFile::copy(example, root + "/factory.pro"));
+    ASSERT_TRUE(QFile::copy(QFileInfo(example).absolutePath() + "/small-factory.dev", root + "/small-factory.dev"));
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -39,7 +40,8 @@ TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << qPrintable(errors);
     QFile original(example);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), original.readAll());
+    // The device file is named relative to where the project now lies.
+    EXPECT_EQ(saved.readAll(), original.readAll().replace("small-factory.dev", "../small-factory.dev"));
 
     QSettings recent(root + "/config/Orvane/Kelnora.conf", QSettings::IniFormat);
     EXPECT_EQ(recent.value("recentFileList").toStringList(),

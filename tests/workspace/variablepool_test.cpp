@@ -3,10 +3,15 @@
 #include "testitem.h"
 #include "testmain.h"
 
+#include "workspace/wsppoolview.h"
+#include "workspace/wspvariablepoolbrowser.h"
+#include "workspace/wspvariableproperties.h"
+
 #include "mokrel/mokmodel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -229,4 +234,36 @@ TEST_F(WspVariablePoolTest, ContextMenu)
     pool.RunContextMenu(QPoint(10, 10), "G");
     EXPECT_EQ(pool.At("G"), nullptr);
     EXPECT_EQ(pool.Size(), 5);
+}
+
+// What looks selected in the table (the selected rows and the current one) is what the
+// properties show: after the context menu, which clears the selection, and after an item
+// window of a variable becomes active.
+TEST_F(WspVariablePoolTest, PropertiesShowWhatLooksSelected)
+{
+    WspVariablePool pool;
+    for (const char* name : {"A", "B"})
+        pool.At(pool.InsertType(pool.Size(), "Generator"))->Name(name);
+    WspVariablePoolBrowser browser(&pool);
+    browser.show();
+    WspPoolView* view = browser.PoolView();
+    auto check = [&](const QString& name) {
+        QStringList looks = pool.SelectedNames();
+        if (view->currentIndex().isValid())
+            looks << pool.At(view->currentIndex().row())->Name();
+        looks.removeDuplicates();
+        EXPECT_EQ(looks.join(','), name);
+        EXPECT_EQ(browser.Properties()->NameEdit()->text(), name.isEmpty() ? "< no item >" : name);
+    };
+    view->setCurrentIndex(pool.index(1, 0));
+    check("B");
+    ChooseLater({"Duplicate Variable"});
+    view->ContextMenu(view->viewport()->mapToGlobal(QPoint(5, 5)), pool.index(1, 0));
+    ASSERT_EQ(pool.Size(), 3);
+    check("");
+    view->setCurrentIndex(pool.index(2, 0));
+    browser.ActiveItem("A");
+    check("A");
+    browser.ActiveItem("nobody");
+    check("");
 }

@@ -1,18 +1,23 @@
 #include "scriptedprompt.h"
 #include "variablefixture.h"
 
+#include "workspace/wspitemwindow.h"
 #include "workspace/wsppoolview.h"
 #include "workspace/wspvariablepoolbrowser.h"
 #include "workspace/wspvariableproperties.h"
 #include "workspace/wspvariableview.h"
 
 #include "mokrel/mokcheckbox.h"
+#include "mokrel/mokgeneratorview.h"
+#include "mokrel/mokgraphview.h"
 #include "mokrel/mokmodel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
 #include <QWheelEvent>
 
 class WspVariablePropertiesTest : public VariableTest {
@@ -235,4 +240,35 @@ TEST_F(WspVariablePropertiesTest, FollowsTheSelectionAndSaysWhyARenameIsRefused)
     mPool.InsertType(0, "Generator");
     EXPECT_EQ(mPool.SelectedName(), "Press");
     EXPECT_EQ(editor.NameEdit()->text(), "Press");
+}
+
+// Flags that keep the model keep the open editor; a type change builds a new one, which
+// opens at the old one's tab and zoom.
+TEST_F(WspVariablePropertiesTest, ARebuiltEditorKeepsItsTabAndZoom)
+{
+    WspVariable* g = Add("G", "Generator");
+    g->OrvaneObject(NewGenerator());
+    g->Commit();
+    auto* window = new WspItemWindow(g);
+    window->show();
+    auto editor = [window] { return qobject_cast<MokGeneratorView*>(window->View()->MainWidget()); };
+    ASSERT_NE(editor(), nullptr);
+    editor()->Tables()->setCurrentIndex(2);
+    editor()->GraphView()->ZoomIn();
+    editor()->GraphView()->ZoomIn();
+    const qreal scale = editor()->GraphView()->transform().m11();
+    QPointer<MokGeneratorView> before = editor();
+
+    g->Plant(true);
+    g->Supervisor(true);
+    QApplication::processEvents();
+    EXPECT_EQ(editor(), before.data());
+
+    g->OrvaneType("System");
+    QApplication::processEvents();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_NE(editor(), before.data());
+    EXPECT_EQ(editor()->Tables()->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(editor()->GraphView()->transform().m11(), scale);
+    delete window;
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class SimWidget;
+
+namespace orvane {
+class vDevice;
+}
+
+// The simulator's box for its input/output device: the device's name in the title, its
+// status (or the last input it received while no run was going on), and buttons that
+// start, stop and reset it. It refreshes itself every 1500 ms. The simulator owns the
+// device; the box only shows and operates the one it was given.
+class SimDeviceWidget : public QGroupBox {
+    Q_OBJECT
+public:
+    SimDeviceWidget(SimWidget* simulator, QWidget* parent = nullptr);
+
+    QString StatusText() const;
+    QString ButtonText() const;
+    bool ButtonEnabled() const;
+
+public slots:
+    void Device(orvane::vDevice* device);
+    orvane::vDevice* Device();
+    void Update() { Device(); }
+    void Start();
+    void Stop();
+    void Reset();
+
+signals:
+    void TextMessage(const QString& message, int time);
+
+protected slots:
+    void StartStop();
+
+private:
+    // Announces the operation, runs it, and reports its end or the error text for 5000 ms.
+    bool Operate(const QString& text, const QString& error, void (orvane::vDevice::*operation)());
+    // True, with the reason, while the simulator's run owns the device.
+    bool Refused();
+
+    SimWidget* mpSimulator;
+    orvane::vDevice* mpDevice = nullptr;
+    QString mName;
+    QTimer* mpTimer;
+    QPushButton* mpResetButton;
+    QPushButton* mpStartStopButton;
+    QLineEdit* mpStatusEdit;
+    QLabel* mpStatusLabel;
+};

@@ -1,0 +1,248 @@
+#include "simeventattributewidget.h"
+
+#include "simwidget.h"
+
+#include "mokrel/mokstyle.h"
+#include "mokrel/moksymboledit.h"
+#include "mokrel/mokvalidators.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The type combo box lists the types in their own order, the density combo box the
+// densities in this one.
+const orvane::SimEventAttribute::DensityType kComboDensities[] = {
+    orvane::SimEventAttribute::Exponential, orvane::SimEventAttribute::Gauss, orvane::SimEventAttribute::Uniform};
+const int kFirstEdit[] = {0, 4, 7};
+const int kEditCount[] = {4, 3, 2};
+
+// A row [spacing 10, label, stretch 10, field], the label the field's buddy.
+QHBoxLayout* NewRow(const QString& text, QWidget* field)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(10);
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    row->addWidget(label);
+    row->addStretch(10);
+    row->addWidget(field);
+    return row;
+}
+
+QVBoxLayout* NewPanelLayout(QWidget* panel)
+{
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Whole time units, truncated toward zero and held inside the time range.
+int TimeUnits(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(std::trunc(qBound(double(INT_MIN), value, double(INT_MAX))));
+}
+
+} // namespace
+
+SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* parent)
+    : QWidget(parent), mpSimulator(simulator)
+{
+    mpNameEdit = new MokSymbolEdit(this);
+    mpNameEdit->SymbolCompleter(simulator->EventCompleter());
+    mpNameEdit->SymbolMode(MokSymbolEdit::KnownSymbol);
+    mpPriorityCheck = new QCheckBox(tr("Priority Attribute"), this);
+    mpLevelEdit = new QLineEdit(QStringLiteral("0"), this);
+    mpLevelEdit->setValidator(new QIntValidator(-100000, 100000, mpLevelEdit));
+    mpPriorityPanel = new QWidget(this);
+    mpStochasticCheck = new QCheckBox(tr("Stochastic Attribute"), this);
+    mpTypeCombo = new QComboBox(this);
+    mpTypeCombo->addItems({tr("Extern"), tr("Trigger"), tr("Delay")});
+    mpDensityCombo = new QComboBox(this);
+    mpDensityCombo->addItems({tr("Exponential"), tr("Gauss"), tr("Uniform")});
+    mpStochasticPanel = new QWidget(this);
+    mpStack = new QStackedWidget(this);
+    for (QLineEdit*& edit : mpParameterEdits)
+        edit = new QLineEdit(QStringLiteral("0"), this);
+    mpPages[GaussPage] = NewPage({tr("tmin:"), tr("tmax:"), tr("mue:"), tr("sigma:")}, kFirstEdit[GaussPage], 2);
+    mpPages[ExponentialPage] = NewPage({tr("tmin:"), tr("tmax:"), tr("lambda:")}, kFirstEdit[ExponentialPage], 2);
+    mpPages[UniformPage] = NewPage({tr("tmin:"), tr("tmax:")}, kFirstEdit[UniformPage], 2);
+    for (QWidget* page : mpPages)
+        mpStack->addWidget(page);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    auto* nameLabel = new QLabel(tr("Event:"), this);
+    nameLabel->setBuddy(mpNameEdit);
+    nameRow->addWidget(nameLabel);
+    nameRow->addStretch(10);
+    nameRow->addWidget(mpNameEdit);
+    layout->addLayout(nameRow);
+    layout->addSpacing(10);
+    layout->addWidget(mpPriorityCheck);
+    layout->addSpacing(5);
+    QVBoxLayout* priority = NewPanelLayout(mpPriorityPanel);
+    priority->addLayout(NewRow(tr("Level:"), mpLevelEdit));
+    priority->addSpacing(10);
+    layout->addWidget(mpPriorityPanel);
+    layout->addWidget(mpStochasticCheck);
+    layout->addSpacing(5);
+    QVBoxLayout* stochastic = NewPanelLayout(mpStochasticPanel);
+    stochastic->addLayout(NewRow(tr("Type:"), mpTypeCombo));
+    stochastic->addLayout(NewRow(tr("PDF:"), mpDensityCombo));
+    stochastic->addWidget(mpStack);
+    stochastic->addSpacing(10);
+    layout->addWidget(mpStochasticPanel);
+    layout->addStretch(1);
+
+    connect(mpNameEdit, &QLineEdit::textChanged, this, qOverload<const QString&>(&SimEventAttributeWidget::Name));
+    for (QCheckBox* check : {mpPriorityCheck, mpStochasticCheck})
+        connect(check, &QCheckBox::clicked, this, &SimEventAttributeWidget::Update);
+    for (QComboBox* combo : {mpTypeCombo, mpDensityCombo})
+        connect(combo, qOverload<int>(&QComboBox::activated), this, &SimEventAttributeWidget::Update);
+    connect(mpLevelEdit, &QLineEdit::editingFinished, this, &SimEventAttributeWidget::Update);
+    for (QLineEdit* edit : mpParameterEdits)
+        connect(edit, &QLineEdit::editingFinished, this, &SimEventAttributeWidget::Update);
+}
+
+QWidget* SimEventAttributeWidget::NewPage(const QStringList& labels, int firstEdit, int timeEdits)
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (int i = 0; i < labels.size(); ++i) {
+        QLineEdit* edit = mpParameterEdits[firstEdit + i];
+        if (i < timeEdits) {
+            edit->setValidator(new MokOtuValidator(edit));
+        } else {
+            auto* validator = new QDoubleValidator(edit);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        }
+        layout->addLayout(NewRow(labels.at(i), edit));
+    }
+    layout->addStretch(10);
+    return page;
+}
+
+int SimEventAttributeWidget::PageOf(orvane::SimEventAttribute::DensityType density)
+{
+    switch (density) {
+    case orvane::SimEventAttribute::Gauss:
+        return GaussPage;
+    case orvane::SimEventAttribute::Exponential:
+        return ExponentialPage;
+    case orvane::SimEventAttribute::Uniform:
+        break;
+    }
+    return UniformPage;
+}
+
+QList<QLineEdit*> SimEventAttributeWidget::PageEdits(int page) const
+{
+    QList<QLineEdit*> edits;
+    for (int i = 0; i < kEditCount[page]; ++i)
+        edits.append(mpParameterEdits[kFirstEdit[page] + i]);
+    return edits;
+}
+
+void SimEventAttributeWidget::Name(const QString& name)
+{
+    Name(MokStyle::StrFromQStr(name));
+}
+
+void SimEventAttributeWidget::Name(const std::string& name)
+{
+    if (!mpSimulator->Alphabet().Exists(name))
+        return;
+    mName = name;
+    const QString text = MokStyle::QStrFromStr(name);
+    if (mpNameEdit->text() != text)
+        mpNameEdit->setSymbol(text);
+    Attribute(mpSimulator->EventAttribute(name));
+}
+
+const orvane::SimEventAttribute& SimEventAttributeWidget::Attribute()
+{
+    // The kind just checked wins over the one the attribute had.
+    if (mpPriorityCheck->isChecked() && mpStochasticCheck->isChecked()) {
+        mpPriorityCheck->setChecked(!mAttribute.Priority());
+        mpStochasticCheck->setChecked(!mAttribute.Stochastic());
+    }
+    if (mpPriorityCheck->isChecked()) {
+        mAttribute.SetPriority(mpLevelEdit->text().toInt());
+    } else if (mpStochasticCheck->isChecked()) {
+        const auto type = orvane::SimEventAttribute::StochasticType(mpTypeCombo->currentIndex());
+        const orvane::SimEventAttribute::DensityType density = kComboDensities[mpDensityCombo->currentIndex()];
+        std::vector<double> parameter;
+        const QList<QLineEdit*> edits = PageEdits(PageOf(density));
+        for (int i = 0; i < edits.size(); ++i)
+            parameter.push_back(i < 2 ? double(MokStyle::OtuFromQStr(edits.at(i)->text()))
+                                      : QLocale::c().toDouble(edits.at(i)->text()));
+        mAttribute.SetStochastic(type, density, parameter);
+    }
+    return mAttribute;
+}
+
+void SimEventAttributeWidget::Attribute(const orvane::SimEventAttribute& attr)
+{
+    mAttribute = attr;
+    mpPriorityCheck->setChecked(attr.Priority());
+    mpPriorityPanel->setEnabled(attr.Priority());
+    if (attr.Priority()) {
+        mpLevelEdit->setText(QStringLiteral("%1").arg(attr.PriorityLevel()));
+        mpPriorityPanel->show();
+    }
+    mpStochasticCheck->setChecked(attr.Stochastic());
+    mpStochasticPanel->setEnabled(attr.Stochastic());
+    if (!attr.Stochastic())
+        return;
+    const int type = attr.Stochastics();
+    if (type >= 0 && type < mpTypeCombo->count())
+        mpTypeCombo->setCurrentIndex(type);
+    const auto* combo = std::find(std::begin(kComboDensities), std::end(kComboDensities), attr.Density());
+    if (combo != std::end(kComboDensities)) {
+        const int page = PageOf(attr.Density());
+        mpDensityCombo->setCurrentIndex(int(combo - std::begin(kComboDensities)));
+        const std::vector<double>& parameter = attr.Parameter();
+        const QList<QLineEdit*> edits = PageEdits(page);
+        for (int i = 0; i < edits.size(); ++i) {
+            edits.at(i)->clear();
+            if (std::size_t(i) >= parameter.size())
+                continue;
+            const double value = parameter.at(std::size_t(i));
+            edits.at(i)->setText(i < 2 ? MokStyle::QStrFromOtu(TimeUnits(value))
+                                       : QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest));
+        }
+        mpStack->setCurrentIndex(page);
+    }
+    mpStochasticPanel->show();
+}
+
+void SimEventAttributeWidget::Update()
+{
+    Attribute();
+    Attribute(mAttribute);
+    mpSimulator->EventAttribute(mName, mAttribute);
+}

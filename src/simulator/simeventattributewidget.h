@@ -1,0 +1,58 @@
+#pragma once
+
+#include "orvane/sets/simeventattribute.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+class MokSymbolEdit;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QStackedWidget;
+class SimWidget;
+
+// Edits the simulation attribute of one event of the simulator: a priority level, or a
+// stochastic type with a probability density and its parameters. It works on a copy; each
+// committed edit reads the controls into the copy, shows it again and stores it in the
+// simulator at once. Checking the other kind switches the attribute to it; the kind that
+// is on cannot be unchecked.
+class SimEventAttributeWidget : public QWidget {
+    Q_OBJECT
+public:
+    SimEventAttributeWidget(SimWidget* simulator, QWidget* parent = nullptr);
+
+public slots:
+    void Name(const QString& name);
+    void Name(const std::string& name);
+    const std::string& Name() const { return mName; }
+    const orvane::SimEventAttribute& Attribute();
+    void Attribute(const orvane::SimEventAttribute& attr);
+    void Update();
+
+private:
+    // The parameter pages, in the order of the stack.
+    enum Page { GaussPage = 0, ExponentialPage = 1, UniformPage = 2 };
+    QWidget* NewPage(const QStringList& labels, int firstEdit, int timeEdits);
+    static int PageOf(orvane::SimEventAttribute::DensityType density);
+    // The edits of a page: tmin and tmax first, then the decimal parameters.
+    QList<QLineEdit*> PageEdits(int page) const;
+
+    SimWidget* mpSimulator;
+    orvane::SimEventAttribute mAttribute;
+    std::string mName;
+    MokSymbolEdit* mpNameEdit;
+    QCheckBox* mpPriorityCheck;
+    QLineEdit* mpLevelEdit;
+    QWidget* mpPriorityPanel;
+    QCheckBox* mpStochasticCheck;
+    QComboBox* mpTypeCombo;
+    QComboBox* mpDensityCombo;
+    QWidget* mpPages[3];
+    // Gauss tmin, tmax, mue, sigma; Exponential tmin, tmax, lambda; Uniform tmin, tmax.
+    QLineEdit* mpParameterEdits[9];
+    QWidget* mpStochasticPanel;
+    QStackedWidget* mpStack;
+};

@@ -1,0 +1,172 @@
+#include "coretest.h"
+#include "simfixture.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/sim/executorrun.h"
+#include "orvane/sim/simulateddevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <thread>
+
+using namespace orvane;
+
+namespace {
+
+// Each kind of model the stop rules meet.
+enum Model { Ticker, Silent, Blocking };
+
+// Ticker: "tick" every 3 time units. Silent: nothing ever happens, time may pass for
+// ever. Blocking: time passes up to 5 and then nothing can happen.
+DeviceExecutor MakeExecutor(Model model)
+{
+    DeviceExecutor e;
+    switch (model) {
+    case Ticker:
+        e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x", "c GE 3", "c"}}));
+        break;
+    case Silent:
+        e.Insert(MakeTimed("S", {"x", "y"}, {{"y", "never", "x"}}));
+        break;
+    case Blocking:
+        e.Insert(MakeTimed("B", {"x", "y"}, {{"y", "late", "x"}}, {{"x", "c LE 5"}}));
+        break;
+    }
+    e.TraceClear(1000);
+    e.Reset(0);
+    return e;
+}
+
+// Stops the run by its first snapshot instead of a stop rule.
+class ThrowingExecutor : public DeviceExecutor {
+public:
+    bool ExecuteEvent(Idx) override { throw Exception("ThrowingExecutor", "step failed", 1); }
+};
+
+} // namespace
+
+struct StopCase {
+    const char* name;
+    Model model;
+    tpTime::Type duration;
+    int steps;
+    int step;
+    tpTime::Type time;
+};
+
+TEST(ExecutorRunTest, StopRules)
+{
+    const StopCase cases[] = {
+        {"five steps", Ticker, -1, 5, 5, 15},
+        {"no steps still makes one pass", Ticker, -1, 0, 1, 3},
+        {"time cuts the last proposal without its event", Ticker, 100, -1, 33, 100},
+        {"both limits, the time first", Ticker, 10, 50, 3, 10},
+        {"waiting for ever ends a step run at once", Silent, -1, 5, 0, 0},
+        {"waiting for ever lets a time run reach its end", Silent, 40, -1, 0, 40},
+        {"blocking ends an unbounded run", Blocking, -1, -1, 0, 5},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceExecutor e = MakeExecutor(c.model);
+        ExecutorRun run(e, false);
+        run.Limits(c.duration, c.steps);
+        run.Loop();
+        EXPECT_TRUE(run.Error().empty()) << run.Error();
+        EXPECT_EQ(e.CurrentStep(), c.step);
+        EXPECT_EQ(e.CurrentTime(), c.time);
+    }
+}
+
+TEST(ExecutorRunTest, LimitsSaturate)
+{
+    DeviceExecutor e = MakeExecutor(Ticker);
+    e.ExecuteTime(3);
+    e.ExecuteEvent(e.ProposeNextTransition().first);
+    ExecutorRun run(e, false);
+    run.Limits(tpTime::Max - 1, std::numeric_limits<int>::max());
+    EXPECT_EQ(run.StopTime(), tpTime::Max - 1);
+    EXPECT_EQ(run.StopStep(), std::numeric_limits<int>::max());
+    run.Limits(-5, -1);
+    EXPECT_EQ(run.StopTime(), -1);
+    EXPECT_EQ(run.StopStep(), -1);
+}
+
+TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
+{
+    ThrowingExecutor e;
+    e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
+    e.Reset(0);
+    ExecutorRun run(e, false);
+    run.Limits(-1, 10);
+    run.Loop();
+    EXPECT_EQ(run.Error(), "step failed");
+    // The lock is free again: taking it returns.
+    std::lock_guard<TurnstileLock> lock(run.Lock());
+    EXPECT_EQ(e.CurrentStep(), 0);
+}
+
+// The device run follows the device, writes a progress line per delivered event and ends
+// when the device goes down.
+TEST(ExecutorRunTest, DeviceRunFollowsTheDeviceUntilItStops)
+{
+    const std::string file = TestTempPath() + "/belt.dev";
+    std::ofstream(file) << "<SimulatedDevice name=\"belt\"> <TimeScale> 1 </TimeScale> <Inputs> tick </Inputs>"
+                           " <Script> 1 tick 2 tick </Script> </SimulatedDevice>\n";
+    std::unique_ptr<vDevice> device(vDevice::FromFile(file));
+    DeviceExecutor e;
+    e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
+    e.Devicep(device.get());
+    SimEventAttribute low;
+    low.SetPriority(-9999);
+    e.Reset(0);
+    e.EventAttribute(e.ParallelExecutor::Alphabet().Index("tick"), low);
+    device->Start();
+    ConsoleCapture console;
+    ExecutorRun run(e, true);
+    run.Limits(-1, -1);
+    std::thread worker([&] { run.Loop(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (device->InputsDelivered() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    device->Stop();
+    worker.join();
+    EXPECT_TRUE(run.Error().empty()) << run.Error();
+    EXPECT_EQ(console.mLines, (std::vector<std::string>{"ORVANE_PROGRESS:  Execute Event: tick\n",
+                                                       "ORVANE_PROGRESS:  Execute Event: tick\n"}));
+}
+
+// A watcher that copies while the worker runs sees the steps go on, and the samples it
+// copies continue where the last copy ended; Cancel ends the run.
+TEST(ExecutorRunTest, SnapshotsWhileTheWorkerRunsAndCancel)
+{
+    DeviceExecutor e = MakeExecutor(Ticker);
+    ExecutorRun run(e, false);
+    run.Limits(-1, -1);
+    std::thread worker([&] { run.Loop(); });
+    int last = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<TurnstileLock> lock(run.Lock());
+        ExecutorRun::Snapshot snapshot = run.Take(last, true);
+        EXPECT_GE(snapshot.Step, last);
+        ASSERT_FALSE(snapshot.Samples.empty());
+        EXPECT_EQ(snapshot.Samples.front().Step, last);
+        EXPECT_EQ(snapshot.Samples.back().Step, snapshot.Step);
+        EXPECT_EQ(snapshot.Proposal.first, e.ParallelExecutor::Alphabet().Index("tick"));
+        EXPECT_EQ(snapshot.Enabled.Size() + snapshot.Disabled.Size(), 1u);
+        last = snapshot.Step;
+    }
+    {
+        std::lock_guard<TurnstileLock> lock(run.Lock());
+        run.Cancel();
+        last = e.CurrentStep();
+    }
+    worker.join();
+    EXPECT_LE(e.CurrentStep(), last + 1);
+    EXPECT_GT(last, 0);
+}

@@ -1,0 +1,190 @@
+#include "simulator/simeventattributewidget.h"
+
+#include "simpanelfixture.h"
+#include "testmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWidgetAction>
+
+#include <vector>
+
+using orvane::SimEventAttribute;
+
+namespace {
+
+class SimEventAttributeWidgetTest : public SimWidgetTest {
+protected:
+    void SetUp() override
+    {
+        SimWidgetTest::SetUp();
+        Animate(false, true);
+        mpEditor.reset(new SimEventAttributeWidget(&mSim));
+        const QList<QCheckBox*> checks = mpEditor->findChildren<QCheckBox*>();
+        mpPriority = checks.at(0);
+        mpStochastic = checks.at(1);
+        const QList<QComboBox*> combos = mpEditor->findChildren<QComboBox*>();
+        mpType = combos.at(0);
+        mpDensity = combos.at(1);
+        mpStack = mpEditor->findChild<QStackedWidget*>();
+        mpEditor->Name(QString("a"));
+    }
+
+    // The field that the label of that text names, within a widget.
+    static QLineEdit* Field(QWidget* within, const QString& label)
+    {
+        for (QLabel* l : within->findChildren<QLabel*>())
+            if (l->text() == label)
+                return qobject_cast<QLineEdit*>(l->buddy());
+        return nullptr;
+    }
+    QLineEdit* Parameter(int page, const QString& label) { return Field(mpStack->widget(page), label); }
+    QStringList Texts(int page, const QStringList& labels)
+    {
+        QStringList texts;
+        for (const QString& label : labels)
+            texts << Parameter(page, label)->text();
+        return texts;
+    }
+    static void Click(QCheckBox* check)
+    {
+        check->setChecked(!check->isChecked());
+        emit check->clicked(check->isChecked());
+    }
+    static void Choose(QComboBox* combo, const QString& text)
+    {
+        combo->setCurrentIndex(combo->findText(text));
+        emit combo->activated(combo->currentIndex());
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setText(text);
+        emit edit->editingFinished();
+    }
+    SimEventAttribute Stored(const char* event = "a") { return mSim.EventAttribute(event); }
+
+    std::unique_ptr<SimEventAttributeWidget> mpEditor;
+    QCheckBox* mpPriority = nullptr;
+    QCheckBox* mpStochastic = nullptr;
+    QComboBox* mpType = nullptr;
+    QComboBox* mpDensity = nullptr;
+    QStackedWidget* mpStack = nullptr;
+};
+
+} // namespace
+
+TEST_F(SimEventAttributeWidgetTest, PriorityAndSwitchingKinds)
+{
+    EXPECT_EQ(mpEditor->Name(), "a");
+    EXPECT_TRUE(mpPriority->isChecked());
+    EXPECT_FALSE(mpStochastic->isChecked());
+    EXPECT_EQ(mpType->itemText(0), "Extern");
+    EXPECT_EQ(mpDensity->itemText(0), "Exponential");
+    EXPECT_EQ(mpDensity->itemText(1), "Gauss");
+
+    Type(Field(mpEditor.get(), "Level:"), "7");
+    EXPECT_EQ(Stored().PriorityLevel(), 7);
+    EXPECT_TRUE(mSim.Modified());
+
+    // Checking the other kind takes what the controls show; the priority box goes off.
+    Choose(mpType, "Delay");
+    Click(mpStochastic);
+    EXPECT_TRUE(Stored().Stochastic());
+    EXPECT_FALSE(Stored().Priority());
+    EXPECT_EQ(Stored().Stochastics(), SimEventAttribute::Delay);
+    EXPECT_EQ(Stored().Density(), SimEventAttribute::Exponential);
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{0, 0, 0}));
+    EXPECT_FALSE(mpPriority->isChecked());
+    EXPECT_EQ(mpStack->currentIndex(), 1);
+
+    // The kind that is on cannot be unchecked.
+    Click(mpStochastic);
+    EXPECT_TRUE(mpStochastic->isChecked());
+    EXPECT_TRUE(Stored().Stochastic());
+
+    // Choosing a density commits its page at once.
+    Parameter(2, "tmin:")->setText("3");
+    Parameter(2, "tmax:")->setText("8");
+    Choose(mpDensity, "Uniform");
+    EXPECT_EQ(Stored().Density(), SimEventAttribute::Uniform);
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{3, 8}));
+    EXPECT_EQ(mpStack->currentIndex(), 2);
+
+    Click(mpPriority);
+    EXPECT_TRUE(Stored().Priority());
+    EXPECT_EQ(Stored().PriorityLevel(), 7);
+    EXPECT_FALSE(mpStochastic->isChecked());
+}
+
+TEST_F(SimEventAttributeWidgetTest, ParametersRoundTrip)
+{
+    SimEventAttribute gauss;
+    gauss.SetStochastic(SimEventAttribute::Trigger, SimEventAttribute::Gauss, {2, 10, 5.5, 1.25});
+    mpEditor->Attribute(gauss);
+    EXPECT_EQ(mpStack->currentIndex(), 0);
+    EXPECT_EQ(mpDensity->currentText(), "Gauss");
+    EXPECT_EQ(mpType->currentText(), "Trigger");
+    EXPECT_EQ(Texts(0, {"tmin:", "tmax:", "mue:", "sigma:"}), (QStringList{"2", "10", "5.5", "1.25"}));
+    mpEditor->Update();
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{2, 10, 5.5, 1.25}));
+    EXPECT_EQ(Stored().Stochastics(), SimEventAttribute::Trigger);
+
+    // Decimals come back as the shortest text that reads the same; times are whole units.
+    SimEventAttribute exponential;
+    exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {1.9, 4, 0.1});
+    mpEditor->Attribute(exponential);
+    EXPECT_EQ(Texts(1, {"tmin:", "tmax:", "lambda:"}), (QStringList{"1", "4", "0.1"}));
+
+    // A list shorter than its density needs leaves the edits empty; they commit as 0.
+    exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {1, 4});
+    mpEditor->Attribute(exponential);
+    EXPECT_EQ(Texts(1, {"tmin:", "tmax:", "lambda:"}), (QStringList{"1", "4", ""}));
+    mpEditor->Update();
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{1, 4, 0}));
+}
+
+TEST_F(SimEventAttributeWidgetTest, OnlyTheSimulatorsEventsBindTheEditor)
+{
+    SimEventAttribute urgent;
+    urgent.SetPriority(3);
+    mSim.EventAttribute("b", urgent);
+    mpEditor->Name(QString("nosuch"));
+    EXPECT_EQ(mpEditor->Name(), "a");
+    EXPECT_EQ(Field(mpEditor.get(), "Level:")->text(), "0");
+    // Typing another event's name rebinds the editor.
+    Field(mpEditor.get(), "Event:")->setText("b");
+    EXPECT_EQ(mpEditor->Name(), "b");
+    EXPECT_EQ(Field(mpEditor.get(), "Level:")->text(), "3");
+
+    // An editor bound to nothing stores nothing.
+    SimEventAttributeWidget unbound(&mSim);
+    unbound.Update();
+    EXPECT_TRUE(unbound.Name().empty());
+}
+
+// The event tables' context menu holds an editor for the clicked event.
+TEST_F(SimEventAttributeWidgetTest, EventTablesContextMenu)
+{
+    QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
+    ASSERT_GT(disabled->rowCount(), 0);
+    const QString event = disabled->item(0, 0)->text();
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        auto* action = qobject_cast<QWidgetAction*>(menu->actions().at(0));
+        ASSERT_TRUE(action);
+        shown = qobject_cast<SimEventAttributeWidget*>(action->defaultWidget())->Name();
+        menu->close();
+    });
+    emit disabled->customContextMenuRequested(disabled->visualItemRect(disabled->item(0, 0)).center());
+    EXPECT_EQ(shown, event.toStdString());
+}

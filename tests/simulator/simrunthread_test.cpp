@@ -1,0 +1,208 @@
+// Background runs through the panel: their stop rules, what the panel shows and refuses
+// meanwhile, device runs and a failure inside the run.
+#include "simulator/simrunthread.h"
+
+#include "simpanelfixture.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+#include "../workspace/signalrecorder.h"
+
+#include "simulator/simdevicewidget.h"
+
+#include "mokrel/mokstyle.h"
+#include "orvane/sim/vdevice.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+class SimRunTest : public SimWidgetTest {
+protected:
+    void SetUp() override
+    {
+        SimWidgetTest::SetUp();
+        Animate(false, true);  // P1 (a b) and P2 (c d), each a cycle
+    }
+
+    // Types into the panel's field of that mode, as the user does.
+    void Mode(bool stepMode, const QString& value)
+    {
+        auto* combo = mSim.findChild<QComboBox*>();
+        combo->setCurrentIndex(stepMode ? 0 : 1);
+        emit combo->activated(combo->currentIndex());
+        QLineEdit* field = Field(stepMode);
+        field->setText(value);
+        emit field->textEdited(value);
+    }
+    QLineEdit* Field(bool stepMode)
+    {
+        const QString text = stepMode ? QString::number(mSim.Steps()) : QString::number(mSim.Duration());
+        for (QLineEdit* edit : mSim.findChildren<QLineEdit*>())
+            if (!edit->isReadOnly() && edit->validator() && edit->text() == text && edit->isVisibleTo(&mSim))
+                return edit;
+        return nullptr;
+    }
+
+    // Every event takes exactly 2 time units once it may occur.
+    void EveryEventTakesTwo()
+    {
+        orvane::SimEventAttribute two;
+        two.SetStochastic(orvane::SimEventAttribute::Delay, orvane::SimEventAttribute::Uniform, {2, 2});
+        for (const char* ev : {"a", "b", "c", "d"})
+            mSim.EventAttribute(ev, two);
+        mSim.Reset();
+    }
+
+    void Later(int ms, std::function<void()> work) { QTimer::singleShot(ms, &mSim, std::move(work)); }
+
+    // A simulated device whose input a comes every time unit of a millisecond.
+    QString DeviceFile()
+    {
+        QString script;
+        for (int t = 1; t <= 5000; ++t)
+            script += QStringLiteral(" %1 a").arg(t);
+        const QString file = TestTempDir() + "/belt.dev";
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(QStringLiteral("<SimulatedDevice name=\"belt\"> <TimeScale> 1 </TimeScale> <Inputs> a </Inputs>"
+                                 " <Script>%1 </Script> </SimulatedDevice>\n")
+                      .arg(script)
+                      .toUtf8());
+        return file;
+    }
+
+    ScriptedPrompt mPrompt;
+};
+
+struct RunCase {
+    const char* name;
+    bool stepMode;
+    QString value;
+    int step;
+    orvane::tpTime::Type time;
+};
+
+} // namespace
+
+TEST_F(SimRunTest, RunsEndByTheirMode)
+{
+    const RunCase cases[] = {
+        {"five steps", true, "5", 5, 0},
+        {"an empty steps field still makes one pass", true, "", 1, 0},
+        // Events at 2, 2, 4, 4, 6, 6; the next one would pass 7 and is cut without its event.
+        {"time", false, "7", 6, 7},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EveryEventTakesTwo();
+        if (c.stepMode)
+            mSim.Reset();
+        Mode(c.stepMode, c.value);
+        if (c.stepMode) {
+            // Priorities again: the events come at once.
+            for (const char* ev : {"a", "b", "c", "d"})
+                mSim.EventAttribute(ev, orvane::SimEventAttribute());
+            mSim.Reset();
+        }
+        SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+        mSim.Run();
+        EXPECT_EQ(mSim.Executor().CurrentStep(), c.step);
+        EXPECT_EQ(mSim.Executor().CurrentTime(), c.time);
+        EXPECT_FALSE(mSim.Running());
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.front().at(0).toString(), "Simulation ...");
+        EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
+        ProcessEvents();
+        EXPECT_EQ(mSim.StepTimeText(), QString::number(c.stepMode ? c.step : int(c.time)));
+    }
+}
+
+// A model that waits for ever after its one event ends even an unbounded run.
+TEST_F(SimRunTest, WaitingForEverEndsAnUnboundedRun)
+{
+    WspVariablePool pool;
+    auto* dead = new orvane::vGenerator;
+    dead->Name("Dead");
+    dead->SetTransition(dead->InsInitState("x0"), dead->InsEvent("z"), dead->InsState("x1"));
+    AddGenerator(pool, "Dead", dead, true, false);
+    mSim.VariablePool(&pool);
+    mSim.Run(-1, -1);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    ProcessEvents();
+    EXPECT_EQ(mSim.ProposalText(), "wait forever");
+    mSim.VariablePool(&mPool);
+}
+
+// Cancel ends an unbounded run; meanwhile the panel shows the copies, lets the statistics
+// read under the lock about once a second, and refuses what would touch the executor.
+TEST_F(SimRunTest, CancelEndsAnUnboundedRunAndTheExecutorIsLeftAlone)
+{
+    QList<int> steps;
+    QObject::connect(&mSim, &SimWidget::RunSnapshot, &mSim,
+            [&](const orvane::ExecutorRun::Snapshot& snapshot) { steps.append(snapshot.Step); });
+    int statistics = 0;
+    QObject::connect(&mSim, &SimWidget::RunStatisticsDue, &mSim, [&] { ++statistics; });
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    int refusedAt = -1;
+    Later(300, [&] {
+        EXPECT_TRUE(mSim.Running());
+        mSim.Step(5);
+        mSim.Reset();
+        mSim.ExecuteEvent(std::string("a"));
+        refusedAt = messages.size();
+    });
+    Later(1200, [&] { mSim.CancelRun(); });
+    mSim.Run(-1, -1);
+    EXPECT_FALSE(mSim.Running());
+    ASSERT_GE(steps.size(), 3);
+    EXPECT_GT(steps.front(), 0);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(statistics, 1);
+    ASSERT_GE(refusedAt, 3);
+    for (int i = refusedAt - 3; i < refusedAt; ++i)
+        EXPECT_EQ(messages.at(i).at(0).toString(), "Not while the simulation runs.");
+    // The run went on to the cancel: the step reached is at least the last one shown.
+    EXPECT_GE(mSim.Executor().CurrentStep(), steps.back());
+    ProcessEvents();
+    EXPECT_EQ(mSim.StepTimeText(), QString::number(mSim.Executor().CurrentStep()));
+}
+
+// With a device that is up the run follows it until it goes down; afterwards the next
+// step resets to the ordinary attributes.
+TEST_F(SimRunTest, DeviceRunEndsWhenTheDeviceStops)
+{
+    mSim.DevFile(DeviceFile());
+    ASSERT_TRUE(mSim.Device());
+    mSim.Device()->Start();
+    Later(400, [&] { mSim.Device()->Stop(); });
+    mSim.Run(-1, -1);
+    EXPECT_FALSE(mSim.Running());
+    EXPECT_GT(mSim.Executor().CurrentStep(), 0);
+    EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), -9999);
+    EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 0);
+    mSim.Step();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), 0);
+}
+
+// A failure inside the run ends it and is shown after it, in the GUI thread.
+TEST_F(SimRunTest, FailureInTheRunIsReported)
+{
+    mSim.DevFile(DeviceFile());
+    mSim.Device()->Start();
+    MokStyle::OrvaneBreakSet();
+    mSim.Run(-1, 100);
+    MokStyle::OrvaneBreakClr();
+    EXPECT_FALSE(mSim.Running());
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_EQ(mPrompt.mMessages.at(0).mText, "The simulation stopped with an error.");
+    EXPECT_FALSE(mPrompt.mMessages.at(0).mInformative.isEmpty());
+    EXPECT_LT(mSim.Executor().CurrentStep(), 100);
+    mSim.Device()->Stop();
+}
