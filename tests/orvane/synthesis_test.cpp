@@ -205,11 +205,12 @@ TEST(SynthesisThreads, ArgumentsSharedWithAnotherThread)
         }
         done = true;
     });
+    // At least one walk, even when a loaded machine lets the worker finish first.
     std::size_t walked = 0;
-    while (!done) {
+    do {
         for (auto it = plant.TransRelBegin(); it != plant.TransRelEnd(); ++it)
             ++walked;
-    }
+    } while (!done);
     worker.join();
     EXPECT_GT(walked, 0u);
 }
