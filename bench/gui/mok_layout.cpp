@@ -64,10 +64,12 @@ MokGraphLayout GridLayout(const MokGraph& graph)
     return layout;
 }
 
-void BM_SceneBuild(benchmark::State& state)
+// The scene built from a grid layout, or from Graphviz's own curves up to the size that is
+// drawn without a request.
+void BM_SceneBuild(benchmark::State& state, MokGraphLayout (*layoutOf)(const MokGraph&))
 {
     MokGraph graph = ModelOf(int(state.range(0)))->Graph();
-    MokGraphLayout layout = GridLayout(graph);
+    MokGraphLayout layout = layoutOf(graph);
     MokGraphScene scene;
     for (auto _ : state)
         scene.Build(graph, layout);
@@ -96,7 +98,9 @@ void BM_EditWhileLayingOut(benchmark::State& state)
 BENCHMARK(BM_Layout)
     ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SceneBuild)->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneBuild, grid, &GridLayout)
+    ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneBuild, graphviz, &LayoutOf)->Arg(500)->Arg(MokGraphView::msDrawLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditWhileLayingOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)

@@ -32,24 +32,24 @@ void MokLayoutThread::Request(QObject* client, const MokGraph& graph, Done done)
     radii.reserve(graph.mNodes.size());
     for (const MokGraph::Node& node : graph.mNodes)
         radii << MokGraphLayout::NodeRadius(node);
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     Drop(client);
     mQueue.append({client, graph, radii, std::move(done)});
-    mChanged.wakeAll();
+    mChanged.notify_all();
 }
 
 void MokLayoutThread::Cancel(QObject* client)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     Drop(client);
 }
 
 void MokLayoutThread::Finish(QObject* client)
 {
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         while (Busy(client))
-            mChanged.wait(&mMutex);
+            mChanged.wait(lock);
     }
     QCoreApplication::sendPostedEvents(client, QEvent::MetaCall);
 }
@@ -74,10 +74,10 @@ bool MokLayoutThread::Busy(QObject* client) const
 
 void MokLayoutThread::run()
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         if (mQueue.isEmpty()) {
-            mChanged.wait(&mMutex);
+            mChanged.wait(lock);
             continue;
         }
         Job job = mQueue.takeFirst();
@@ -91,12 +91,12 @@ void MokLayoutThread::run()
         } catch (const orvane::Exception& e) {
             error = MokStyle::QStrFromStr(e.Message());
         }
-        lock.relock();
+        lock.lock();
         // Under the lock: a client cancels before it goes, so it is still there.
         if (mDeliver)
             QMetaObject::invokeMethod(job.mClient, [done = std::move(job.mDone), layout, error] { done(layout, error); },
                                       Qt::QueuedConnection);
         mRunning = nullptr;
-        mChanged.wakeAll();
+        mChanged.notify_all();
     }
 }

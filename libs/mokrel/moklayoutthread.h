@@ -3,11 +3,11 @@
 #include "mokgraphlayout.h"
 
 #include <QList>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 // The one thread in which Graphviz runs: it keeps global state, so two layouts may never
 // run at once. Layouts are queued; a newer request of a client takes the place of its
@@ -44,8 +44,9 @@ private:
     void Drop(QObject* client);
     bool Busy(QObject* client) const;
 
-    QMutex mMutex;
-    QWaitCondition mChanged;
+    // Standard ones, which the thread checker of the tests sees.
+    std::mutex mMutex;
+    std::condition_variable mChanged;
     QList<Job> mQueue;
     QObject* mRunning = nullptr;
     bool mDeliver = false;

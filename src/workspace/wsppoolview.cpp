@@ -156,6 +156,16 @@ void WspPoolView::currentChanged(const QModelIndex& current, const QModelIndex& 
     QTableView::currentChanged(current, previous);
 }
 
+void WspPoolView::focusInEvent(QFocusEvent* event)
+{
+    // Qt makes the first row current when the table gains the focus without a current
+    // row: it would look selected while the properties show no item.
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
+}
+
 void WspPoolView::TryEdit(int row, int column, QKeyEvent* event)
 {
     const QModelIndex index = model() ? model()->index(row, column) : QModelIndex();

@@ -247,10 +247,11 @@ TEST_F(WspVariablePoolTest, PropertiesShowWhatLooksSelected)
     WspVariablePoolBrowser browser(&pool);
     browser.show();
     WspPoolView* view = browser.PoolView();
-    auto check = [&](const QString& name) {
+    auto check = [&](const QString& name, WspPoolView* table = nullptr) {
+        table = table ? table : browser.PoolView();
         QStringList looks = pool.SelectedNames();
-        if (view->currentIndex().isValid())
-            looks << pool.At(view->currentIndex().row())->Name();
+        if (table->currentIndex().isValid())
+            looks << pool.At(table->currentIndex().row())->Name();
         looks.removeDuplicates();
         EXPECT_EQ(looks.join(','), name);
         EXPECT_EQ(browser.Properties()->NameEdit()->text(), name.isEmpty() ? "< no item >" : name);
@@ -261,6 +262,14 @@ TEST_F(WspVariablePoolTest, PropertiesShowWhatLooksSelected)
     view->ContextMenu(view->viewport()->mapToGlobal(QPoint(5, 5)), pool.index(1, 0));
     ASSERT_EQ(pool.Size(), 3);
     check("");
+    // A table that gets the focus from a menu makes no row current by itself.
+    WspPoolView other;
+    other.SetPool(&pool);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus(Qt::PopupFocusReason);
+    ASSERT_TRUE(other.hasFocus());
+    check("", &other);
     view->setCurrentIndex(pool.index(2, 0));
     browser.ActiveItem("A");
     check("A");
