@@ -110,6 +110,38 @@ TEST(StateMinTest, RandomGeneratorsAgreeWithPlainRefinement)
     }
 }
 
+TEST(StateMinTest, LargerRandomGeneratorsAgreeWithPlainRefinement)
+{
+    // Many states on few classes: long runs of splits, sparse and dense event sets.
+    std::mt19937 random(29);
+    for (int round = 0; round < 60; ++round) {
+        Generator g;
+        std::vector<Idx> events;
+        const int k = 1 + int(random() % 5);
+        for (int e = 0; e < k; ++e)
+            events.push_back(g.InsEvent("e" + std::to_string(e)));
+        const Idx n = 20 + random() % 80;
+        const Idx targets = 1 + random() % n;
+        const unsigned density = 1 + random() % 4;
+        for (Idx x = 1; x <= n; ++x) {
+            g.InsState(x);
+            if (random() % 3 == 0)
+                g.SetMarkedState(x);
+        }
+        g.SetInitState(1);
+        for (Idx x = 1; x <= n; ++x) {
+            for (Idx ev : events) {
+                if (random() % 5 < density)
+                    g.SetTransition(x, ev, 1 + (x + random() % targets) % n);
+            }
+        }
+        Generator minimal;
+        StateMin(g, minimal);
+        ASSERT_EQ(minimal.Size(), NaiveClasses(g)) << g.ToString();
+        ASSERT_EQ(Words(minimal, 5), Words(g, 5)) << g.ToString();
+    }
+}
+
 TEST(StateMinTest, LongChainsAndCounters)
 {
     Generator chain;
