@@ -22,6 +22,17 @@ using namespace orvane;
 
 namespace {
 
+// Runs body once untimed, then as often as the benchmark asks. The first run grows the
+// heap to the working size: a program that works on generators of some size has it so,
+// and a single run of a large case would time the kernel's first touch of fresh pages.
+template <class Body>
+void Timed(benchmark::State& state, Body body)
+{
+    body();
+    for (auto _ : state)
+        body();
+}
+
 // A machine of a transfer line: n states on a ring of its own event, and a shared event
 // that jumps ahead, so that two machines reach all n * n pairs. Two machines of one own
 // event with different jumps have a product of nearly n * n states.
@@ -55,12 +66,13 @@ void Composition(benchmark::State& state, bool product)
     const bool names = state.range(1) != 0;
     const System a = Machine("a", n, names), b = Machine(product ? "a" : "b", n, names, product ? 3 : 7);
     std::size_t states = 0;
-    for (auto _ : state) {
+    auto run = [&] {
         System result;
         result.StateNamesEnabled(names);
         product ? Product(a, b, result) : Parallel(a, b, result);
         states = result.Size();
-    }
+    };
+    Timed(state, run);
     state.counters["states"] = double(states);
     state.counters["per state"] = benchmark::Counter(double(states), benchmark::Counter::kIsIterationInvariantRate |
                                                                          benchmark::Counter::kInvert);
@@ -102,7 +114,7 @@ void Synthesis(benchmark::State& state, int kind)
         plant.ClrObservable(plant.EventIndex("b"));
     const System spec = Buffer();
     std::size_t states = 0;
-    for (auto _ : state) {
+    auto run = [&] {
         System sup;
         sup.StateNamesEnabled(names);
         if (kind == 0)
@@ -112,7 +124,8 @@ void Synthesis(benchmark::State& state, int kind)
         else
             SupConNormClosed(plant, spec, sup);
         states = sup.Size();
-    }
+    };
+    Timed(state, run);
     state.counters["loop states"] = double(plant.Size()) * 2;
     state.counters["sup states"] = double(states);
     state.counters["per state"] = benchmark::Counter(double(plant.Size()) * 2,
@@ -156,11 +169,11 @@ void BM_Trim(benchmark::State& state)
     System plant;
     plant.StateNamesEnabled(false);
     Parallel(Machine("a", n, false), Machine("b", n, false), plant);
-    for (auto _ : state) {
+    Timed(state, [&] {
         System result;
         Trim(plant, result);
         benchmark::DoNotOptimize(result.Size());
-    }
+    });
     state.counters["states"] = double(plant.Size());
 }
 
@@ -217,12 +230,12 @@ void BM_ProductRandom(benchmark::State& state)
 {
     const RandomPair& p = Pair(Side(state.range(0)));
     std::size_t states = 0;
-    for (auto _ : state) {
+    Timed(state, [&] {
         System result;
         result.StateNamesEnabled(false);
         Product(p.mG1, p.mG2, result);
         states = result.Size();
-    }
+    });
     state.counters["states"] = double(states);
 }
 
@@ -230,11 +243,11 @@ void BM_FstIntersect(benchmark::State& state)
 {
     const RandomPair& p = Pair(Side(state.range(0)));
     std::size_t states = 0;
-    for (auto _ : state) {
+    Timed(state, [&] {
         fst::StdVectorFst result;
         fst::Intersect(p.mF1, p.mF2, &result);
         states = std::size_t(result.NumStates());
-    }
+    });
     state.counters["states"] = double(states);
 }
 
@@ -442,15 +455,16 @@ void BM_StateMin(benchmark::State& state)
 {
     const RandomDfa& d = Dfa(std::uint32_t(state.range(0)));
     const auto [classes, transitions] = ReferenceMinimise(d);
-    for (auto _ : state) {
-        System result;
-        result.StateNamesEnabled(false);
-        StateMin(d.mG, result);
-        if (result.Size() != classes || result.TransRelSize() != transitions) {
-            state.SkipWithError("StateMin and the reference disagree");
-            break;
-        }
-    }
+    System result;
+    result.StateNamesEnabled(false);
+    StateMin(d.mG, result);
+    if (result.Size() != classes || result.TransRelSize() != transitions)
+        state.SkipWithError("StateMin and the reference disagree");
+    Timed(state, [&] {
+        System minimal;
+        minimal.StateNamesEnabled(false);
+        StateMin(d.mG, minimal);
+    });
     state.counters["states"] = double(classes);
 }
 
@@ -458,8 +472,7 @@ void BM_HopcroftReference(benchmark::State& state)
 {
     const RandomDfa& d = Dfa(std::uint32_t(state.range(0)));
     std::uint32_t classes = 0;
-    for (auto _ : state)
-        classes = ReferenceMinimise(d).first;
+    Timed(state, [&] { classes = ReferenceMinimise(d).first; });
     state.counters["states"] = double(classes);
 }
 
@@ -467,11 +480,11 @@ void BM_FstMinimize(benchmark::State& state)
 {
     const RandomDfa& d = Dfa(std::uint32_t(state.range(0)));
     std::size_t states = 0;
-    for (auto _ : state) {
+    Timed(state, [&] {
         fst::StdVectorFst minimal(d.mF);
         fst::Minimize(&minimal);
         states = std::size_t(minimal.NumStates());
-    }
+    });
     state.counters["states"] = double(states);
 }
 
@@ -495,9 +508,8 @@ BENCHMARK(BM_Trim)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductRandom)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FstIntersect)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// A second of runs each, so that the first run's growth of the heap does not stand for all.
-BENCHMARK(BM_StateMin)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HopcroftReference)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FstMinimize)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateMin)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HopcroftReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FstMinimize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
