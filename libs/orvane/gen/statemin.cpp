@@ -59,20 +59,17 @@ std::vector<std::uint32_t> Classes(std::uint32_t n, std::uint32_t k, const std::
         }
     }
 
-    // Splitters are whole blocks, each taken with every event. Of the first blocks all but
-    // one must split: the others split by the sink's block as well, and the sink has the
-    // most incoming transitions.
+    // Splitters are whole blocks, each taken with every event. Of the initial blocks all but
+    // one serve: splitting by the others splits by the last one too. The one left out is
+    // the sink's, which has the most incoming transitions.
     std::vector<std::uint32_t> work;
-    std::vector<char> waiting(first.size(), 1);
     for (std::uint32_t b = 0; b + 1 < first.size(); ++b)
         work.push_back(b);
-    waiting.back() = 0;
     std::vector<std::uint32_t> splitter, touched;
     LoopTicker ticker;
     while (!work.empty()) {
         const std::uint32_t a = work.back();
         work.pop_back();
-        waiting[a] = 0;
         for (std::uint32_t e = 0; e < k; ++e) {
             ticker.Tick();
             splitter.clear();
@@ -115,7 +112,6 @@ std::vector<std::uint32_t> Classes(std::uint32_t n, std::uint32_t k, const std::
                     block[elements[i]] = created;
                 // A waiting block needs both parts, which it has once the smaller one
                 // waits too; any other block needs only the smaller one.
-                waiting.push_back(1);
                 work.push_back(created);
             }
         }
