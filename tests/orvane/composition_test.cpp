@@ -102,6 +102,71 @@ TEST_P(RandomAutomata, CompositionMatchesLanguages)
     EXPECT_EQ(parallel.AlphabetSize(), 4u);
 }
 
+// Large components of which few states are reached (their pairs found by hashing) and
+// small ones (by a plain array) against a search over pairs of states; the result's state
+// names give its pairs.
+TEST(Composition, MatchesPairSearch)
+{
+    for (auto [n, reached] : {std::pair<Idx, Idx>{3000, 40}, {80, 80}}) {
+        std::mt19937 random(n);
+        System g1, g2;
+        for (System* g : {&g1, &g2}) {
+            g->InsEvent(g == &g1 ? "own1" : "own2");
+            g->InsEvent("s1");
+            g->InsEvent("s2");
+            for (Idx x = 1; x <= n; ++x)
+                g->InsState();
+            g->SetInitState(1);
+            for (Idx x = 1; x <= n; ++x) {
+                if (random() % 3 == 0)
+                    g->SetMarkedState(x);
+                for (Idx ev : g->Alphabet().Elements()) {
+                    for (unsigned c = random() % 3; c > 0; --c)
+                        g->SetTransition(x, ev, 1 + random() % reached);
+                }
+            }
+        }
+        for (bool product : {false, true}) {
+            std::map<std::pair<Idx, Idx>, std::string> names;
+            std::set<std::string> transitions;
+            std::vector<std::pair<Idx, Idx>> todo{{1, 1}};
+            auto name = [](Idx x1, Idx x2) { return std::to_string(x1) + "|" + std::to_string(x2); };
+            names[todo.front()] = name(1, 1);
+            while (!todo.empty()) {
+                const auto [x1, x2] = todo.back();
+                todo.pop_back();
+                auto step = [&](Idx ev, Idx y1, Idx y2) {
+                    transitions.insert(name(x1, x2) + " " + g1.EventName(ev) + " " + name(y1, y2));
+                    if (names.emplace(std::make_pair(y1, y2), name(y1, y2)).second)
+                        todo.push_back({y1, y2});
+                };
+                for (auto t1 = g1.TransRelBegin(x1); t1 != g1.TransRelEnd(x1); ++t1) {
+                    if (!g2.ExistsEvent(t1->Ev) && !product)
+                        step(t1->Ev, t1->X2, x2);
+                    for (auto it = g2.TransRelBegin(x2, t1->Ev); it != g2.TransRelEnd(x2, t1->Ev); ++it)
+                        step(t1->Ev, t1->X2, it->X2);
+                }
+                for (auto it = g2.TransRelBegin(x2); it != g2.TransRelEnd(x2) && !product; ++it) {
+                    if (!g1.ExistsEvent(it->Ev))
+                        step(it->Ev, x1, it->X2);
+                }
+            }
+            System result;
+            product ? Product(g1, g2, result) : Parallel(g1, g2, result);
+            ASSERT_EQ(result.Size(), names.size());
+            std::set<std::string> got;
+            for (const Transition& t : result.TransRel().Elements())
+                got.insert(result.StateName(t.X1) + " " + result.EventName(t.Ev) + " " + result.StateName(t.X2));
+            EXPECT_EQ(got, transitions);
+            for (const auto& [pair, text] : names) {
+                const Idx x = result.StateIndex(text);
+                ASSERT_NE(x, 0u) << text;
+                EXPECT_EQ(result.ExistsMarkedState(x), g1.ExistsMarkedState(pair.first) && g2.ExistsMarkedState(pair.second));
+            }
+        }
+    }
+}
+
 TEST_P(RandomAutomata, ProjectionAndDeterminisation)
 {
     const System g = RandomGenerator(mRandom, {"a", "b", "c"}, 5, false);

@@ -82,6 +82,27 @@ std::size_t NaiveClasses(const vGenerator& g)
     }
 }
 
+// States 1..n, each marked with probability 1/3, the first initial.
+void InsRandomStates(Generator& g, std::mt19937& random, Idx n)
+{
+    for (Idx x = 1; x <= n; ++x) {
+        g.InsState(x);
+        if (random() % 3 == 0)
+            g.SetMarkedState(x);
+    }
+    g.SetInitState(1);
+}
+
+// The minimal realisation has as many states as the plain refinement finds classes, and
+// the words up to length depth with their marking.
+void ExpectMinimal(const Generator& g, int depth)
+{
+    Generator minimal;
+    StateMin(g, minimal);
+    ASSERT_EQ(minimal.Size(), NaiveClasses(g)) << g.ToString();
+    ASSERT_EQ(Words(minimal, depth), Words(g, depth)) << g.ToString();
+}
+
 } // namespace
 
 TEST(StateMinTest, RandomGeneratorsAgreeWithPlainRefinement)
@@ -91,22 +112,38 @@ TEST(StateMinTest, RandomGeneratorsAgreeWithPlainRefinement)
         Generator g;
         Idx events[] = {g.InsEvent("a"), g.InsEvent("b"), g.InsEvent("c")};
         Idx n = 1 + random() % 12;
-        for (Idx x = 1; x <= n; ++x) {
-            g.InsState(x);
-            if (random() % 3 == 0)
-                g.SetMarkedState(x);
-        }
-        g.SetInitState(1);
+        InsRandomStates(g, random, n);
         for (Idx x = 1; x <= n; ++x) {
             for (Idx ev : events) {
                 if (random() % 4 != 0)
                     g.SetTransition(x, ev, 1 + random() % n);
             }
         }
-        Generator minimal;
-        StateMin(g, minimal);
-        ASSERT_EQ(minimal.Size(), NaiveClasses(g)) << g.ToString();
-        ASSERT_EQ(Words(minimal, 6), Words(g, 6)) << g.ToString();
+        ASSERT_NO_FATAL_FAILURE(ExpectMinimal(g, 6));
+    }
+}
+
+TEST(StateMinTest, LargerRandomGeneratorsAgreeWithPlainRefinement)
+{
+    // Many states on few classes: long runs of splits, sparse and dense event sets.
+    std::mt19937 random(29);
+    for (int round = 0; round < 60; ++round) {
+        Generator g;
+        std::vector<Idx> events;
+        const int k = 1 + int(random() % 5);
+        for (int e = 0; e < k; ++e)
+            events.push_back(g.InsEvent("e" + std::to_string(e)));
+        const Idx n = 20 + random() % 80;
+        const Idx targets = 1 + random() % n;
+        const unsigned density = 1 + random() % 4;
+        InsRandomStates(g, random, n);
+        for (Idx x = 1; x <= n; ++x) {
+            for (Idx ev : events) {
+                if (random() % 5 < density)
+                    g.SetTransition(x, ev, 1 + (x + random() % targets) % n);
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectMinimal(g, 5));
     }
 }
 

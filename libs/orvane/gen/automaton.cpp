@@ -13,9 +13,14 @@ std::uint32_t Automaton::AddState(bool marked)
 void Automaton::EndState()
 {
     auto first = mEdges.begin() + std::ptrdiff_t(mBegin.back());
-    std::sort(first, mEdges.end(), [](const Edge& a, const Edge& b) {
-        return a.mEv != b.mEv ? a.mEv < b.mEv : a.mTo < b.mTo;
-    });
+    auto before = [](const Edge& a, const Edge& b) { return a.mEv != b.mEv ? a.mEv < b.mEv : a.mTo < b.mTo; };
+    // Deterministic parts give their edges in order already.
+    if (std::adjacent_find(first, mEdges.end(), [&](const Edge& a, const Edge& b) { return !before(a, b); })
+        == mEdges.end()) {
+        mBegin.push_back(mEdges.size());
+        return;
+    }
+    std::sort(first, mEdges.end(), before);
     mEdges.erase(std::unique(first, mEdges.end(),
                              [](const Edge& a, const Edge& b) { return a.mEv == b.mEv && a.mTo == b.mTo; }),
                  mEdges.end());

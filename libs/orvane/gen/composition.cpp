@@ -79,19 +79,32 @@ void Compose(const std::vector<const vGenerator*>& generators, bool synchronousO
         const std::vector<Idx> events = UnionAlphabet(generators);
         std::vector<std::unique_ptr<CompactGenerator>> compact;
         std::vector<const CompactGenerator*> parts;
+        std::vector<std::uint32_t> sizes;
         for (const vGenerator* g : generators) {
             compact.push_back(std::make_unique<CompactGenerator>(*g, events));
             parts.push_back(compact.back().get());
+            sizes.push_back(parts.back()->Size());
         }
-        TupleTable tuples;
+        TupleTable tuples(sizes);
         Automaton a = Compose(parts, synchronousOnly, tuples);
         ResultBuilder builder(result);
         builder.Alphabet(events, generators);
+        // Each component state's text once, not once for every product state it is in.
+        std::vector<std::vector<std::string>> texts(parts.size());
+        if (builder.NamesOn()) {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                for (std::uint32_t q = 0; q < parts[i]->Size(); ++q)
+                    texts[i].push_back(generators[i]->SStr(parts[i]->StateIndex(q)));
+            }
+        }
         builder.Write(a, events, nullptr, [&](std::uint32_t q) {
             std::string name;
             const std::uint32_t* tuple = tuples.Tuple(q);
-            for (std::size_t i = 0; i < parts.size(); ++i)
-                name += (i ? "|" : "") + generators[i]->SStr(parts[i]->StateIndex(tuple[i]));
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (i)
+                    name += '|';
+                name += texts[i][tuple[i]];
+            }
             return name;
         });
         builder.Commit(result);

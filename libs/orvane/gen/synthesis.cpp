@@ -259,7 +259,7 @@ void Synthesise(const std::string& whoami, const vGenerator& plant, const vGener
 {
     RunGuarded(whoami, [&] {
         Problem problem(whoami, plant, spec, flags, "Specification");
-        TupleTable tuples;
+        TupleTable tuples({problem.mpP->Size(), problem.mpS->Size()});
         const Automaton loop = Compose({problem.mpP.get(), problem.mpS.get()}, false, tuples);
         auto loopName = [&](std::uint32_t c) {
             const std::uint32_t* t = tuples.Tuple(c);
@@ -298,7 +298,7 @@ bool Controllable(const std::string& whoami, const vGenerator& plant, const vGen
         const CompactGenerator& s = *problem.mpS;
         if (p.InitStates().empty() || s.InitStates().empty())
             return;
-        TupleTable pairs;
+        TupleTable pairs({p.Size(), s.Size()});
         std::uint32_t key[2] = {p.InitStates().front(), s.InitStates().front()};
         pairs.Insert(key, 2);
         LoopTicker ticker;

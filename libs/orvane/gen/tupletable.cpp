@@ -1,10 +1,30 @@
 #include "tupletable.h"
 
-#include <algorithm>
-
 namespace orvane {
 
+namespace {
+
+// The largest space of combinations kept as a plain array: 16 MB.
+constexpr std::size_t kDenseLimit = std::size_t(1) << 22;
+
+} // namespace
+
 TupleTable::TupleTable() : mOffsets{0}, mSlots(1024, 0) {}
+
+TupleTable::TupleTable(const std::vector<std::uint32_t>& bounds) : mWidth(bounds.size())
+{
+    std::size_t space = 1;
+    for (std::uint32_t bound : bounds) {
+        mStrides.push_back(space);
+        space = bound && space > kDenseLimit / bound ? kDenseLimit + 1 : space * bound;
+    }
+    if (mWidth && space > 0 && space <= kDenseLimit)
+        mDense.assign(space, 0);
+    else
+        mSlots.assign(1024, 0);
+    if (!mWidth)
+        mOffsets.push_back(0);
+}
 
 std::uint64_t TupleTable::Hash(const std::uint32_t* key, std::size_t length)
 {
@@ -19,40 +39,60 @@ std::uint64_t TupleTable::Hash(const std::uint32_t* key, std::size_t length)
 
 bool TupleTable::Equal(std::uint32_t id, const std::uint32_t* key, std::size_t length) const
 {
-    return Length(id) == length && std::equal(key, key + length, Tuple(id));
+    if (Length(id) != length)
+        return false;
+    const std::uint32_t* tuple = Tuple(id);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (tuple[i] != key[i])
+            return false;
+    }
+    return true;
 }
 
 std::pair<std::uint32_t, bool> TupleTable::Insert(const std::uint32_t* key, std::size_t length)
 {
+    if (!mDense.empty()) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            at += key[i] * mStrides[i];
+        if (mDense[at])
+            return {mDense[at] - 1, false};
+        mData.insert(mData.end(), key, key + length);
+        mDense[at] = ++mSize;
+        return {mSize - 1, true};
+    }
     const std::uint64_t h = Hash(key, length);
+    const std::uint64_t tag = h & 0xffffffff00000000ull;
     const std::size_t mask = mSlots.size() - 1;
     for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
-        std::uint32_t slot = mSlots[i];
+        const std::uint64_t slot = mSlots[i];
         if (slot == 0) {
-            const std::uint32_t id = Size();
+            const std::uint32_t id = mSize++;
             mData.insert(mData.end(), key, key + length);
-            mOffsets.push_back(mData.size());
-            mHashes.push_back(h);
-            mSlots[i] = id + 1;
+            if (!mWidth)
+                mOffsets.push_back(mData.size());
+            mSlots[i] = tag | (std::uint64_t(id) + 1);
             // At most half full: short probe sequences.
-            if (2 * std::size_t(Size()) > mSlots.size())
+            if (2 * std::size_t(mSize) > mSlots.size())
                 Grow();
             return {id, true};
         }
-        if (mHashes[slot - 1] == h && Equal(slot - 1, key, length))
-            return {slot - 1, false};
+        const std::uint32_t id = std::uint32_t(slot) - 1;
+        if ((slot & 0xffffffff00000000ull) == tag && Equal(id, key, length))
+            return {id, false};
     }
 }
 
 void TupleTable::Grow()
 {
-    std::vector<std::uint32_t> slots(mSlots.size() * 2, 0);
+    std::vector<std::uint64_t> slots(mSlots.size() * 2, 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t id = 0; id < Size(); ++id) {
-        std::size_t i = std::size_t(mHashes[id]) & mask;
+    for (std::uint32_t id = 0; id < mSize; ++id) {
+        const std::uint64_t h = Hash(Tuple(id), Length(id));
+        std::size_t i = std::size_t(h) & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
-        slots[i] = id + 1;
+        slots[i] = (h & 0xffffffff00000000ull) | (std::uint64_t(id) + 1);
     }
     mSlots.swap(slots);
 }
