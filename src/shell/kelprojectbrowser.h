@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 class KelMenuFactory;
 class KelProjectController;
@@ -86,6 +87,15 @@ public slots:
     void EnterWhatsThis();
     void ChildModified(bool changed);
     void LuaReset();
+    // Batch import: the dialog, then the work. vis and pers are the flags of new
+    // variables, over lets Lua files replace functions and scripts of the same name.
+    void OrvaneImport();
+    void OrvaneImport(const QStringList& files, bool vis = true, bool pers = true, bool over = true);
+    // Batch export: the dialog, then the work. sims holds the file names (without
+    // directory) to write the simulator's configuration to.
+    void OrvaneExport();
+    void OrvaneExport(const QStringList& vars, const QStringList& fncts, const QStringList& sims,
+                      const QString& dstdir);
 
 signals:
     void NotifyModified(bool modified);

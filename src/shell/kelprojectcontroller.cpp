@@ -1,6 +1,7 @@
 #include "kelprojectcontroller.h"
 #include "kelprojectbrowser.h"
 
+#include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
@@ -26,15 +27,6 @@ const char* const KelProjectController::msFileDialog = "stateFileDialog";
 namespace {
 
 const QString kTitle = QStringLiteral("Kelnora");
-
-// Shows the wait cursor for the lifetime of the guard.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 MokFileRequest ProjectFileRequest(const QString& title)
 {
@@ -152,7 +144,7 @@ void KelProjectController::LoadProject(const QString& name)
     mpBrowser->StatusBarMessage(QStringLiteral("Loading project ..."));
     QString error;
     {
-        WaitCursor wait;
+        KelWaitCursor wait;
         try {
             mProjectFile.Read(fileName);
         } catch (const orvane::Exception& exception) {
@@ -202,7 +194,7 @@ int KelProjectController::SaveProject(const QString& name)
         return 2;
     }
     try {
-        WaitCursor wait;
+        KelWaitCursor wait;
         mProjectFile.Write(fileName);
     } catch (const orvane::Exception& exception) {
         pool->FileDir(previousDir);
