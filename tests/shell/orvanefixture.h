@@ -1,8 +1,7 @@
 #pragma once
 
-// A main window with the program's models, a prompt that answers its boxes, and a
-// directory for the files that batch import and export read and write.
-#include "shell/kelprojectbrowser.h"
+// Files for batch import and export to read and write, and the pools they go to.
+#include "browserfixture.h"
 
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
@@ -10,41 +9,11 @@
 #include "workspace/wspvariablepool.h"
 
 #include "mokrel/mokluamodel.h"
-#include "mokrel/mokmodels.h"
-#include "mokrel/mokregistry.h"
-
-#include "kelbrowsersettings.h"
-#include "scriptedprompt.h"
-#include "testmain.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 
-#include <memory>
-
-class OrvaneFileTest : public ::testing::Test {
+class OrvaneFileTest : public BrowserTest {
 protected:
-    void SetUp() override
-    {
-        static bool models = false;
-        if (!models) {
-            models = true;
-            MokRegisterModels();
-            MokTypeRegistry::Initialise();
-        }
-        ClearBrowserSettings();
-        mDir = TestTempDir();
-        mpBrowser = NewBrowser();
-    }
-
-    static std::unique_ptr<KelProjectBrowser> NewBrowser()
-    {
-        std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
-        browser->setAttribute(Qt::WA_DeleteOnClose, false);
-        return browser;
-    }
-
     // The file's full name.
     QString Write(const QString& name, const QByteArray& text) const
     {
@@ -89,7 +58,4 @@ protected:
         return mPrompt.mMessages.first().mInformative;
     }
 
-    ScriptedPrompt mPrompt;
-    QString mDir;
-    std::unique_ptr<KelProjectBrowser> mpBrowser;
 };
