@@ -1,6 +1,7 @@
 #include "kelprojectcontroller.h"
 #include "kelprojectbrowser.h"
 
+#include "gui/kelsettings.h"
 #include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
 #include "simulator/simwidget.h"
@@ -135,7 +136,7 @@ void KelProjectController::SetCurrentFile(const QString& fileName)
 
 void KelProjectController::StoreGeometry()
 {
-    QSettings().setValue(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile), mpBrowser->saveGeometry());
+    KelStoreSetting(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile), mpBrowser->saveGeometry());
 }
 
 void KelProjectController::LoadProject(const QString& name)
