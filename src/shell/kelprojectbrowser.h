@@ -39,7 +39,9 @@ public:
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
-    SimWidget* Simulator() const { return mpSimWidget; }
+    // The simulator panel, made when first asked for or shown: a start-up that shows only
+    // the variables builds none.
+    SimWidget* Simulator();
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -122,7 +124,8 @@ protected slots:
     void UpdateWindowsMenu(QMenu* menu) { UpdateWindowsMenu(menu, nullptr); }
 
 private:
-    // A tab page holding the widget between two 5-pixel spacings.
+    // A tab page holding the widget, or later the one put in at index 1, between two
+    // 5-pixel spacings.
     QWidget* NewPage(QWidget* widget);
     void FitToScreen();
     // A shown window for the item, with this window's menus.

@@ -48,8 +48,8 @@ void KelProjectBrowser::OrvaneExport(const QStringList& vars, const QStringList&
         for (const QString& entry : sims) {
             const QString file = dstdir + QLatin1Char('/') + entry;
             try {
-                mpSimWidget->Reset();
-                mpSimWidget->Executor().Write(MokStyle::LfnFromQStr(file));
+                Simulator()->Reset();
+                Simulator()->Executor().Write(MokStyle::LfnFromQStr(file));
             } catch (const orvane::Exception& exception) {
                 simErrors.emplace_back(file, exception);
             }

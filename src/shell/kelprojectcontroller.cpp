@@ -98,12 +98,12 @@ void KelProjectController::CreateSections()
     }
 
     // The simulator takes over its placeholder, in its place.
-    SimWidget* simulator = mpBrowser->Simulator();
+    KelProjectBrowser* browser = mpBrowser;
     KelProjectSection simulatorSection;
     simulatorSection.mLabel = QStringLiteral("Simulator");
-    simulatorSection.mClear = [simulator] { simulator->Clear(); };
-    simulatorSection.mRead = [simulator](orvane::TokenReader& reader) { simulator->Read(reader); };
-    simulatorSection.mWrite = [simulator](orvane::TokenWriter& writer) { simulator->Write(writer); };
+    simulatorSection.mClear = [browser] { browser->Simulator()->Clear(); };
+    simulatorSection.mRead = [browser](orvane::TokenReader& reader) { browser->Simulator()->Read(reader); };
+    simulatorSection.mWrite = [browser](orvane::TokenWriter& writer) { browser->Simulator()->Write(writer); };
     mProjectFile.Add(simulatorSection);
 }
 
