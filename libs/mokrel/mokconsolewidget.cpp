@@ -96,7 +96,7 @@ MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
     mpTranscript = new QPlainTextEdit;
     mpTranscript->setReadOnly(true);
     mpTranscript->setFont(font);
-    mpTranscript->setMaximumBlockCount(1000);
+    mpTranscript->setMaximumBlockCount(msDefaultBufferSize);
     mpTranscript->setUndoRedoEnabled(false);
     mpInput = new QPlainTextEdit;
     mpInput->setFont(font);

@@ -28,6 +28,8 @@ public:
 
     void BufferSize(int lines);
     int BufferSize() const;
+    // The transcript's length in lines until BufferSize sets another.
+    static constexpr int msDefaultBufferSize = 1000;
 
     // Runs the chunk as if it had been entered. False, with nothing run, when the chunk is
     // not finished yet.

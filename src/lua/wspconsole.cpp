@@ -4,11 +4,17 @@
 #include "gui/keltightlayout.h"
 
 #include "mokrel/mokconsolewidget.h"
+#include "mokrel/mokorvanelogger.h"
 
 #include <QLabel>
 
-WspConsole::WspConsole(QObject* parent) : WspItem(parent), mConsoleWidget(new MokConsoleWidget)
+WspConsole::WspConsole(QObject* parent) : WspItem(parent)
 {
+    mEarlyConnection = connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this, [this](const QString& line) {
+        mEarlyOutput.append(line);
+        if (mEarlyOutput.size() > MokConsoleWidget::msDefaultBufferSize)
+            mEarlyOutput.removeFirst();
+    });
     mName = QStringLiteral("Console");
     mType = TypeWspConsole;
     mPersistent = false;
@@ -19,8 +25,20 @@ WspConsole::WspConsole(QObject* parent) : WspItem(parent), mConsoleWidget(new Mo
 WspConsole::~WspConsole()
 {
     // A window still hosting the widget deletes it with itself.
-    if (!mConsoleWidget->parent())
+    if (mConsoleWidget && !mConsoleWidget->parent())
         delete mConsoleWidget;
+}
+
+MokConsoleWidget* WspConsole::ConsoleWidget()
+{
+    if (!mConsoleWidget) {
+        disconnect(mEarlyConnection);
+        mConsoleWidget = new MokConsoleWidget;
+        for (const QString& line : qAsConst(mEarlyOutput))
+            mConsoleWidget->Output(line);
+        mEarlyOutput.clear();
+    }
+    return mConsoleWidget;
 }
 
 QWidget* WspConsole::NewMainWidget()
@@ -37,7 +55,7 @@ WspItemView* WspConsole::NewView()
 
 void WspConsole::LuaReset()
 {
-    mConsoleWidget->Reset();
+    ConsoleWidget()->Reset();
     emit NotifyLuaReset();
 }
 

@@ -2,7 +2,9 @@
 
 #include "workspace/wspitem.h"
 
+#include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class MokConsoleWidget;
@@ -10,7 +12,9 @@ class QVBoxLayout;
 
 // The Lua console of the workspace. It owns the console widget for the whole run, so that
 // the transcript survives closing and reopening the console's window; a window's main
-// widget only hosts it. The console stands in no pool and writes no record.
+// widget only hosts it. The widget is made when first asked for, so that a start-up that
+// never opens the console builds none: until then the console keeps the core's output
+// lines for its transcript. The console stands in no pool and writes no record.
 class WspConsole : public WspItem {
     Q_OBJECT
 
@@ -20,7 +24,7 @@ public:
 
     QWidget* NewMainWidget() override;
     WspItemView* NewView() override;
-    MokConsoleWidget* ConsoleWidget() const { return mConsoleWidget; }
+    MokConsoleWidget* ConsoleWidget();
 
 public slots:
     // Resets the interpreter, then asks the owner to install its Lua access again.
@@ -30,7 +34,10 @@ signals:
     void NotifyLuaReset();
 
 private:
-    MokConsoleWidget* mConsoleWidget;
+    MokConsoleWidget* mConsoleWidget = nullptr;
+    // The output lines that came before the widget, at most as many as it keeps.
+    QStringList mEarlyOutput;
+    QMetaObject::Connection mEarlyConnection;
 };
 
 // The console's main widget in its window: hosts the console widget while it lives and

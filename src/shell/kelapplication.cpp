@@ -1,6 +1,8 @@
 #include "kelapplication.h"
 #include "kelstartup.h"
 
+#include "gui/kelstyle.h"
+
 #include "orvane/base/exception.h"
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 KelApplication::KelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    setStyle(new KelStyle);
 }
 
 bool KelApplication::notify(QObject* receiver, QEvent* event)

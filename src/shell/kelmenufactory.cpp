@@ -58,6 +58,12 @@ void KelMenuFactory::CreateActions()
     mpSaveAllAction = NewAction(QStringLiteral("Save All Variables"),
                                 QStringLiteral("Save all variables to their respective file"));
     connect(mpSaveAllAction, &QAction::triggered, b->VariablePool(), &WspPool::SaveAll);
+    mpImportAction = NewAction(QStringLiteral("Import ORVANE Files ..."),
+                               QStringLiteral("Instantiate new variables and functions from ORVANE files"));
+    connect(mpImportAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::OrvaneImport));
+    mpExportAction = NewAction(QStringLiteral("Export ORVANE Files ..."),
+                               QStringLiteral("Write variables and function to plain ORVANE files"));
+    connect(mpExportAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::OrvaneExport));
     mpAboutAction = NewAction(QStringLiteral("&About"), QString());
     connect(mpAboutAction, &QAction::triggered, b, &KelProjectBrowser::About);
     mpHelpAction = new QAction(QStringLiteral("&Help Contents"), b);
@@ -151,6 +157,9 @@ void KelMenuFactory::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
     if (window) {
         menu->addActions(window->FileActions());
     } else {
+        menu->addAction(mpImportAction);
+        menu->addAction(mpExportAction);
+        menu->addSeparator();
         menu->addAction(mpNewVariableAction);
         menu->addAction(mpLoadAllAction);
         menu->addAction(mpSaveAllAction);

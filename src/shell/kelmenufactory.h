@@ -56,6 +56,8 @@ private:
     QAction* mpNewVariableAction = nullptr;
     QAction* mpLoadAllAction = nullptr;
     QAction* mpSaveAllAction = nullptr;
+    QAction* mpImportAction = nullptr;
+    QAction* mpExportAction = nullptr;
     QAction* mpAboutAction = nullptr;
     QAction* mpHelpAction = nullptr;
     QAction* mpBrowserAction = nullptr;

@@ -42,13 +42,18 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
-    mpSimWidget = new SimWidget;
-    mpSimulatorPage = NewPage(mpSimWidget);
-    mpSimWidget->VariablePool(mpVariablePool);
-    connect(mpSimWidget, &SimWidget::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpSimulatorPage = NewPage(nullptr);
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
     mpTabs->addTab(mpSimulatorPage, QStringLiteral("Animation"));
+    connect(mpTabs, &QTabWidget::currentChanged, this, [this] {
+        if (mpTabs->currentWidget() == mpSimulatorPage)
+            Simulator();
+    });
+    // The simulator keeps what its resets found in the pool (the events' attributes): it
+    // is made at the latest before the pool first changes, so that it starts from the
+    // empty pool, as at start-up.
+    connect(mpVariablePool, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { Simulator(); });
     setCentralWidget(mpTabs);
     mpProject = new KelProjectController(this);
     connect(this, &KelProjectBrowser::NotifyModified, this, &QWidget::setWindowModified);
@@ -59,8 +64,6 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     connect(mpFunctionPool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     statusBar();
-    connect(mpSimWidget, &SimWidget::TextMessage, this,
-            qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (!restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray()))
         FitToScreen();
@@ -98,9 +101,23 @@ QWidget* KelProjectBrowser::NewPage(QWidget* widget)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addSpacing(5);
-    layout->addWidget(widget);
+    if (widget)
+        layout->addWidget(widget);
     layout->addSpacing(5);
     return page;
+}
+
+SimWidget* KelProjectBrowser::Simulator()
+{
+    if (mpSimWidget)
+        return mpSimWidget;
+    mpSimWidget = new SimWidget;
+    static_cast<QBoxLayout*>(mpSimulatorPage->layout())->insertWidget(1, mpSimWidget);
+    mpSimWidget->VariablePool(mpVariablePool);
+    connect(mpSimWidget, &SimWidget::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    connect(mpSimWidget, &SimWidget::TextMessage, this,
+            qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
+    return mpSimWidget;
 }
 
 void KelProjectBrowser::Modified(bool on)
@@ -119,7 +136,8 @@ void KelProjectBrowser::Modified(bool on)
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
     // Else the simulator's next edit would not mark the project again.
-    mpSimWidget->Modified(false);
+    if (mpSimWidget)
+        mpSimWidget->Modified(false);
 }
 
 void KelProjectBrowser::ChildModified(bool changed)

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 class KelMenuFactory;
 class KelProjectController;
@@ -38,7 +39,9 @@ public:
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
-    SimWidget* Simulator() const { return mpSimWidget; }
+    // The simulator panel, made when first asked for or shown: a start-up that shows only
+    // the variables builds none.
+    SimWidget* Simulator();
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -86,6 +89,15 @@ public slots:
     void EnterWhatsThis();
     void ChildModified(bool changed);
     void LuaReset();
+    // Batch import: the dialog, then the work. vis and pers are the flags of new
+    // variables, over lets Lua files replace functions and scripts of the same name.
+    void OrvaneImport();
+    void OrvaneImport(const QStringList& files, bool vis = true, bool pers = true, bool over = true);
+    // Batch export: the dialog, then the work. sims holds the file names (without
+    // directory) to write the simulator's configuration to.
+    void OrvaneExport();
+    void OrvaneExport(const QStringList& vars, const QStringList& fncts, const QStringList& sims,
+                      const QString& dstdir);
 
 signals:
     void NotifyModified(bool modified);
@@ -112,7 +124,8 @@ protected slots:
     void UpdateWindowsMenu(QMenu* menu) { UpdateWindowsMenu(menu, nullptr); }
 
 private:
-    // A tab page holding the widget between two 5-pixel spacings.
+    // A tab page holding the widget, or later the one put in at index 1, between two
+    // 5-pixel spacings.
     QWidget* NewPage(QWidget* widget);
     void FitToScreen();
     // A shown window for the item, with this window's menus.

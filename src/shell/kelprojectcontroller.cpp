@@ -1,6 +1,8 @@
 #include "kelprojectcontroller.h"
 #include "kelprojectbrowser.h"
 
+#include "gui/kelsettings.h"
+#include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
@@ -26,15 +28,6 @@ const char* const KelProjectController::msFileDialog = "stateFileDialog";
 namespace {
 
 const QString kTitle = QStringLiteral("Kelnora");
-
-// Shows the wait cursor for the lifetime of the guard.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 MokFileRequest ProjectFileRequest(const QString& title)
 {
@@ -94,12 +87,12 @@ void KelProjectController::CreateSections()
     }
 
     // The simulator takes over its placeholder, in its place.
-    SimWidget* simulator = mpBrowser->Simulator();
+    KelProjectBrowser* browser = mpBrowser;
     KelProjectSection simulatorSection;
     simulatorSection.mLabel = QStringLiteral("Simulator");
-    simulatorSection.mClear = [simulator] { simulator->Clear(); };
-    simulatorSection.mRead = [simulator](orvane::TokenReader& reader) { simulator->Read(reader); };
-    simulatorSection.mWrite = [simulator](orvane::TokenWriter& writer) { simulator->Write(writer); };
+    simulatorSection.mClear = [browser] { browser->Simulator()->Clear(); };
+    simulatorSection.mRead = [browser](orvane::TokenReader& reader) { browser->Simulator()->Read(reader); };
+    simulatorSection.mWrite = [browser](orvane::TokenWriter& writer) { browser->Simulator()->Write(writer); };
     mProjectFile.Add(simulatorSection);
 }
 
@@ -132,7 +125,7 @@ void KelProjectController::SetCurrentFile(const QString& fileName)
 
 void KelProjectController::StoreGeometry()
 {
-    QSettings().setValue(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile), mpBrowser->saveGeometry());
+    KelStoreSetting(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile), mpBrowser->saveGeometry());
 }
 
 void KelProjectController::LoadProject(const QString& name)
@@ -141,7 +134,7 @@ void KelProjectController::LoadProject(const QString& name)
     mpBrowser->StatusBarMessage(QStringLiteral("Loading project ..."));
     QString error;
     {
-        WaitCursor wait;
+        KelWaitCursor wait;
         try {
             mProjectFile.Read(fileName);
         } catch (const orvane::Exception& exception) {
@@ -191,7 +184,7 @@ int KelProjectController::SaveProject(const QString& name)
         return 2;
     }
     try {
-        WaitCursor wait;
+        KelWaitCursor wait;
         mProjectFile.Write(fileName);
     } catch (const orvane::Exception& exception) {
         pool->FileDir(previousDir);

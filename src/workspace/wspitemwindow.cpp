@@ -3,6 +3,7 @@
 #include "workspace/wspitem.h"
 #include "workspace/wspitemview.h"
 #include "workspace/wspmenufactory.h"
+#include "gui/kelsettings.h"
 
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
@@ -117,7 +118,7 @@ void WspItemWindow::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
         return;
     }
-    QSettings().setValue(GeometryKey(), saveGeometry());
+    KelStoreSetting(GeometryKey(), saveGeometry());
     if (mpItem->Modified() && mpItem->HasFile()) {
         MokMessage question;
         question.mIcon = QMessageBox::Warning;

@@ -4,6 +4,7 @@
 
 #include "luaorvane/luastate.h"
 #include "mokrel/mokconsolewidget.h"
+#include "orvane/base/consoleout.h"
 #include "workspace/wspitemwindow.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +111,24 @@ TEST(WspConsoleView, ResetWithoutConsoleDoesNothing)
     WspConsoleView view(nullptr);
     view.Reset();
     EXPECT_EQ(view.Item(), nullptr);
+}
+
+// The widget is made when first asked for; what the core printed before is in its
+// transcript, in order, as far as the transcript's length reaches.
+TEST(WspConsole, LinesBeforeTheWidgetReachItsTranscript)
+{
+    WspConsole console;
+    for (int i = 0; i < MokConsoleWidget::msDefaultBufferSize + 5; ++i)
+        orvane::Warning("early " + std::to_string(i));
+    QCoreApplication::sendPostedEvents();
+    MokConsoleWidget* widget = console.ConsoleWidget();
+    QStringList lines = widget->Transcript().split('\n');
+    ASSERT_EQ(lines.size(), MokConsoleWidget::msDefaultBufferSize);
+    EXPECT_TRUE(lines.first().endsWith("early 5"));
+    EXPECT_TRUE(lines.last().endsWith(QString("early %1").arg(MokConsoleWidget::msDefaultBufferSize + 4)));
+    orvane::Warning("late");
+    QCoreApplication::sendPostedEvents();
+    lines = widget->Transcript().split('\n');
+    EXPECT_TRUE(lines.last().endsWith("late"));
+    EXPECT_EQ(lines.size(), MokConsoleWidget::msDefaultBufferSize);
 }

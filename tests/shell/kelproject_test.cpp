@@ -22,9 +22,7 @@
 #include "orvane/gen/system.h"
 #include "orvane/sim/vdevice.h"
 
-#include "kelbrowsersettings.h"
-#include "scriptedprompt.h"
-#include "testmain.h"
+#include "browserfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -156,35 +154,16 @@ orvane::System* SystemOf(WspVariablePool* pool, const QString& name)
     return variable ? dynamic_cast<orvane::System*>(variable->OrvaneObject()) : nullptr;
 }
 
-class KelProjectTest : public ::testing::Test {
+class KelProjectTest : public BrowserTest {
 protected:
     void SetUp() override
     {
-        // The models the program registers at start-up.
-        static bool models = false;
-        if (!models) {
-            models = true;
-            MokRegisterModels();
-            MokTypeRegistry::Initialise();
-        }
-        ClearBrowserSettings();
-        mDir = TestTempDir();
         mPreviousDir = QDir::currentPath();
-        mpBrowser = NewBrowser();
+        BrowserTest::SetUp();
     }
     void TearDown() override { QDir::setCurrent(mPreviousDir); }
 
-    static std::unique_ptr<KelProjectBrowser> NewBrowser()
-    {
-        std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
-        browser->setAttribute(Qt::WA_DeleteOnClose, false);
-        return browser;
-    }
-
-    ScriptedPrompt mPrompt;
-    QString mDir;
     QString mPreviousDir;
-    std::unique_ptr<KelProjectBrowser> mpBrowser;
 };
 
 } // namespace

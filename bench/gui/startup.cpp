@@ -1,0 +1,86 @@
+// Start-up of kelnora to a shown and closed main window against a bare Qt main window
+// (bench/gui/bare), each run as its own process, taking turns so that both see the same
+// load. Both run under the offscreen platform, kelnora with the settings of the process
+// tests (the disclaimer answered) in a directory of its own. KELNORA_BENCH_PROGRAM names
+// another kelnora to time, such as an earlier build's.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+QString ExecutableDirectory()
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+// Seconds from spawning the program to its end, its output dropped; aborts the benchmark
+// on a failed run.
+double Run(const std::string& program, benchmark::State& state)
+{
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, environ) == 0 &&
+                     waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    if (!ran) {
+        state.SkipWithError(("failed: " + program).c_str());
+        return 0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StartUp(benchmark::State& state)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("config/Orvane"));
+    QFile settings(root.filePath(QStringLiteral("config/Orvane/Kelnora.conf")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write("[General]\ndisclaimer2=dontShowDisclaimer\n");
+    settings.close();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("KELNORA_TEST_QUIT_AFTER_START", "1", 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(root.filePath(QStringLiteral("config"))), 1);
+    const QString here = ExecutableDirectory();
+    const std::string kelnora = qEnvironmentVariableIsSet("KELNORA_BENCH_PROGRAM")
+                                    ? qgetenv("KELNORA_BENCH_PROGRAM").toStdString()
+                                    : QDir::cleanPath(here + QStringLiteral("/../bin/kelnora")).toStdString();
+    const std::string bare = (here + QStringLiteral("/barewindow")).toStdString();
+    QDir::setCurrent(root.path());
+    double kelnoraTime = 0;
+    double bareTime = 0;
+    for (auto _ : state) {
+        bareTime += Run(bare, state);
+        kelnoraTime += Run(kelnora, state);
+    }
+    const double runs = double(state.iterations());
+    state.counters["kelnora_ms"] = 1000 * kelnoraTime / runs;
+    state.counters["bare_ms"] = 1000 * bareTime / runs;
+    state.counters["ratio"] = bareTime > 0 ? kelnoraTime / bareTime : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,202 @@
+// The main window's batch import: every file of a list becomes a Lua function, a Lua script
+// or a new variable, and the failures are reported together at the end.
+#include "kelprojectbrowser.h"
+#include "wsporvaneimportdialog.h"
+
+#include "gui/kelwaitcursor.h"
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+#include "mokrel/mokmodel.h"
+#include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// What the first token of a file tells about it; each part empty when absent.
+struct FileProbe {
+    QString mLabel;
+    QString mType;
+    QString mName;
+};
+
+// Throws orvane::Exception when the file cannot be opened or read.
+FileProbe Probe(const QString& file)
+{
+    orvane::TokenReader reader(MokStyle::LfnFromQStr(file));
+    orvane::Token token;
+    FileProbe probe;
+    if (!reader.Peek(token))
+        return probe;
+    if (token.IsBegin())
+        probe.mLabel = MokStyle::QStrFromStr(token.StringValue());
+    if (token.ExistsAttributeString("ftype"))
+        probe.mType = MokStyle::QStrFromStr(token.AttributeStringValue("ftype"));
+    if (token.ExistsAttributeString("name"))
+        probe.mName = MokStyle::QStrFromStr(token.AttributeStringValue("name"));
+    return probe;
+}
+
+// The file's own type first; the suffix (case-sensitive) only stands in for a missing one.
+QString VariableType(const FileProbe& probe, const QString& suffix)
+{
+    if (!probe.mType.isEmpty())
+        return probe.mType;
+    if (suffix == QLatin1String("otx"))
+        return probe.mLabel;
+    if (suffix == QLatin1String("gen"))
+        return QStringLiteral("System");
+    if (suffix == QLatin1String("alph"))
+        return QStringLiteral("Alphabet");
+    return QString();
+}
+
+// A variable is named by its object, else by its file without the last suffix.
+QString VariableName(const FileProbe& probe, const QFileInfo& info)
+{
+    return probe.mName.isEmpty() ? info.completeBaseName() : probe.mName;
+}
+
+// Lua knows a function by the part after a "Prefix::"; so does the function's model.
+QString FunctionName(const QString& objectName)
+{
+    const int colons = objectName.lastIndexOf(QLatin1String("::"));
+    return colons < 0 ? objectName : objectName.mid(colons + 2);
+}
+
+QString ErrorLine(const QString& file, const char* text)
+{
+    return QString::fromLatin1(text).arg(QFileInfo(file).fileName());
+}
+
+// An empty result when the function was imported, else the error line.
+QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString& objectName, bool over)
+{
+    const QString name = FunctionName(objectName);
+    WspFunction* function = over ? pool->At(name) : nullptr;
+    int appended = -1;
+    if (!function) {
+        appended = pool->Size();
+        pool->Insert(appended);
+        function = pool->At(appended);
+        if (!function)
+            return ErrorLine(file, "%1: failed to allocate function");
+    }
+    const int result = function->LoadDefinition(file);
+    if (result == 0)
+        return QString();
+    if (appended >= 0)
+        pool->RemoveAt(appended);
+    if (result == 2)
+        return QStringLiteral("%1: function %2 allready exists").arg(QFileInfo(file).fileName(), name);
+    return ErrorLine(file, "%1: error importing file");
+}
+
+// The file is loaded into a fresh script first, so that a file that fails to load leaves
+// the existing item with its code.
+bool ReplaceScript(WspFunction* existing, const QString& file)
+{
+    WspFunction fresh;
+    fresh.PlainScript();
+    if (!fresh.Model() || fresh.LoadDefinition(file) == 1)
+        return false;
+    if (!existing->IsPlainScript())
+        existing->PlainScript();
+    if (!existing->Model())
+        return false;
+    existing->Model()->Assign(*fresh.Model());
+    existing->Model()->OrvaneName(existing->Name());
+    existing->Modified(false);
+    existing->ChildSignatureChange();
+    return true;
+}
+
+QString ImportScript(WspFunctionPool* pool, const QString& file, bool over)
+{
+    const QString name = QFileInfo(file).baseName();
+    if (WspFunction* existing = pool->At(name)) {
+        if (!over)
+            return ErrorLine(file, "%1: script alreay exists");
+        return ReplaceScript(existing, file) ? QString() : ErrorLine(file, "%1: error importing file");
+    }
+    const int row = pool->Size();
+    pool->Insert(row, name);
+    WspFunction* script = pool->At(row);
+    if (!script)
+        return ErrorLine(file, "%1: failed to allocate function");
+    script->PlainScript();
+    if (script->LoadDefinition(file) == 0)
+        return QString();
+    pool->RemoveAt(row);
+    return ErrorLine(file, "%1: error importing file");
+}
+
+// A variable that fails to read stays in the pool, as the error line says.
+QString ImportVariable(WspVariablePool* pool, const QString& file, const FileProbe& probe, bool vis, bool pers)
+{
+    const QFileInfo info(file);
+    const QString type = VariableType(probe, info.suffix());
+    if (type.isEmpty())
+        return ErrorLine(file, "%1: failed to figure type");
+    const int row = pool->Size();
+    pool->InsertType(row, type);
+    WspVariable* variable = pool->At(row);
+    if (!variable)
+        return ErrorLine(file, "%1: failed to allocate variable");
+    variable->Persistent(pers);
+    variable->Visual(vis);
+    QString name = VariableName(probe, info);
+    if (pool->Exists(name))
+        name = pool->UniqueName(name);
+    // A refused name leaves the unique one that the insertion gave.
+    pool->RenameAt(row, name);
+    if (variable->ImportOrvaneFile(file) != 0)
+        return ErrorLine(file, "%1: error reading file");
+    return QString();
+}
+
+} // namespace
+
+void KelProjectBrowser::OrvaneImport()
+{
+    WspOrvaneImportDialog dialog(this);
+    MokPrompt::G()->Dialog(dialog);
+}
+
+void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pers, bool over)
+{
+    QStringList errors;
+    {
+        KelWaitCursor wait;
+        for (const QString& file : files) {
+            FileProbe probe;
+            try {
+                probe = Probe(file);
+            } catch (const orvane::Exception&) {
+                errors.append(ErrorLine(file, "%1: error reading/opening file"));
+                continue;
+            }
+            const QString suffix = QFileInfo(file).suffix();
+            QString error;
+            if (suffix == QLatin1String("rti"))
+                error = ImportFunction(mpFunctionPool, file, probe.mName, over);
+            else if (suffix == QLatin1String("lua"))
+                error = ImportScript(mpFunctionPool, file, over);
+            else
+                error = ImportVariable(mpVariablePool, file, probe, vis, pers);
+            if (!error.isEmpty())
+                errors.append(error);
+        }
+    }
+    if (errors.isEmpty())
+        return;
+    QString lines;
+    for (const QString& error : errors)
+        lines += error + QLatin1Char('\n');
+    MokPrompt::Warning(QStringLiteral("Kelnora"), QStringLiteral("Import Errors"), lines);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// A main window with the models the program registers at start-up, a prompt that answers
+// its boxes, and a fresh directory.
+#include "shell/kelprojectbrowser.h"
+
+#include "mokrel/mokmodels.h"
+#include "mokrel/mokregistry.h"
+
+#include "kelbrowsersettings.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool models = false;
+        if (!models) {
+            models = true;
+            MokRegisterModels();
+            MokTypeRegistry::Initialise();
+        }
+        ClearBrowserSettings();
+        mDir = TestTempDir();
+        mpBrowser = NewBrowser();
+    }
+
+    static std::unique_ptr<KelProjectBrowser> NewBrowser()
+    {
+        std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
+        browser->setAttribute(Qt::WA_DeleteOnClose, false);
+        return browser;
+    }
+
+    ScriptedPrompt mPrompt;
+    QString mDir;
+    std::unique_ptr<KelProjectBrowser> mpBrowser;
+};

@@ -1,0 +1,252 @@
+// Batch import: the dialog with its options, and files of every kind becoming variables,
+// Lua functions and scripts, with their failures in one box at the end.
+#include "shell/wsporvaneimportdialog.h"
+
+#include "workspace/wspitemwindow.h"
+#include "orvane/gen/vgenerator.h"
+
+#include "orvanefixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+namespace {
+
+const QByteArray kGenerator = "<Generator>\n<Alphabet> a b </Alphabet>\n<States> x y </States>\n"
+                              "<TransRel> x a y y b x </TransRel>\n<InitStates> x </InitStates>\n"
+                              "<MarkedStates> x </MarkedStates>\n</Generator>\n";
+const QByteArray kAlphabet = "<Alphabet> a b c </Alphabet>\n";
+
+class ImportTest : public OrvaneFileTest {
+protected:
+    // The type and value of the variable, "" when there is none.
+    QString TypeOf(const QString& name) const
+    {
+        WspVariable* variable = Variables()->At(name);
+        return variable ? variable->OrvaneType() : QString();
+    }
+
+    // A definition file of a function named name, as the program writes it.
+    QString WriteDefinition(const QString& file, const QString& name, const QString& code)
+    {
+        WspFunction scratch;
+        scratch.Name(name);
+        Model(&scratch)->Code(code);
+        EXPECT_EQ(scratch.SaveDefinition(mDir + "/" + file), 0);
+        return mDir + "/" + file;
+    }
+
+    QPushButton* Button(QDialog& dialog, const QString& text)
+    {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+};
+
+TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
+{
+    const QStringList files{
+        Write("plant.gen", kGenerator),
+        Write("sigma.otx", kAlphabet),
+        Write("a.b.alph", kAlphabet),
+        Write("notes.txt", kAlphabet),
+        Write("PLANT.GEN", kGenerator),
+        Write("typed.gen", "<Alphabet ftype=\"Alphabet\" name=\"letters\"> a </Alphabet>\n"),
+        Write("typed.txt", "<Alphabet ftype=\"Alphabet\"> a </Alphabet>\n"),
+        mDir + "/missing.gen",
+        Write("broken.gen", "<Generator> <Alphabet> a "),
+        Write("unknown.txt", "<Thing ftype=\"No Such Type\"> </Thing>\n"),
+        mDir + "/sigma.otx",
+    };
+    mpBrowser->OrvaneImport(files);
+
+    EXPECT_EQ(TypeOf("plant"), "System");
+    EXPECT_EQ(TypeOf("sigma"), "Alphabet");
+    EXPECT_EQ(TypeOf("letters"), "Alphabet");
+    EXPECT_EQ(TypeOf("typed"), "Alphabet");
+    auto* plant = dynamic_cast<orvane::vGenerator*>(Variables()->At("plant")->OrvaneObject());
+    ASSERT_NE(plant, nullptr);
+    EXPECT_EQ(plant->TransRelSize(), 2u);
+    EXPECT_TRUE(Variables()->At("plant")->Persistent());
+    EXPECT_TRUE(Variables()->At("plant")->Visual());
+    // A complete base name with a dot is no symbol: the variable keeps the name that its
+    // insertion gave, without an error.
+    EXPECT_FALSE(Variables()->Exists("a.b"));
+    EXPECT_FALSE(Variables()->Exists("a"));
+    // The second import of a file gets a name of its own, derived from the first.
+    const QStringList names = Variables()->Names();
+    EXPECT_EQ(names.filter(QRegularExpression("^sigma")).size(), 2);
+    // A file that fails to read stays as the variable it became.
+    EXPECT_EQ(TypeOf("broken"), "System");
+    EXPECT_EQ(names.size(), 7);
+    EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "notes.txt: failed to figure type\n"
+                                        "PLANT.GEN: failed to figure type\n"
+                                        "missing.gen: error reading/opening file\n"
+                                        "broken.gen: error reading file\n"
+                                        "unknown.txt: failed to allocate variable\n");
+    EXPECT_EQ(mPrompt.mMessages.first().mTitle, "Kelnora");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ImportTest, AGoodImportShowsNoBox)
+{
+    mpBrowser->OrvaneImport({Write("plant.gen", kGenerator)});
+    mpBrowser->OrvaneImport({});
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(TypeOf("plant"), "System");
+}
+
+TEST_F(ImportTest, FunctionsAndScriptsReplaceOnlyWhenAllowed)
+{
+    AddFunction("Double", "function Double(x) return 2*x end");
+    const QString doubleFile = WriteDefinition("Double.rti", "Double", "function Double(x) return x+x end");
+    // Lua knows a function by the part after a prefix, and so does the import.
+    QString tripleFile = WriteDefinition("Triple.rti", "Triple", "function Triple(x) return 3*x end");
+    QByteArray prefixed = Read(tripleFile);
+    prefixed.replace("\"Triple\"", "\"Lib::Triple\"");
+    tripleFile = Write("Triple.rti", prefixed);
+    const QString script = Write("a.b.lua", "print('a')\n");
+
+    mpBrowser->OrvaneImport({doubleFile, tripleFile, script}, true, true, false);
+    EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return 2*x end");
+    EXPECT_EQ(CodeOf(Functions()->At("Triple")), "function Triple(x) return 3*x end");
+    ASSERT_NE(Functions()->At("a"), nullptr);
+    EXPECT_TRUE(Functions()->At("a")->IsPlainScript());
+    EXPECT_EQ(CodeOf(Functions()->At("a")), "print('a')\n");
+    EXPECT_EQ(Functions()->Size(), 3);
+    EXPECT_EQ(OnlyBox("Import Errors"), "Double.rti: function Double allready exists\n");
+
+    mPrompt.mMessages.clear();
+    mpBrowser->OrvaneImport({script, Write("bad-name.lua", "print(1)\n")}, true, true, false);
+    EXPECT_EQ(OnlyBox("Import Errors"), "a.b.lua: script alreay exists\n"
+                                        "bad-name.lua: failed to allocate function\n");
+
+    mPrompt.mMessages.clear();
+    mpBrowser->OrvaneImport({doubleFile, Write("a.lua", "print('b')\n")});
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return x+x end");
+    EXPECT_EQ(CodeOf(Functions()->At("a")), "print('b')\n");
+    EXPECT_EQ(Functions()->Size(), 3);
+}
+
+// A script over a function whose window is open: a file that fails to load leaves the
+// function and its code; one that loads turns it into the script under the open window.
+TEST_F(ImportTest, ScriptOverAnOpenFunctionKeepsItUntilTheFileLoaded)
+{
+    WspFunction* function = AddFunction("Double", "function Double(x) return 2*x end");
+    function->ShowItem(true);
+    ASSERT_NE(KelProjectBrowser::FindItemWindow(function->Id()), nullptr);
+    mpBrowser->OrvaneImport({Write("Double.lua", "<LuaPlainScript name=\"Double\"> <Code> \"unfinished")});
+    EXPECT_EQ(OnlyBox("Import Errors"), "Double.lua: error importing file\n");
+    EXPECT_EQ(Functions()->At("Double"), function);
+    EXPECT_FALSE(function->IsPlainScript());
+    EXPECT_EQ(CodeOf(function), "function Double(x) return 2*x end");
+
+    mPrompt.mMessages.clear();
+    mpBrowser->OrvaneImport({Write("Double.lua", "print(2)\n")});
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_TRUE(function->IsPlainScript());
+    EXPECT_EQ(CodeOf(function), "print(2)\n");
+    EXPECT_FALSE(function->Modified());
+    WspItemWindow* window = KelProjectBrowser::FindItemWindow(function->Id());
+    ASSERT_NE(window, nullptr);
+    function->ShowItem(false);
+}
+
+// Each box unticked alone: the dialog hands (files, visual, persistent, overwrite) to the
+// import, whose order differs from the boxes'.
+TEST_F(ImportTest, EachOptionAlone)
+{
+    struct Case {
+        QString box;
+        bool persistent;
+        bool visual;
+        bool overwritten;
+    };
+    const QList<Case> cases{
+        {"create persistent variables", false, true, true},
+        {"create visual representations", true, false, true},
+        {"overwrite existing functions", true, true, false},
+    };
+    const QString generator = Write("plant.gen", kGenerator);
+    const QString definition = WriteDefinition("Double.rti", "Double", "function Double(x) return x+x end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        mpBrowser = NewBrowser();
+        AddFunction("Double", "function Double(x) return 2*x end");
+        mPrompt.mFiles = {{generator, definition}};
+        mPrompt.mDialogs = {[this, &c](QDialog& dialog) {
+            for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+                EXPECT_TRUE(box->isChecked());
+                if (box->text() == c.box)
+                    box->setChecked(false);
+            }
+            Button(dialog, "Browse")->click();
+            Button(dialog, "Import")->click();
+            return dialog.result();
+        }};
+        mpBrowser->OrvaneImport();
+        ASSERT_EQ(mPrompt.mDialogsRun, 1);
+        mPrompt.mDialogsRun = 0;
+        ASSERT_EQ(mPrompt.mRequests.size(), 1);
+        EXPECT_EQ(mPrompt.mRequests.first().mKind, MokFileRequest::OpenFiles);
+        EXPECT_EQ(mPrompt.mRequests.first().mTitle, "Select File(s) to Import");
+        EXPECT_EQ(mPrompt.mRequests.first().mSettingsKey, "importFileDialog");
+        EXPECT_EQ(mPrompt.mRequests.first().mFilters.size(), 6);
+        mPrompt.mRequests.clear();
+        WspVariable* plant = Variables()->At("plant");
+        ASSERT_NE(plant, nullptr);
+        EXPECT_EQ(plant->Persistent(), c.persistent);
+        EXPECT_EQ(plant->Visual(), c.visual);
+        EXPECT_EQ(plant->Model() != nullptr, c.visual);
+        EXPECT_EQ(CodeOf(Functions()->At("Double")) == "function Double(x) return x+x end", c.overwritten);
+        mPrompt.mMessages.clear();
+    }
+}
+
+TEST_F(ImportTest, DialogKeepsItsChoiceAndImportsNothingWithoutFiles)
+{
+    WspOrvaneImportDialog dialog(mpBrowser.get());
+    auto* view = dialog.findChild<QTextEdit*>();
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_TRUE(view->toPlainText().contains("no files selected"));
+    const QString first = Write("first.gen", kGenerator);
+    mPrompt.mFiles = {{first, Write("second.alph", kAlphabet)}};
+    dialog.Browse();
+    EXPECT_EQ(view->toPlainText(), "first.gen\nsecond.alph");
+    dialog.Browse();  // cancelled
+    EXPECT_EQ(dialog.Files().size(), 2);
+    EXPECT_EQ(view->toPlainText(), "first.gen\nsecond.alph");
+
+    WspOrvaneImportDialog empty(mpBrowser.get());
+    empty.Import();
+    EXPECT_EQ(empty.result(), QDialog::Accepted);
+    EXPECT_EQ(Variables()->Size(), 0);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+}
+
+TEST_F(ImportTest, FileMenuOffersImportAndExport)
+{
+    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
+    emit file->aboutToShow();
+    QStringList texts;
+    for (QAction* action : file->actions())
+        texts.append(action->isSeparator() ? QString("--") : action->text());
+    EXPECT_EQ(texts.mid(texts.indexOf("&Save") + 1),
+              (QStringList{"--", "Import ORVANE Files ...", "Export ORVANE Files ...", "--", "New Variable",
+                           "Load All Variables", "Save All Variables", "--", "Exit"}));
+    QAction* import = file->actions().at(texts.indexOf("Import ORVANE Files ..."));
+    EXPECT_EQ(import->statusTip(), "Instantiate new variables and functions from ORVANE files");
+    import->trigger();
+    EXPECT_EQ(mPrompt.mDialogsRun, 1);
+}
+
+} // namespace
