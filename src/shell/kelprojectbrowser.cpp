@@ -270,14 +270,16 @@ void KelProjectBrowser::Exit()
 // A running simulation is stopped first; the window closes once the run has ended.
 void KelProjectBrowser::closeEvent(QCloseEvent* event)
 {
-    if (mpSimWidget->Running()) {
+    // The simulator is made on first use: a window that never showed it has no run to stop.
+    if (mpSimWidget && mpSimWidget->Running()) {
         mpSimWidget->CancelRun();
         connect(mpSimWidget, &SimWidget::ExecuteNotify, this, &QWidget::close,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         event->ignore();
         return;
     }
-    disconnect(mpSimWidget, &SimWidget::ExecuteNotify, this, &QWidget::close);
+    if (mpSimWidget)
+        disconnect(mpSimWidget, &SimWidget::ExecuteNotify, this, &QWidget::close);
     if (!mpProject->MayClose()) {
         event->ignore();
         return;
