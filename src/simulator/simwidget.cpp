@@ -1,4 +1,6 @@
 #include "simwidget.h"
+#include "simstatistics.h"
+#include "simtrace.h"
 
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
@@ -104,6 +106,9 @@ SimWidget::SimWidget(QWidget* parent) : QWidget(parent)
     CreateActions();
     CreateLayout();
     VariablePool(nullptr);
+    mpTrace = new SimTrace(this);
+    mpStatistics = new SimStatistics(this);
+    mpStatistics->Reset();
     DevFile(QString());
     LogFile(QString());
     setMinimumWidth(200);
@@ -314,6 +319,10 @@ void SimWidget::Reset()
     UpdateProposal();
     UpdateHighlite();
     mpEventCompleter->SymbolWorld(mSimEvents);
+    if (mpTrace)
+        mpTrace->Reset();
+    if (mpStatistics)
+        mpStatistics->Reset();
     Update();
 }
 
@@ -340,6 +349,7 @@ void SimWidget::ExecuteTime(orvane::tpTime::Type duration, bool silent)
     if (!mExecutor.EnabledTime().In(duration))
         return;
     mExecutor.ExecuteTime(duration);
+    RecordTime(duration);
     if (!silent)
         emit ExecuteNotify();
 }
@@ -349,6 +359,7 @@ void SimWidget::ExecuteEvent(orvane::Idx fevent, bool silent)
     if (!mExecutor.EnabledEvents().Exists(fevent))
         return;
     mExecutor.ExecuteEvent(fevent);
+    RecordEvent(fevent);
     if (!silent)
         emit ExecuteNotify();
 }
@@ -382,8 +393,22 @@ void SimWidget::Back(int steps)
     const int target = steps >= 0 ? steps : mExecutor.CurrentStep() + steps;
     if (target < 0)
         return;
-    if (mExecutor.RevertToStep(target))
+    if (mExecutor.RevertToStep(target)) {
+        mpTrace->Revert();
         emit ExecuteNotify();
+    }
+}
+
+void SimWidget::RecordTime(orvane::tpTime::Type)
+{
+    mpTrace->Update();
+    mpStatistics->Update();
+}
+
+void SimWidget::RecordEvent(orvane::Idx)
+{
+    mpTrace->Update();
+    mpStatistics->Update();
 }
 
 void SimWidget::EventActivated(const QModelIndex& index)
@@ -465,6 +490,8 @@ void SimWidget::Update()
     UpdateStepTime();
     UpdateProposal();
     UpdateHighlite();
+    if (mpStatistics)
+        mpStatistics->Update();
 }
 
 bool SimWidget::PrepareTable(QTableWidget* table, int rows)

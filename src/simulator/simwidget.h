@@ -22,6 +22,8 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
+class SimStatistics;
+class SimTrace;
 class WspVariable;
 class WspVariablePool;
 
@@ -47,6 +49,8 @@ public:
     virtual void Modified(bool ch);
 
     orvane::DeviceExecutor& Executor() { return mExecutor; }
+    SimTrace* Trace() const { return mpTrace; }
+    SimStatistics* Statistics() const { return mpStatistics; }
     QAction* AnimateSupervisorAction() const { return mpAnimateSupervisorAction; }
     QAction* AnimatePlantAction() const { return mpAnimatePlantAction; }
 
@@ -88,6 +92,9 @@ public slots:
     void ExecuteEvent(const orvane::Transition& ftrans) { ExecuteEvent(ftrans.Ev, false); }
     void ExecuteTime(orvane::tpTime::Type duration, bool silent);
     void ExecuteTime(orvane::tpTime::Type duration) { ExecuteTime(duration, false); }
+    // After an executed time step or event: the trace and the statistics follow.
+    void RecordTime(orvane::tpTime::Type duration);
+    void RecordEvent(orvane::Idx fevent);
     const orvane::NameSet& Alphabet() const { return mSimEvents; }
     void EventAttribute(const std::string& ev, const orvane::SimEventAttribute& sattr);
     orvane::SimEventAttribute EventAttribute(const std::string& ev) const;
@@ -107,6 +114,8 @@ signals:
     void NotifyModified(bool modified);
     void ExecuteNotify();
     void TextMessage(const QString& message, int time);
+    void ShowTraceRequest(bool show);
+    void ShowStatisticsRequest(bool show);
 
 protected slots:
     void StateClicked(const QModelIndex& index);
@@ -170,6 +179,8 @@ private:
     QMenu* mpConfigureMenu = nullptr;
 
     orvane::DeviceExecutor mExecutor;
+    SimTrace* mpTrace = nullptr;
+    SimStatistics* mpStatistics = nullptr;
     int mSteps = 100;
     orvane::tpTime::Type mDuration = 100;
     bool mNeedReset = true;

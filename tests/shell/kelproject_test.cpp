@@ -319,7 +319,7 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
     QStringList texts;
     for (QAction* action : windows->actions())
         texts.append(action->isSeparator() ? QString("--") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Browser", "Console", "--", "BufferSpec", "Machine2", "--", "Bring all to front",
+    EXPECT_EQ(texts, (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "BufferSpec", "Machine2", "--", "Bring all to front",
                                   "Close all"}));
     mpBrowser->ShowVariable("Machine2", false);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
