@@ -165,6 +165,8 @@ SimConditionSetEditor::SimConditionSetEditor(QWidget* parent) : MokView(parent)
     layout->addWidget(mpTable, 2);
     layout->addLayout(buttons);
     layout->addWidget(mpDetail, 1);
+    // Room for the flags and a line of definition beside the names.
+    setMinimumWidth(320);
 }
 
 void SimConditionSetEditor::Simulator(SimWidget* simulator)

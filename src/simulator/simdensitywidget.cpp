@@ -151,7 +151,8 @@ void SimDensityScene::DrawHistogram(const orvane::DiscreteDensityFunction& df)
     mYScale = top == 0 ? mHeight : mHeight / top;
 
     const QRectF clip(-0.05 * mWidth, 0, 1.1 * mWidth, mHeight);
-    const QBrush barBrush = StyleBrush(MokStyle::Color(5).lighter(300));
+    // Lightened only so far that a bright palette colour does not turn white.
+    const QBrush barBrush = StyleBrush(MokStyle::Color(5).lighter(130));
     for (const auto& entry : df.Entries()) {
         if (entry.mUpper < xmin || entry.mLower > xmax)
             continue;
