@@ -42,14 +42,16 @@ QPen StylePen(const QColor& color)
 void AxisTickStep(double& step, double&, double&, double& scale)
 {
     const double span = kTickSpacing / scale;
-    double power = 1;
-    if (power < span) {
-        while (power * 10 < span && power < 1e6)
-            power *= 10;
+    // Searched by exponent, so that the bounds 10^6 and 10^-7 are met exactly.
+    int exponent = 0;
+    if (span > 1) {
+        while (exponent < 6 && std::pow(10.0, exponent + 1) < span)
+            ++exponent;
     } else {
-        while (power >= span && power > 1e-7)
-            power /= 10;
+        while (exponent > -7 && std::pow(10.0, exponent) >= span)
+            --exponent;
     }
+    const double power = std::pow(10.0, exponent);
     step = span > 5 * power ? 5 * power : span > 2 * power ? 2 * power : power;
     if (!(step > 0))
         step = 1;
