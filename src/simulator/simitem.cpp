@@ -163,7 +163,8 @@ void SimState::UpdateGeometry()
         mBoundingRect = QRectF(-2, -17, mWidth + 4, 34);
         return;
     }
-    const double textEnd = MokStyle::TextLL(mText, QPointF(6, 0)).boundingRect().right();
+    // Measured by the font's metrics: an outline per update would cost a glyph path.
+    const double textEnd = 6 + MokStyle::TextCP(mText, QPointF(0, 0)).width();
     const double width = std::max(mWidth + 20, textEnd);
     mBoundingRect = QRectF(-2, -17, width + 4, 34);
 }
