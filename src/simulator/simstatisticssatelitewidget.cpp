@@ -1,6 +1,7 @@
 #include "simstatisticssatelitewidget.h"
 
 #include "simconditionseteditor.h"
+#include "simlayout.h"
 #include "simstatistics.h"
 #include "simwidget.h"
 
@@ -8,7 +9,6 @@
 #include "mokrel/mokwidget.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QVBoxLayout>
 
 SimStatisticsSateliteWidget::SimStatisticsSateliteWidget(QWidget* parent) : QWidget(parent)
@@ -19,13 +19,8 @@ SimStatisticsSateliteWidget::SimStatisticsSateliteWidget(QWidget* parent) : QWid
     mpEditor = MokTypeRegistry::NewWidget(SimConditionSetEditor::msTag);
     if (mpEditor)
         layout->addWidget(mpEditor);
-    auto* controls = new QGroupBox(tr("Controls"));
-    auto* controlsLayout = new QVBoxLayout(controls);
-    controlsLayout->setContentsMargins(2, 2, 2, 2);
-    controlsLayout->setSpacing(2);
     mpEnableBox = new QCheckBox(tr("Enable Statistics"));
-    controlsLayout->addWidget(mpEnableBox);
-    layout->addWidget(controls);
+    SimNewGroup(layout, tr("Controls"))->addWidget(mpEnableBox);
     setMinimumWidth(150);
 }
 

@@ -1,39 +1,24 @@
 #include "simtracesatelitewidget.h"
 
+#include "simlayout.h"
 #include "simtrace.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QVBoxLayout* NewGroup(QVBoxLayout* parent, const QString& title)
-{
-    auto* group = new QGroupBox(title);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    parent->addWidget(group);
-    return layout;
-}
-
-} // namespace
 
 SimTraceSateliteWidget::SimTraceSateliteWidget(QWidget* parent) : QWidget(parent)
 {
     mpEnableBox = new QCheckBox(tr("Enable Trace"));
-    mpEventsTable = new QTableWidget;
-    mpComponentsTable = new QTableWidget;
+    mpEventsTable = SimNewTable({tr("Events")});
+    mpComponentsTable = SimNewTable({tr("Components")});
     mpLayout = new QVBoxLayout(this);
     mpLayout->setSpacing(2);
     mpLayout->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* restrict = NewGroup(mpLayout, tr("Restrict Trace"));
+    QVBoxLayout* restrict = SimNewGroup(mpLayout, tr("Restrict Trace"));
     restrict->addWidget(mpEventsTable);
     restrict->addWidget(mpComponentsTable);
-    NewGroup(mpLayout, tr("Controls"))->addWidget(mpEnableBox);
+    SimNewGroup(mpLayout, tr("Controls"))->addWidget(mpEnableBox);
     setMinimumWidth(100);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
 }
@@ -62,27 +47,19 @@ void SimTraceSateliteWidget::Update()
     mUpdatePending = false;
     if (!mpTrace)
         return;
-    Fill(mpEventsTable, mpTrace->EventNames(), tr("Events"), true);
-    Fill(mpComponentsTable, mpTrace->ComponentNames(), tr("Components"), false);
+    Fill(mpEventsTable, mpTrace->EventNames(), true);
+    Fill(mpComponentsTable, mpTrace->ComponentNames(), false);
     mpEnableBox->setChecked(mpTrace->TraceEnabled());
     disconnect(mpEnableBox, nullptr, nullptr, nullptr);
     connect(mpEnableBox, &QCheckBox::clicked, mpTrace.data(), qOverload<bool>(&SimTrace::TraceEnable));
 }
 
-void SimTraceSateliteWidget::Fill(QTableWidget* table, const QStringList& names, const QString& header, bool events)
+void SimTraceSateliteWidget::Fill(QTableWidget* table, const QStringList& names, bool events)
 {
     disconnect(table, nullptr, this, nullptr);
+    table->setSortingEnabled(false);
     table->setRowCount(0);
     table->setRowCount(names.size());
-    table->setColumnCount(1);
-    table->setShowGrid(false);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    table->setHorizontalHeaderLabels({header});
-    table->setSortingEnabled(false);
     for (int row = 0; row < names.size(); ++row) {
         const QString& name = names.at(row);
         auto* item = new QTableWidgetItem(name);

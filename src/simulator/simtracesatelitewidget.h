@@ -34,7 +34,7 @@ protected slots:
 
 private:
     void ScheduleUpdate();
-    void Fill(QTableWidget* table, const QStringList& names, const QString& header, bool events);
+    void Fill(QTableWidget* table, const QStringList& names, bool events);
 
     QPointer<SimTrace> mpTrace;
     QCheckBox* mpEnableBox;

@@ -1,4 +1,5 @@
 #include "simwidget.h"
+#include "simlayout.h"
 #include "simstatistics.h"
 #include "simtrace.h"
 
@@ -12,9 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,21 +38,6 @@ QTableWidgetItem* NewItem(const QString& text, const QVariant& data)
     item->setData(Qt::UserRole, data);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled);
     return item;
-}
-
-QTableWidget* NewTable(const QStringList& headers)
-{
-    auto* table = new QTableWidget(0, headers.size());
-    table->setHorizontalHeaderLabels(headers);
-    table->setShowGrid(false);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    // Sorted tables list by name, A first; the header's own default would reverse them.
-    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    return table;
 }
 
 // A status colour tints the palette's window and text colours; no status is white.
@@ -84,16 +68,6 @@ QHBoxLayout* NewRow(int spacing)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     return row;
-}
-
-QVBoxLayout* NewGroup(QVBoxLayout* parent, const QString& title)
-{
-    auto* group = new QGroupBox(title);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    parent->addWidget(group);
-    return layout;
 }
 
 } // namespace
@@ -166,8 +140,8 @@ void SimWidget::CreateLayout()
     mpLayout->setSpacing(0);
     mpLayout->setContentsMargins(2, 2, 2, 2);
 
-    QVBoxLayout* state = NewGroup(mpLayout, tr("System State"));
-    mpStateTable = NewTable({tr("Generator"), tr("State")});
+    QVBoxLayout* state = SimNewGroup(mpLayout, tr("System State"));
+    mpStateTable = SimNewTable({tr("Generator"), tr("State")});
     mpStateTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
     state->addWidget(mpStateTable);
@@ -185,10 +159,10 @@ void SimWidget::CreateLayout()
     state->addLayout(modeRow);
 
     mpLayout->addSpacing(10);
-    QVBoxLayout* execute = NewGroup(mpLayout, tr("Execute Transition/Time"));
+    QVBoxLayout* execute = SimNewGroup(mpLayout, tr("Execute Transition/Time"));
     auto* tables = NewRow(0);
-    mpEnabledTable = NewTable({tr("Enabled")});
-    mpDisabledTable = NewTable({tr("Disabled")});
+    mpEnabledTable = SimNewTable({tr("Enabled")});
+    mpDisabledTable = SimNewTable({tr("Disabled")});
     tables->addWidget(mpEnabledTable);
     tables->addWidget(mpDisabledTable);
     execute->addLayout(tables);
@@ -228,7 +202,7 @@ void SimWidget::CreateLayout()
     execute->addLayout(proposalRow);
 
     mpLayout->addSpacing(10);
-    QVBoxLayout* controls = NewGroup(mpLayout, tr("Controls"));
+    QVBoxLayout* controls = SimNewGroup(mpLayout, tr("Controls"));
     auto* buttons = NewRow(10);
     mpInitButton = new QPushButton(tr("Init."));
     connect(mpInitButton, &QPushButton::pressed, mpInitAction, &QAction::trigger);
