@@ -5,6 +5,7 @@
 #include "simstatistics.h"
 #include "simwidget.h"
 
+#include "mokrel/mokmodel.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokwidget.h"
 
@@ -34,8 +35,11 @@ void SimStatisticsSateliteWidget::Statistics(SimStatistics* statistics)
     if (mpStatistics) {
         disconnect(mpStatistics, &SimStatistics::NotifyReset, this, &SimStatisticsSateliteWidget::Reset);
         disconnect(mpEnableBox, nullptr, nullptr, nullptr);
-        if (mpEditor)
+        if (mpEditor) {
+            disconnect(mpEditor, nullptr, mpSimWidget, nullptr);
+            disconnect(mpEditor->Model(), nullptr, mpStatistics, nullptr);
             mpEditor->TakeOrvaneObject();
+        }
     }
     mpStatistics = statistics;
     mpSimWidget = nullptr;
@@ -47,14 +51,22 @@ void SimStatisticsSateliteWidget::Statistics(SimStatistics* statistics)
         if (auto* editor = qobject_cast<SimConditionSetEditor*>(mpEditor->View()))
             editor->Simulator(mpSimWidget);
         mpEditor->InsertOrvaneObject(mpSimWidget->Conditions());
+        // An edit changes the project; a refused one says why in the window's status bar.
+        connect(mpEditor, &MokWidget::NotifyModified, mpSimWidget, &SimWidget::ChildModified);
+        connect(mpEditor->Model(), &MokModel::ErrorMessage, statistics, &WspItem::ErrorMessage);
     }
     connect(statistics, &SimStatistics::NotifyReset, this, &SimStatisticsSateliteWidget::Reset);
     connect(mpEnableBox, &QCheckBox::clicked, statistics, qOverload<bool>(&SimStatistics::StatisticsEnable));
     mpEnableBox->setChecked(statistics->StatisticsEnabled());
 }
 
+// The simulator's conditions may have been replaced meanwhile (a project was read): the
+// editor takes them up again, so that its next edit does not write an old copy back.
 void SimStatisticsSateliteWidget::Reset()
 {
-    if (mpStatistics)
-        mpEnableBox->setChecked(mpStatistics->StatisticsEnabled());
+    if (!mpStatistics)
+        return;
+    mpEnableBox->setChecked(mpStatistics->StatisticsEnabled());
+    if (mpEditor)
+        mpEditor->InsertOrvaneObject(mpSimWidget->Conditions());
 }

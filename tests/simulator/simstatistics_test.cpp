@@ -1,3 +1,4 @@
+#include "simulator/simconditionseteditor.h"
 #include "simulator/simdensitywidget.h"
 #include "simulator/simstatistics.h"
 #include "simulator/simstatisticsmainwidget.h"
@@ -6,11 +7,13 @@
 #include "simfixture.h"
 #include "testmain.h"
 
+#include "mokrel/mokwidget.h"
 #include "orvane/sim/simconditionset.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -101,6 +104,32 @@ TEST_F(SimStatisticsTest, ViewsSwitchTheStatistics)
         EXPECT_TRUE(statistics->StatisticsEnabled());
     }
     EXPECT_FALSE(statistics->StatisticsEnabled());
+}
+
+// The editor edits the simulator's set in place and takes it up again when the simulator
+// replaces it, so that an edit never writes an old copy back.
+TEST_F(SimStatisticsTest, EditorFollowsTheSimulatorsConditions)
+{
+    SimConditionSetEditor::Register();
+    SimStatisticsSateliteWidget pane;
+    pane.Statistics(mSim.Statistics());
+    auto* editor = qobject_cast<SimConditionSetEditor*>(pane.Editor()->View());
+    ASSERT_TRUE(editor);
+    QSignalSpy modified(&mSim, &SimWidget::NotifyModified);
+    editor->UserAdd();
+    ProcessEvents();
+    EXPECT_EQ(mSim.Conditions()->Size(), 1u);
+    EXPECT_EQ(modified.count(), 1);
+
+    DefineConditions();
+    ProcessEvents();
+    EXPECT_EQ(editor->Table()->rowCount(), 3);
+    mSim.Clear();
+    ProcessEvents();
+    EXPECT_EQ(editor->Table()->rowCount(), 0);
+    editor->UserAdd();
+    ProcessEvents();
+    EXPECT_EQ(mSim.Conditions()->Size(), 1u);
 }
 
 TEST_F(SimStatisticsTest, PressOnAChartReportsItsCondition)
