@@ -16,6 +16,7 @@ struct TypeEntry {
 
 struct TypeTable {
     QHash<QString, MokTypeRegistry::ModelFactory> mFactories;
+    QHash<QString, MokTypeRegistry::WidgetFactory> mWidgets;
     QStringList mUserTypes;
     QHash<QString, TypeEntry> mTypes;
     QStringList mSections;
@@ -81,6 +82,17 @@ void MokTypeRegistry::Initialise()
 void MokTypeRegistry::RegisterModel(const QString& type, ModelFactory factory)
 {
     TheTypes().mFactories.insert(type, std::move(factory));
+}
+
+void MokTypeRegistry::RegisterWidget(const QString& tag, WidgetFactory factory)
+{
+    TheTypes().mWidgets.insert(tag, std::move(factory));
+}
+
+MokWidget* MokTypeRegistry::NewWidget(const QString& tag)
+{
+    const WidgetFactory factory = TheTypes().mWidgets.value(tag);
+    return factory ? factory() : MokNewWidget(tag);
 }
 
 bool MokTypeRegistry::Exists(const QString& type)

@@ -10,6 +10,7 @@ class FunctionDefinition;
 }
 
 class MokModel;
+class MokWidget;
 
 // The widget library's view of the core registries, taken by Initialise(): the user types
 // (the configuration's user types that the core library knows and that have a visual
@@ -21,13 +22,19 @@ class MokModel;
 class MokTypeRegistry {
 public:
     using ModelFactory = std::function<MokModel*()>;
+    using WidgetFactory = std::function<MokWidget*()>;
 
     static void Initialise();
     static void RegisterModel(const QString& type, ModelFactory factory);
+    // An editor widget of its own for a tag (a type name or a name of the application's).
+    static void RegisterWidget(const QString& tag, WidgetFactory factory);
 
     static bool Exists(const QString& type);
     // A new model of that type (caller owns), or null when the type has none.
     static MokModel* NewModel(const QString& type);
+    // A new editor widget (caller owns): the one registered for the tag, else one on the
+    // model of the type of that name, else null.
+    static MokWidget* NewWidget(const QString& tag);
     static QStringList UserTypes();
     // The sections of the registered types and functions.
     static QStringList Sections();

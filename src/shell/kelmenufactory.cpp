@@ -71,6 +71,10 @@ void KelMenuFactory::CreateActions()
     connect(mpHelpAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowDocumentation));
     mpBrowserAction = NewAction(QStringLiteral("Browser"), QStringLiteral("show project browser"));
     connect(mpBrowserAction, &QAction::triggered, b, &KelProjectBrowser::ActivateBrowser);
+    mpTraceAction = NewAction(QStringLiteral("Trace"), QStringLiteral("show execution trace"));
+    connect(mpTraceAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowTrace));
+    mpStatisticsAction = NewAction(QStringLiteral("Statistics"), QStringLiteral("show execution statistics"));
+    connect(mpStatisticsAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowStatistics));
     mpConsoleAction = NewAction(QStringLiteral("Console"), QStringLiteral("show error console"));
     connect(mpConsoleAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowConsole));
     mpExtensionsAction = NewAction(QStringLiteral("Extensions"), QStringLiteral("show extension manager"));
@@ -218,6 +222,8 @@ void KelMenuFactory::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     // Entries made here belong to the menu, so that clearing it deletes them.
     menu->clear();
     menu->addAction(mpBrowserAction);
+    menu->addAction(mpTraceAction);
+    menu->addAction(mpStatisticsAction);
     menu->addAction(mpConsoleAction);
     menu->addSeparator();
     // The console has its fixed entry above; the extension manager has its own action.

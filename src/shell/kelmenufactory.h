@@ -61,6 +61,8 @@ private:
     QAction* mpAboutAction = nullptr;
     QAction* mpHelpAction = nullptr;
     QAction* mpBrowserAction = nullptr;
+    QAction* mpTraceAction = nullptr;
+    QAction* mpStatisticsAction = nullptr;
     QAction* mpConsoleAction = nullptr;
     // In no menu: the manager's window is the extension-manager mode's.
     QAction* mpExtensionsAction = nullptr;

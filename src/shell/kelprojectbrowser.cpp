@@ -75,6 +75,8 @@ KelProjectBrowser::~KelProjectBrowser()
     // The browser's views show the pool: they go first. The pool's items announce their
     // leaving while the pool is being destroyed: nothing here may answer them then.
     // The manager's window shows its pool's list and panel: it goes before the manager.
+    ShowTrace(false);
+    ShowStatistics(false);
     ShowConsole(false);
     ShowExtensionManager(false);
     disconnect(mpFunctionPool, nullptr, this, nullptr);
@@ -115,6 +117,9 @@ SimWidget* KelProjectBrowser::Simulator()
     static_cast<QBoxLayout*>(mpSimulatorPage->layout())->insertWidget(1, mpSimWidget);
     mpSimWidget->VariablePool(mpVariablePool);
     connect(mpSimWidget, &SimWidget::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    connect(mpSimWidget, &SimWidget::ShowTraceRequest, this, qOverload<bool>(&KelProjectBrowser::ShowTrace));
+    connect(mpSimWidget, &SimWidget::ShowStatisticsRequest, this,
+            qOverload<bool>(&KelProjectBrowser::ShowStatistics));
     connect(mpSimWidget, &SimWidget::TextMessage, this,
             qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     return mpSimWidget;

@@ -73,6 +73,10 @@ public slots:
     void ShowConsole() { ShowConsole(true); }
     void ShowExtensionManager(bool on);
     void ShowExtensionManager() { ShowExtensionManager(true); }
+    void ShowTrace(bool on);
+    void ShowTrace() { ShowTrace(true); }
+    void ShowStatistics(bool on);
+    void ShowStatistics() { ShowStatistics(true); }
     void ActivateBrowser();
     void ActivateWindow();
     void ActivateWindow(int id);

@@ -7,6 +7,9 @@
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
+#include "simulator/simstatistics.h"
+#include "simulator/simtrace.h"
+#include "simulator/simwidget.h"
 #include "workspace/wspitem.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -90,6 +93,16 @@ void KelProjectBrowser::ShowConsole(bool on)
 void KelProjectBrowser::ShowExtensionManager(bool on)
 {
     ShowOwnWindow(mpExtensionManager, on);
+}
+
+void KelProjectBrowser::ShowTrace(bool on)
+{
+    ShowOwnWindow(Simulator()->Trace(), on);
+}
+
+void KelProjectBrowser::ShowStatistics(bool on)
+{
+    ShowOwnWindow(Simulator()->Statistics(), on);
 }
 
 void KelProjectBrowser::ActivateBrowser()

@@ -4,6 +4,8 @@
 #include "gui/kelsettings.h"
 #include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
+#include "simulator/simstatistics.h"
+#include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
@@ -94,6 +96,34 @@ void KelProjectController::CreateSections()
     simulatorSection.mRead = [browser](orvane::TokenReader& reader) { browser->Simulator()->Read(reader); };
     simulatorSection.mWrite = [browser](orvane::TokenWriter& writer) { browser->Simulator()->Write(writer); };
     mProjectFile.Add(simulatorSection);
+
+    // Which of the simulator's own windows are open; they open while the file is read.
+    KelProjectBrowser* browser = mpBrowser;
+    KelProjectSection windowSection;
+    windowSection.mLabel = QStringLiteral("GuiState");
+    windowSection.mNewLine = false;
+    windowSection.mRead = [browser](orvane::TokenReader& reader) {
+        reader.ReadBegin("GuiState");
+        while (!reader.Eos("GuiState")) {
+            orvane::Token token;
+            reader.Peek(token);
+            if (token.IsOption() && token.StringValue() == "Trace")
+                browser->ShowTrace(true);
+            else if (token.IsOption() && token.StringValue() == "Statistics")
+                browser->ShowStatistics(true);
+            reader.Get(token);
+        }
+        reader.ReadEnd("GuiState");
+    };
+    windowSection.mWrite = [browser](orvane::TokenWriter& writer) {
+        writer.WriteBegin("GuiState");
+        if (KelProjectBrowser::FindItemWindow(browser->Simulator()->Trace()->Id()))
+            writer.WriteOption("Trace");
+        if (KelProjectBrowser::FindItemWindow(browser->Simulator()->Statistics()->Id()))
+            writer.WriteOption("Statistics");
+        writer.WriteEnd("GuiState");
+    };
+    mProjectFile.Add(windowSection);
 }
 
 QString KelProjectController::ProjectBaseName() const

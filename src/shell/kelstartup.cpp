@@ -4,6 +4,7 @@
 
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
+#include "simulator/simconditionseteditor.h"
 #include "workspace/wspitemwindow.h"
 
 #include "luaorvane/luafunctiondefinition.h"
@@ -235,7 +236,12 @@ bool KelStartup::InitialiseRegistries()
     const auto onError = [](const orvane::Exception& e) {
         OkBox(QStringLiteral("<p><b>Error while loading mokrel-plug-ins</b></p>"), kReinstall.arg(Details(e)));
     };
-    return Guarded([] { MokTypeRegistry::Initialise(); }, onError) &&
+    return Guarded(
+               [] {
+                   MokTypeRegistry::Initialise();
+                   SimConditionSetEditor::Register();
+               },
+               onError) &&
            Guarded([] { MokFunctionRegistry::Initialise(); }, onError);
 }
 

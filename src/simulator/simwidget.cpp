@@ -1,4 +1,7 @@
 #include "simwidget.h"
+#include "simlayout.h"
+#include "simstatistics.h"
+#include "simtrace.h"
 
 #include "simdevicewidget.h"
 #include "simeventattributewidget.h"
@@ -12,9 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,21 +41,6 @@ QTableWidgetItem* NewItem(const QString& text, const QVariant& data)
     item->setData(Qt::UserRole, data);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled);
     return item;
-}
-
-QTableWidget* NewTable(const QStringList& headers)
-{
-    auto* table = new QTableWidget(0, headers.size());
-    table->setHorizontalHeaderLabels(headers);
-    table->setShowGrid(false);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    // Sorted tables list by name, A first; the header's own default would reverse them.
-    table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-    return table;
 }
 
 // A status colour tints the palette's window and text colours; no status is white.
@@ -87,16 +73,6 @@ QHBoxLayout* NewRow(int spacing)
     return row;
 }
 
-QVBoxLayout* NewGroup(QVBoxLayout* parent, const QString& title)
-{
-    auto* group = new QGroupBox(title);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    parent->addWidget(group);
-    return layout;
-}
-
 } // namespace
 
 SimWidget::SimWidget(QWidget* parent) : QWidget(parent)
@@ -107,6 +83,9 @@ SimWidget::SimWidget(QWidget* parent) : QWidget(parent)
     CreateActions();
     CreateLayout();
     VariablePool(nullptr);
+    mpTrace = new SimTrace(this);
+    mpStatistics = new SimStatistics(this);
+    mpStatistics->Reset();
     DevFile(QString());
     LogFile(QString());
     setMinimumWidth(200);
@@ -164,8 +143,8 @@ void SimWidget::CreateLayout()
     mpLayout->setSpacing(0);
     mpLayout->setContentsMargins(2, 2, 2, 2);
 
-    QVBoxLayout* state = NewGroup(mpLayout, tr("System State"));
-    mpStateTable = NewTable({tr("Generator"), tr("State")});
+    QVBoxLayout* state = SimNewGroup(mpLayout, tr("System State"));
+    mpStateTable = SimNewTable({tr("Generator"), tr("State")});
     mpStateTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
     state->addWidget(mpStateTable);
@@ -183,10 +162,10 @@ void SimWidget::CreateLayout()
     state->addLayout(modeRow);
 
     mpLayout->addSpacing(10);
-    QVBoxLayout* execute = NewGroup(mpLayout, tr("Execute Transition/Time"));
+    QVBoxLayout* execute = SimNewGroup(mpLayout, tr("Execute Transition/Time"));
     auto* tables = NewRow(0);
-    mpEnabledTable = NewTable({tr("Enabled")});
-    mpDisabledTable = NewTable({tr("Disabled")});
+    mpEnabledTable = SimNewTable({tr("Enabled")});
+    mpDisabledTable = SimNewTable({tr("Disabled")});
     for (QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
         table->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(table, &QWidget::customContextMenuRequested, this, &SimWidget::EventContextMenu);
@@ -241,7 +220,7 @@ void SimWidget::CreateLayout()
     mpLayout->addWidget(mpDeviceWidget);
 
     mpLayout->addSpacing(10);
-    QVBoxLayout* controls = NewGroup(mpLayout, tr("Controls"));
+    QVBoxLayout* controls = SimNewGroup(mpLayout, tr("Controls"));
     auto* buttons = NewRow(10);
     mpInitButton = new QPushButton(tr("Init."));
     connect(mpInitButton, &QPushButton::pressed, mpInitAction, &QAction::trigger);
@@ -348,6 +327,10 @@ void SimWidget::Reset()
     UpdateProposal();
     UpdateHighlite();
     mpEventCompleter->SymbolWorld(mSimEvents);
+    if (mpTrace)
+        mpTrace->Reset();
+    if (mpStatistics)
+        mpStatistics->Reset();
     Update();
 }
 
@@ -378,6 +361,7 @@ void SimWidget::ExecuteTime(orvane::tpTime::Type duration, bool silent)
     if (!mExecutor.EnabledTime().In(duration))
         return;
     mExecutor.ExecuteTime(duration);
+    RecordTime(duration);
     if (!silent)
         emit ExecuteNotify();
 }
@@ -389,6 +373,7 @@ void SimWidget::ExecuteEvent(orvane::Idx fevent, bool silent)
     if (!mExecutor.EnabledEvents().Exists(fevent))
         return;
     mExecutor.ExecuteEvent(fevent);
+    RecordEvent(fevent);
     if (!silent)
         emit ExecuteNotify();
 }
@@ -428,8 +413,22 @@ void SimWidget::Back(int steps)
     const int target = steps >= 0 ? steps : mExecutor.CurrentStep() + steps;
     if (target < 0)
         return;
-    if (mExecutor.RevertToStep(target))
+    if (mExecutor.RevertToStep(target)) {
+        mpTrace->Revert();
         emit ExecuteNotify();
+    }
+}
+
+void SimWidget::RecordTime(orvane::tpTime::Type)
+{
+    mpTrace->Update();
+    mpStatistics->Update();
+}
+
+void SimWidget::RecordEvent(orvane::Idx)
+{
+    mpTrace->Update();
+    mpStatistics->Update();
 }
 
 void SimWidget::EventActivated(const QModelIndex& index)
@@ -515,6 +514,8 @@ void SimWidget::Update()
     UpdateStepTime();
     UpdateProposal();
     UpdateHighlite();
+    if (mpStatistics)
+        mpStatistics->Update();
 }
 
 bool SimWidget::PrepareTable(QTableWidget* table, int rows)

@@ -25,6 +25,8 @@ class QTableWidget;
 class QVBoxLayout;
 class SimDeviceWidget;
 class SimRunThread;
+class SimStatistics;
+class SimTrace;
 class WspVariable;
 class WspVariablePool;
 
@@ -50,6 +52,8 @@ public:
     virtual void Modified(bool ch);
 
     orvane::DeviceExecutor& Executor() { return mExecutor; }
+    SimTrace* Trace() const { return mpTrace; }
+    SimStatistics* Statistics() const { return mpStatistics; }
     QAction* AnimateSupervisorAction() const { return mpAnimateSupervisorAction; }
     QAction* AnimatePlantAction() const { return mpAnimatePlantAction; }
 
@@ -102,6 +106,9 @@ public slots:
     void ExecuteEvent(const orvane::Transition& ftrans) { ExecuteEvent(ftrans.Ev, false); }
     void ExecuteTime(orvane::tpTime::Type duration, bool silent);
     void ExecuteTime(orvane::tpTime::Type duration) { ExecuteTime(duration, false); }
+    // After an executed time step or event: the trace and the statistics follow.
+    void RecordTime(orvane::tpTime::Type duration);
+    void RecordEvent(orvane::Idx fevent);
     const orvane::NameSet& Alphabet() const { return mSimEvents; }
     void EventAttribute(const std::string& ev, const orvane::SimEventAttribute& sattr);
     orvane::SimEventAttribute EventAttribute(const std::string& ev) const;
@@ -127,6 +134,8 @@ signals:
     // During a run, about once a second while the steps advance, with the run's lock held:
     // the executor's conditions may be read now, and only now. Connect directly.
     void RunStatisticsDue();
+    void ShowTraceRequest(bool show);
+    void ShowStatisticsRequest(bool show);
 
 protected slots:
     void StateClicked(const QModelIndex& index);
@@ -200,6 +209,8 @@ private:
     QWidget* mpDeviceContainer = nullptr;
 
     orvane::DeviceExecutor mExecutor;
+    SimTrace* mpTrace = nullptr;
+    SimStatistics* mpStatistics = nullptr;
     int mSteps = 100;
     orvane::tpTime::Type mDuration = 100;
     bool mNeedReset = true;

@@ -1,5 +1,6 @@
 // The simulator's configuration in the project file, its device file and its log file.
 #include "simwidget.h"
+#include "simstatistics.h"
 
 #include "simdevicewidget.h"
 
@@ -107,6 +108,8 @@ void SimWidget::Read(orvane::TokenReader& reader)
     reader.ReadEnd(kSimulator);
     Modified(false);
     DevFile(mDevFile);
+    // The condition editor shows the conditions just read.
+    mpStatistics->Reset();
 }
 
 void SimWidget::Clear()
@@ -119,6 +122,7 @@ void SimWidget::Clear()
     DevFile(QString());
     mSimEvents.Clear();
     mConditions.Clear();
+    mpStatistics->Reset();
 }
 
 // Loading only reads the device's configuration: the device starts when the user says so.

@@ -8,6 +8,8 @@
 #include "lua/wspconsole.h"
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
+#include "simulator/simstatistics.h"
+#include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -349,7 +351,7 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
     QStringList texts;
     for (QAction* action : windows->actions())
         texts.append(action->isSeparator() ? QString("--") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Browser", "Console", "--", "BufferSpec", "Machine2", "--", "Bring all to front",
+    EXPECT_EQ(texts, (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "BufferSpec", "Machine2", "--", "Bring all to front",
                                   "Close all"}));
     mpBrowser->ShowVariable("Machine2", false);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
@@ -478,6 +480,38 @@ TEST_F(KelProjectTest, ConsoleWindowOpensOnceAndGoesWithoutQuestion)
     mpBrowser->ShowConsole();
     mpBrowser.reset();
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
+}
+
+TEST_F(KelProjectTest, ProjectRemembersTheTraceAndStatisticsWindows)
+{
+    const int trace = mpBrowser->Simulator()->Trace()->Id();
+    const int statistics = mpBrowser->Simulator()->Statistics()->Id();
+    mpBrowser->ShowTrace();
+    WspItemWindow* window = KelProjectBrowser::FindItemWindow(trace);
+    ASSERT_TRUE(window);
+    mpBrowser->ShowTrace();
+    EXPECT_EQ(KelProjectBrowser::FindItemWindow(trace), window);
+    const QString file = mDir + "/windows.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(file), 1);
+    const QByteArray text = ReadAll(file);
+    const int state = text.indexOf("<GuiState>");
+    EXPECT_GT(text.indexOf("+Trace+"), state);
+    EXPECT_LT(text.indexOf("+Trace+"), text.indexOf("</GuiState>"));
+    EXPECT_FALSE(text.contains("+Statistics+"));
+
+    mpBrowser->ShowTrace(false);
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(trace));
+    mpBrowser->LoadProject(file);
+    EXPECT_TRUE(KelProjectBrowser::FindItemWindow(trace));
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(statistics));
+    EXPECT_TRUE(mpBrowser->Simulator()->Trace()->TraceEnabled());
+
+    // Both windows go with the main window.
+    mpBrowser->ShowStatistics();
+    EXPECT_TRUE(mpBrowser->Simulator()->Statistics()->StatisticsEnabled());
+    mpBrowser.reset();
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(trace));
+    EXPECT_FALSE(KelProjectBrowser::FindItemWindow(statistics));
 }
 
 // The reset installs the workspace table before the functions, whose code may use it; a

@@ -96,7 +96,7 @@ TEST_F(KelProjectBrowserTest, MenuBarAndFixedMenus)
 TEST_F(KelProjectBrowserTest, MenusDoNotGrowWithEveryShowing)
 {
     QMenu* windows = Menu(3);
-    EXPECT_EQ(Texts(windows), (QStringList{"Browser", "Console", "--", "Bring all to front", "Close all"}));
+    EXPECT_EQ(Texts(windows), (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "Bring all to front", "Close all"}));
     QMenu* file = Menu(0);
     Texts(file);
     const int children = windows->findChildren<QObject*>().size();
@@ -269,7 +269,7 @@ TEST_F(KelProjectBrowserTest, ExtensionManagerWindow)
     EXPECT_TRUE(window->isVisible());
     mpBrowser->ShowExtensionManager();
     EXPECT_EQ(KelProjectBrowser::FindItemWindow(id), window);
-    EXPECT_EQ(Texts(Menu(3)), (QStringList{"Browser", "Console", "--", "Bring all to front", "Close all"}));
+    EXPECT_EQ(Texts(Menu(3)), (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "Bring all to front", "Close all"}));
     mpBrowser->ShowExtensionManager(false);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
     // An open manager's window goes with the main window, before the manager's pool.

@@ -56,6 +56,8 @@ public:
     TraceIterator TraceBegin() const { return mTrace.begin(); }
     TraceIterator TraceEnd() const { return mTrace.end(); }
     int TraceLength() const { return int(mTrace.size()); }
+    // The most samples the trace keeps.
+    int TraceCapacity() const { return int(mTraceCapacity); }
 
     const SimConditionSet& Conditions() const { return mConditions; }
     // Takes a copy of the conditions; their densities start empty.

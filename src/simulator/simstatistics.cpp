@@ -1,0 +1,50 @@
+#include "simstatistics.h"
+
+#include "simstatisticsmainwidget.h"
+#include "simstatisticssatelitewidget.h"
+#include "simwidget.h"
+
+SimStatistics::SimStatistics(SimWidget* simulator) : WspItem(simulator), mpSimWidget(simulator)
+{
+    mType = TypeSimStatistics;
+    mName = QStringLiteral("Statistics");
+    setProperty("Item", mName);
+    mPersistent = false;
+    mVisual = true;
+    mSatelite = true;
+    Reset();
+}
+
+QWidget* SimStatistics::NewMainWidget()
+{
+    auto* widget = new SimStatisticsMainWidget;
+    widget->Statistics(this);
+    return widget;
+}
+
+QWidget* SimStatistics::NewSateliteWidget()
+{
+    auto* widget = new SimStatisticsSateliteWidget;
+    widget->Statistics(this);
+    return widget;
+}
+
+void SimStatistics::Update()
+{
+    if (mEnabled)
+        emit NotifyUpdate();
+}
+
+void SimStatistics::Reset()
+{
+    emit NotifyReset();
+    Update();
+}
+
+// Switching off draws the charts once more, so that they show the last values.
+void SimStatistics::StatisticsEnable(bool on)
+{
+    mEnabled = on;
+    if (!on)
+        Reset();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "orvane/containers/baseset.h"
+
+#include <QList>
+#include <QWidget>
+
+class QScrollArea;
+class SimDensityWidget;
+class SimStatistics;
+class TableLayout;
+
+namespace orvane {
+class SimConditionAttribute;
+}
+
+// One row of the statistics: the two density charts of one condition, how long it held
+// (left) and the time between its activations (right).
+class SimConditionStatisticsWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SimConditionStatisticsWidget(QWidget* parent = nullptr);
+
+    // Draws compiled copies of the condition's densities; the condition is only read.
+    void Condition(const orvane::SimConditionAttribute& attribute, orvane::Idx index);
+    orvane::Idx ConditionIndex() const { return mCondition; }
+    SimDensityWidget* LeftChart() const { return mpLeft; }
+    SimDensityWidget* RightChart() const { return mpRight; }
+    QSize sizeHint() const override { return QSize(500, 150); }
+
+signals:
+    void MousePressCondition(orvane::Idx condition);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    orvane::Idx mCondition = 0;
+    SimDensityWidget* mpLeft;
+    SimDensityWidget* mpRight;
+};
+
+// The statistics window's main view: one row per enabled condition of the executor, in
+// the executor's order, laid out in as many columns as the width allows; a single label
+// when there is none. Binding switches the statistics on, unbinding switches them off.
+class SimStatisticsMainWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SimStatisticsMainWidget(QWidget* parent = nullptr);
+    ~SimStatisticsMainWidget() override;
+
+    void Statistics(SimStatistics* statistics);
+    SimStatistics* Statistics() const { return mpStatistics; }
+    const QList<QWidget*>& Rows() const { return mRows; }
+
+public slots:
+    void Reset();
+    void Update();
+
+signals:
+    void MousePressCondition(orvane::Idx condition);
+
+private:
+    SimStatistics* mpStatistics = nullptr;
+    TableLayout* mpLayout;
+    QScrollArea* mpScrollArea;
+    QWidget* mpContents;
+    QList<QWidget*> mRows;
+};
