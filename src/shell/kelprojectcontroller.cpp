@@ -98,7 +98,6 @@ void KelProjectController::CreateSections()
     mProjectFile.Add(simulatorSection);
 
     // Which of the simulator's own windows are open; they open while the file is read.
-    KelProjectBrowser* browser = mpBrowser;
     KelProjectSection windowSection;
     windowSection.mLabel = QStringLiteral("GuiState");
     windowSection.mNewLine = false;

@@ -78,6 +78,8 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
         lastStep = snapshot.Step;
         lastTime = snapshot.Time;
     }
+    // The worker's last pass and its error are seen through the lock they were made under.
+    { std::lock_guard<orvane::TurnstileLock> lock(mRun.Lock()); }
     dialog.reset();
     emit ExecuteNotify();
     emit TextMessage(tr("Simulation: done"), 5000);

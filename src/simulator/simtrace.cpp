@@ -190,7 +190,7 @@ void SimTrace::Update()
     emit RequestScrollEnd();
 }
 
-void SimTrace::AppendSamples(const std::deque<TraceSample>& samples)
+void SimTrace::AppendSamples(const std::vector<TraceSample>& samples)
 {
     if (!mEnabled)
         return;

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+#include <vector>
 
 class QGraphicsScene;
 class SimSample;
@@ -50,7 +50,7 @@ public:
 
     void AppendSample(const TraceSample& sample);
     void Update();
-    void AppendSamples(const std::deque<TraceSample>& samples);
+    void AppendSamples(const std::vector<TraceSample>& samples);
     void Revert();
     void UpdateFilter();
 

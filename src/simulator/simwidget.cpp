@@ -86,6 +86,11 @@ SimWidget::SimWidget(QWidget* parent) : QWidget(parent)
     mpTrace = new SimTrace(this);
     mpStatistics = new SimStatistics(this);
     mpStatistics->Reset();
+    // During a run the trace takes the steps the snapshots copied, and the statistics read
+    // the executor while the run's lock is held, never at any other time.
+    connect(this, &SimWidget::RunSnapshot, mpTrace,
+            [this](const orvane::ExecutorRun::Snapshot& snapshot) { mpTrace->AppendSamples(snapshot.Samples); });
+    connect(this, &SimWidget::RunStatisticsDue, mpStatistics, &SimStatistics::Update, Qt::DirectConnection);
     DevFile(QString());
     LogFile(QString());
     setMinimumWidth(200);

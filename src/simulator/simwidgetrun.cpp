@@ -2,6 +2,8 @@
 #include "simwidget.h"
 
 #include "simrunthread.h"
+#include "simstatistics.h"
+#include "simtrace.h"
 
 #include "mokrel/mokprompt.h"
 
@@ -34,6 +36,9 @@ void SimWidget::Run(orvane::tpTime::Type duration, int steps)
         error = run.Error();
     }
     mRunning = false;
+    // The worker has ended: the chart and the statistics catch up with the whole run.
+    mpTrace->Update();
+    mpStatistics->Update();
     // The next step or run goes back to the ordinary event attributes.
     if (mDeviceRun) {
         mDeviceRun = false;

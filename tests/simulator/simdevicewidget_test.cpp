@@ -164,7 +164,9 @@ TEST_F(SimDeviceWidgetTest, PanelShowsTheBoxAndReportsTheStatus)
     SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     box->Start();
     QMetaObject::invokeMethod(&mSim, "UpdateDeviceStatus");
-    EXPECT_EQ(Texts(messages).mid(2), (QStringList{"Device Status: up, time 0"}));
+    // The device counts time from its start on the real clock.
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(Texts(messages).at(2).startsWith("Device Status: up, time ")) << qPrintable(Texts(messages).at(2));
     mSim.DevFile(QString());
     EXPECT_FALSE(box->isVisibleTo(&mSim));
     EXPECT_EQ(box->title(), "Device: invalid");

@@ -1,6 +1,7 @@
 // Background runs through the panel: their stop rules, what the panel shows and refuses
 // meanwhile, device runs and a failure inside the run.
 #include "simulator/simrunthread.h"
+#include "simulator/simtrace.h"
 
 #include "simpanelfixture.h"
 #include "scriptedprompt.h"
@@ -110,11 +111,14 @@ TEST_F(SimRunTest, RunsEndByTheirMode)
                 mSim.EventAttribute(ev, orvane::SimEventAttribute());
             mSim.Reset();
         }
+        mSim.Trace()->TraceEnable(true);
         SignalRecorder messages(&mSim, &SimWidget::TextMessage);
         mSim.Run();
         EXPECT_EQ(mSim.Executor().CurrentStep(), c.step);
         EXPECT_EQ(mSim.Executor().CurrentTime(), c.time);
         EXPECT_FALSE(mSim.Running());
+        // The chart has caught up with the run.
+        EXPECT_EQ(mSim.Trace()->StepEnd(), c.step + 1);
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages.front().at(0).toString(), "Simulation ...");
         EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");

@@ -105,7 +105,7 @@ TEST_F(SimTraceTest, CopiedSamplesStopAtAGap)
     for (const char* event : {"go", "x", "done", "y", "go"})
         Execute(event);
     ASSERT_EQ(mpTrace->StepEnd(), 6);
-    const std::deque<TraceSample> samples{Sample(5, 0, 2, "done"), Sample(6, 2, 1), Sample(8, 3, 1)};
+    const std::vector<TraceSample> samples{Sample(5, 0, 2, "done"), Sample(6, 2, 1), Sample(8, 3, 1)};
     mpTrace->AppendSamples(samples);
     EXPECT_EQ(mpTrace->StepEnd(), 7);
     EXPECT_EQ(mpTrace->Samples().last()->FirstStep(), 6);

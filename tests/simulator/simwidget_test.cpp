@@ -421,3 +421,15 @@ TEST_F(SimWidgetTest, LogFileIsEmptiedAndAnUnopenableOneIsReported)
 }
 
 } // namespace
+
+// The variables' views show each component's state and the enabled transitions leaving it.
+TEST_F(SimWidgetTest, HighlitesFollowTheStateAndItsEnabledTransitions)
+{
+    Animate(false, true);
+    const MokModel* p1 = mPool.At("P1")->Model();
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1->Highlites(), (QSet<MokElement>{MokElement::FromState(1), MokElement::FromTrans(1, Event("a"), 2)}));
+    mSim.Step();
+    ProcessEvents();
+    EXPECT_EQ(p1->Highlites(), (QSet<MokElement>{MokElement::FromState(2), MokElement::FromTrans(2, Event("b"), 1)}));
+}

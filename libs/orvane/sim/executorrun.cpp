@@ -21,6 +21,8 @@ void ExecutorRun::Limits(tpTime::Type duration, int steps)
 
 void ExecutorRun::Loop()
 {
+    std::string error;
+    bool failed = true;
     try {
         bool done = false;
         while (!done) {
@@ -32,16 +34,17 @@ void ExecutorRun::Loop()
             if (mExecutor.Devicep())
                 mExecutor.SyncWaitMs(1);
         }
+        failed = false;
     } catch (const Exception& exception) {
-        mError = exception.Message();
+        error = exception.Message();
     } catch (const std::exception& exception) {
-        mError = exception.what();
+        error = exception.what();
     }
-    if (mError.empty())
-        return;
     // An empty message still tells the watcher that the run failed.
-    if (mError.find_first_not_of(" \n") == std::string::npos)
-        mError = "error without a message";
+    if (failed && error.find_first_not_of(" \n") == std::string::npos)
+        error = "error without a message";
+    std::lock_guard<TurnstileLock> lock(mLock);
+    mError = error;
 }
 
 bool ExecutorRun::Pass(std::string& delivered)

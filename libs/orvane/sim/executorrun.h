@@ -63,7 +63,8 @@ public:
     bool DeviceRun() const { return mDeviceRun; }
 
     // Worker: passes until the run is done, with the 1 ms pause between two. An exception
-    // of the work ends the run and is kept as Error(); the lock is released.
+    // of the work ends the run and is kept as Error(), set under the lock: a watcher that
+    // takes the lock once after the worker ended sees all the worker did.
     void Loop();
     // One pass under the lock; true when the run is done. A delivered device event's name
     // goes to delivered.

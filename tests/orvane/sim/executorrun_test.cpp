@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 
 using namespace orvane;
 
@@ -45,7 +46,9 @@ DeviceExecutor MakeExecutor(Model model)
 // Stops the run by its first snapshot instead of a stop rule.
 class ThrowingExecutor : public DeviceExecutor {
 public:
-    bool ExecuteEvent(Idx) override { throw Exception("ThrowingExecutor", "step failed", 1); }
+    explicit ThrowingExecutor(std::string message) : mMessage(std::move(message)) {}
+    bool ExecuteEvent(Idx) override { throw Exception("ThrowingExecutor", mMessage, 1); }
+    std::string mMessage;
 };
 
 } // namespace
@@ -98,16 +101,20 @@ TEST(ExecutorRunTest, LimitsSaturate)
 
 TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
 {
-    ThrowingExecutor e;
-    e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
-    e.Reset(0);
-    ExecutorRun run(e, false);
-    run.Limits(-1, 10);
-    run.Loop();
-    EXPECT_EQ(run.Error(), "step failed");
-    // The lock is free again: taking it returns.
-    std::lock_guard<TurnstileLock> lock(run.Lock());
-    EXPECT_EQ(e.CurrentStep(), 0);
+    // A failure without a message is still one.
+    for (const char* message : {"step failed", ""}) {
+        SCOPED_TRACE(message);
+        ThrowingExecutor e(message);
+        e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
+        e.Reset(0);
+        ExecutorRun run(e, false);
+        run.Limits(-1, 10);
+        run.Loop();
+        EXPECT_EQ(run.Error(), *message ? message : "error without a message");
+        // The lock is free again: taking it returns.
+        std::lock_guard<TurnstileLock> lock(run.Lock());
+        EXPECT_EQ(e.CurrentStep(), 0);
+    }
 }
 
 // The device run follows the device, writes a progress line per delivered event and ends
