@@ -428,12 +428,20 @@ bool TokenReader::Get(Token& token)
     return true;
 }
 
-void TokenReader::Skip()
+const Token& TokenReader::Get()
 {
-    if (Next("TokenReader::Get").IsNone())
-        return;
+    if (!mPeeked) {
+        Lex(mPeek);
+        mPeekLine = mLine;
+    }
     mPeeked = false;
-    Consume(mPeek);
+    if (mPeek.IsNone())
+        CheckEof("TokenReader::Get");
+    else if (mPeek.IsBegin() || mPeek.IsEnd())
+        Consume(mPeek);
+    else
+        ++mConsumed;
+    return mPeek;
 }
 
 void TokenReader::ReadBegin(const std::string& label)

@@ -57,8 +57,9 @@ public:
     // The next token, unconsumed and uncopied (None at the end of input at level 0); valid
     // until the next operation on the reader.
     const Token& Peek() { return Next("TokenReader::Peek"); }
-    // Consumes the token that Peek() gave, as Get would (no copy).
-    void Skip();
+    // Consumes exactly one token as Get does and gives it uncopied (None at the end of
+    // input at level 0); valid until the next operation on the reader.
+    const Token& Get();
     // Consumes exactly one token; false at the end of input at level 0.
     bool Get(Token& token);
 
