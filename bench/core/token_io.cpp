@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,10 +287,12 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
             }
             if (ours != xml)
                 std::printf("checksums differ: %lld against pugixml's %lld\n", ours, xml);
-            const double loadTime = Best(runs, [&] {
-                Generator g;
-                g.Read(file);
-            });
+            // The load alone: each generator is freed after the clock stopped.
+            double loadTime = 1e300;
+            for (int i = 0; i < runs; ++i) {
+                auto g = std::make_unique<Generator>();
+                loadTime = std::min(loadTime, Best(1, [&] { g->Read(file); }));
+            }
             const long peak = LoadPeakKiB(file);
             std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.1f %7.4f %9.4f %7.2f %7.2f\n", n,
                         names ? "named" : "index", size, passTime, xmlTime, passTime / xmlTime, loadTime,

@@ -48,10 +48,10 @@ public:
             error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
         if (error.empty() && info.st_size > 0) {
-            mText.resize(std::size_t(info.st_size));
-            std::size_t done = 0;
-            while (done < mText.size()) {
-                const ssize_t got = ::read(fd, &mText[done], mText.size() - done);
+            // Uninitialised: every byte is read over at once.
+            mText.reset(new char[std::size_t(info.st_size) + 1]);
+            while (mSize < std::size_t(info.st_size)) {
+                const ssize_t got = ::read(fd, mText.get() + mSize, std::size_t(info.st_size) - mSize);
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got < 0) {
@@ -60,18 +60,19 @@ public:
                 }
                 if (got == 0)
                     break;
-                done += std::size_t(got);
+                mSize += std::size_t(got);
             }
-            mText.resize(done);
+            mText[mSize] = '\0';
         }
         ::close(fd);
         if (!error.empty())
             throw Exception(whoami, error, 1);
     }
-    std::string_view View() const { return mText; }
+    std::string_view View() const { return mText ? std::string_view(mText.get(), mSize) : std::string_view(""); }
 
 private:
-    std::string mText;
+    std::unique_ptr<char[]> mText;
+    std::size_t mSize = 0;
 };
 
 namespace {

@@ -204,8 +204,11 @@ public:
         Detach();
         ElementSet& own = *mpOwnElements;
         Position hint = own.end();
-        for (; first != last; ++first)
-            hint = std::next(own.insert(hint, *first));
+        for (; first != last; ++first) {
+            const Position at = own.insert(hint, *first);
+            // The successor of the last element is the end: no climb up the tree for it.
+            hint = &*at == &*own.rbegin() ? own.end() : std::next(at);
+        }
     }
     virtual void InsertSet(const TBaseSet& other);
     virtual void SetUnion(const TBaseSet& other);

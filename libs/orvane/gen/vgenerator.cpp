@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 #include <unordered_set>
@@ -65,7 +66,7 @@ Set* NewFromPrototype(const Set* prototype)
 
 // A state index as a file gives it; a value beyond the index range must not wrap round
 // to another state.
-Idx StateIndexOf(long long value, const TokenReader& tr, int line)
+inline Idx StateIndexOf(long long value, const TokenReader& tr, int line)
 {
     if (value <= 0 || value > std::numeric_limits<Idx>::max())
         ThrowRead(tr, "invalid state index " + ToStringInteger(value), line);
@@ -835,6 +836,38 @@ bool vGenerator::DoEqual(const Type& other) const
 
 // Token format
 
+// The name of each state as written (empty: by index), from an array where the indices
+// are dense enough, else from the symbol table.
+class vGenerator::StateNames {
+public:
+    explicit StateNames(const vGenerator& g) : mEnabled(g.mStateNamesEnabled), mTable(*g.mpStateSymbolTable)
+    {
+        const Idx max = g.MaxStateIndex();
+        if (!mEnabled || mTable.Size() == 0 || max > 4 * std::uint64_t(g.Size()) + 1024)
+            return;
+        mNames.assign(std::size_t(max) + 1, &None());
+        for (Idx x = 1; x <= max; ++x)
+            mNames[x] = &mTable.Symbol(x);
+    }
+    const std::string& operator()(Idx x) const
+    {
+        if (!mEnabled)
+            return None();
+        return x < mNames.size() ? *mNames[x] : mTable.Symbol(x);
+    }
+
+private:
+    static const std::string& None()
+    {
+        static const std::string none;
+        return none;
+    }
+
+    bool mEnabled;
+    const SymbolTable& mTable;
+    std::vector<const std::string*> mNames;
+};
+
 void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
     std::string tag = XBeginTag(label, "Generator");
@@ -849,11 +882,12 @@ void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*)
         for (Idx x : mpStates->Elements())
             mMinStateIndexMap.emplace_hint(mMinStateIndexMap.end(), x, ++written);
     }
+    const StateNames names(*this);
     WriteAlphabet(tw);
-    WriteStates(tw);
-    WriteTransRel(tw);
-    WriteStateSection(tw, "InitStates", mInitStates);
-    WriteStateSection(tw, "MarkedStates", mMarkedStates);
+    WriteStates(tw, names);
+    WriteTransRel(tw, names);
+    WriteStateSection(tw, "InitStates", mInitStates, names);
+    WriteStateSection(tw, "MarkedStates", mMarkedStates, names);
     if (!mpGlobalAttribute->IsDefault())
         mpGlobalAttribute->Write(tw);
     tw.WriteEnd(tag);
@@ -872,9 +906,9 @@ Idx vGenerator::WrittenIndex(Idx x) const
     return mReindexOnWrite ? mMinStateIndexMap.at(x) : x;
 }
 
-void vGenerator::WriteState(TokenWriter& tw, Idx x) const
+void vGenerator::WriteState(TokenWriter& tw, const StateNames& names, Idx x) const
 {
-    std::string name = mStateNamesEnabled ? StateName(x) : std::string();
+    const std::string& name = names(x);
     if (name.empty())
         tw.WriteInteger(WrittenIndex(x));
     else
@@ -891,14 +925,14 @@ void vGenerator::WriteAlphabet(TokenWriter& tw) const
     tw.WriteEnd("Alphabet");
 }
 
-void vGenerator::WriteStates(TokenWriter& tw) const
+void vGenerator::WriteStates(TokenWriter& tw, const StateNames& names) const
 {
     tw.WriteBegin("States");
     Idx previous = 0;
     for (Idx x : mpStates->Elements()) {
-        WriteState(tw, x);
+        WriteState(tw, names, x);
         Idx written = WrittenIndex(x);
-        if (mStateNamesEnabled && !StateName(x).empty() && written != previous + 1) {
+        if (!names(x).empty() && written != previous + 1) {
             tw.WriteBegin("Index");
             tw.WriteInteger(written);
             tw.WriteEnd("Index");
@@ -909,31 +943,36 @@ void vGenerator::WriteStates(TokenWriter& tw) const
     tw.WriteEnd("States");
 }
 
-void vGenerator::WriteTransRel(TokenWriter& tw) const
+void vGenerator::WriteTransRel(TokenWriter& tw, const StateNames& names) const
 {
     tw.WriteBegin("TransRel");
+    const bool attributed = typeid(mpTransRel->Attribute()) != typeid(AttributeVoid);
+    const std::string lineBreak = "\n";
     for (const Transition& t : mpTransRel->Elements()) {
-        WriteState(tw, t.X1);
-        tw.WriteString(EventName(t.Ev));
-        WriteState(tw, t.X2);
-        WriteAttribute(tw, mpTransRel->Attribute(t));
-        tw.WriteString("\n");
+        WriteState(tw, names, t.X1);
+        tw.WriteString(mpEventSymbolTable->Symbol(t.Ev));
+        WriteState(tw, names, t.X2);
+        if (attributed)
+            WriteAttribute(tw, mpTransRel->Attribute(t));
+        tw.WriteString(lineBreak);
     }
     tw.WriteEnd("TransRel");
 }
 
-void vGenerator::WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const
+void vGenerator::WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states,
+                                   const StateNames& names) const
 {
     tw.WriteBegin(label);
     for (Idx x : states.Elements())
-        WriteState(tw, x);
+        WriteState(tw, names, x);
     tw.WriteEnd(label);
 }
 
 namespace {
 
 // Names and their indices for the lookups of one load: open addressing over hashes of the
-// names, which stay in the symbol tables; a lookup makes no string.
+// names; a short name lies in its slot, a longer one stays in the symbol table. A lookup
+// makes no string and, for a short name, follows no pointer.
 class NameIndex {
 public:
     void Insert(const std::string& name, Idx index)
@@ -942,12 +981,17 @@ public:
             Grow();
         const std::uint64_t hash = Hash(name);
         std::size_t i = Home(hash);
-        while (mSlots[i].name) {
-            if (mSlots[i].hash == hash && *mSlots[i].name == name)
+        for (; mSlots[i].index; i = (i + 1) & mMask)
+            if (mSlots[i].Is(hash, name))
                 return;
-            i = (i + 1) & mMask;
-        }
-        mSlots[i] = {hash, &name, index};
+        Slot& slot = mSlots[i];
+        slot.hash = hash;
+        slot.index = index;
+        slot.size = std::uint32_t(name.size());
+        if (name.size() <= sizeof slot.text)
+            std::memcpy(slot.text, name.data(), name.size());
+        else
+            slot.name = &name;
         ++mSize;
     }
     // 0 for a name not given.
@@ -956,8 +1000,8 @@ public:
         if (!mSize)
             return 0;
         const std::uint64_t hash = Hash(name);
-        for (std::size_t i = Home(hash); mSlots[i].name; i = (i + 1) & mMask)
-            if (mSlots[i].hash == hash && *mSlots[i].name == name)
+        for (std::size_t i = Home(hash); mSlots[i].index; i = (i + 1) & mMask)
+            if (mSlots[i].Is(hash, name))
                 return mSlots[i].index;
         return 0;
     }
@@ -965,8 +1009,18 @@ public:
 private:
     struct Slot {
         std::uint64_t hash = 0;
-        const std::string* name = nullptr;
-        Idx index = 0;
+        Idx index = 0;  // 0: free
+        std::uint32_t size = 0;
+        union {
+            char text[16];
+            const std::string* name;
+        };
+        bool Is(std::uint64_t h, const std::string& other) const
+        {
+            if (hash != h || size != other.size())
+                return false;
+            return size <= sizeof text ? std::memcmp(text, other.data(), size) == 0 : *name == other;
+        }
     };
     static std::uint64_t Hash(const std::string& name)
     {
@@ -983,10 +1037,10 @@ private:
         mMask = mSlots.size() - 1;
         mShift = 64 - unsigned(__builtin_ctzll(mSlots.size()));
         for (const Slot& slot : old) {
-            if (!slot.name)
+            if (!slot.index)
                 continue;
             std::size_t i = Home(slot.hash);
-            while (mSlots[i].name)
+            while (mSlots[i].index)
                 i = (i + 1) & mMask;
             mSlots[i] = slot;
         }
@@ -1115,10 +1169,11 @@ void vGenerator::ReadAlphabet(TokenReader& tr, Loading& loading)
 
 void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
 {
-    tr.ReadBegin("States");
+    const std::string label = "States";
+    tr.ReadBegin(label);
     Idx previous = 0;
     std::vector<Idx> run;
-    while (!tr.Eos("States")) {
+    while (!tr.Eos(label)) {
         const int line = tr.Line();
         const Token& token = tr.Get();
         Idx x = 0;
@@ -1127,7 +1182,8 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
             x = StateIndexOf(token.IntegerValue(), tr, line);
         } else if (token.IsString() && !token.StringValue().empty()) {
             name = token.StringValue();
-            if (tr.Peek().IsBegin("Index")) {
+            const Token& next = tr.Peek();
+            if (next.IsBegin() && next.StringValue() == "Index") {
                 tr.ReadBegin("Index");
                 const int indexLine = tr.Line();
                 x = StateIndexOf(tr.ReadInteger(), tr, indexLine);
@@ -1156,22 +1212,38 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
         previous = x;
     }
     mpStates->InjectRun(run.begin(), run.end());
-    tr.ReadEnd("States");
+    tr.ReadEnd(label);
 }
 
 void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
 {
-    tr.ReadBegin("TransRel");
+    // Made once: the loop asks for the section's end on every row.
+    const std::string label = "TransRel";
+    tr.ReadBegin(label);
     std::vector<Transition> run;
-    while (!tr.Eos("TransRel")) {
-        Idx x1 = loading.State(tr);
+    // The rows come sorted by their first state: a name like the one before needs no lookup.
+    std::string lastName;
+    Idx last = 0;
+    while (!tr.Eos(label)) {
+        const Token& first = tr.Peek();
+        Idx x1 = last;
+        if (last && first.IsString() && first.StringValue() == lastName) {
+            tr.Get();
+        } else {
+            x1 = last = loading.State(tr);
+            // The token consumed stays readable until the next operation.
+            if (first.IsString())
+                lastName = first.StringValue();
+            else
+                last = 0;
+        }
         Idx ev = loading.Event(tr);
         Idx x2 = loading.State(tr);
         run.emplace_back(x1, ev, x2);
         ReadAttributeAfter(tr, *mpTransRel, run.back(), run);
     }
     mpTransRel->InjectRun(run.begin(), run.end());
-    tr.ReadEnd("TransRel");
+    tr.ReadEnd(label);
 }
 
 void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states,
