@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -124,6 +125,25 @@ TEST(TokenReaderTest, TypedReadsOfTheShortPath)
     EXPECT_TRUE(tr.Eos("S"));
     tr.ReadEnd("S");
     EXPECT_TRUE(tr.Get().IsNone());
+}
+
+// A file ends with its last token, whether it fills its last page or not.
+TEST(TokenReaderTest, FilesEndingAtAndAroundPageBounds)
+{
+    const std::string file = TestTempPath() + "/bounds.otx";
+    for (std::size_t size : {1u, 4095u, 4096u, 4097u, 8192u}) {
+        const std::string tail = size > 4 ? " 123" : "7";
+        std::string text = std::string(size - tail.size(), ' ') + tail;
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+        TokenReader tr(file);
+        Token token;
+        ASSERT_TRUE(tr.Get(token)) << size;
+        EXPECT_EQ(token.IntegerValue(), size > 4 ? 123 : 7) << size;
+        EXPECT_FALSE(tr.Get(token)) << size;
+    }
 }
 
 } // namespace

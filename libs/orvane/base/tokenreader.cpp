@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +25,13 @@ std::string Reason()
 
 } // namespace
 
-// The whole text of a regular file, read at once: its size is known before anything is
-// read, so a file beyond the bound is refused up front. Anything else (a FIFO, a device,
-// a directory) is refused too: opening one for reading may block forever or never end.
-// A copy rather than a mapping: a file that another program shortens meanwhile cannot
-// fault the reader, and the text ends in a NUL byte, which the lexer's loops stop at.
+// The whole text of a regular file: its size is known before anything is read, so a file
+// beyond the bound is refused up front. Anything else (a FIFO, a device, a directory) is
+// refused too: opening one for reading may block forever or never end.
+//
+// The text ends in a NUL byte, which the lexer's loops stop at. A file is mapped, which
+// costs neither a copy nor a fault a page: the rest of its last page reads as zeros. Only
+// a file that fills its last page exactly is read into memory, with the NUL appended.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
@@ -47,11 +50,19 @@ public:
         else if (std::uint64_t(info.st_size) > kMaxTokenFileSize)
             error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
-        if (error.empty() && info.st_size > 0) {
-            // Uninitialised: every byte is read over at once.
-            mText.reset(new char[std::size_t(info.st_size) + 1]);
-            while (mSize < std::size_t(info.st_size)) {
-                const ssize_t got = ::read(fd, mText.get() + mSize, std::size_t(info.st_size) - mSize);
+        const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
+        if (size > 0 && size % std::size_t(::sysconf(_SC_PAGESIZE)) != 0) {
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map == MAP_FAILED) {
+                error = "cannot read file " + fileName + ": " + Reason();
+            } else {
+                mMap = map;
+                mSize = size;
+            }
+        } else if (size > 0) {
+            mCopy.reset(new char[size + 1]);
+            while (mSize < size) {
+                const ssize_t got = ::read(fd, mCopy.get() + mSize, size - mSize);
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got < 0) {
@@ -62,16 +73,32 @@ public:
                     break;
                 mSize += std::size_t(got);
             }
-            mText[mSize] = '\0';
+            mCopy[mSize] = '\0';
         }
         ::close(fd);
-        if (!error.empty())
+        if (!error.empty()) {
+            if (mMap)
+                ::munmap(mMap, mSize);
             throw Exception(whoami, error, 1);
+        }
     }
-    std::string_view View() const { return mText ? std::string_view(mText.get(), mSize) : std::string_view(""); }
+    ~FileText()
+    {
+        if (mMap)
+            ::munmap(mMap, mSize);
+    }
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    std::string_view View() const
+    {
+        if (mMap)
+            return std::string_view(static_cast<const char*>(mMap), mSize);
+        return mCopy ? std::string_view(mCopy.get(), mSize) : std::string_view("");
+    }
 
 private:
-    std::unique_ptr<char[]> mText;
+    void* mMap = nullptr;
+    std::unique_ptr<char[]> mCopy;
     std::size_t mSize = 0;
 };
 
