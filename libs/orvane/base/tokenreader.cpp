@@ -29,9 +29,11 @@ std::string Reason()
 // beyond the bound is refused up front. Anything else (a FIFO, a device, a directory) is
 // refused too: opening one for reading may block forever or never end.
 //
-// The text ends in a NUL byte, which the lexer's loops stop at. A file is mapped, which
-// costs neither a copy nor a fault a page: the rest of its last page reads as zeros. Only
-// a file that fills its last page exactly is read into memory, with the NUL appended.
+// The text ends in a NUL byte, which the lexer's loops stop at. A small file is read into
+// memory, with the NUL appended: cheaper than setting up and tearing down a mapping. A
+// large one is mapped, which costs neither a copy nor a fault a page of a fresh buffer;
+// the rest of its last page reads as zeros. A large file that fills its last page exactly
+// is read as a small one.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
@@ -51,7 +53,8 @@ public:
             error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
         const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
-        if (size > 0 && size % std::size_t(::sysconf(_SC_PAGESIZE)) != 0) {
+        const std::size_t mapFrom = std::size_t(4) << 20;
+        if (size >= mapFrom && size % std::size_t(::sysconf(_SC_PAGESIZE)) != 0) {
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (map == MAP_FAILED) {
                 error = "cannot read file " + fileName + ": " + Reason();
