@@ -1,16 +1,36 @@
 // Writes and reads a generated token file and prints the throughput of both beside a
-// plain copy of the same bytes with standard streams.
-//   token_io [megabytes] [directory]     (default 64 MiB in /tmp)
+// plain copy of the same bytes with standard streams. Then, on generator files of 1e4, 1e5
+// and 1e6 transitions (states by index and by name), side by side in this one run:
+//  - the token pass (every token read, values summed) against pugixml parsing the same
+//    bytes as XML and walking the tree, with a checksum that both must agree on;
+//  - loading the generator against that token pass, and writing it against a plain
+//    writer of the same tokens from arrays;
+//  - the peak memory of a load against the file size (in a child process of its own).
+// Each time is the best of a few runs.
+//   token_io [megabytes] [directory] [runs] [transitions]
+//   (default 64 MiB in /tmp, 5 runs, generators up to 1e6 transitions)
 
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
+#include "orvane/gen/vgenerator.h"
 
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orvane;
 using Clock = std::chrono::steady_clock;
@@ -42,12 +62,260 @@ void WriteRecord(TokenWriter& tw, long record)
     tw.WriteEnd("Record");
 }
 
+double FileMiB(const std::string& file)
+{
+    std::ifstream probe(file, std::ios::binary | std::ios::ate);
+    return double(probe.tellg()) / (1024 * 1024);
+}
+
+double Best(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        work();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+// The sum that both readers compute: a marker adds the length of its label, an integer its
+// value, any other word its length.
+long long TokenSum(const std::string& file)
+{
+    long long sum = 0;
+    TokenReader tr(file);
+    Token token;
+    while (tr.Get(token)) {
+        if (token.IsInteger())
+            sum += token.IntegerValue();
+        else
+            sum += (long long)token.StringValue().size();
+    }
+    return sum;
+}
+
+void SumWords(const char* p, long long& sum)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (*p) {
+        while (space(*p))
+            ++p;
+        if (!*p)
+            break;
+        const char* first = p;
+        while (*p && !space(*p))
+            ++p;
+        long long value;
+        auto result = std::from_chars(first, p, value);
+        sum += result.ec == std::errc() && result.ptr == p ? value : (long long)(p - first);
+    }
+}
+
+void SumNode(const pugi::xml_node& node, long long& sum)
+{
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) {
+            sum += 2 * (long long)std::strlen(child.name());
+            SumNode(child, sum);
+        } else if (child.type() == pugi::node_pcdata) {
+            SumWords(child.value(), sum);
+        }
+    }
+}
+
+long long XmlSum(const std::string& file)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) {
+        std::fprintf(stderr, "pugixml cannot parse %s\n", file.c_str());
+        std::exit(1);
+    }
+    long long sum = 0;
+    SumNode(doc, sum);
+    return sum;
+}
+
+// A random generator of n transitions over n/4 states and 10 events, about a third of the
+// states marked; by index or with a name for every state.
+struct Plain {
+    std::vector<std::string> events, states;
+    std::vector<Idx> x1, ev, x2;
+    std::vector<std::pair<std::string, std::string>> top;
+};
+
+Generator RandomGenerator(long n, bool names, Plain& plain)
+{
+    std::mt19937 rng(unsigned(n) + names);
+    Generator g;
+    g.StateNamesEnabled(names);
+    const Idx states = Idx(std::max(2L, n / 4));
+    for (int e = 0; e < 10; ++e)
+        g.InsEvent("ev_" + std::to_string(e));
+    for (Idx x = 1; x <= states; ++x)
+        g.InsState(names ? "s" + std::to_string(x) + "_" + std::to_string(x % 7) : "");
+    std::uniform_int_distribution<Idx> state(1, states);
+    std::vector<Idx> events(g.Alphabet().Elements().begin(), g.Alphabet().Elements().end());
+    std::uniform_int_distribution<std::size_t> event(0, events.size() - 1);
+    while (long(g.TransRelSize()) < n)
+        g.SetTransition(state(rng), events[event(rng)], state(rng));
+    g.SetInitState(1);
+    for (Idx x = 1; x <= states; x += 3)
+        g.SetMarkedState(x);
+    plain.top = {{"ftype", g.TypeName()}};
+    for (Idx e : events)
+        plain.events.push_back(g.EventName(e));
+    for (Idx x = 1; x <= states; ++x)
+        plain.states.push_back(names ? g.StateName(x) : std::string());
+    for (const Transition& t : g.TransRel().Elements()) {
+        plain.x1.push_back(t.X1);
+        plain.ev.push_back(Idx(std::find(events.begin(), events.end(), t.Ev) - events.begin()));
+        plain.x2.push_back(t.X2);
+    }
+    return g;
+}
+
+// The same tokens as the generator's writer, from arrays.
+void WritePlain(const Plain& p, const std::string& file)
+{
+    TokenWriter tw(file);
+    auto state = [&](Idx x) {
+        if (p.states[x - 1].empty())
+            tw.WriteInteger(x);
+        else
+            tw.WriteString(p.states[x - 1]);
+    };
+    tw.TopAttributes(p.top);
+    tw.WriteBegin("Generator");
+    tw.WriteBegin("Alphabet");
+    for (const std::string& e : p.events)
+        tw.WriteString(e);
+    tw.WriteEnd("Alphabet");
+    tw.WriteBegin("States");
+    for (Idx x = 1; x <= Idx(p.states.size()); ++x)
+        state(x);
+    tw.WriteEnd("States");
+    tw.WriteBegin("TransRel");
+    for (std::size_t i = 0; i < p.x1.size(); ++i) {
+        state(p.x1[i]);
+        tw.WriteString(p.events[p.ev[i]]);
+        state(p.x2[i]);
+        tw.WriteString("\n");
+    }
+    tw.WriteEnd("TransRel");
+    tw.WriteBegin("InitStates");
+    state(1);
+    tw.WriteEnd("InitStates");
+    tw.WriteBegin("MarkedStates");
+    for (Idx x = 1; x <= Idx(p.states.size()); x += 3)
+        state(x);
+    tw.WriteEnd("MarkedStates");
+    tw.WriteEnd("Generator");
+    tw.Close();
+}
+
+long ResidentKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::atol(line.c_str() + length);
+    return 0;
+}
+
+// The growth of the resident memory while a fresh process loads the file, in KiB: this
+// program run again with the argument --load-peak.
+long LoadPeakKiB(const std::string& file)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::execl("/proc/self/exe", "token_io", "--load-peak", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(1);
+    }
+    ::close(fds[1]);
+    char text[64] = {};
+    long peak = -1;
+    if (::read(fds[0], text, sizeof text - 1) > 0)
+        peak = std::atol(text);
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return peak;
+}
+
+int LoadPeak(const char* file)
+{
+    const long before = ResidentKiB("VmRSS:");
+    {
+        Generator g;
+        g.Read(file);
+    }
+    std::printf("%ld\n", ResidentKiB("VmHWM:") - before);
+    return 0;
+}
+
+void CompareGenerators(const std::string& dir, int runs, long largest)
+{
+    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %9s %7s %7s\n", "trans", "states", "MiB",
+                "pass s", "pugi s", "/pugi", "load s", "/pass", "ns/trans", "write s", "plain s", "/plain",
+                "peak/MiB");
+    for (long n = 10000; n <= largest; n *= 10) {
+        for (bool names : {false, true}) {
+            const std::string file = dir + "/kelnora_token_io_gen.otx";
+            const std::string plainFile = dir + "/kelnora_token_io_plain.otx";
+            Plain plain;
+            double writeTime = 0, plainTime = 0;
+            {
+                Generator g = RandomGenerator(n, names, plain);
+                writeTime = Best(runs, [&] { g.Write(file); });
+            }
+            plainTime = Best(runs, [&] { WritePlain(plain, plainFile); });
+            const double size = FileMiB(file);
+            if (FileMiB(plainFile) != size)
+                std::printf("the plain writer wrote a file of another size: %.3f MiB\n", FileMiB(plainFile));
+            // Taken in turns, so that both see the same load of the machine.
+            long long ours = 0, xml = 0;
+            double passTime = 1e300, xmlTime = 1e300;
+            for (int i = 0; i < runs; ++i) {
+                passTime = std::min(passTime, Best(1, [&] { ours = TokenSum(file); }));
+                xmlTime = std::min(xmlTime, Best(1, [&] { xml = XmlSum(file); }));
+            }
+            if (ours != xml)
+                std::printf("checksums differ: %lld against pugixml's %lld\n", ours, xml);
+            // The load alone: each generator is freed after the clock stopped.
+            double loadTime = 1e300;
+            for (int i = 0; i < runs; ++i) {
+                auto g = std::make_unique<Generator>();
+                loadTime = std::min(loadTime, Best(1, [&] { g->Read(file); }));
+            }
+            const long peak = LoadPeakKiB(file);
+            std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.1f %7.4f %9.4f %7.2f %7.2f\n", n,
+                        names ? "named" : "index", size, passTime, xmlTime, passTime / xmlTime, loadTime,
+                        loadTime / passTime, 1e9 * loadTime / double(n), writeTime, plainTime, writeTime / plainTime,
+                        double(peak) / 1024 / size);
+            if (!std::getenv("KEEP")) {
+                std::remove(file.c_str());
+                std::remove(plainFile.c_str());
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0)
+        return LoadPeak(argv[2]);
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 64.0;
     const std::string dir = argc > 2 ? argv[2] : "/tmp";
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const long largest = argc > 4 ? std::atol(argv[4]) : 1000000L;
     const std::string file = dir + "/kelnora_token_io.otx";
     const std::string copy = dir + "/kelnora_token_io.copy";
     const std::size_t target = std::size_t(megabytes * 1024 * 1024);
@@ -116,5 +384,6 @@ int main(int argc, char** argv)
                 size / writeTime, writeTime, size / copyTime, copyTime);
     std::printf("read:  %7.1f MB/s (%.3f s)   plain ifstream read: %7.1f MB/s (%.3f s)\n",
                 size / readTime, readTime, size / plainReadTime, plainReadTime);
+    CompareGenerators(dir, runs, largest);
     return 0;
 }

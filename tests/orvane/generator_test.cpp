@@ -3,6 +3,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
+#include "orvane/containers/timedgenerator.h"
 #include "orvane/gen/system.h"
 #include "orvane/gen/vectors.h"
 #include "orvane/gen/vgenerator.h"
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
+#include <type_traits>
 
 using namespace orvane;
 
@@ -368,4 +371,90 @@ TEST(GeneratorVector, RegisteredAndRoundTrips)
     EXPECT_TRUE(back.At(0).ExistsState("s1"));
     std::unique_ptr<orvane::Type> alphabets(orvane::NewOrvaneObject("EventSetVector"));
     EXPECT_TRUE(dynamic_cast<orvane::EventSetVector*>(alphabets.get()));
+}
+
+namespace {
+
+// A random generator: states with gaps in their indices, named or not (some names read
+// as numbers and are written quoted), transitions, initial and marked states; a system
+// also flags some events.
+template <class G>
+G RandomGenerator(std::mt19937& rng)
+{
+    auto below = [&](Idx n) { return std::uniform_int_distribution<Idx>(0, n - 1)(rng); };
+    G g;
+    g.StateNamesEnabled(below(3) != 0);
+    g.ReindexOnWrite(below(4) == 0);
+    const Idx events = 1 + below(5);
+    for (Idx e = 0; e < events; ++e)
+        g.InsEvent("e" + std::to_string(below(8)));
+    std::vector<Idx> states;
+    Idx x = 0;
+    for (Idx n = below(40); n > 0; --n) {
+        x += 1 + (below(4) == 0 ? below(1000) : 0);
+        g.InsState(x);
+        if (g.StateNamesEnabled() && below(3) != 0)
+            g.StateName(x, below(4) == 0 ? std::to_string(x * 7) : "q" + std::to_string(below(100000)) + "_" + std::to_string(x));
+        states.push_back(x);
+    }
+    std::vector<Idx> alphabet(g.Alphabet().Elements().begin(), g.Alphabet().Elements().end());
+    for (Idx n = states.empty() ? 0 : below(120); n > 0; --n)
+        g.SetTransition(states[below(Idx(states.size()))], alphabet[below(Idx(alphabet.size()))],
+                        states[below(Idx(states.size()))]);
+    for (Idx s : states) {
+        if (below(5) == 0)
+            g.SetInitState(s);
+        if (below(3) == 0)
+            g.SetMarkedState(s);
+    }
+    if constexpr (std::is_same_v<G, System>) {
+        for (Idx ev : alphabet)
+            if (below(2) == 0)
+                g.SetControllable(ev);
+    }
+    if constexpr (std::is_same_v<G, TimedGenerator>) {
+        // Attributes on states and transitions between plain ones.
+        g.InsClock("c");
+        TimeConstraint constraint;
+        constraint.Insert("c", ElemConstraint::LessEqual, 5);
+        for (Idx s : states)
+            if (below(4) == 0)
+                g.Invariant(s, constraint);
+        std::vector<Transition> transitions(g.TransRel().Elements().begin(), g.TransRel().Elements().end());
+        for (const Transition& t : transitions)
+            if (below(4) == 0)
+                g.Guard(t, constraint);
+    }
+    return g;
+}
+
+template <class G>
+void ExpectRandomRoundTrips(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 300; ++round) {
+        G g = RandomGenerator<G>(rng);
+        const std::string text = g.ToString();
+        G back;
+        back.FromString(text);
+        back.StateNamesEnabled(g.StateNamesEnabled());
+        back.ReindexOnWrite(g.ReindexOnWrite());
+        EXPECT_EQ(back.ToString(), text);
+        if (!g.ReindexOnWrite()) {
+            EXPECT_TRUE(back == g) << text;
+        }
+    }
+}
+
+} // namespace
+
+TEST(GeneratorTest, RandomGeneratorsReadBackAsWritten)
+{
+    ExpectRandomRoundTrips<Generator>(26);
+}
+
+TEST(GeneratorTest, RandomSystemsReadBackAsWritten)
+{
+    ExpectRandomRoundTrips<System>(62);
+    ExpectRandomRoundTrips<TimedGenerator>(91);
 }

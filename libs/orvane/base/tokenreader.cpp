@@ -2,6 +2,7 @@
 #include "exception.h"
 #include "tokentext.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -24,9 +25,15 @@ std::string Reason()
 
 } // namespace
 
-// A read-only view of a whole regular file, mapped: its size is known before anything is
-// read, so a file beyond the bound is refused up front. Anything else (a FIFO, a device,
-// a directory) is refused too: opening one for reading may block forever or never end.
+// The whole text of a regular file: its size is known before anything is read, so a file
+// beyond the bound is refused up front. Anything else (a FIFO, a device, a directory) is
+// refused too: opening one for reading may block forever or never end.
+//
+// The text ends in a NUL byte, which the lexer's loops stop at. A small file is read into
+// memory, with the NUL appended: cheaper than setting up and tearing down a mapping. A
+// large one is mapped, which costs neither a copy nor a fault a page of a fresh buffer;
+// the rest of its last page reads as zeros. A large file that fills its last page exactly
+// is read as a small one.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
@@ -45,30 +52,56 @@ public:
         else if (std::uint64_t(info.st_size) > kMaxTokenFileSize)
             error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
-        if (error.empty() && info.st_size > 0) {
-            mSize = std::size_t(info.st_size);
-            void* map = ::mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map == MAP_FAILED)
+        const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
+        const std::size_t mapFrom = std::size_t(4) << 20;
+        if (size >= mapFrom && size % std::size_t(::sysconf(_SC_PAGESIZE)) != 0) {
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map == MAP_FAILED) {
                 error = "cannot read file " + fileName + ": " + Reason();
-            else
+            } else {
                 mMap = map;
+                mSize = size;
+            }
+        } else if (size > 0) {
+            mCopy.reset(new char[size + 1]);
+            while (mSize < size) {
+                const ssize_t got = ::read(fd, mCopy.get() + mSize, size - mSize);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0) {
+                    error = "cannot read file " + fileName + ": " + Reason();
+                    break;
+                }
+                if (got == 0)
+                    break;
+                mSize += std::size_t(got);
+            }
+            mCopy[mSize] = '\0';
         }
         ::close(fd);
-        if (!error.empty())
+        if (!error.empty()) {
+            if (mMap)
+                ::munmap(mMap, mSize);
             throw Exception(whoami, error, 1);
+        }
     }
     ~FileText()
     {
         if (mMap)
             ::munmap(mMap, mSize);
     }
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
     std::string_view View() const
     {
-        return mMap ? std::string_view(static_cast<const char*>(mMap), mSize) : std::string_view();
+        if (mMap)
+            return std::string_view(static_cast<const char*>(mMap), mSize);
+        return mCopy ? std::string_view(mCopy.get(), mSize) : std::string_view("");
     }
 
 private:
     void* mMap = nullptr;
+    std::unique_ptr<char[]> mCopy;
     std::size_t mSize = 0;
 };
 
@@ -77,6 +110,16 @@ namespace {
 inline bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first byte at or after p that is no white space; counts the line breaks passed.
+// The loops of the short path need no bound: the text ends in a NUL byte, which is
+// neither space nor part of a word.
+inline const char* SpaceEnd(const char* p, int& line)
+{
+    for (; IsSpace(*p); ++p)
+        line += *p == '\n';
+    return p;
 }
 
 } // namespace
@@ -95,7 +138,12 @@ TokenReader::~TokenReader() = default;
 
 std::string TokenReader::FileLine() const
 {
-    return "(" + mFileName + ", line " + std::to_string(Line()) + ")";
+    return FileLine(Line());
+}
+
+std::string TokenReader::FileLine(int line) const
+{
+    return "(" + mFileName + ", line " + std::to_string(line) + ")";
 }
 
 int TokenReader::Line() const
@@ -164,6 +212,55 @@ void TokenReader::LexQuoted(std::string& text)
 }
 
 void TokenReader::Lex(Token& token)
+{
+    const char* data = mText.data();
+    const char* end = data + mText.size();
+    const char* first = SpaceEnd(data + mPos, mLine);
+    mPos = std::size_t(first - data);
+    if (mPlainLexing || first == end || !IsBareChar(*first) || *first == '.') {
+        LexGeneral(token);
+        return;
+    }
+    // A decimal integer of up to 18 digits, which cannot overflow, is summed up while the
+    // word is scanned; any other number is the general lexer's.
+    const char* p = first + (*first == '-');
+    const char* digits = p;
+    unsigned long long value = 0;
+    for (;; ++p) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9)
+            break;
+        value = value * 10 + d;
+    }
+    const bool number = p != digits;
+    if (number && (p - digits > 18 || IsBareChar(*p))) {
+        LexGeneral(token);
+        return;
+    }
+    if (!number) {
+        if (first != digits) {
+            // "-" and "-x..." may still be floats or strings of another form.
+            LexGeneral(token);
+            return;
+        }
+        while (IsBareChar(*p))
+            ++p;
+        token.mType = Token::String;
+        // Cheaper than assign, which must allow for overlapping text.
+        token.mString.clear();
+        token.mString.append(first, std::size_t(p - first));
+        token.mAttributes.clear();
+        mPos = std::size_t(p - data);
+        return;
+    }
+    token.mType = Token::Integer;
+    token.mInteger = first != digits ? -(long long)value : (long long)value;
+    token.mString.clear();
+    token.mAttributes.clear();
+    mPos = std::size_t(p - data);
+}
+
+void TokenReader::LexGeneral(Token& token)
 {
     SkipSpace();
     const std::size_t n = mText.size();
@@ -310,11 +407,41 @@ bool TokenReader::Peek(Token& token)
     return !token.IsNone();
 }
 
+// Books a token that leaves the lexer: the nesting level and the count. A mismatched end
+// marker stays the next token.
+void TokenReader::Consume(const Token& token)
+{
+    if (token.IsBegin()) {
+        mLabels.push_back(token.StringValue());
+    } else if (token.IsEnd()) {
+        if (mLabels.empty() || mLabels.back() != token.StringValue()) {
+            std::string expected = mLabels.empty() ? std::string("none") : "</" + mLabels.back() + ">";
+            if (&token != &mPeek)
+                mPeek = token;
+            mPeeked = true;
+            Fail("TokenReader::Get", "unexpected end marker </" + token.StringValue() +
+                                         ">, expected " + expected, 51);
+        }
+        mLabels.pop_back();
+    }
+    ++mConsumed;
+}
+
 bool TokenReader::Get(Token& token)
 {
     if (!mPeeked) {
-        Lex(mPeek);
+        // Straight into the caller's token: nothing to move.
+        Lex(token);
         mPeekLine = mLine;
+        if (token.IsNone()) {
+            CheckEof("TokenReader::Get");
+            return false;
+        }
+        if (token.IsBegin() || token.IsEnd())
+            Consume(token);
+        else
+            ++mConsumed;
+        return true;
     }
     mPeeked = false;
     if (mPeek.IsNone()) {
@@ -322,20 +449,30 @@ bool TokenReader::Get(Token& token)
         token.SetNone();
         return false;
     }
-    if (mPeek.IsBegin()) {
-        mLabels.push_back(mPeek.StringValue());
-    } else if (mPeek.IsEnd()) {
-        if (mLabels.empty() || mLabels.back() != mPeek.StringValue()) {
-            std::string expected = mLabels.empty() ? std::string("none") : "</" + mLabels.back() + ">";
-            mPeeked = true;
-            Fail("TokenReader::Get", "unexpected end marker </" + mPeek.StringValue() +
-                                         ">, expected " + expected, 51);
-        }
-        mLabels.pop_back();
-    }
-    ++mConsumed;
-    std::swap(token, mPeek);
+    Consume(mPeek);
+    token.mType = mPeek.mType;
+    token.mString.swap(mPeek.mString);
+    token.mInteger = mPeek.mInteger;
+    token.mFloat = mPeek.mFloat;
+    if (!token.mAttributes.empty() || !mPeek.mAttributes.empty())
+        token.mAttributes.swap(mPeek.mAttributes);
     return true;
+}
+
+const Token& TokenReader::Get()
+{
+    if (!mPeeked) {
+        Lex(mPeek);
+        mPeekLine = mLine;
+    }
+    mPeeked = false;
+    if (mPeek.IsNone())
+        CheckEof("TokenReader::Get");
+    else if (mPeek.IsBegin() || mPeek.IsEnd())
+        Consume(mPeek);
+    else
+        ++mConsumed;
+    return mPeek;
 }
 
 void TokenReader::ReadBegin(const std::string& label)

@@ -24,6 +24,9 @@ inline constexpr std::uint64_t kMaxTokenFileSize = std::uint64_t(1) << 30;
 // Running out of input inside a section is an error: Peek, Get, Eos and the Read...
 // operations throw then, so that no loop over a truncated file can spin forever.
 // At level 0 the end of input is not an error: Peek and Get return false.
+//
+// The common tokens (bare words and decimal integers) take a short path; everything else
+// goes through the general lexer, which reads every form alone when PlainLexing is on.
 class FileText;
 
 class TokenReader {
@@ -41,6 +44,8 @@ public:
     const std::string& FileName() const { return mFileName; }
     // "(file name, line N)" of the next token.
     std::string FileLine() const;
+    // "(file name, line N)" of a line that Line() gave before.
+    std::string FileLine(int line) const;
     int Line() const;
     int Level() const { return int(mLabels.size()); }
     // The number of tokens consumed so far: tells a reader that failed before its record
@@ -49,6 +54,12 @@ public:
 
     // Next token without consuming it; false at the end of input at level 0.
     bool Peek(Token& token);
+    // The next token, unconsumed and uncopied (None at the end of input at level 0); valid
+    // until the next operation on the reader.
+    const Token& Peek() { return Next("TokenReader::Peek"); }
+    // Consumes exactly one token as Get does and gives it uncopied (None at the end of
+    // input at level 0); valid until the next operation on the reader.
+    const Token& Get();
     // Consumes exactly one token; false at the end of input at level 0.
     bool Get(Token& token);
 
@@ -68,8 +79,13 @@ public:
     // False when the input ends first or when a token leaves that level.
     bool Recover(int level);
 
+    // Every token through the general lexer: the reference for the short path.
+    void PlainLexing(bool on) { mPlainLexing = on; }
+
 private:
     void Lex(Token& token);
+    void LexGeneral(Token& token);
+    void Consume(const Token& token);
     // The next token, lexed once and kept until consumed.
     const Token& Next(const char* whoami);
     void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
@@ -89,6 +105,7 @@ private:
     int mPeekLine = 1;
     std::vector<std::string> mLabels;
     long long mConsumed = 0;
+    bool mPlainLexing = false;
 };
 
 } // namespace orvane

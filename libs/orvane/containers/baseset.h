@@ -192,6 +192,24 @@ public:
     virtual Iterator Inject(const Iterator& it, const T& e);
     // Inserts without asking Valid, at the end as hint: ascending input is linear.
     virtual void Inject(const T& e);
+    // Inserts the elements of [first, last) without asking Valid, each one with the
+    // successor of the one before as hint: an ascending run into the gap between two
+    // elements (or into an empty set) costs constant time an element, any other order
+    // what Insert costs. Elements already present stay as they are.
+    template <class It>
+    void InjectRun(It first, It last)
+    {
+        if (first == last)
+            return;
+        Detach();
+        ElementSet& own = *mpOwnElements;
+        Position hint = own.end();
+        for (; first != last; ++first) {
+            const Position at = own.insert(hint, *first);
+            // The successor of the last element is the end: no climb up the tree for it.
+            hint = &*at == &*own.rbegin() ? own.end() : std::next(at);
+        }
+    }
     virtual void InsertSet(const TBaseSet& other);
     virtual void SetUnion(const TBaseSet& other);
     virtual void SetIntersection(const TBaseSet& other);

@@ -4,10 +4,15 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
+#include "orvane/base/tokentext.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace orvane {
@@ -54,12 +59,17 @@ Set* NewFromPrototype(const Set* prototype)
     throw Exception(whoami, what, 90);
 }
 
+[[noreturn]] void ThrowRead(const TokenReader& tr, const std::string& what, int line)
+{
+    throw Exception("vGenerator::DoRead", what + " " + tr.FileLine(line), 80);
+}
+
 // A state index as a file gives it; a value beyond the index range must not wrap round
 // to another state.
-Idx StateIndexOf(long long value, const std::string& line)
+inline Idx StateIndexOf(long long value, const TokenReader& tr, int line)
 {
     if (value <= 0 || value > std::numeric_limits<Idx>::max())
-        throw Exception("vGenerator::DoRead", "invalid state index " + ToStringInteger(value) + " " + line, 80);
+        ThrowRead(tr, "invalid state index " + ToStringInteger(value), line);
     return Idx(value);
 }
 
@@ -84,15 +94,15 @@ void ReadAttributeOf(TokenReader& tr, Set& set, const Elem& elem)
 
 void ReadElementAttribute(TokenReader& tr, AttributeVoid* attr)
 {
-    Token token;
-    if (!tr.Peek(token) || !token.IsBegin())
+    if (!tr.Peek().IsBegin())
         return;
+    const std::string label = tr.Peek().StringValue();
     if (attr && typeid(*attr) != typeid(AttributeVoid)) {
-        attr->Read(tr, token.StringValue());
+        attr->Read(tr, label);
         return;
     }
-    tr.ReadBegin(token.StringValue());
-    tr.ReadEnd(token.StringValue());
+    tr.ReadBegin(label);
+    tr.ReadEnd(label);
 }
 
 vGenerator::vGenerator()
@@ -826,6 +836,38 @@ bool vGenerator::DoEqual(const Type& other) const
 
 // Token format
 
+// The name of each state as written (empty: by index), from an array where the indices
+// are dense enough, else from the symbol table.
+class vGenerator::StateNames {
+public:
+    explicit StateNames(const vGenerator& g) : mEnabled(g.mStateNamesEnabled), mTable(*g.mpStateSymbolTable)
+    {
+        const Idx max = g.MaxStateIndex();
+        if (!mEnabled || mTable.Size() == 0 || max > 4 * std::uint64_t(g.Size()) + 1024)
+            return;
+        mNames.assign(std::size_t(max) + 1, &None());
+        for (Idx x = 1; x <= max; ++x)
+            mNames[x] = &mTable.Symbol(x);
+    }
+    const std::string& operator()(Idx x) const
+    {
+        if (!mEnabled)
+            return None();
+        return x < mNames.size() ? *mNames[x] : mTable.Symbol(x);
+    }
+
+private:
+    static const std::string& None()
+    {
+        static const std::string none;
+        return none;
+    }
+
+    bool mEnabled;
+    const SymbolTable& mTable;
+    std::vector<const std::string*> mNames;
+};
+
 void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
     std::string tag = XBeginTag(label, "Generator");
@@ -840,11 +882,12 @@ void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*)
         for (Idx x : mpStates->Elements())
             mMinStateIndexMap.emplace_hint(mMinStateIndexMap.end(), x, ++written);
     }
+    const StateNames names(*this);
     WriteAlphabet(tw);
-    WriteStates(tw);
-    WriteTransRel(tw);
-    WriteStateSection(tw, "InitStates", mInitStates);
-    WriteStateSection(tw, "MarkedStates", mMarkedStates);
+    WriteStates(tw, names);
+    WriteTransRel(tw, names);
+    WriteStateSection(tw, "InitStates", mInitStates, names);
+    WriteStateSection(tw, "MarkedStates", mMarkedStates, names);
     if (!mpGlobalAttribute->IsDefault())
         mpGlobalAttribute->Write(tw);
     tw.WriteEnd(tag);
@@ -863,9 +906,9 @@ Idx vGenerator::WrittenIndex(Idx x) const
     return mReindexOnWrite ? mMinStateIndexMap.at(x) : x;
 }
 
-void vGenerator::WriteState(TokenWriter& tw, Idx x) const
+void vGenerator::WriteState(TokenWriter& tw, const StateNames& names, Idx x) const
 {
-    std::string name = mStateNamesEnabled ? StateName(x) : std::string();
+    const std::string& name = names(x);
     if (name.empty())
         tw.WriteInteger(WrittenIndex(x));
     else
@@ -882,14 +925,14 @@ void vGenerator::WriteAlphabet(TokenWriter& tw) const
     tw.WriteEnd("Alphabet");
 }
 
-void vGenerator::WriteStates(TokenWriter& tw) const
+void vGenerator::WriteStates(TokenWriter& tw, const StateNames& names) const
 {
     tw.WriteBegin("States");
     Idx previous = 0;
     for (Idx x : mpStates->Elements()) {
-        WriteState(tw, x);
+        WriteState(tw, names, x);
         Idx written = WrittenIndex(x);
-        if (mStateNamesEnabled && !StateName(x).empty() && written != previous + 1) {
+        if (!names(x).empty() && written != previous + 1) {
             tw.WriteBegin("Index");
             tw.WriteInteger(written);
             tw.WriteEnd("Index");
@@ -900,130 +943,317 @@ void vGenerator::WriteStates(TokenWriter& tw) const
     tw.WriteEnd("States");
 }
 
-void vGenerator::WriteTransRel(TokenWriter& tw) const
+void vGenerator::WriteTransRel(TokenWriter& tw, const StateNames& names) const
 {
     tw.WriteBegin("TransRel");
+    const bool attributed = typeid(mpTransRel->Attribute()) != typeid(AttributeVoid);
+    const std::string lineBreak = "\n";
     for (const Transition& t : mpTransRel->Elements()) {
-        WriteState(tw, t.X1);
-        tw.WriteString(EventName(t.Ev));
-        WriteState(tw, t.X2);
-        WriteAttribute(tw, mpTransRel->Attribute(t));
-        tw.WriteString("\n");
+        WriteState(tw, names, t.X1);
+        tw.WriteString(mpEventSymbolTable->Symbol(t.Ev));
+        WriteState(tw, names, t.X2);
+        if (attributed)
+            WriteAttribute(tw, mpTransRel->Attribute(t));
+        tw.WriteString(lineBreak);
     }
     tw.WriteEnd("TransRel");
 }
 
-void vGenerator::WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const
+void vGenerator::WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states,
+                                   const StateNames& names) const
 {
     tw.WriteBegin(label);
     for (Idx x : states.Elements())
-        WriteState(tw, x);
+        WriteState(tw, names, x);
     tw.WriteEnd(label);
 }
 
-Idx vGenerator::ReadState(TokenReader& tr) const
+namespace {
+
+// Names and their indices for the lookups of one load: open addressing over hashes of the
+// names; a short name lies in its slot, a longer one stays in the symbol table. A lookup
+// makes no string and, for a short name, follows no pointer.
+class NameIndex {
+public:
+    void Insert(const std::string& name, Idx index)
+    {
+        if ((mSize + 1) * 2 > mSlots.size())
+            Grow();
+        const std::uint64_t hash = Hash(name);
+        std::size_t i = Home(hash);
+        for (; mSlots[i].index; i = (i + 1) & mMask)
+            if (mSlots[i].Is(hash, name))
+                return;
+        Slot& slot = mSlots[i];
+        slot.hash = hash;
+        slot.index = index;
+        slot.size = std::uint32_t(name.size());
+        if (name.size() <= sizeof slot.text)
+            std::memcpy(slot.text, name.data(), name.size());
+        else
+            slot.name = &name;
+        ++mSize;
+    }
+    // 0 for a name not given.
+    Idx Find(const std::string& name) const
+    {
+        if (!mSize)
+            return 0;
+        const std::uint64_t hash = Hash(name);
+        for (std::size_t i = Home(hash); mSlots[i].index; i = (i + 1) & mMask)
+            if (mSlots[i].Is(hash, name))
+                return mSlots[i].index;
+        return 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        Idx index = 0;  // 0: free
+        std::uint32_t size = 0;
+        union {
+            char text[16];
+            const std::string* name;
+        };
+        bool Is(std::uint64_t h, const std::string& other) const
+        {
+            if (hash != h || size != other.size())
+                return false;
+            return size <= sizeof text ? std::memcmp(text, other.data(), size) == 0 : *name == other;
+        }
+    };
+    static std::uint64_t Hash(const std::string& name)
+    {
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return hash;
+    }
+    std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
+    void Grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
+        old.swap(mSlots);
+        mMask = mSlots.size() - 1;
+        mShift = 64 - unsigned(__builtin_ctzll(mSlots.size()));
+        for (const Slot& slot : old) {
+            if (!slot.index)
+                continue;
+            std::size_t i = Home(slot.hash);
+            while (mSlots[i].index)
+                i = (i + 1) & mMask;
+            mSlots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    std::size_t mSize = 0;
+    std::size_t mMask = 0;
+    unsigned mShift = 64;
+};
+
+// A set of indices that answers in constant time: a bitmap up to a bound that grows with
+// the number of indices, a hash set for the few far beyond it.
+class IndexLookup {
+public:
+    bool Exists(Idx x) const
+    {
+        if (x < Bits())
+            return (mDense[x >> 6] >> (x & 63)) & 1;
+        return !mSparse.empty() && mSparse.count(x);
+    }
+    void Insert(Idx x)
+    {
+        ++mCount;
+        mMax = std::max(mMax, x);
+        if (x >= Bits() && std::uint64_t(x) < 8 * (std::uint64_t(mCount) + 4096))
+            Grow(std::max<std::uint64_t>(2 * std::uint64_t(Bits()), std::uint64_t(x) + 1));
+        if (x < Bits())
+            mDense[x >> 6] |= std::uint64_t(1) << (x & 63);
+        else
+            mSparse.insert(x);
+    }
+    Idx Max() const { return mMax; }
+
+private:
+    std::uint64_t Bits() const { return std::uint64_t(mDense.size()) * 64; }
+    void Grow(std::uint64_t bits)
+    {
+        mDense.resize(std::size_t((bits + 63) / 64));
+        for (auto it = mSparse.begin(); it != mSparse.end();) {
+            if (*it < Bits()) {
+                mDense[*it >> 6] |= std::uint64_t(1) << (*it & 63);
+                it = mSparse.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> mDense;
+    std::unordered_set<Idx> mSparse;
+    std::size_t mCount = 0;
+    Idx mMax = 0;
+};
+
+// True when an element's attribute section follows.
+bool AttributeFollows(TokenReader& tr)
 {
-    Token token;
-    std::string line = tr.FileLine();
-    tr.Get(token);
-    Idx x = 0;
-    if (token.IsInteger())
-        x = StateIndexOf(token.IntegerValue(), line);
-    else if (token.IsString())
-        x = StateIndex(token.StringValue());
-    if (!x || !ExistsState(x))
-        throw Exception("vGenerator::DoRead", "unknown state \"" + token.Str() + "\" " + line, 80);
-    return x;
+    return tr.Peek().IsBegin();
 }
 
-Idx vGenerator::ReadEvent(TokenReader& tr) const
-{
-    Token token;
-    std::string line = tr.FileLine();
-    tr.Get(token);
-    Idx ev = token.IsString() ? EventIndex(token.StringValue()) : 0;
-    if (!ev || !ExistsEvent(ev))
-        throw Exception("vGenerator::DoRead", "unknown event \"" + token.Str() + "\" " + line, 80);
-    return ev;
-}
+} // namespace
 
-void vGenerator::ReadAlphabet(TokenReader& tr)
+// The events and states that a load has read: the generator being read is fresh, so these
+// are all it holds.
+class vGenerator::Loading {
+public:
+    IndexLookup states;
+    NameIndex stateNames;
+    NameIndex events;
+
+    Idx State(TokenReader& tr) const
+    {
+        const int line = tr.Line();
+        const Token& token = tr.Get();
+        Idx x = 0;
+        if (token.IsInteger())
+            x = StateIndexOf(token.IntegerValue(), tr, line);
+        else if (token.IsString())
+            x = stateNames.Find(token.StringValue());
+        if (!x || !states.Exists(x))
+            ThrowRead(tr, "unknown state \"" + token.Str() + "\"", line);
+        return x;
+    }
+    Idx Event(TokenReader& tr) const
+    {
+        const int line = tr.Line();
+        const Token& token = tr.Get();
+        Idx ev = token.IsString() ? events.Find(token.StringValue()) : 0;
+        if (!ev)
+            ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
+        return ev;
+    }
+};
+
+namespace {
+// An element's attribute, when its section follows: an attributed set gets the elements
+// read before it first, since an attribute needs its element in the set.
+template <class Set, class Elem>
+void ReadAttributeAfter(TokenReader& tr, Set& set, const Elem& elem, std::vector<Elem>& run)
+{
+    if (!AttributeFollows(tr))
+        return;
+    if (typeid(set.Attribute()) != typeid(AttributeVoid)) {
+        set.InjectRun(run.begin(), run.end());
+        run.clear();
+    }
+    ReadAttributeOf(tr, set, elem);
+}
+} // namespace
+
+void vGenerator::ReadAlphabet(TokenReader& tr, Loading& loading)
 {
     tr.ReadBegin("Alphabet");
     while (!tr.Eos("Alphabet")) {
-        Token token;
-        std::string line = tr.FileLine();
-        tr.Get(token);
+        const int line = tr.Line();
+        const Token& token = tr.Get();
         if (!token.IsString() || token.StringValue().empty())
-            throw Exception("vGenerator::DoRead", "event name expected " + line, 80);
+            ThrowRead(tr, "event name expected", line);
         Idx ev = mpAlphabet->Insert(token.StringValue());
+        loading.events.Insert(mpEventSymbolTable->Symbol(ev), ev);
         ReadAttributeOf(tr, *mpAlphabet, ev);
     }
     tr.ReadEnd("Alphabet");
 }
 
-void vGenerator::ReadStates(TokenReader& tr)
+void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
 {
-    tr.ReadBegin("States");
+    const std::string label = "States";
+    tr.ReadBegin(label);
     Idx previous = 0;
-    while (!tr.Eos("States")) {
-        Token token;
-        std::string line = tr.FileLine();
-        tr.Get(token);
+    std::vector<Idx> run;
+    while (!tr.Eos(label)) {
+        const int line = tr.Line();
+        const Token& token = tr.Get();
         Idx x = 0;
         std::string name;
         if (token.IsInteger()) {
-            x = StateIndexOf(token.IntegerValue(), line);
+            x = StateIndexOf(token.IntegerValue(), tr, line);
         } else if (token.IsString() && !token.StringValue().empty()) {
             name = token.StringValue();
-            Token next;
-            if (tr.Peek(next) && next.IsBegin("Index")) {
+            const Token& next = tr.Peek();
+            if (next.IsBegin() && next.StringValue() == "Index") {
                 tr.ReadBegin("Index");
-                std::string indexLine = tr.FileLine();
-                x = StateIndexOf(tr.ReadInteger(), indexLine);
+                const int indexLine = tr.Line();
+                x = StateIndexOf(tr.ReadInteger(), tr, indexLine);
                 tr.ReadEnd("Index");
             } else {
                 // The writer gives a named state without an index the one after the
                 // previous state; a file written by hand may have used that one already.
                 x = previous + 1;
-                if (x == 0 || ExistsState(x))
-                    x = MaxStateIndex() + 1;
+                if (x == 0 || loading.states.Exists(x))
+                    x = loading.states.Max() + 1;
                 if (x == 0)
-                    throw Exception("vGenerator::DoRead", "no state index left " + line, 80);
+                    ThrowRead(tr, "no state index left", line);
             }
         } else {
-            throw Exception("vGenerator::DoRead", "state expected " + line, 80);
+            ThrowRead(tr, "state expected", line);
         }
-        if (ExistsState(x) || (!name.empty() && StateIndex(name)))
-            throw Exception("vGenerator::DoRead", "state \"" + token.Str() + "\" given twice " + line, 80);
-        mpStates->Insert(x);
-        if (!name.empty())
+        if (loading.states.Exists(x) || (!name.empty() && loading.stateNames.Find(name)))
+            ThrowRead(tr, "state \"" + (name.empty() ? ToStringInteger(x) : BareOrQuoted(name)) + "\" given twice", line);
+        loading.states.Insert(x);
+        run.push_back(x);
+        if (!name.empty()) {
             mpStateSymbolTable->InsEntry(x, name);
-        ReadAttributeOf(tr, *mpStates, x);
+            loading.stateNames.Insert(mpStateSymbolTable->Symbol(x), x);
+        }
+        ReadAttributeAfter(tr, *mpStates, x, run);
         previous = x;
     }
-    tr.ReadEnd("States");
+    mpStates->InjectRun(run.begin(), run.end());
+    tr.ReadEnd(label);
 }
 
-void vGenerator::ReadTransRel(TokenReader& tr)
+void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
 {
-    tr.ReadBegin("TransRel");
-    while (!tr.Eos("TransRel")) {
-        Idx x1 = ReadState(tr);
-        Idx ev = ReadEvent(tr);
-        Idx x2 = ReadState(tr);
-        Transition t(x1, ev, x2);
-        mpTransRel->Insert(t);
-        ReadAttributeOf(tr, *mpTransRel, t);
+    // Made once: the loop asks for the section's end on every row.
+    const std::string label = "TransRel";
+    tr.ReadBegin(label);
+    std::vector<Transition> run;
+    // The rows come sorted by their first state: a name like the one before needs no lookup.
+    std::string lastName;
+    Idx last = 0;
+    while (!tr.Eos(label)) {
+        const Token& first = tr.Peek();
+        Idx x1 = last;
+        if (last && first.IsString() && first.StringValue() == lastName) {
+            tr.Get();
+        } else {
+            x1 = last = loading.State(tr);
+            // The token consumed stays readable until the next operation.
+            if (first.IsString())
+                lastName = first.StringValue();
+            else
+                last = 0;
+        }
+        Idx ev = loading.Event(tr);
+        Idx x2 = loading.State(tr);
+        run.emplace_back(x1, ev, x2);
+        ReadAttributeAfter(tr, *mpTransRel, run.back(), run);
     }
-    tr.ReadEnd("TransRel");
+    mpTransRel->InjectRun(run.begin(), run.end());
+    tr.ReadEnd(label);
 }
 
-void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states)
+void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states,
+                                  const Loading& loading)
 {
     tr.ReadBegin(label);
+    std::vector<Idx> run;
     while (!tr.Eos(label))
-        states.Insert(ReadState(tr));
+        run.push_back(loading.State(tr));
+    states.InjectRun(run.begin(), run.end());
     tr.ReadEnd(label);
 }
 
@@ -1040,11 +1270,12 @@ void vGenerator::DoRead(TokenReader& tr, const std::string& label, const Type*)
     std::unique_ptr<vGenerator> fresh(static_cast<vGenerator*>(New()));
     if (begin.ExistsAttributeString("name"))
         fresh->mMyName = begin.AttributeStringValue("name");
-    fresh->ReadAlphabet(tr);
-    fresh->ReadStates(tr);
-    fresh->ReadTransRel(tr);
-    fresh->ReadStateSection(tr, "InitStates", fresh->mInitStates);
-    fresh->ReadStateSection(tr, "MarkedStates", fresh->mMarkedStates);
+    Loading loading;
+    fresh->ReadAlphabet(tr, loading);
+    fresh->ReadStates(tr, loading);
+    fresh->ReadTransRel(tr, loading);
+    fresh->ReadStateSection(tr, "InitStates", fresh->mInitStates, loading);
+    fresh->ReadStateSection(tr, "MarkedStates", fresh->mMarkedStates, loading);
     Token next;
     if (tr.Peek(next) && next.IsBegin() && typeid(*fresh->mpGlobalAttribute) != typeid(AttributeVoid))
         fresh->mpGlobalAttribute->Read(tr);

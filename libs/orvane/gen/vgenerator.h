@@ -245,18 +245,21 @@ protected:
 private:
     void DeleteCore();
     void CopyCoreFrom(const vGenerator& other);
-    Idx ReadState(TokenReader& tr) const;
-    Idx ReadEvent(TokenReader& tr) const;
+    // What a load has read so far, for its lookups (see vgenerator.cpp).
+    class Loading;
+    // The state names a write looks up (see vgenerator.cpp).
+    class StateNames;
     Idx WrittenIndex(Idx x) const;
-    void WriteState(TokenWriter& tw, Idx x) const;
-    void WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states) const;
-    void ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states);
-    void ReadStates(TokenReader& tr);
-    void ReadAlphabet(TokenReader& tr);
-    void ReadTransRel(TokenReader& tr);
-    void WriteStates(TokenWriter& tw) const;
+    void WriteState(TokenWriter& tw, const StateNames& names, Idx x) const;
+    void WriteStateSection(TokenWriter& tw, const std::string& label, const StateSet& states,
+                           const StateNames& names) const;
+    void ReadStateSection(TokenReader& tr, const std::string& label, StateSet& states, const Loading& loading);
+    void ReadStates(TokenReader& tr, Loading& loading);
+    void ReadAlphabet(TokenReader& tr, Loading& loading);
+    void ReadTransRel(TokenReader& tr, const Loading& loading);
+    void WriteStates(TokenWriter& tw, const StateNames& names) const;
     void WriteAlphabet(TokenWriter& tw) const;
-    void WriteTransRel(TokenWriter& tw) const;
+    void WriteTransRel(TokenWriter& tw, const StateNames& names) const;
 
     const AttributeVoid* mpGlobalPrototype;
     const StateSet* mpStatesPrototype;
