@@ -159,3 +159,11 @@ orvane::vGenerator* ScriptTest::GeneratorOf(const QString& name)
     WspVariable* variable = mVariables.At(name);
     return variable ? dynamic_cast<orvane::vGenerator*>(variable->OrvaneObject()) : nullptr;
 }
+
+void ScriptTest::InitializeReady()
+{
+    for (int row = 0; row < mProgram.Size(); ++row)
+        mProgram.At(row)->Initialize();
+    for (int row = 0; row < mVariables.Size(); ++row)
+        mVariables.At(row)->ScriptReady(true);
+}

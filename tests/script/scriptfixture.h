@@ -55,6 +55,8 @@ protected:
     WspFunction* AddLuaFunction(const QString& name, const QString& code,
                                 const std::vector<orvane::Signature>& signatures);
     orvane::vGenerator* GeneratorOf(const QString& name);
+    // Every operation initialised, then every variable's value taken as available.
+    void InitializeReady();
 
     WspVariablePool mVariables;
     WspFunctionPool mFunctions;
