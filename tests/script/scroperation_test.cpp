@@ -2,6 +2,8 @@
 
 #include "scriptfixture.h"
 
+#include "cyclesystem.h"
+
 #include "../workspace/signalrecorder.h"
 
 #include "luaorvane/luastate.h"
@@ -289,7 +291,7 @@ TEST_F(ScrOperationTest, ClearArgumentsSparesKeptAndResultVariables)
     EXPECT_EQ(GeneratorOf("R")->Size(), 2u);
 
     // An input that is also the result keeps the result.
-    AddVariable("Acc", "System", NewSystem({"x1", "x2"}, {"a", "a"}, {}))->Persistent(false);
+    AddVariable("Acc", "System", NewCycleSystem({"x1", "x2"}, {"a", "a"}, {}))->Persistent(false);
     ScrOperation* acc = AddOperation("Parallel");
     acc->ParameterVar("Acc", 0);
     acc->ParameterVar("Shown", 1);
