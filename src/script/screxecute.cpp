@@ -38,6 +38,7 @@ void ScrExecute::Operate()
     mpOperation->ExecutePreB();
     mpOperation->ExecuteOrvane();
     mpOperation->ExecutePostA();
+    mPhasesDone.store(true, std::memory_order_release);
     exit(0);
 }
 
@@ -65,6 +66,7 @@ ScrOperation::OperationState ScrExecute::Execute()
     FlushWindowSystem();
 
     MokStyle::OrvaneBreakClr();
+    mPhasesDone = false;
     WspVariable::WorkerRunning(true);
     start(QThread::InheritPriority);
     for (int round = 0; round < 99 && isRunning(); ++round) {
@@ -84,6 +86,8 @@ ScrOperation::OperationState ScrExecute::Execute()
         wait(10);
     }
     wait();
+    while (!mPhasesDone.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     WspVariable::WorkerRunning(false);
     MokStyle::OrvaneBreakClr();
     mpOperation->ExecutePostB();
