@@ -387,3 +387,25 @@ TEST_F(ScrOperationTest, ScriptsRunWithoutVariant)
     InitializeReady();
     EXPECT_EQ(none->Execute(), ScrOperation::Done);
 }
+
+// The vector holds private copies: the variables keep their own objects, untouched.
+TEST_F(ScrOperationTest, VectorElementsAreCopies)
+{
+    AddFactory();
+    ScrOperation* op = AddOperation("Parallel");
+    op->Variant("Vector");
+    const QStringList names{"Machine1", "Machine2", "BufferSpec"};
+    std::vector<const orvane::Type*> objects;
+    for (int j = 0; j < names.size(); ++j) {
+        op->ParameterVar(names.at(j), 0, j);
+        objects.push_back(GeneratorOf(names.at(j)));
+    }
+    op->ParameterVar("All", 1);
+    InitializeReady();
+    ASSERT_EQ(op->Execute(), ScrOperation::Done) << qPrintable(op->StateMessage());
+    for (int j = 0; j < names.size(); ++j) {
+        EXPECT_EQ(GeneratorOf(names.at(j)), objects[std::size_t(j)]);
+        EXPECT_EQ(GeneratorOf(names.at(j))->Size(), 2u);
+    }
+    EXPECT_EQ(GeneratorOf("All")->Size(), 8u);
+}
