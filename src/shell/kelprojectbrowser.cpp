@@ -7,6 +7,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
+#include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
@@ -42,6 +43,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
+    mpScrProgram = new ScrProgram(mpVariablePool, mpFunctionPool, this);
+    connect(mpScrProgram, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpSimulatorPage = NewPage(nullptr);
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
@@ -79,6 +82,9 @@ KelProjectBrowser::~KelProjectBrowser()
     ShowStatistics(false);
     ShowConsole(false);
     ShowExtensionManager(false);
+    // The operations are bound to functions and variables: they go before both pools.
+    disconnect(mpScrProgram, nullptr, this, nullptr);
+    delete mpScrProgram;
     disconnect(mpFunctionPool, nullptr, this, nullptr);
     delete mpFunctionPool;
     delete mpVariablePoolBrowser;
@@ -140,6 +146,7 @@ void KelProjectBrowser::Modified(bool on)
     }
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
+    mpScrProgram->Modified(false);
     // Else the simulator's next edit would not mark the project again.
     if (mpSimWidget)
         mpSimWidget->Modified(false);

@@ -8,6 +8,7 @@ class KelMenuFactory;
 class KelProjectController;
 class QMenu;
 class QTabWidget;
+class ScrProgram;
 class SimWidget;
 class WspConsole;
 class WspExtensionManager;
@@ -42,6 +43,8 @@ public:
     // The simulator panel, made when first asked for or shown: a start-up that shows only
     // the variables builds none.
     SimWidget* Simulator();
+    // The project's script program, held here until the "Script" tab takes it over.
+    ScrProgram* ScriptProgram() const { return mpScrProgram; }
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -149,6 +152,7 @@ private:
     WspFunctionPool* mpFunctionPool = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
+    ScrProgram* mpScrProgram = nullptr;
     SimWidget* mpSimWidget = nullptr;
     QWidget* mpSimulatorPage = nullptr;
     KelProjectController* mpProject = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/kelsettings.h"
 #include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
+#include "script/scrprogram.h"
 #include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
@@ -87,6 +88,9 @@ void KelProjectController::CreateSections()
         kept.mAlways = windowState;
         mProjectFile.Add(kept);
     }
+
+    // The script program takes over its placeholder, in its place; reading initialises it.
+    mProjectFile.Add(PoolSection(mpBrowser->ScriptProgram()));
 
     // The simulator takes over its placeholder, in its place.
     KelProjectBrowser* browser = mpBrowser;

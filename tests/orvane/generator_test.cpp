@@ -458,3 +458,24 @@ TEST(GeneratorTest, RandomSystemsReadBackAsWritten)
     ExpectRandomRoundTrips<System>(62);
     ExpectRandomRoundTrips<TimedGenerator>(91);
 }
+
+// A private copy shares no set with the original: it may go to another thread.
+TEST(Generator, PrivateCopySharesNoSet)
+{
+    System g;
+    g.InsState("x");
+    g.InsEvent("a");
+    g.SetTransition("x", "a", "x");
+    g.SetInitState("x");
+    g.SetMarkedState("x");
+    std::unique_ptr<vGenerator> shared(static_cast<vGenerator*>(g.Copy()));
+    EXPECT_FALSE(shared->States().Detached());
+    std::unique_ptr<vGenerator> copy(static_cast<vGenerator*>(g.PrivateCopy()));
+    ASSERT_TRUE(dynamic_cast<System*>(copy.get()));
+    EXPECT_TRUE(copy->Alphabet().Detached());
+    EXPECT_TRUE(copy->States().Detached());
+    EXPECT_TRUE(copy->TransRel().Detached());
+    EXPECT_TRUE(copy->InitStates().Detached());
+    EXPECT_TRUE(copy->MarkedStates().Detached());
+    EXPECT_TRUE(copy->Equal(g));
+}

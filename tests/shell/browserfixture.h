@@ -6,6 +6,7 @@
 
 #include "mokrel/mokmodels.h"
 #include "mokrel/mokregistry.h"
+#include "orvane/base/registry.h"
 
 #include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
@@ -24,6 +25,8 @@ protected:
             models = true;
             MokRegisterModels();
             MokTypeRegistry::Initialise();
+            orvane::LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+            MokFunctionRegistry::Initialise();
         }
         ClearBrowserSettings();
         mDir = TestTempDir();

@@ -10,6 +10,8 @@
 #include "lua/wspfunctionpool.h"
 #include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
+#include "script/screxecute.h"
+#include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -21,10 +23,12 @@
 #include "mokrel/mokstyle.h"
 #include "mokrel/mokmodels.h"
 #include "luaorvane/luafunctiondefinition.h"
+#include "orvane/base/registry.h"
 #include "orvane/gen/system.h"
 #include "orvane/sim/vdevice.h"
 
 #include "browserfixture.h"
+#include "cyclesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -53,25 +57,6 @@ QByteArray ReadAll(const QString& fileName)
     return file.readAll();
 }
 
-// A cycle of states over events: from[i] -events[i]-> from[i+1], the last back to the first;
-// the first state is initial and marked.
-orvane::System* NewSystem(const std::vector<std::string>& states, const std::vector<std::string>& events,
-                          const std::vector<std::string>& controllable)
-{
-    auto* system = new orvane::System;
-    for (const std::string& state : states)
-        system->InsState(state);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        system->InsEvent(events[i]);
-        system->SetTransition(states[i], events[i], states[(i + 1) % states.size()]);
-    }
-    for (const std::string& event : controllable)
-        system->SetControllable(event);
-    system->SetInitState(states.front());
-    system->SetMarkedState(states.front());
-    return system;
-}
-
 WspVariable* AddSystem(WspVariablePool* pool, const QString& name, orvane::System* system, bool plant)
 {
     const int row = pool->InsertType(pool->Size(), "System");
@@ -88,9 +73,9 @@ WspVariable* AddSystem(WspVariablePool* pool, const QString& name, orvane::Syste
 // and a one-place buffer between them that must neither overflow nor underflow.
 void BuildSmallFactory(WspVariablePool* pool)
 {
-    AddSystem(pool, "Machine1", NewSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}), true);
-    AddSystem(pool, "Machine2", NewSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}), true);
-    AddSystem(pool, "BufferSpec", NewSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}), false);
+    AddSystem(pool, "Machine1", NewCycleSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}), true);
+    AddSystem(pool, "Machine2", NewCycleSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}), true);
+    AddSystem(pool, "BufferSpec", NewCycleSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}), false);
 }
 
 // A Lua function with a signature, its window open, and a Lua script that calls it.
@@ -148,6 +133,21 @@ void BuildFactorySimulator(SimWidget* sim, const QString& dir)
     file.write(kFactoryDevice);
     file.close();
     sim->DevFile(device);
+
+// The script: the plant composed of the two machines, then its supervisor for the buffer.
+// The results are left to the bindings, which make them when the project is read.
+void BuildFactoryScript(ScrProgram* program, WspVariablePool* pool)
+{
+    ScrOperation* parallel = program->At(program->Insert(0, "Parallel"));
+    parallel->ParameterVar("Machine1", 0);
+    parallel->ParameterVar("Machine2", 1);
+    parallel->ParameterVar("Plant", 2);
+    ScrOperation* supcon = program->At(program->Insert(1, "SupConClosed"));
+    supcon->ParameterVar("Plant", 0);
+    supcon->ParameterVar("BufferSpec", 1);
+    supcon->ParameterVar("Supervisor", 2);
+    pool->Erase("Plant");
+    pool->Erase("Supervisor");
 }
 
 orvane::System* SystemOf(WspVariablePool* pool, const QString& name)
@@ -175,6 +175,7 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     BuildSmallFactory(mpBrowser->VariablePool());
     BuildFactoryFunctions(mpBrowser->FunctionPool());
     BuildFactorySimulator(mpBrowser->Simulator(), mDir);
+    BuildFactoryScript(mpBrowser->ScriptProgram(), mpBrowser->VariablePool());
     const QString written = mDir + "/small-factory.pro";
     ASSERT_EQ(mpBrowser->SaveProject(written), 1);
     const QString exampleDevice = QFileInfo(kExample).absolutePath() + "/small-factory.dev";
@@ -192,7 +193,10 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     browser->LoadProject(kExample);
     EXPECT_TRUE(mPrompt.mMessages.isEmpty());
     WspVariablePool* pool = browser->VariablePool();
-    EXPECT_EQ(pool->Names(), (QStringList{"Machine1", "Machine2", "BufferSpec"}));
+    // The script's bindings made the results.
+    EXPECT_EQ(pool->Names(), (QStringList{"Machine1", "Machine2", "BufferSpec", "Plant", "Supervisor"}));
+    EXPECT_EQ(pool->At("Plant")->OrvaneType(), "System");
+    EXPECT_EQ(pool->At("Supervisor")->OrvaneType(), "System");
     EXPECT_TRUE(pool->At("Machine1")->Plant());
     EXPECT_FALSE(pool->At("BufferSpec")->Plant());
     orvane::System* machine = SystemOf(pool, "Machine2");
@@ -222,6 +226,18 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     EXPECT_EQ(sim->EventAttribute("beta_2").Density(), orvane::SimEventAttribute::Gauss);
     sim->Step(0);
     EXPECT_EQ(sim->ComponentNames(), (QStringList{"Machine1", "Machine2", "BufferSpec"}));
+
+    // The script runs to the supervisor.
+    ScrProgram* program = browser->ScriptProgram();
+    ASSERT_EQ(program->Size(), 2);
+    ASSERT_EQ(program->Initialize(), ProgramReady);
+    for (int row = 0; row < program->Size(); ++row) {
+        ScrExecute execute(program->At(row));
+        EXPECT_EQ(execute.Execute(), ScrOperation::Done) << qPrintable(program->At(row)->StateMessage());
+    }
+    ASSERT_TRUE(SystemOf(pool, "Supervisor"));
+    EXPECT_EQ(SystemOf(pool, "Supervisor")->Size(), 6u);
+    EXPECT_EQ(program->State(), ProgramDone);
 
     // After a reset the function and the script run by name.
     browser->Console()->LuaReset();
@@ -363,7 +379,7 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
 TEST_F(KelProjectTest, FailedLoadClearsTheWorkspaceAndLeavesItUntitled)
 {
     mpBrowser->LoadProject(kExample);
-    ASSERT_EQ(mpBrowser->VariablePool()->Size(), 3);
+    ASSERT_EQ(mpBrowser->VariablePool()->Size(), 5);
     const QString broken = mDir + "/broken.pro";
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -554,7 +570,6 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
                   "<Variable> \"empty\" \"Integer\" <File> \"\" </File> <Value> <Integer> 4 </Integer> </Value> </Variable>\n"
                   "<Variable> \"end\" \"Integer\" <Value> <Integer> 7 </Integer> </Value> </Variable>\n"
                   "</VariablePool>\n"
-                  "<Script> <Operation> \"Parallel\" 1 </Operation> </Script>\n"
                   "<GuiState> +Trace+ +Statistics+ </GuiState>\n"
                   "</Project>\n");
     }
@@ -571,7 +586,6 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
     EXPECT_FALSE(text.contains("<File>")) << text.constData();
     // Bare words are written without quotes.
     EXPECT_TRUE(text.contains("<Variable> end Integer")) << text.constData();
-    for (const char* kept : {"<Script> <Operation> Parallel 1 </Operation> </Script>",
-                             "<GuiState> +Trace+ +Statistics+ </GuiState>"})
+    for (const char* kept : {"<GuiState> +Trace+ +Statistics+ </GuiState>"})
         EXPECT_TRUE(text.contains(kept)) << kept << "\n" << text.constData();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
@@ -40,8 +41,18 @@ TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << qPrintable(errors);
     QFile original(example);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    // The device file is named relative to where the project now lies.
-    EXPECT_EQ(saved.readAll(), original.readAll().replace("small-factory.dev", "../small-factory.dev"));
+    // Reading the script made its results, Plant and Supervisor, which are saved with the
+    // project; the device file is named relative to where the project now lies; all else is
+    // as it was.
+    QString text = QString::fromUtf8(saved.readAll());
+    const QRegularExpression made(R"(\s*<Variable>\s*(Plant|Supervisor) System .*?</Variable>)",
+                                  QRegularExpression::DotMatchesEverythingOption);
+    int count = 0;
+    for (auto match = made.globalMatch(text); match.hasNext(); match.next())
+        ++count;
+    EXPECT_EQ(count, 2);
+    text.remove(made);
+    EXPECT_EQ(text, QString::fromUtf8(original.readAll()).replace("small-factory.dev", "../small-factory.dev"));
 
     QSettings recent(root + "/config/Orvane/Kelnora.conf", QSettings::IniFormat);
     EXPECT_EQ(recent.value("recentFileList").toStringList(),
