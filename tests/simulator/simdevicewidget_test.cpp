@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -164,7 +165,10 @@ TEST_F(SimDeviceWidgetTest, PanelShowsTheBoxAndReportsTheStatus)
     SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     box->Start();
     QMetaObject::invokeMethod(&mSim, "UpdateDeviceStatus");
-    EXPECT_EQ(Texts(messages).mid(2), (QStringList{"Device Status: up, time 0"}));
+    // The device's clock runs from the start: a slow machine may have seen it move.
+    const QStringList status = Texts(messages).mid(2);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Device Status: up, time \\d+$").match(status.first()).hasMatch()) << status.first().toStdString();
     mSim.DevFile(QString());
     EXPECT_FALSE(box->isVisibleTo(&mSim));
     EXPECT_EQ(box->title(), "Device: invalid");

@@ -37,11 +37,10 @@ void ExecutorRun::Loop()
     } catch (const std::exception& exception) {
         mError = exception.what();
     }
-    if (mError.empty())
-        return;
     // An empty message still tells the watcher that the run failed.
-    if (mError.find_first_not_of(" \n") == std::string::npos)
+    if (!mError.empty() && mError.find_first_not_of(" \n") == std::string::npos)
         mError = "error without a message";
+    mEnded.store(true, std::memory_order_release);
 }
 
 bool ExecutorRun::Pass(std::string& delivered)

@@ -45,6 +45,11 @@ DeviceExecutor MakeExecutor(Model model)
 // Stops the run by its first snapshot instead of a stop rule.
 class ThrowingExecutor : public DeviceExecutor {
 public:
+    ThrowingExecutor()
+    {
+        Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
+        Reset(0);
+    }
     bool ExecuteEvent(Idx) override { throw Exception("ThrowingExecutor", "step failed", 1); }
 };
 
@@ -99,8 +104,6 @@ TEST(ExecutorRunTest, LimitsSaturate)
 TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
 {
     ThrowingExecutor e;
-    e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
-    e.Reset(0);
     ExecutorRun run(e, false);
     run.Limits(-1, 10);
     run.Loop();
@@ -108,6 +111,28 @@ TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
     // The lock is free again: taking it returns.
     std::lock_guard<TurnstileLock> lock(run.Lock());
     EXPECT_EQ(e.CurrentStep(), 0);
+}
+
+// A watcher that sees the run ended reads its error and the executor while the worker
+// thread is still there: the end flag alone orders them (a ThreadSanitizer build checks).
+TEST(ExecutorRunTest, EndedHandsTheResultToTheWatcher)
+{
+    ThrowingExecutor e;
+    ExecutorRun run(e, false);
+    run.Limits(-1, 10);
+    EXPECT_FALSE(run.Ended());
+    std::atomic<bool> release{false};
+    std::thread worker([&] {
+        run.Loop();
+        while (!release.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    });
+    while (!run.Ended())
+        std::this_thread::yield();
+    EXPECT_EQ(run.Error(), "step failed");
+    EXPECT_EQ(e.CurrentStep(), 0);
+    release = true;
+    worker.join();
 }
 
 // The device run follows the device, writes a progress line per delivered event and ends
