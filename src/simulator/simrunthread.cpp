@@ -51,7 +51,9 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
     start();
     int slice = 0;
     bool statisticsDue = false;
-    while (!isFinished()) {
+    // The run's own end flag, not the thread's: it orders the worker's last writes before
+    // what the panel reads next in a way ThreadSanitizer sees.
+    while (!mRun.Ended()) {
         // Until the dialog shows it is not modal yet: user input waits meanwhile.
         QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
                                                            : QEventLoop::ExcludeUserInputEvents);

@@ -165,7 +165,7 @@ void WspVariable::Allocate()
     std::unique_ptr<MokModel> oldModel(mModel);
     std::unique_ptr<orvane::Type> oldPlain(mPlainObject);
     {
-        QMutexLocker lock(&mHandOver);
+        std::lock_guard<std::mutex> lock(mHandOver);
         mModel = model.release();
         mPlainObject = plain.release();
         mCurrentObject = mModel ? mModel->OrvaneObject() : mPlainObject;
@@ -185,7 +185,7 @@ void WspVariable::DoVisual(bool flag)
         std::unique_ptr<MokModel> model(NewConnectedModel());
         if (!model)
             return;
-        QMutexLocker lock(&mHandOver);
+        std::lock_guard<std::mutex> lock(mHandOver);
         if (mPlainObject) {
             model->InsertOrvaneObject(mPlainObject);
             mPlainObject = nullptr;
@@ -198,7 +198,7 @@ void WspVariable::DoVisual(bool flag)
         ShowItem(false);
         if (mModel) {
             std::unique_ptr<MokModel> model(mModel);
-            QMutexLocker lock(&mHandOver);
+            std::lock_guard<std::mutex> lock(mHandOver);
             mModel = nullptr;
             // A value handed over and not yet committed is the newest one.
             if (!mPlainObject)
@@ -271,7 +271,7 @@ orvane::Type* WspVariable::OrvaneObject()
 
 void WspVariable::OrvaneObject(orvane::Type* object)
 {
-    QMutexLocker lock(&mHandOver);
+    std::lock_guard<std::mutex> lock(mHandOver);
     // Handing back what the variable already holds changes nothing; deleting the held
     // object first would leave the variable with a dangling value.
     if (!object || object == mPlainObject || object == mCurrentObject)
@@ -294,7 +294,7 @@ void WspVariable::Commit()
         return;
     }
     {
-        QMutexLocker lock(&mHandOver);
+        std::lock_guard<std::mutex> lock(mHandOver);
         if (mModel && mPlainObject) {
             orvane::Type* object = mPlainObject;
             mPlainObject = nullptr;
@@ -310,7 +310,7 @@ void WspVariable::Commit()
 void WspVariable::DropRetired()
 {
     std::vector<std::unique_ptr<orvane::Type>> retired;
-    QMutexLocker lock(&mHandOver);
+    std::lock_guard<std::mutex> lock(mHandOver);
     retired.swap(mRetired);
 }
 
@@ -349,7 +349,7 @@ void WspVariable::Assign(WspVariable* other)
 void WspVariable::Clear()
 {
     {
-        QMutexLocker lock(&mHandOver);
+        std::lock_guard<std::mutex> lock(mHandOver);
         delete mModel;
         delete mPlainObject;
         mModel = nullptr;

@@ -4,10 +4,10 @@
 
 #include "mokrel/mokelement.h"
 
-#include <QMutex>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class MokModel;
@@ -157,6 +157,7 @@ private:
     orvane::Type* mCurrentObject = nullptr;
 
     // Guards the hand-over members against a worker handing over while the GUI commits.
-    QMutex mHandOver;
+    // A standard mutex: ThreadSanitizer sees it, and Qt is not built for ThreadSanitizer.
+    std::mutex mHandOver;
     std::vector<std::unique_ptr<orvane::Type>> mRetired;
 };

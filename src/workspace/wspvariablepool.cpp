@@ -9,14 +9,14 @@
 #include "orvane/base/exception.h"
 
 #include <QMenu>
-#include <QMutex>
 #include <QSet>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
-QMutex gPoolsMutex;
+std::mutex gPoolsMutex;
 QSet<const void*> gPools;
 
 } // namespace
@@ -24,7 +24,7 @@ QSet<const void*> gPools;
 WspVariablePool::WspVariablePool(QObject* parent) : WspPool(TypeWspVariable, parent)
 {
     {
-        QMutexLocker lock(&gPoolsMutex);
+        std::lock_guard<std::mutex> lock(gPoolsMutex);
         gPools.insert(this);
     }
     mTitle = "Variables";
@@ -37,13 +37,13 @@ WspVariablePool::WspVariablePool(QObject* parent) : WspPool(TypeWspVariable, par
 
 WspVariablePool::~WspVariablePool()
 {
-    QMutexLocker lock(&gPoolsMutex);
+    std::lock_guard<std::mutex> lock(gPoolsMutex);
     gPools.remove(this);
 }
 
 bool WspVariablePool::Registered(const void* pool)
 {
-    QMutexLocker lock(&gPoolsMutex);
+    std::lock_guard<std::mutex> lock(gPoolsMutex);
     return gPools.contains(pool);
 }
 

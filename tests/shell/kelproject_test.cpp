@@ -133,6 +133,7 @@ void BuildFactorySimulator(SimWidget* sim, const QString& dir)
     file.write(kFactoryDevice);
     file.close();
     sim->DevFile(device);
+}
 
 // The script: the plant composed of the two machines, then its supervisor for the buffer.
 // The results are left to the bindings, which make them when the project is read.

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -164,9 +165,10 @@ TEST_F(SimDeviceWidgetTest, PanelShowsTheBoxAndReportsTheStatus)
     SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     box->Start();
     QMetaObject::invokeMethod(&mSim, "UpdateDeviceStatus");
-    // The device counts time from its start on the real clock.
-    ASSERT_EQ(messages.size(), 3);
-    EXPECT_TRUE(Texts(messages).at(2).startsWith("Device Status: up, time ")) << qPrintable(Texts(messages).at(2));
+    // The device's clock runs from the start: a slow machine may have seen it move.
+    const QStringList status = Texts(messages).mid(2);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Device Status: up, time \\d+$").match(status.first()).hasMatch()) << status.first().toStdString();
     mSim.DevFile(QString());
     EXPECT_FALSE(box->isVisibleTo(&mSim));
     EXPECT_EQ(box->title(), "Device: invalid");

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -227,14 +228,12 @@ TEST_F(WspVariableTest, WorkerHandOverWaitsForTheGuiThread)
     QObject::connect(&variable, &WspItem::NotifyModified, &variable, [&] {
         tipInGui = QThread::currentThread() == QCoreApplication::instance()->thread();
     });
-    QThread* worker = QThread::create([&] {
+    std::thread worker([&] {
         variable.OrvaneObject(new orvane::Integer(2));
         variable.ToolTip();
         variable.Commit();
     });
-    worker->start();
-    worker->wait();
-    delete worker;
+    worker.join();
     // The GUI thread may still read the value it saw before the hand-over.
     EXPECT_EQ(dynamic_cast<orvane::Integer*>(first)->CValue(), 1);
     EXPECT_EQ(variable.IntegerValue(), 2);

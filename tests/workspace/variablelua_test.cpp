@@ -5,13 +5,13 @@
 #include "orvane/base/exception.h"
 
 #include <QEventLoop>
-#include <QSemaphore>
-#include <QThread>
 #include <QTimer>
 
 #include <lua.hpp>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 class WspVariableLuaTest : public VariableTest {
 protected:
@@ -117,21 +117,19 @@ TEST_F(WspVariableLuaTest, TableFollowsThePool)
 // a value it stores is committed in the GUI thread.
 TEST_F(WspVariableLuaTest, WorkerThread)
 {
-    QSemaphore started;
-    QSemaphore proceed;
-    QThread* worker = QThread::create([&] {
+    std::promise<void> started;
+    std::promise<void> proceed;
+    std::thread worker([&] {
         std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
-        started.release();
-        proceed.acquire();
+        started.set_value();
+        proceed.get_future().wait();
         Run("workspace.n(21) workspace.G(workspace.G())");
     });
-    worker->start();
-    started.acquire();
+    started.get_future().wait();
     ASSERT_EQ(mPool->Append("late"), 2);
     mPool->At(2)->OrvaneType("Integer");
-    proceed.release();
-    worker->wait();
-    delete worker;
+    proceed.set_value();
+    worker.join();
     // Readers see the new value before the commit.
     EXPECT_EQ(mN->IntegerValue(), 21);
     EXPECT_FALSE(mN->Modified());
@@ -152,7 +150,7 @@ TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
     std::atomic<int> wrong{0};
-    QThread* worker = QThread::create([&] {
+    std::thread worker([&] {
         while (!stop) {
             try {
                 Run("assert(workspace['.get_value'](workspace['.pool'], 'n') == 7)");
@@ -162,7 +160,6 @@ TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
             ++calls;
         }
     });
-    worker->start();
     for (int i = 0; i < 200 || calls < 50; ++i) {
         const QString name = QString("v%1").arg(i);
         const int row = mPool->Append(name);
@@ -171,7 +168,6 @@ TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
         ASSERT_TRUE(mPool->Erase(name + "_r"));
     }
     stop = true;
-    worker->wait();
-    delete worker;
+    worker.join();
     EXPECT_EQ(wrong, 0);
 }

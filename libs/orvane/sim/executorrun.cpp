@@ -43,8 +43,11 @@ void ExecutorRun::Loop()
     // An empty message still tells the watcher that the run failed.
     if (failed && error.find_first_not_of(" \n") == std::string::npos)
         error = "error without a message";
-    std::lock_guard<TurnstileLock> lock(mLock);
-    mError = error;
+    {
+        std::lock_guard<TurnstileLock> lock(mLock);
+        mError = error;
+    }
+    mEnded.store(true, std::memory_order_release);
 }
 
 bool ExecutorRun::Pass(std::string& delivered)

@@ -2,6 +2,7 @@
 
 #include "deviceexecutor.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     // goes to delivered.
     bool Pass(std::string& delivered);
     const std::string& Error() const { return mError; }
+    // True once Loop() has returned: what the worker did, Error() included, is in view of
+    // the thread that sees it true.
+    bool Ended() const { return mEnded.load(std::memory_order_acquire); }
 
     TurnstileLock& Lock() { return mLock; }
     // With the lock held: the run stops after the pass under way.
@@ -86,6 +90,7 @@ private:
     tpTime::Type mStopTime = -1;
     TurnstileLock mLock;
     std::string mError;
+    std::atomic<bool> mEnded{false};
 };
 
 } // namespace orvane

@@ -46,7 +46,11 @@ DeviceExecutor MakeExecutor(Model model)
 // Stops the run by its first snapshot instead of a stop rule.
 class ThrowingExecutor : public DeviceExecutor {
 public:
-    explicit ThrowingExecutor(std::string message) : mMessage(std::move(message)) {}
+    explicit ThrowingExecutor(std::string message = "step failed") : mMessage(std::move(message))
+    {
+        Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
+        Reset(0);
+    }
     bool ExecuteEvent(Idx) override { throw Exception("ThrowingExecutor", mMessage, 1); }
     std::string mMessage;
 };
@@ -105,8 +109,6 @@ TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
     for (const char* message : {"step failed", ""}) {
         SCOPED_TRACE(message);
         ThrowingExecutor e(message);
-        e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
-        e.Reset(0);
         ExecutorRun run(e, false);
         run.Limits(-1, 10);
         run.Loop();
@@ -115,6 +117,28 @@ TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
         std::lock_guard<TurnstileLock> lock(run.Lock());
         EXPECT_EQ(e.CurrentStep(), 0);
     }
+}
+
+// A watcher that sees the run ended reads its error and the executor while the worker
+// thread is still there: the end flag alone orders them (a ThreadSanitizer build checks).
+TEST(ExecutorRunTest, EndedHandsTheResultToTheWatcher)
+{
+    ThrowingExecutor e;
+    ExecutorRun run(e, false);
+    run.Limits(-1, 10);
+    EXPECT_FALSE(run.Ended());
+    std::atomic<bool> release{false};
+    std::thread worker([&] {
+        run.Loop();
+        while (!release.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    });
+    while (!run.Ended())
+        std::this_thread::yield();
+    EXPECT_EQ(run.Error(), "step failed");
+    EXPECT_EQ(e.CurrentStep(), 0);
+    release = true;
+    worker.join();
 }
 
 // The device run follows the device, writes a progress line per delivered event and ends
