@@ -41,7 +41,8 @@ public:
     // over a section that was kept until then.
     void Add(const KelProjectSection& section);
 
-    // Every owner clears, in the order added.
+    // Every owner clears, the last added first: a component goes before the ones it was
+    // built on (the script's operations before the functions and variables they use).
     void Clear();
     void Read(const QString& fileName);
     // A failed write leaves the previous file as it was.
