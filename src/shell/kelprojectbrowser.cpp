@@ -7,6 +7,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
+#include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
@@ -42,6 +43,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
+    mpScrProgram = new ScrProgram(mpVariablePool, mpFunctionPool, this);
+    connect(mpScrProgram, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpSimWidget = new SimWidget;
     mpSimulatorPage = NewPage(mpSimWidget);
     mpSimWidget->VariablePool(mpVariablePool);
@@ -74,6 +77,9 @@ KelProjectBrowser::~KelProjectBrowser()
     // The manager's window shows its pool's list and panel: it goes before the manager.
     ShowConsole(false);
     ShowExtensionManager(false);
+    // The operations are bound to functions and variables: they go before both pools.
+    disconnect(mpScrProgram, nullptr, this, nullptr);
+    delete mpScrProgram;
     disconnect(mpFunctionPool, nullptr, this, nullptr);
     delete mpFunctionPool;
     delete mpVariablePoolBrowser;
@@ -118,6 +124,7 @@ void KelProjectBrowser::Modified(bool on)
     }
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
+    mpScrProgram->Modified(false);
     // Else the simulator's next edit would not mark the project again.
     mpSimWidget->Modified(false);
 }

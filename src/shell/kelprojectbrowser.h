@@ -7,6 +7,7 @@ class KelMenuFactory;
 class KelProjectController;
 class QMenu;
 class QTabWidget;
+class ScrProgram;
 class SimWidget;
 class WspConsole;
 class WspExtensionManager;
@@ -39,6 +40,8 @@ public:
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
     SimWidget* Simulator() const { return mpSimWidget; }
+    // The project's script program, held here until the "Script" tab takes it over.
+    ScrProgram* ScriptProgram() const { return mpScrProgram; }
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -132,6 +135,7 @@ private:
     WspFunctionPool* mpFunctionPool = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
+    ScrProgram* mpScrProgram = nullptr;
     SimWidget* mpSimWidget = nullptr;
     QWidget* mpSimulatorPage = nullptr;
     KelProjectController* mpProject = nullptr;

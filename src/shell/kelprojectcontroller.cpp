@@ -2,6 +2,7 @@
 #include "kelprojectbrowser.h"
 
 #include "lua/wspfunctionpool.h"
+#include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
@@ -103,6 +104,9 @@ void KelProjectController::CreateSections()
         kept.mAlways = windowState;
         mProjectFile.Add(kept);
     }
+
+    // The script program takes over its placeholder, in its place; reading initialises it.
+    mProjectFile.Add(PoolSection(mpBrowser->ScriptProgram()));
 
     // The simulator takes over its placeholder, in its place.
     SimWidget* simulator = mpBrowser->Simulator();

@@ -3,6 +3,7 @@
 #include "kelprojectbrowser.h"
 
 #include "lua/wspconsole.h"
+#include "script/scroperation.h"
 #include "lua/wspextensionmanager.h"
 #include "workspace/wspitemwindow.h"
 
@@ -99,11 +100,11 @@ bool Guarded(Step step, OnError onError)
     }
 }
 
-// The script operations' state type is registered here, under "OperationState" and under
-// "ScrOperation::OperationState", the name its queued signal uses, once script operations
-// are part of the build; until then there is nothing to register.
+// The script operations' state type, under "OperationState" only: a state set in an
+// operation's worker is announced by the operation in the GUI thread, never queued.
 void RegisterOperationState()
 {
+    qRegisterMetaType<ScrOperation::OperationState>("OperationState");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "lua/wspconsole.h"
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
+#include "script/screxecute.h"
+#include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspvariable.h"
@@ -19,6 +21,7 @@
 #include "mokrel/mokstyle.h"
 #include "mokrel/mokmodels.h"
 #include "luaorvane/luafunctiondefinition.h"
+#include "orvane/base/registry.h"
 #include "orvane/gen/system.h"
 
 #include "kelbrowsersettings.h"
@@ -114,6 +117,22 @@ void BuildFactoryFunctions(WspFunctionPool* pool)
     qobject_cast<MokLuaModel*>(script->Model())->Code("print(\"machines: \" .. Sum(1, 1))\n");
 }
 
+// The script: the plant composed of the two machines, then its supervisor for the buffer.
+// The results are left to the bindings, which make them when the project is read.
+void BuildFactoryScript(ScrProgram* program, WspVariablePool* pool)
+{
+    ScrOperation* parallel = program->At(program->Insert(0, "Parallel"));
+    parallel->ParameterVar("Machine1", 0);
+    parallel->ParameterVar("Machine2", 1);
+    parallel->ParameterVar("Plant", 2);
+    ScrOperation* supcon = program->At(program->Insert(1, "SupConClosed"));
+    supcon->ParameterVar("Plant", 0);
+    supcon->ParameterVar("BufferSpec", 1);
+    supcon->ParameterVar("Supervisor", 2);
+    pool->Erase("Plant");
+    pool->Erase("Supervisor");
+}
+
 orvane::System* SystemOf(WspVariablePool* pool, const QString& name)
 {
     WspVariable* variable = pool->At(name);
@@ -130,6 +149,8 @@ protected:
             models = true;
             MokRegisterModels();
             MokTypeRegistry::Initialise();
+            orvane::LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+            MokFunctionRegistry::Initialise();
         }
         ClearBrowserSettings();
         mDir = TestTempDir();
@@ -157,6 +178,7 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
 {
     BuildSmallFactory(mpBrowser->VariablePool());
     BuildFactoryFunctions(mpBrowser->FunctionPool());
+    BuildFactoryScript(mpBrowser->ScriptProgram(), mpBrowser->VariablePool());
     const QString written = mDir + "/small-factory.pro";
     ASSERT_EQ(mpBrowser->SaveProject(written), 1);
     if (qEnvironmentVariableIsSet("KELNORA_WRITE_EXAMPLES")) {
@@ -170,7 +192,10 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     browser->LoadProject(kExample);
     EXPECT_TRUE(mPrompt.mMessages.isEmpty());
     WspVariablePool* pool = browser->VariablePool();
-    EXPECT_EQ(pool->Names(), (QStringList{"Machine1", "Machine2", "BufferSpec"}));
+    // The script's bindings made the results.
+    EXPECT_EQ(pool->Names(), (QStringList{"Machine1", "Machine2", "BufferSpec", "Plant", "Supervisor"}));
+    EXPECT_EQ(pool->At("Plant")->OrvaneType(), "System");
+    EXPECT_EQ(pool->At("Supervisor")->OrvaneType(), "System");
     EXPECT_TRUE(pool->At("Machine1")->Plant());
     EXPECT_FALSE(pool->At("BufferSpec")->Plant());
     orvane::System* machine = SystemOf(pool, "Machine2");
@@ -190,6 +215,18 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(functions->At("Report")->Id()));
     EXPECT_FALSE(browser->Modified());
     EXPECT_EQ(browser->windowTitle(), "small-factory.pro[*] - Kelnora");
+
+    // The script runs to the supervisor.
+    ScrProgram* program = browser->ScriptProgram();
+    ASSERT_EQ(program->Size(), 2);
+    ASSERT_EQ(program->Initialize(), ProgramReady);
+    for (int row = 0; row < program->Size(); ++row) {
+        ScrExecute execute(program->At(row));
+        EXPECT_EQ(execute.Execute(), ScrOperation::Done) << qPrintable(program->At(row)->StateMessage());
+    }
+    ASSERT_TRUE(SystemOf(pool, "Supervisor"));
+    EXPECT_EQ(SystemOf(pool, "Supervisor")->Size(), 6u);
+    EXPECT_EQ(program->State(), ProgramDone);
 
     // After a reset the function and the script run by name.
     browser->Console()->LuaReset();
@@ -331,7 +368,7 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
 TEST_F(KelProjectTest, FailedLoadClearsTheWorkspaceAndLeavesItUntitled)
 {
     mpBrowser->LoadProject(kExample);
-    ASSERT_EQ(mpBrowser->VariablePool()->Size(), 3);
+    ASSERT_EQ(mpBrowser->VariablePool()->Size(), 5);
     const QString broken = mDir + "/broken.pro";
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -490,7 +527,6 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
                   "<Variable> \"empty\" \"Integer\" <File> \"\" </File> <Value> <Integer> 4 </Integer> </Value> </Variable>\n"
                   "<Variable> \"end\" \"Integer\" <Value> <Integer> 7 </Integer> </Value> </Variable>\n"
                   "</VariablePool>\n"
-                  "<Script> <Operation> \"Parallel\" 1 </Operation> </Script>\n"
                   "<GuiState> +Trace+ +Statistics+ </GuiState>\n"
                   "</Project>\n");
     }
@@ -507,7 +543,6 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
     EXPECT_FALSE(text.contains("<File>")) << text.constData();
     // Bare words are written without quotes.
     EXPECT_TRUE(text.contains("<Variable> end Integer")) << text.constData();
-    for (const char* kept : {"<Script> <Operation> Parallel 1 </Operation> </Script>",
-                             "<GuiState> +Trace+ +Statistics+ </GuiState>"})
+    for (const char* kept : {"<GuiState> +Trace+ +Statistics+ </GuiState>"})
         EXPECT_TRUE(text.contains(kept)) << kept << "\n" << text.constData();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
@@ -39,7 +40,17 @@ TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << qPrintable(errors);
     QFile original(example);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), original.readAll());
+    // Reading the script made its results, Plant and Supervisor, which are saved with the
+    // project; all else is as it was.
+    QString text = QString::fromUtf8(saved.readAll());
+    const QRegularExpression made(R"(\s*<Variable>\s*(Plant|Supervisor) System .*?</Variable>)",
+                                  QRegularExpression::DotMatchesEverythingOption);
+    int count = 0;
+    for (auto match = made.globalMatch(text); match.hasNext(); match.next())
+        ++count;
+    EXPECT_EQ(count, 2);
+    text.remove(made);
+    EXPECT_EQ(text, QString::fromUtf8(original.readAll()));
 
     QSettings recent(root + "/config/Orvane/Kelnora.conf", QSettings::IniFormat);
     EXPECT_EQ(recent.value("recentFileList").toStringList(),

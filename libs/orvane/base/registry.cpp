@@ -416,6 +416,12 @@ int Function::VariantsSize() const
 
 void Function::Variant(int n)
 {
+    // -1 selects no variant: a Lua script has none and runs without parameters.
+    if (n == -1) {
+        mVariantIndex = -1;
+        mParams.clear();
+        return;
+    }
     if (!mpDefinition || n < 0 || n >= mpDefinition->VariantsSize())
         throw Exception("Function::Variant", "invalid variant " + std::to_string(n), 48);
     mVariantIndex = n;

@@ -209,7 +209,8 @@ public:
     const FunctionDefinition* Definition() const { return mpDefinition; }
     int VariantsSize() const;
     int VariantIndex() const { return mVariantIndex; }
-    // Selects a variant and resets the parameter values; throws for an invalid one.
+    // Selects a variant and resets the parameter values; -1 selects none (no parameters);
+    // throws for any other invalid one.
     void Variant(int n);
     void Variant(const std::string& name);
     const Signature* Variantp() const;

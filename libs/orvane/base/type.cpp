@@ -21,6 +21,11 @@ Type* Type::Copy() const
     return new Type(*this);
 }
 
+Type* Type::PrivateCopy() const
+{
+    return Copy();
+}
+
 const Type* Type::Cast(const Type* other) const
 {
     return other;

@@ -19,6 +19,10 @@ public:
 
     virtual Type* New() const;
     virtual Type* Copy() const;
+    // A copy that shares no data with this object or its sharing group, so that another
+    // thread may use it alone. Making it writes into the group's bookkeeping: call it in
+    // the thread that holds this object.
+    virtual Type* PrivateCopy() const;
     // other as an object of this class, or null.
     virtual const Type* Cast(const Type* other) const;
     virtual void Clear();

@@ -60,6 +60,23 @@ void vBaseVector::Erase(std::size_t i)
     mElements.erase(mElements.begin() + std::ptrdiff_t(i));
 }
 
+std::unique_ptr<Type> vBaseVector::Release(std::size_t i)
+{
+    if (i >= mElements.size())
+        throw Exception("vBaseVector::Release", "index out of range", 62);
+    std::unique_ptr<Type> element = std::move(mElements[i]);
+    mElements.erase(mElements.begin() + std::ptrdiff_t(i));
+    return element;
+}
+
+Type* vBaseVector::PrivateCopy() const
+{
+    std::unique_ptr<vBaseVector> copy(static_cast<vBaseVector*>(New()));
+    for (const auto& element : mElements)
+        copy->mElements.emplace_back(element->PrivateCopy());
+    return copy.release();
+}
+
 std::string vBaseVector::ElementTag() const
 {
     std::string name = OrvaneTypeName(*Prototype());

@@ -25,10 +25,14 @@ public:
     // Takes obj over; throws when the element type does not accept it.
     void Append(Type* obj);
     void Erase(std::size_t i);
+    // Takes element i out of the vector and hands it to the caller; throws for a bad index.
+    std::unique_ptr<Type> Release(std::size_t i);
     // The element-type check: true when obj can be an element of this vector.
     bool IsElementType(const Type& obj) const;
     const Type& ElementPrototype() const { return *Prototype(); }
     std::string ElementTag() const;
+    // Private copies of the elements.
+    Type* PrivateCopy() const override;
 
 protected:
     virtual const Type* Prototype() const = 0;

@@ -166,6 +166,12 @@ public:
 
     TBaseSet* New() const override { return new TBaseSet; }
     TBaseSet* Copy() const override { return new TBaseSet(*this); }
+    Type* PrivateCopy() const override
+    {
+        TBaseSet* copy = Copy();
+        copy->Detach();
+        return copy;
+    }
     const Type* Cast(const Type* other) const override { return dynamic_cast<const TBaseSet*>(other); }
     void Clear() override;
     TBaseSet& Assign(const Type& src) override;

@@ -143,6 +143,17 @@ Type* vGenerator::Copy() const
     return new vGenerator(*this);
 }
 
+Type* vGenerator::PrivateCopy() const
+{
+    auto* copy = static_cast<vGenerator*>(Copy());
+    copy->mpAlphabet->Detach();
+    copy->mpStates->Detach();
+    copy->mpTransRel->Detach();
+    copy->mInitStates.Detach();
+    copy->mMarkedStates.Detach();
+    return copy;
+}
+
 const Type* vGenerator::Cast(const Type* other) const
 {
     return dynamic_cast<const vGenerator*>(other);

@@ -54,6 +54,8 @@ public:
 
     Type* New() const override;
     Type* Copy() const override;
+    // A copy whose sets are detached from this generator's.
+    Type* PrivateCopy() const override;
     const Type* Cast(const Type* other) const override;
     void Clear() override;
     Type& Assign(const Type& src) override;

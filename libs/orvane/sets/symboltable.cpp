@@ -6,6 +6,41 @@
 
 namespace orvane {
 
+using ReadLock = std::shared_lock<std::shared_mutex>;
+using WriteLock = std::unique_lock<std::shared_mutex>;
+
+SymbolTable::SymbolTable(const SymbolTable& other) : Type(other)
+{
+    AssignFrom(other);
+}
+
+SymbolTable& SymbolTable::operator=(const SymbolTable& other)
+{
+    if (this != &other) {
+        mName = other.mName;
+        AssignFrom(other);
+    }
+    return *this;
+}
+
+void SymbolTable::AssignFrom(const SymbolTable& other)
+{
+    // Copy under the source's read lock, then swap in under our own write lock.
+    std::unordered_map<std::string, Idx> indices;
+    std::unordered_map<Idx, std::string> symbols;
+    Idx maxIndex;
+    {
+        ReadLock lock(other.mLock);
+        indices = other.mIndices;
+        symbols = other.mSymbols;
+        maxIndex = other.mMaxIndex;
+    }
+    WriteLock lock(mLock);
+    mIndices.swap(indices);
+    mSymbols.swap(symbols);
+    mMaxIndex = maxIndex;
+}
+
 SymbolTable* SymbolTable::GlobalEventSymbolTablep()
 {
     static SymbolTable table;
@@ -23,13 +58,39 @@ bool SymbolTable::ValidSymbol(const std::string& name)
 
 void SymbolTable::Clear()
 {
+    WriteLock lock(mLock);
     mIndices.clear();
     mSymbols.clear();
     mMaxIndex = 0;
 }
 
+std::size_t SymbolTable::Size() const
+{
+    ReadLock lock(mLock);
+    return mIndices.size();
+}
+
+bool SymbolTable::Exists(Idx index) const
+{
+    ReadLock lock(mLock);
+    return mSymbols.count(index) > 0;
+}
+
+bool SymbolTable::Exists(const std::string& name) const
+{
+    ReadLock lock(mLock);
+    return mIndices.count(name) > 0;
+}
+
+Idx SymbolTable::MaxIndex() const
+{
+    ReadLock lock(mLock);
+    return mMaxIndex;
+}
+
 Idx SymbolTable::Index(const std::string& name) const
 {
+    ReadLock lock(mLock);
     auto pos = mIndices.find(name);
     return pos == mIndices.end() ? 0 : pos->second;
 }
@@ -37,6 +98,7 @@ Idx SymbolTable::Index(const std::string& name) const
 const std::string& SymbolTable::Symbol(Idx index) const
 {
     static const std::string none;
+    ReadLock lock(mLock);
     auto pos = mSymbols.find(index);
     return pos == mSymbols.end() ? none : pos->second;
 }
@@ -49,10 +111,18 @@ void SymbolTable::CheckSymbol(const std::string& whoami, const std::string& name
 
 Idx SymbolTable::InsEntry(const std::string& name)
 {
+    {
+        ReadLock lock(mLock);
+        auto pos = mIndices.find(name);
+        if (pos != mIndices.end())
+            return pos->second;
+    }
+    CheckSymbol("SymbolTable::InsEntry", name);
+    WriteLock lock(mLock);
+    // Another thread may have entered the name meanwhile.
     auto pos = mIndices.find(name);
     if (pos != mIndices.end())
         return pos->second;
-    CheckSymbol("SymbolTable::InsEntry", name);
     if (mMaxIndex == std::numeric_limits<Idx>::max())
         throw Exception("SymbolTable::InsEntry", "symbol table full\n", 40);
     Idx index = mMaxIndex + 1;
@@ -67,6 +137,7 @@ Idx SymbolTable::InsEntry(Idx index, const std::string& name)
     CheckSymbol("SymbolTable::InsEntry", name);
     if (index == 0)
         throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + name + "\"\n", 41);
+    WriteLock lock(mLock);
     auto byName = mIndices.find(name);
     auto byIndex = mSymbols.find(index);
     if (byName != mIndices.end() && byName->second == index)
@@ -85,6 +156,7 @@ Idx SymbolTable::InsEntry(Idx index, const std::string& name)
 
 void SymbolTable::ClrEntry(Idx index)
 {
+    WriteLock lock(mLock);
     auto pos = mSymbols.find(index);
     if (pos == mSymbols.end())
         return;
@@ -94,6 +166,7 @@ void SymbolTable::ClrEntry(Idx index)
 
 void SymbolTable::ClrEntry(const std::string& name)
 {
+    WriteLock lock(mLock);
     auto pos = mIndices.find(name);
     if (pos == mIndices.end())
         return;
@@ -103,11 +176,8 @@ void SymbolTable::ClrEntry(const std::string& name)
 
 void SymbolTable::DoAssign(const Type& src)
 {
-    if (auto* table = dynamic_cast<const SymbolTable*>(&src)) {
-        mIndices = table->mIndices;
-        mSymbols = table->mSymbols;
-        mMaxIndex = table->mMaxIndex;
-    }
+    if (auto* table = dynamic_cast<const SymbolTable*>(&src); table && table != this)
+        AssignFrom(*table);
 }
 
 void SymbolTable::DoRead(TokenReader& tr, const std::string& label, const Type*)
@@ -134,7 +204,11 @@ void SymbolTable::DoRead(TokenReader& tr, const std::string& label, const Type*)
 void SymbolTable::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
     std::string section = label.empty() ? "SymbolTable" : label;
-    std::map<Idx, std::string> sorted(mSymbols.begin(), mSymbols.end());
+    std::map<Idx, std::string> sorted;
+    {
+        ReadLock lock(mLock);
+        sorted.insert(mSymbols.begin(), mSymbols.end());
+    }
     tw.WriteBegin(section);
     int columns = tw.Columns();
     tw.Columns(2);

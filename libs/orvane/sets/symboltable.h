@@ -2,6 +2,7 @@
 
 #include "orvane/containers/baseset.h"
 
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -13,11 +14,15 @@ namespace orvane {
 //
 // A valid symbol is a non-empty text without white space, control characters and double
 // quotes, so that it stands as one string token.
+//
+// A table is behind a reader-writer lock: a worker thread that reads a file enters event
+// names into the global table while the GUI thread looks names up. Entries are never
+// moved by later insertions, so a symbol handed out stays valid until its entry is cleared.
 class SymbolTable : public Type {
 public:
     SymbolTable() = default;
-    SymbolTable(const SymbolTable& other) = default;
-    SymbolTable& operator=(const SymbolTable& other) = default;
+    SymbolTable(const SymbolTable& other);
+    SymbolTable& operator=(const SymbolTable& other);
 
     static SymbolTable* GlobalEventSymbolTablep();
     static bool ValidSymbol(const std::string& name);
@@ -31,14 +36,14 @@ public:
     void Name(const std::string& name) override { mName = name; }
     const std::string& Name() const override { return mName; }
 
-    std::size_t Size() const { return mIndices.size(); }
+    std::size_t Size() const;
     // 0 for an unknown name.
     Idx Index(const std::string& name) const;
     // Empty for an unknown index.
     const std::string& Symbol(Idx index) const;
-    bool Exists(Idx index) const { return mSymbols.count(index) > 0; }
-    bool Exists(const std::string& name) const { return mIndices.count(name) > 0; }
-    Idx MaxIndex() const { return mMaxIndex; }
+    bool Exists(Idx index) const;
+    bool Exists(const std::string& name) const;
+    Idx MaxIndex() const;
     // The index of name, entered with a new index when it is not known yet.
     Idx InsEntry(const std::string& name);
     // Enters name under index; throws when either is taken by another entry.
@@ -54,7 +59,9 @@ protected:
 
 private:
     void CheckSymbol(const std::string& whoami, const std::string& name) const;
+    void AssignFrom(const SymbolTable& other);
 
+    mutable std::shared_mutex mLock;
     std::string mName = "SymbolTable";
     std::unordered_map<std::string, Idx> mIndices;
     std::unordered_map<Idx, std::string> mSymbols;

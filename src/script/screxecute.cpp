@@ -1,0 +1,88 @@
+#include "screxecute.h"
+
+#include "mokrel/mokstyle.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+namespace {
+
+// Hands what the GUI thread painted to the window system at once.
+void FlushWindowSystem()
+{
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->flush();
+}
+
+} // namespace
+
+ScrExecute::ScrExecute(ScrOperation* operation) : QThread(operation), mpOperation(operation)
+{
+}
+
+ScrExecute::~ScrExecute()
+{
+    wait();
+}
+
+void ScrExecute::run()
+{
+    Operate();
+}
+
+void ScrExecute::Operate()
+{
+    mpOperation->ExecutePreB();
+    mpOperation->ExecuteOrvane();
+    mpOperation->ExecutePostA();
+    exit(0);
+}
+
+ScrOperation::OperationState ScrExecute::Execute()
+{
+    mpOperation->ExecutePreA();
+    QCoreApplication::processEvents();
+    FlushWindowSystem();
+
+    QProgressDialog dialog("Executing: " + mpOperation->FunctionName(), "Cancel", 0, 0);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // Shown at once: the user sees why the application takes no input.
+    dialog.setMinimumDuration(0);
+    // Cancel raises the break request; the dialog stays up until the worker ends.
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    bool cancelled = false;
+    QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
+    connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancelled] { cancelled = true; });
+    dialog.setValue(0);
+    dialog.show();
+    mpDialog = &dialog;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FlushWindowSystem();
+
+    MokStyle::OrvaneBreakClr();
+    start(QThread::InheritPriority);
+    for (int round = 0; round < 99 && isRunning(); ++round) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        FlushWindowSystem();
+        wait(10);
+    }
+    bool breakRaised = false;
+    while (isRunning()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        FlushWindowSystem();
+        if (cancelled && !breakRaised) {
+            MokStyle::OrvaneBreakSet();
+            breakRaised = true;
+        }
+        dialog.setValue(1);
+        wait(10);
+    }
+    wait();
+    MokStyle::OrvaneBreakClr();
+    mpOperation->ExecutePostB();
+    mpDialog = nullptr;
+    dialog.reset();
+    return mpOperation->State();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "script/scroperation.h"
+
+#include <QThread>
+
+class QProgressDialog;
+
+// The execution of one script operation: the first and the last phase in the GUI thread,
+// the middle ones in this worker thread, behind an application-modal busy dialog. The GUI
+// thread polls until the worker ends; "Cancel" raises the core library's break request
+// once and leaves the dialog up until then. Made for one execution; the operation is its
+// parent.
+class ScrExecute : public QThread {
+    Q_OBJECT
+
+public:
+    explicit ScrExecute(ScrOperation* operation);
+    ~ScrExecute() override;
+
+    // The dialog while an execution runs, else null.
+    QProgressDialog* Dialog() const { return mpDialog; }
+
+public slots:
+    ScrOperation::OperationState Execute();
+
+protected:
+    void run() override;
+
+private slots:
+    void Operate();
+
+private:
+    ScrOperation* mpOperation;
+    QProgressDialog* mpDialog = nullptr;
+};

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "workspace/wspitem.h"
+
+#include "mokrel/mokelement.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ScrProgram;
+class WspFunctionPool;
+class WspVariable;
+class WspVariablePool;
+
+namespace orvane {
+class Exception;
+class Function;
+class FunctionDefinition;
+class Type;
+} // namespace orvane
+
+// One step of a script program: a call of a registered function or of a Lua function or
+// script of the workspace, with workspace variables bound to its parameters, a chosen
+// variant, a few options and a state. The program holds it as a row and gives it the
+// variable and function pools.
+//
+// Execution comes in five phases. ExecutePreA and ExecutePostB run in the GUI thread; the
+// three middle ones may run in a worker (ScrExecute) and then touch no widget, visual model
+// or pool row. The worker never works on a variable's own object when another thread may
+// reach its sharing group: ExecutePreA makes private copies of everything the function may
+// change or keep (non-"In" values, vector elements, a Lua function's inputs), registered
+// functions read "In" values in place, and ExecutePostB deletes what is left over.
+// StateChanged is emitted only in the GUI thread: ExecutePostB announces the state that
+// the worker set.
+class ScrOperation : public WspItem {
+    Q_OBJECT
+
+public:
+    enum OperationState { Initialized = 0, Waiting = 1, Ready = 2, Running = 3, Done = 4, Error = 5 };
+
+    explicit ScrOperation(QObject* parent = nullptr);
+    ~ScrOperation() override;
+
+    static QString StateWord(OperationState state);
+
+    const QString& FunctionName() const { return mFunctionName; }
+    int Variant() const { return mVariant; }
+    int VariantsSize() const;
+    QString VariantName(int i) const;
+    int ParametersSize() const { return mParameterNames.size(); }
+    int VectorCount(int n) const;
+    QString ParameterName(int i, int j) const;
+    QString ParameterVar(int i, int j) const;
+    // Beside the slot ParameterVar(QString,int): a literal 0 would also make a QString.
+    QString ParameterVar(int i, int j) { return std::as_const(*this).ParameterVar(i, j); }
+    QString ParameterType(int i) const;
+    QString VectorName(int i) const;
+    QString ParameterAttribute(int i) const;
+    int OptionsSize() const { return mOptionNames.size(); }
+    QString OptionName(int i) const;
+    QString OptionToolTip(int i) const;
+    QString OptionWhatsThis(int i) const;
+    bool OptionVal(int i) const;
+    QString StateMessage() const { return mStateMessage; }
+    QString StateDetail() const { return mStateDetail; }
+    ScrProgram* Program() const;
+    WspVariablePool* VariablePool() const;
+    WspFunctionPool* FunctionPool() const;
+    bool TypeCheck(orvane::Type* obj, int i, int j);
+    bool TypeCheck(const QString& varname, int i, int j);
+
+    OperationState SetState(OperationState state, const QString& message = QString(),
+                            const QString& detail = QString());
+    // The readiness check.
+    OperationState State();
+
+    QMenu* NewContextMenu() override;
+
+public slots:
+    int FunctionDefinition(const QString& functname);
+    int FunctionDefinition() { return FunctionDefinition(QString()); }
+    int ReconfigureSignatures();
+    int Variant(const QString& name);
+    int Variant(int n);
+    int VectorCount(int n, int m);
+    void ParameterVar(const QString& varname, int n, int m);
+    void ParameterVar(const QString& varname, int n) { ParameterVar(varname, n, 0); }
+    void OptionVal(bool opt, int n);
+    OperationState Initialize();
+
+    virtual OperationState ExecutePreA();
+    virtual OperationState ExecutePreB();
+    virtual OperationState ExecuteOrvane();
+    virtual OperationState ExecutePostA();
+    virtual OperationState ExecutePostB();
+    virtual OperationState Execute();
+
+signals:
+    void StateChanged(ScrOperation::OperationState state);
+    void VariantChanged();
+    void VectorChanged(int n);
+    void NotifySignatureChange();
+    void HighliteRequest(const QString& name, const MokElement& elem, bool show);
+    void HighliteRequest(const QString& name, const MokElement& elem);
+    void StatusMessageRequest(const QString& name, const QString& text);
+
+protected:
+    void DoWrite(orvane::TokenWriter& writer, const QString& label) override;
+    void DoRead(orvane::TokenReader& reader, const QString& label) override;
+    void PoolHook(QObject* pool) override;
+
+    // The error report of the function call (worker thread): asks the GUI to show the Lua
+    // function and to highlight its error line, and sets the state Error.
+    OperationState ReportException(const orvane::Exception& exception);
+
+private:
+    void AddOptionClearArguments();
+    void AddOptionMinimalRealisation();
+    void AddOptionClearStateNames();
+    void AddOption(const QString& name, const QString& tip);
+    bool IsIn(int i) const { return mParameterAttributes.value(i) == QLatin1String("In"); }
+    bool IsOut(int i) const { return mParameterAttributes.value(i) == QLatin1String("Out"); }
+    bool IsVector(int i) const { return !mVectorNames.value(i).isEmpty(); }
+    bool ValidParameter(int i) const { return i >= 0 && i < ParametersSize(); }
+    WspVariable* Var(const QString& name) const;
+    // Cuts the connections from the function item of the current name.
+    void DisconnectFunctionItem();
+    // The lent definition's item is gone: nothing of it may be used any more.
+    void DropDefinition();
+    // Whether the variable is bound to a parameter that is not "In".
+    bool BoundAsResult(const QString& name) const;
+    bool InOwnThread() const;
+    void ClearPending();
+
+    QString mFunctionName;
+    std::unique_ptr<orvane::Function> mpFunction;
+    int mVariant = -1;
+    QList<QStringList> mParameterNames;
+    QList<QStringList> mParameterVars;
+    QStringList mParameterTypes;
+    QStringList mVectorNames;
+    std::vector<std::unique_ptr<orvane::Type>> mVectorObjects;
+    QStringList mParameterAttributes;
+    QList<bool> mOptionValues;
+    QStringList mOptionNames;
+    QStringList mOptionToolTips;
+    QStringList mOptionWhatsThis;
+    bool mMinimalRealisation = false;
+    bool mClearArguments = false;
+    bool mClearStateNames = false;
+    OperationState mState = Error;
+    QString mStateMessage;
+    QString mStateDetail;
+    const orvane::FunctionDefinition* mpDefinition = nullptr;
+    // The function item whose definition is lent; its destruction drops the definition.
+    QPointer<QObject> mpFunctionItem;
+
+    // Private copies made in the GUI thread for the worker: per parameter, per element;
+    // null where the function reads the variable's own value.
+    std::vector<std::vector<std::unique_ptr<orvane::Type>>> mPending;
+    // Results released from the function, per parameter and element, until handed over.
+    std::vector<std::vector<std::unique_ptr<orvane::Type>>> mResults;
+    // Set when the state changed out of the GUI thread; ExecutePostB announces it.
+    bool mStateUnannounced = false;
+};
+
+Q_DECLARE_METATYPE(ScrOperation::OperationState)

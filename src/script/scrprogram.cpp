@@ -1,0 +1,251 @@
+#include "scrprogram.h"
+#include "scroperation.h"
+
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+#include "mokrel/mokregistry.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/token.h"
+#include "orvane/base/tokenreader.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalBlocker>
+
+#include <memory>
+
+ScrProgram::ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, QObject* parent)
+    : WspPool(TypeWspFunction, parent), mpVarPool(variables), mpFunctionPool(functions),
+      mpInsertMenu(new WspFunctionInsertMenu(functions, this))
+{
+    mTitle = QStringLiteral("Program");
+    mLabel = QStringLiteral("Script");
+    mItemNoun = QStringLiteral("an operation");
+    ResetHeader();
+}
+
+ScrProgram::~ScrProgram() = default;
+
+WspItem* ScrProgram::NewItem()
+{
+    return new ScrOperation;
+}
+
+ScrOperation* ScrProgram::At(int row)
+{
+    return qobject_cast<ScrOperation*>(WspPool::At(row));
+}
+
+ScrOperation* ScrProgram::At(const QString& name)
+{
+    return qobject_cast<ScrOperation*>(WspPool::At(name));
+}
+
+int ScrProgram::Insert(int row)
+{
+    return WspPool::Insert(qBound(0, row, Size()), UniqueName("Operation"));
+}
+
+int ScrProgram::Insert(int row, const QString& functname)
+{
+    const int result = WspPool::Insert(qBound(0, row, Size()), UniqueName(functname));
+    if (ScrOperation* operation = At(result))
+        operation->FunctionDefinition(functname);
+    return result;
+}
+
+int ScrProgram::NextPosition(int pos) const
+{
+    const int next = pos < 0 ? 0 : pos + 1;
+    return next < Size() ? next : -1;
+}
+
+void ScrProgram::Clear()
+{
+    WspPool::Clear();
+    mProgramState = ProgramDone;
+}
+
+void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
+{
+    const std::string section = MokStyle::StrFromQStr(label.isEmpty() ? mLabel : label);
+    Clear();
+    // Restores the signals however reading ends.
+    QSignalBlocker blocker(this);
+    mFileDir = DirectoryOf(reader.FileName());
+    reader.ReadBegin(section);
+    orvane::Token token;
+    while (!reader.Eos(section)) {
+        reader.Peek(token);
+        if (token.IsBegin("Operations")) {
+            reader.Get(token);
+            continue;
+        }
+        const int row = WspPool::Append();
+        ScrOperation* operation = At(row);
+        if (!operation)
+            throw orvane::Exception("ScrProgram::Read", "cannot add an operation " + reader.FileLine(), 50);
+        const int level = reader.Level();
+        try {
+            operation->Read(reader, QString());
+        } catch (const orvane::Exception&) {
+            if (!reader.Recover(level))
+                throw;
+            orvane::Warning("ScrProgram::Read(): ignoring invalid operation");
+            RemoveAt(row);
+        }
+        reader.Peek(token);
+        if (token.IsEnd("Operations"))
+            reader.Get(token);
+    }
+    reader.ReadEnd(section);
+    Initialize();
+    blocker.unblock();
+    beginResetModel();
+    endResetModel();
+    emit NotifyProperties();
+}
+
+ProgramState ScrProgram::Initialize()
+{
+    mProgramState = ProgramReady;
+    mpFunctionPool->LuaInstall(nullptr);
+    mpVarPool->ResetScriptStates();
+    for (int row = 0; row < Size(); ++row)
+        At(row)->Initialize();
+    for (int row = 0; row < Size(); ++row)
+        At(row)->State();
+    return State();
+}
+
+ProgramState ScrProgram::State()
+{
+    if (mProgramState == ProgramError || mProgramState == ProgramDone)
+        return mProgramState;
+    for (int row = 0; row < Size(); ++row)
+        if (At(row)->State() == ScrOperation::Error)
+            return mProgramState = ProgramError;
+    for (int row = 0; row < Size(); ++row)
+        if (At(row)->State() == ScrOperation::Ready)
+            return mProgramState = ProgramReady;
+    return mProgramState = ProgramDone;
+}
+
+void ScrProgram::RunContextMenu(const QPoint& pos, int row)
+{
+    ScrOperation* operation = At(row);
+    std::unique_ptr<QMenu> menu(operation ? operation->NewContextMenu() : new QMenu("Operation Menu"));
+    if (operation)
+        menu->addSeparator();
+    menu->addMenu(mpInsertMenu->OperationMenu());
+    menu->addMenu(mpInsertMenu->LuaCodeMenu());
+    QAction* remove = menu->addAction("Delete Operation");
+    remove->setEnabled(operation != nullptr);
+    QAction* chosen = menu->exec(pos);
+    // The actions are told apart by identity and by the function they carry, not by their
+    // texts, which a style may decorate with mnemonics.
+    const QString function = chosen ? chosen->property("Function").toString() : QString();
+    const QList<QAction*> codeActions = mpInsertMenu->LuaCodeMenu()->actions();
+    auto isCode = [&codeActions, chosen](int k) { return k < codeActions.size() && codeActions.at(k) == chosen; };
+    menu.reset();
+    if (!chosen)
+        return;
+    if (chosen == remove) {
+        RemoveAt(row);
+    } else if (!function.isEmpty() &&
+               (MokFunctionRegistry::Functions().contains(function) || mpFunctionPool->At(function))) {
+        Insert(row, function);
+    } else if (isCode(1)) {
+        const int made = mpFunctionPool->Append();
+        if (WspFunction* item = mpFunctionPool->At(made))
+            Insert(row, item->Name());
+    } else if (isCode(0)) {
+        const int made = mpFunctionPool->Append();
+        if (WspFunction* item = mpFunctionPool->At(made)) {
+            item->PlainScript();
+            mpFunctionPool->RenameAt(made, mpFunctionPool->UniqueName("LuaScript"));
+            Insert(row, item->Name());
+        }
+    } else if (isCode(2)) {
+        // The function pool's row, apart from the program's row the menu was run on.
+        const int functionRow = mpFunctionPool->UserAppendFromFile();
+        if (WspFunction* item = mpFunctionPool->At(functionRow))
+            Insert(row, item->Name());
+    }
+}
+
+void ScrProgram::EraseFunctionFromProgram(const QString& descr)
+{
+    int row = 0;
+    while (row < Size()) {
+        if (At(row)->FunctionName() == descr)
+            RemoveAt(row);
+        else
+            ++row;
+    }
+    emit NotifyAnyChange();
+}
+
+void ScrProgram::EraseFunctionFromProgram()
+{
+    const QString name = SenderItemName();
+    if (!name.isNull())
+        EraseFunctionFromProgram(name);
+}
+
+void ScrProgram::EraseFunctionFromProject(const QString& descr)
+{
+    EraseFunctionFromProgram(descr);
+    mpFunctionPool->Erase(descr);
+}
+
+void ScrProgram::EraseFunctionFromProject()
+{
+    const QString name = SenderItemName();
+    if (!name.isNull())
+        EraseFunctionFromProject(name);
+}
+
+void ScrProgram::SaveResults()
+{
+    for (WspItem* item : mpVarPool->Items())
+        if (auto* variable = qobject_cast<WspVariable*>(item);
+            variable && variable->ScriptState() == WspVariable::ScriptFromOperation)
+            variable->Save();
+}
+
+void ScrProgram::SaveSources()
+{
+    for (WspItem* item : mpVarPool->Items())
+        if (auto* variable = qobject_cast<WspVariable*>(item);
+            variable && variable->ScriptState() == WspVariable::ScriptFromFile && variable->Modified())
+            variable->Save();
+    for (WspItem* item : mpFunctionPool->Items())
+        if (item->Modified())
+            item->Save();
+}
+
+ProgramState ScrProgram::Execute(int pos)
+{
+    if (ScrOperation* operation = At(pos)) {
+        orvane::Progress("Executing step " + std::to_string(pos) + "/" + std::to_string(Size()));
+        operation->Execute();
+    }
+    return State();
+}
+
+ProgramState ScrProgram::Run()
+{
+    if (mProgramState == ProgramError || mProgramState == ProgramDone)
+        return mProgramState;
+    // One pass over the rows at most: an operation that stays ready cannot keep it going.
+    for (int pos = NextPosition(-1); pos >= 0; pos = NextPosition(pos)) {
+        if (Execute(pos) != ProgramReady)
+            return mProgramState;
+    }
+    return State();
+}

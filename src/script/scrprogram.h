@@ -1,0 +1,65 @@
+#pragma once
+
+#include "workspace/wsppool.h"
+
+class QPoint;
+class ScrOperation;
+class WspFunctionInsertMenu;
+class WspFunctionPool;
+class WspVariablePool;
+
+enum ProgramState { ProgramReady = 0, ProgramDone = 1, ProgramError = 2 };
+
+// The project's script: a pool whose rows are operations. It knows the variable pool and
+// the function pool the operations work on (owning neither), inserts operations for
+// functions chosen from its insert menus, removes the operations of a deleted Lua
+// function, keeps the program state and reads and writes the "Script" section.
+class ScrProgram : public WspPool {
+    Q_OBJECT
+
+public:
+    ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, QObject* parent = nullptr);
+    ~ScrProgram() override;
+
+    using WspPool::Insert;
+    using WspPool::RunContextMenu;
+
+    WspVariablePool* VariablePool() const { return mpVarPool; }
+    WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
+    WspFunctionInsertMenu* InsertMenu() const { return mpInsertMenu; }
+
+    WspItem* NewItem() override;
+    ScrOperation* At(int row);
+    ScrOperation* At(const QString& name);
+    // A new operation without function, named from "Operation"; the row or -1.
+    int Insert(int row) override;
+    // A new operation named from the function, then bound to it; the row or -1.
+    int Insert(int row, const QString& functname);
+    int NextPosition(int pos) const;
+    void Clear() override;
+    void Read(orvane::TokenReader& reader, const QString& label = QString()) override;
+
+    ProgramState Initialize();
+    ProgramState State();
+    void RunContextMenu(const QPoint& pos, int row);
+    void SaveResults();
+    void SaveSources();
+    // A synchronous run in the calling thread, without dialog.
+    ProgramState Execute(int pos);
+    ProgramState Run();
+
+public slots:
+    void EraseFunctionFromProgram();
+    void EraseFunctionFromProgram(const QString& descr);
+    void EraseFunctionFromProject();
+    void EraseFunctionFromProject(const QString& descr);
+
+signals:
+    void NotifyAnyChange();
+
+private:
+    WspVariablePool* mpVarPool;
+    WspFunctionPool* mpFunctionPool;
+    ProgramState mProgramState = ProgramDone;
+    WspFunctionInsertMenu* mpInsertMenu;
+};

@@ -1,0 +1,193 @@
+#include "script/scroperation.h"
+
+#include "scriptfixture.h"
+
+#include "../workspace/signalrecorder.h"
+
+#include "mokrel/mokluamodel.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+
+using ScrOperationTest = ScriptTest;
+
+namespace {
+
+QStringList ActionTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QString("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+// Parallel: variant "Pair" (G1, G2, GRes) and "Vector" (GVector, GRes).
+TEST_F(ScrOperationTest, VariantSwitchKeepsMatchingBindingsOnly)
+{
+    ScrOperation* op = AddOperation("Parallel");
+    ASSERT_TRUE(op);
+    ASSERT_EQ(op->VariantsSize(), 2);
+    EXPECT_EQ(op->Variant(), 0);
+    EXPECT_EQ(op->State(), ScrOperation::Error);
+    op->ParameterVar("A", 0);
+    op->ParameterVar("B", 1);
+    op->ParameterVar("R", 2);
+    EXPECT_EQ(mVariables.At("A")->OrvaneType(), "Generator");
+    EXPECT_EQ(mVariables.At("R")->OrvaneType(), "System");
+
+    // The same signature keeps every binding.
+    op->Variant(QString("Pair"));
+    EXPECT_EQ(op->ParameterVar(0, 0), "A");
+    EXPECT_EQ(op->ParameterVar(2, 0), "R");
+
+    // Another parameter at a position starts unbound: a vector with two elements.
+    EXPECT_EQ(op->Variant("Vector"), 1);
+    ASSERT_EQ(op->ParametersSize(), 2);
+    EXPECT_EQ(op->VectorName(0), "GVector");
+    EXPECT_EQ(op->ParameterType(0), "Generator");
+    EXPECT_EQ(op->VectorCount(0), 2);
+    EXPECT_EQ(op->ParameterName(0, 1), "GVector_2");
+    EXPECT_EQ(op->ParameterVar(0, 0), "");
+    EXPECT_EQ(op->ParameterVar(1, 0), "");
+
+    // A vector of the same name keeps all its elements.
+    op->ParameterVar("A", 0, 2);
+    EXPECT_EQ(op->VectorCount(0), 3);
+    op->Variant(1);
+    EXPECT_EQ(op->VectorCount(0), 3);
+    EXPECT_EQ(op->ParameterVar(0, 2), "A");
+
+    // Out of range: no variant, empty lists, one notice.
+    SignalRecorder changed(op, &ScrOperation::VariantChanged);
+    EXPECT_EQ(op->Variant(2), -1);
+    EXPECT_EQ(op->ParametersSize(), 0);
+    EXPECT_EQ(op->OptionsSize(), 0);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(op->Variant("NoSuchVariant"), -1);
+}
+
+TEST_F(ScrOperationTest, OptionsFollowTheSignature)
+{
+    ScrOperation* op = AddOperation("Parallel");
+    ASSERT_EQ(op->OptionsSize(), 3);
+    EXPECT_EQ(op->OptionName(0), "Clear Arguments");
+    EXPECT_EQ(op->OptionName(1), "Minimal Realisation");
+    EXPECT_EQ(op->OptionName(2), "Clear State Names");
+    EXPECT_EQ(op->OptionToolTip(0), "Clear argument variables after execution (only for not persistent / "
+                                     "no visual representation variables)");
+    EXPECT_EQ(op->OptionWhatsThis(1), "Compute minimal realisation for generator-typed results");
+    EXPECT_EQ(op->OptionToolTip(2), "Clear state names for generator-typed results");
+
+    // An integer result offers no generator options; the texts follow their option.
+    ScrOperation* loop = AddOperation("TestLoop");
+    ASSERT_EQ(loop->OptionsSize(), 1);
+    EXPECT_EQ(loop->OptionName(0), "Clear Arguments");
+    EXPECT_EQ(loop->OptionWhatsThis(0), op->OptionWhatsThis(0));
+    loop->OptionVal(true, 0);
+    loop->OptionVal(true, 5);
+    EXPECT_TRUE(loop->OptionVal(0));
+    EXPECT_FALSE(loop->OptionVal(-1));
+    EXPECT_FALSE(loop->OptionVal(1));
+}
+
+TEST_F(ScrOperationTest, VectorCountsAndBadIndices)
+{
+    ScrOperation* op = AddOperation("Parallel");
+    op->Variant(1);
+    SignalRecorder changed(op, &ScrOperation::VectorChanged);
+    EXPECT_EQ(op->VectorCount(0, 2), 2);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(op->VectorCount(0, 4), 4);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().first().toInt(), 0);
+    EXPECT_EQ(op->ParameterName(0, 2), "GVector_3");
+    EXPECT_EQ(op->ParameterName(0, 3), "GVector_4");
+    EXPECT_EQ(op->ParameterVar(0, 3), "");
+
+    struct Case {
+        int n;
+        int m;
+        int result;
+    };
+    for (const Case& c : {Case{0, -1, -1}, Case{0, 5000, 1000}, Case{7, 1, -1}, Case{-1, 1, -1}})
+        EXPECT_EQ(op->VectorCount(c.n, c.m), c.result) << c.n << " " << c.m;
+    EXPECT_EQ(op->VectorCount(0), 1000);
+    EXPECT_EQ(op->VectorCount(9), -1);
+
+    // Bad indices answer false or change nothing.
+    AddVariable("G", "Generator", new orvane::vGenerator);
+    EXPECT_FALSE(op->TypeCheck("G", 5, 0));
+    EXPECT_FALSE(op->TypeCheck("G", -1, 0));
+    EXPECT_FALSE(op->TypeCheck(nullptr, 0, 0));
+    EXPECT_TRUE(op->TypeCheck("G", 0, 0));
+    op->ParameterVar("X", 4, 0);
+    op->ParameterVar("X", 0, -1);
+    EXPECT_FALSE(mVariables.At("X"));
+    op->ParameterVar("", 1, 0);
+    EXPECT_EQ(mVariables.Size(), 1);
+}
+
+TEST_F(ScrOperationTest, SetStateAnnouncesChanges)
+{
+    ScrOperation* op = AddOperation("TestLoop");
+    SignalRecorder changed(op, &ScrOperation::StateChanged);
+    op->SetState(ScrOperation::Waiting, "waiting for x");
+    op->SetState(ScrOperation::Waiting, "waiting for x");
+    EXPECT_EQ(changed.size(), 1);
+    op->SetState(ScrOperation::Done);
+    op->SetState(ScrOperation::Done);
+    EXPECT_EQ(op->StateMessage(), "done");
+    EXPECT_EQ(changed.size(), 3);
+}
+
+TEST_F(ScrOperationTest, ContextMenus)
+{
+    std::unique_ptr<QMenu> library(AddOperation("Parallel")->NewContextMenu());
+    EXPECT_EQ(ActionTexts(library.get()), QStringList{"Help on Parallel"});
+    EXPECT_EQ(library->actions().first()->property("Item").toString(), "Parallel");
+
+    ScrOperation* none = mProgram.At(mProgram.Insert(0));
+    std::unique_ptr<QMenu> empty(none->NewContextMenu());
+    EXPECT_TRUE(empty->actions().isEmpty());
+    EXPECT_EQ(empty->title(), "Op Context " + none->Name());
+
+    AddLuaFunction("Twice", "function Twice(a) return a end", {});
+    std::unique_ptr<QMenu> lua(AddOperation("Twice")->NewContextMenu());
+    const QStringList texts = ActionTexts(lua.get());
+    ASSERT_EQ(texts.size(), 8);
+    EXPECT_EQ(texts.first(), "Show \"Twice\"");
+    EXPECT_EQ(texts.mid(4), (QStringList{"Load from File ...", "Save to File ...", "Delete from Script",
+                                         "Delete from Project"}));
+}
+
+TEST_F(ScrOperationTest, EditedLuaFunctionRebindsAndDeletedOneIsDropped)
+{
+    orvane::Signature one("One");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    WspFunction* function = AddLuaFunction("Copy", "function Copy(a) return a end", {one});
+    ScrOperation* op = AddOperation("Copy");
+    ASSERT_EQ(op->ParametersSize(), 2);
+    op->ParameterVar("In1", 0);
+    SignalRecorder rebound(op, &ScrOperation::NotifySignatureChange);
+
+    one.Append("extra", "Integer", orvane::Parameter::Out);
+    qobject_cast<MokLuaModel*>(function->Model())->Signatures({one});
+    ASSERT_FALSE(rebound.isEmpty());
+    EXPECT_EQ(op->ParametersSize(), 3);
+    EXPECT_EQ(op->ParameterVar(0, 0), "In1");
+
+    // Renaming the function re-binds under the new name.
+    function->Name("Copied");
+    EXPECT_EQ(op->FunctionName(), "Copied");
+
+    mFunctions.Erase("Copied");
+    EXPECT_EQ(op->State(), ScrOperation::Error);
+    EXPECT_EQ(op->StateMessage(), "invalid function");
+    EXPECT_EQ(op->Initialize(), ScrOperation::Error);
+    EXPECT_EQ(op->ReconfigureSignatures(), 1);
+}

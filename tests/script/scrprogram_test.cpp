@@ -1,0 +1,251 @@
+#include "script/scrprogram.h"
+
+#include "scriptfixture.h"
+
+#include "mokrel/mokstyle.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <algorithm>
+
+using ScrProgramTest = ScriptTest;
+
+namespace {
+
+std::string Written(ScrProgram& program)
+{
+    orvane::TokenWriter writer(orvane::TokenWriter::String);
+    program.Write(writer);
+    return writer.Str();
+}
+
+void ReadText(ScrProgram& program, const std::string& text)
+{
+    orvane::TokenReader reader(orvane::TokenReader::String, text);
+    program.Read(reader);
+}
+
+int WarningLines(const ConsoleCapture& console, const std::string& text)
+{
+    return int(std::count_if(console.mLines.begin(), console.mLines.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// Picks the entry at the end of the path of menu titles and texts from the menu that
+// pops up next, with the keyboard as a user would.
+void ChooseLater(QStringList path)
+{
+    QTimer::singleShot(50, [path]() mutable {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        const QString wanted = path.takeFirst();
+        for (QAction* action : menu->actions()) {
+            QString text = action->menu() ? action->menu()->title() : action->text();
+            if (text.remove('&') != wanted)
+                continue;
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            if (!path.isEmpty())
+                ChooseLater(path);
+            return;
+        }
+        menu->close();
+    });
+}
+
+} // namespace
+
+TEST_F(ScrProgramTest, RecordsReadBack)
+{
+    AddFactory();
+    ScrOperation* pair = AddOperation("Parallel");
+    pair->ParameterVar("Machine1", 0);
+    pair->ParameterVar("Machine2", 1);
+    pair->ParameterVar("Plant", 2);
+    pair->OptionVal(true, 1);
+    ScrOperation* three = AddOperation("Parallel");
+    three->Variant(1);
+    three->ParameterVar("Machine1", 0, 0);
+    three->ParameterVar("Machine2", 0, 1);
+    three->ParameterVar("BufferSpec", 0, 2);
+    three->ParameterVar("All", 1);
+    ScrOperation* none = AddOperation("Parallel");
+    none->Variant(1);
+    none->VectorCount(0, 0);
+    const std::string text = Written(mProgram);
+
+    ScrProgram read(&mVariables, &mFunctions);
+    ReadText(read, text);
+    ASSERT_EQ(read.Size(), 3);
+    for (int row = 0; row < 3; ++row) {
+        ScrOperation* original = mProgram.At(row);
+        ScrOperation* copy = read.At(row);
+        EXPECT_EQ(copy->Name(), original->Name());
+        EXPECT_EQ(copy->FunctionName(), "Parallel");
+        EXPECT_EQ(copy->Variant(), original->Variant());
+        ASSERT_EQ(copy->ParametersSize(), original->ParametersSize());
+        for (int i = 0; i < copy->ParametersSize(); ++i) {
+            ASSERT_EQ(copy->VectorCount(i), original->VectorCount(i)) << row << " " << i;
+            for (int j = 0; j < copy->VectorCount(i); ++j)
+                EXPECT_EQ(copy->ParameterVar(i, j), original->ParameterVar(i, j));
+        }
+        for (int k = 0; k < copy->OptionsSize(); ++k)
+            EXPECT_EQ(copy->OptionVal(k), original->OptionVal(k));
+    }
+    EXPECT_EQ(read.At(1)->VectorCount(0), 3);
+    EXPECT_EQ(read.At(2)->VectorCount(0), 0);
+    EXPECT_TRUE(read.At(0)->OptionVal(1));
+    EXPECT_EQ(Written(read), text);
+}
+
+TEST_F(ScrProgramTest, LegacyLabelsWrapperAndBadRecords)
+{
+    ConsoleCapture console;
+    ReadText(mProgram, "<Script> <Operations>"
+                       "<SupCon> \"S1\" 0 <Parameters> P Spec Sup </Parameters> <Options> </Options> </SupCon>"
+                       "<NoSuchFunction> \"X\" 0 <Parameters> </Parameters> <Options> </Options> </NoSuchFunction>"
+                       "<SupConComplete> \"S2\" 0 <Parameters> \"\" </Parameters> <Options> </Options> </SupConComplete>"
+                       "</Operations> </Script>");
+    ASSERT_EQ(mProgram.Size(), 2);
+    EXPECT_EQ(mProgram.At(0)->FunctionName(), "SupConClosed");
+    EXPECT_EQ(mProgram.At(0)->Name(), "S1");
+    EXPECT_EQ(mProgram.At(1)->FunctionName(), "SupConCmplClosed");
+    EXPECT_EQ(mProgram.At(1)->ParameterVar(0, 0), "");
+    EXPECT_EQ(WarningLines(console, "ORVANE_WARNING:   ScrProgram::Read(): ignoring invalid operation"), 1);
+    // Names bound in the record are made with the parameter's type.
+    ASSERT_TRUE(mVariables.At("Spec"));
+    EXPECT_EQ(mVariables.At("Spec")->OrvaneType(), "Generator");
+    EXPECT_EQ(mVariables.At("Sup")->OrvaneType(), "System");
+    // No variant is written as 0 and read back as 0.
+    EXPECT_NE(Written(mProgram).find("S1 0"), std::string::npos) << Written(mProgram);
+
+    // A section that breaks off reaches the caller and leaves the signals unblocked.
+    EXPECT_THROW(ReadText(mProgram, "<Script> <Parallel> \"P\" 0 <Parameters>"), orvane::Exception);
+    EXPECT_FALSE(mProgram.signalsBlocked());
+}
+
+TEST_F(ScrProgramTest, RefusedNameKeepsTheGeneratedOne)
+{
+    ConsoleCapture console;
+    ReadText(mProgram, "<Script>"
+                       "<Parallel> \"Same\" 0 <Parameters> </Parameters> <Options> </Options> </Parallel>"
+                       "<Parallel> \"Same\" 0 <Parameters> </Parameters> <Options> </Options> </Parallel>"
+                       "<Parallel> \"bad name\" 0 <Parameters> </Parameters> <Options> </Options> </Parallel>"
+                       "</Script>");
+    ASSERT_EQ(mProgram.Size(), 3);
+    EXPECT_EQ(mProgram.At(0)->Name(), "Same");
+    EXPECT_TRUE(mProgram.At(1)->Name().startsWith("Operation_"));
+    EXPECT_TRUE(mProgram.At(2)->Name().startsWith("Operation_"));
+    EXPECT_EQ(WarningLines(console, "cannot name an operation"), 2);
+}
+
+TEST_F(ScrProgramTest, Readiness)
+{
+    AddFactory();
+    ScrOperation* parallel = AddOperation("Parallel");
+    parallel->ParameterVar("Machine1", 0);
+    parallel->ParameterVar("Machine2", 1);
+    ScrOperation* mismatch = AddOperation("TestLoop");
+    mismatch->ParameterVar("Machine1", 0);
+    mismatch->ParameterVar("Count", 1);
+
+    // An unbound parameter cannot be allocated; a generator is no integer.
+    EXPECT_EQ(mProgram.Initialize(), ProgramError);
+    EXPECT_EQ(parallel->StateMessage(), "cannot allocate GRes");
+    EXPECT_EQ(mismatch->StateMessage(), "type mismatch Machine1");
+    // Fixed, the program stays in error until it is initialised again.
+    parallel->ParameterVar("Plant", 2);
+    mProgram.RemoveAt(1);
+    EXPECT_EQ(mProgram.State(), ProgramError);
+    EXPECT_EQ(mProgram.Initialize(), ProgramReady);
+    EXPECT_EQ(parallel->State(), ScrOperation::Ready);
+
+    // An input without a source, and one linked to a file that is not loaded yet.
+    WspVariable* machine = mVariables.At("Machine2");
+    machine->Persistent(false);
+    machine->Visual(false);
+    mProgram.Initialize();
+    EXPECT_EQ(parallel->StateMessage(), "unknown source Machine2");
+    machine->Filename(TestTempDir() + "/machine2.gen");
+    mProgram.Initialize();
+    EXPECT_EQ(parallel->State(), ScrOperation::Ready);
+
+    ScrProgram empty(&mVariables, &mFunctions);
+    EXPECT_EQ(empty.State(), ProgramDone);
+    EXPECT_EQ(empty.Initialize(), ProgramDone);
+    EXPECT_EQ(empty.NextPosition(-1), -1);
+    EXPECT_EQ(mProgram.NextPosition(-1), 0);
+    EXPECT_EQ(mProgram.NextPosition(0), -1);
+}
+
+TEST_F(ScrProgramTest, RunIsOnePassAtMost)
+{
+    AddVariable("N", "Integer", new orvane::Integer(2));
+    for (int k = 0; k < 3; ++k) {
+        ScrOperation* op = AddOperation("TestLoop");
+        op->ParameterVar("N", 0);
+        op->ParameterVar("R" + QString::number(k), 1);
+    }
+    ConsoleCapture console;
+    ASSERT_EQ(mProgram.Initialize(), ProgramReady);
+    EXPECT_EQ(mProgram.Run(), ProgramDone);
+    EXPECT_EQ(WarningLines(console, "ORVANE_PROGRESS:  Executing step "), 3);
+    EXPECT_EQ(WarningLines(console, "Executing step 2/3"), 1);
+    EXPECT_EQ(mVariables.At("R2")->IntegerValue(), 2);
+    EXPECT_EQ(mProgram.Run(), ProgramDone);
+}
+
+TEST_F(ScrProgramTest, EraseFunctionFromProgramAndProject)
+{
+    AddLuaFunction("Lua1", "function Lua1() end", {});
+    AddOperation("Lua1");
+    AddOperation("Parallel");
+    AddOperation("Lua1");
+    mProgram.EraseFunctionFromProgram("Lua1");
+    ASSERT_EQ(mProgram.Size(), 1);
+    EXPECT_TRUE(mFunctions.At("Lua1"));
+    AddOperation("Lua1");
+    mProgram.EraseFunctionFromProject("Lua1");
+    EXPECT_EQ(mProgram.Size(), 1);
+    EXPECT_FALSE(mFunctions.At("Lua1"));
+}
+
+// The menu's entries are told apart by the function they carry and by identity.
+TEST_F(ScrProgramTest, ContextMenuInsertsAtTheClickedRow)
+{
+    AddOperation("Parallel");
+    AddOperation("Parallel");
+    auto choose = [](const QString& path) { ChooseLater(path.split('/')); };
+    const QString section = MokStyle::QStrFromStr(MokFunctionRegistry::Definition("SupConClosed")->Section());
+    choose("Insert Operation/" + section + "/SupConClosed");
+    mProgram.RunContextMenu(QPoint(10, 10), 1);
+    ASSERT_EQ(mProgram.Size(), 3);
+    EXPECT_EQ(mProgram.At(1)->FunctionName(), "SupConClosed");
+    EXPECT_TRUE(mProgram.At(1)->Name().startsWith("SupConClosed_"));
+    EXPECT_EQ(mProgram.At(2)->FunctionName(), "Parallel");
+
+    choose("Insert Lua Code/New Lua Script");
+    mProgram.RunContextMenu(QPoint(10, 10), 0);
+    ASSERT_EQ(mFunctions.Size(), 1);
+    EXPECT_TRUE(mFunctions.At(0)->IsPlainScript());
+    EXPECT_TRUE(mFunctions.At(0)->Name().startsWith("LuaScript"));
+    EXPECT_EQ(mProgram.At(0)->FunctionName(), mFunctions.At(0)->Name());
+
+    choose("Delete from Project");
+    mProgram.RunContextMenu(QPoint(10, 10), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mFunctions.Size(), 0);
+    EXPECT_EQ(mProgram.Size(), 3);
+
+    choose("Delete Operation");
+    mProgram.RunContextMenu(QPoint(10, 10), 2);
+    EXPECT_EQ(mProgram.Size(), 2);
+}
