@@ -7,7 +7,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
-#include "script/scrprogram.h"
+#include "script/scrprogbrowser.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
@@ -43,14 +43,16 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
-    mpScrProgram = new ScrProgram(mpVariablePool, mpFunctionPool, this);
-    connect(mpScrProgram, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpScrProgBrowser = new ScrProgBrowser(mpVariablePool, mpFunctionPool);
+    mpScriptPage = NewPage(mpScrProgBrowser);
+    connect(mpScrProgBrowser, &ScrProgBrowser::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpSimWidget = new SimWidget;
     mpSimulatorPage = NewPage(mpSimWidget);
     mpSimWidget->VariablePool(mpVariablePool);
     connect(mpSimWidget, &SimWidget::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
+    mpTabs->addTab(mpScriptPage, QStringLiteral("Script"));
     mpTabs->addTab(mpSimulatorPage, QStringLiteral("Animation"));
     setCentralWidget(mpTabs);
     mpProject = new KelProjectController(this);
@@ -62,6 +64,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     connect(mpFunctionPool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     statusBar();
+    connect(mpScrProgBrowser, &ScrProgBrowser::TextMessage, this,
+            qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     connect(mpSimWidget, &SimWidget::TextMessage, this,
             qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -77,9 +81,8 @@ KelProjectBrowser::~KelProjectBrowser()
     // The manager's window shows its pool's list and panel: it goes before the manager.
     ShowConsole(false);
     ShowExtensionManager(false);
-    // The operations are bound to functions and variables: they go before both pools.
-    disconnect(mpScrProgram, nullptr, this, nullptr);
-    delete mpScrProgram;
+    // The script's operations are bound to the pools' variables and functions.
+    delete mpScriptPage;
     disconnect(mpFunctionPool, nullptr, this, nullptr);
     delete mpFunctionPool;
     delete mpVariablePoolBrowser;
@@ -124,7 +127,7 @@ void KelProjectBrowser::Modified(bool on)
     }
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
-    mpScrProgram->Modified(false);
+    mpScrProgBrowser->Modified(false);
     // Else the simulator's next edit would not mark the project again.
     mpSimWidget->Modified(false);
 }
@@ -154,6 +157,12 @@ void KelProjectBrowser::ShowSimulator(bool on)
         mpTabs->setCurrentWidget(mpSimulatorPage);
 }
 
+void KelProjectBrowser::ShowScript(bool on)
+{
+    if (on)
+        mpTabs->setCurrentWidget(mpScriptPage);
+}
+
 void KelProjectBrowser::ShowVariables(bool on)
 {
     if (on)
@@ -169,6 +178,11 @@ QSize KelProjectBrowser::sizeHint() const
 QString KelProjectBrowser::StrippedName(const QString& fileName)
 {
     return QFileInfo(fileName).fileName();
+}
+
+ScrProgram* KelProjectBrowser::ScriptProgram() const
+{
+    return mpScrProgBrowser->ProgWidget()->Program();
 }
 
 const QString& KelProjectBrowser::CurrentFile() const

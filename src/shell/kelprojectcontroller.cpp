@@ -2,7 +2,7 @@
 #include "kelprojectbrowser.h"
 
 #include "lua/wspfunctionpool.h"
-#include "script/scrprogram.h"
+#include "script/scrprogbrowser.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
@@ -105,10 +105,15 @@ void KelProjectController::CreateSections()
         mProjectFile.Add(kept);
     }
 
-    // The script program takes over its placeholder, in its place; reading initialises it.
-    mProjectFile.Add(PoolSection(mpBrowser->ScriptProgram()));
+    // The script and the simulator take over their placeholders, in their places.
+    ScrProgBrowser* script = mpBrowser->ScriptBrowser();
+    KelProjectSection scriptSection;
+    scriptSection.mLabel = QStringLiteral("Script");
+    scriptSection.mClear = [script] { script->Clear(); };
+    scriptSection.mRead = [script](orvane::TokenReader& reader) { script->Read(reader); };
+    scriptSection.mWrite = [script](orvane::TokenWriter& writer) { script->Write(writer); };
+    mProjectFile.Add(scriptSection);
 
-    // The simulator takes over its placeholder, in its place.
     SimWidget* simulator = mpBrowser->Simulator();
     KelProjectSection simulatorSection;
     simulatorSection.mLabel = QStringLiteral("Simulator");
