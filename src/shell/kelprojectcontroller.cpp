@@ -69,15 +69,22 @@ void SetWorkingDirectory(const QString& projectFile, const char* warning)
         orvane::Warning(warning);
 }
 
-// A pool's section: the pool clears, reads and writes it under its own label.
-KelProjectSection PoolSection(WspPool* pool)
+// A component's section: the owner clears, reads and writes it.
+template <class Owner>
+KelProjectSection OwnerSection(const QString& label, Owner* owner)
 {
     KelProjectSection section;
-    section.mLabel = pool->Label();
-    section.mClear = [pool] { pool->Clear(); };
-    section.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
-    section.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
+    section.mLabel = label;
+    section.mClear = [owner] { owner->Clear(); };
+    section.mRead = [owner](orvane::TokenReader& reader) { owner->Read(reader); };
+    section.mWrite = [owner](orvane::TokenWriter& writer) { owner->Write(writer); };
     return section;
+}
+
+// A pool's section, under the pool's own label.
+KelProjectSection PoolSection(WspPool* pool)
+{
+    return OwnerSection(pool->Label(), pool);
 }
 
 } // namespace
@@ -106,21 +113,8 @@ void KelProjectController::CreateSections()
     }
 
     // The script and the simulator take over their placeholders, in their places.
-    ScrProgBrowser* script = mpBrowser->ScriptBrowser();
-    KelProjectSection scriptSection;
-    scriptSection.mLabel = QStringLiteral("Script");
-    scriptSection.mClear = [script] { script->Clear(); };
-    scriptSection.mRead = [script](orvane::TokenReader& reader) { script->Read(reader); };
-    scriptSection.mWrite = [script](orvane::TokenWriter& writer) { script->Write(writer); };
-    mProjectFile.Add(scriptSection);
-
-    SimWidget* simulator = mpBrowser->Simulator();
-    KelProjectSection simulatorSection;
-    simulatorSection.mLabel = QStringLiteral("Simulator");
-    simulatorSection.mClear = [simulator] { simulator->Clear(); };
-    simulatorSection.mRead = [simulator](orvane::TokenReader& reader) { simulator->Read(reader); };
-    simulatorSection.mWrite = [simulator](orvane::TokenWriter& writer) { simulator->Write(writer); };
-    mProjectFile.Add(simulatorSection);
+    mProjectFile.Add(OwnerSection(QStringLiteral("Script"), mpBrowser->ScriptBrowser()));
+    mProjectFile.Add(OwnerSection(QStringLiteral("Simulator"), mpBrowser->Simulator()));
 }
 
 QString KelProjectController::ProjectBaseName() const
