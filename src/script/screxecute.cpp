@@ -1,5 +1,7 @@
 #include "screxecute.h"
 
+#include "workspace/wspvariable.h"
+
 #include "mokrel/mokstyle.h"
 
 #include <QAbstractEventDispatcher>
@@ -36,6 +38,7 @@ void ScrExecute::Operate()
     mpOperation->ExecutePreB();
     mpOperation->ExecuteOrvane();
     mpOperation->ExecutePostA();
+    mPhasesDone.store(true, std::memory_order_release);
     exit(0);
 }
 
@@ -53,7 +56,8 @@ ScrOperation::OperationState ScrExecute::Execute()
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     bool cancelled = false;
-    QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
+    // The dialog's own connection (made by name) would hide and reset it at once.
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
     connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancelled] { cancelled = true; });
     dialog.setValue(0);
     dialog.show();
@@ -62,6 +66,8 @@ ScrOperation::OperationState ScrExecute::Execute()
     FlushWindowSystem();
 
     MokStyle::OrvaneBreakClr();
+    mPhasesDone = false;
+    WspVariable::WorkerRunning(true);
     start(QThread::InheritPriority);
     for (int round = 0; round < 99 && isRunning(); ++round) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
@@ -80,6 +86,9 @@ ScrOperation::OperationState ScrExecute::Execute()
         wait(10);
     }
     wait();
+    while (!mPhasesDone.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
+    WspVariable::WorkerRunning(false);
     MokStyle::OrvaneBreakClr();
     mpOperation->ExecutePostB();
     mpDialog = nullptr;

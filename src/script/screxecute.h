@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <atomic>
+
 class QProgressDialog;
 
 // The execution of one script operation: the first and the last phase in the GUI thread,
@@ -33,4 +35,7 @@ private slots:
 private:
     ScrOperation* mpOperation;
     QProgressDialog* mpDialog = nullptr;
+    // Published by the worker when its phases are done: the GUI thread reads what they
+    // wrote only after it has seen this (QThread's own wait is opaque to thread checkers).
+    std::atomic<bool> mPhasesDone{false};
 };

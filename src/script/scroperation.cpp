@@ -858,6 +858,12 @@ ScrOperation::OperationState ScrOperation::ExecutePostB()
     }
     // Whatever the worker did not hand over is deleted here, in the thread of the groups.
     ClearPending();
+    // Inputs that the worker loaded kept their old tool tips meanwhile.
+    for (int i = 0; i < ParametersSize(); ++i)
+        if (!IsOut(i))
+            for (const QString& name : mParameterVars.at(i))
+                if (WspVariable* variable = Var(name))
+                    variable->ToolTip();
     if (mState != Running && mState != Done)
         return mState;
     if (mClearArguments && mState == Done) {
@@ -880,8 +886,12 @@ ScrOperation::OperationState ScrOperation::ExecutePostB()
             if (!variable)
                 continue;
             variable->Commit();
-            if (!variable->Visual())
+            if (!variable->Visual()) {
+                // The worker saved it to its file already: the value is not unsaved.
+                if (variable->HasFile() && mState == Done)
+                    variable->Modified(false);
                 continue;
+            }
             variable->ScriptReady(mState == Done);
             if (variable->HasFile() && variable->Save() != 0)
                 return SetState(Error, "cannot write " + name);

@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QWidgetAction>
 
+#include <atomic>
+
 namespace {
 
 bool InGuiThread()
@@ -28,12 +30,24 @@ bool InGuiThread()
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+std::atomic<bool> gWorkerRunning{false};
+
 std::string Quoted(const QString& text)
 {
     return "\"" + MokStyle::StrFromQStr(text) + "\"";
 }
 
 } // namespace
+
+void WspVariable::WorkerRunning(bool on)
+{
+    gWorkerRunning = on;
+}
+
+bool WspVariable::WorkerRunning()
+{
+    return gWorkerRunning;
+}
 
 WspVariable::WspVariable(QObject* parent) : WspItem(parent)
 {
@@ -468,6 +482,8 @@ QString WspVariable::ToolTip()
         QMetaObject::invokeMethod(this, [this] { ToolTip(); }, Qt::QueuedConnection);
         return mToolTip;
     }
+    if (gWorkerRunning)
+        return mToolTip;
     QString text = "<p>" + mOrvaneType + ": " + MokTypeRegistry::DocumentationPlain(mOrvaneType) + "</p>";
     if (mCurrentObject) {
         QString brief = MokStyle::QStrFromStr(mCurrentObject->ToSText());

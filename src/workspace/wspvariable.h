@@ -45,6 +45,11 @@ public:
     bool Elementary() const;
     static bool Elementary(const QString& type);
 
+    // Set by the GUI thread while a script operation's worker runs: the variables then
+    // answer tool tips from the text they hold, since the worker may be using their values.
+    static void WorkerRunning(bool on);
+    static bool WorkerRunning();
+
     int ScriptState() const { return mScriptState; }
     void ScriptState(int state);
     bool ScriptReady() const { return mScriptReady; }

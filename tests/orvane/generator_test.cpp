@@ -369,3 +369,24 @@ TEST(GeneratorVector, RegisteredAndRoundTrips)
     std::unique_ptr<orvane::Type> alphabets(orvane::NewOrvaneObject("EventSetVector"));
     EXPECT_TRUE(dynamic_cast<orvane::EventSetVector*>(alphabets.get()));
 }
+
+// A private copy shares no set with the original: it may go to another thread.
+TEST(Generator, PrivateCopySharesNoSet)
+{
+    System g;
+    g.InsState("x");
+    g.InsEvent("a");
+    g.SetTransition("x", "a", "x");
+    g.SetInitState("x");
+    g.SetMarkedState("x");
+    std::unique_ptr<vGenerator> shared(static_cast<vGenerator*>(g.Copy()));
+    EXPECT_FALSE(shared->States().Detached());
+    std::unique_ptr<vGenerator> copy(static_cast<vGenerator*>(g.PrivateCopy()));
+    ASSERT_TRUE(dynamic_cast<System*>(copy.get()));
+    EXPECT_TRUE(copy->Alphabet().Detached());
+    EXPECT_TRUE(copy->States().Detached());
+    EXPECT_TRUE(copy->TransRel().Detached());
+    EXPECT_TRUE(copy->InitStates().Detached());
+    EXPECT_TRUE(copy->MarkedStates().Detached());
+    EXPECT_TRUE(copy->Equal(g));
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 using namespace orvane;
 
 TEST(SetsSymbolTable, NamesAndIndicesBothWays)
@@ -55,4 +58,27 @@ TEST(SetsSymbolTable, ComparedByIdentityAndReadBack)
     EXPECT_THROW(read.FromString("<SymbolTable> x 1 y 1 </SymbolTable>"), Exception);
     EXPECT_THROW(read.FromString("<SymbolTable> x </SymbolTable>"), Exception);
     EXPECT_EQ(SymbolTable::GlobalEventSymbolTablep(), SymbolTable::GlobalEventSymbolTablep());
+}
+
+// A worker enters names while another thread looks names up.
+TEST(SetsSymbolTable, EntersAndLooksUpFromTwoThreads)
+{
+    SymbolTable table;
+    const Idx first = table.InsEntry("first");
+    auto enter = [&table](const std::string& prefix) {
+        for (int k = 0; k < 2000; ++k) {
+            const std::string name = prefix + std::to_string(k);
+            const Idx index = table.InsEntry(name);
+            ASSERT_EQ(table.Symbol(index), name);
+            ASSERT_EQ(table.Index("first"), 1u);
+        }
+    };
+    std::thread worker(enter, "w");
+    enter("g");
+    worker.join();
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(table.Size(), 4001u);
+    EXPECT_EQ(table.MaxIndex(), 4001u);
+    SymbolTable copy(table);
+    EXPECT_EQ(copy.Index("w1999"), table.Index("w1999"));
 }

@@ -184,6 +184,55 @@ TEST(Vector, HoldsOnlyItsElementTypeAndRoundTrips)
     EXPECT_TRUE(back.Equal(v));
 }
 
+// Released elements leave the vector and belong to the caller; private copies own their
+// elements.
+TEST(Vector, ReleaseAndPrivateCopy)
+{
+    TBaseVector<Integer> v;
+    v.PushBack(Integer(1));
+    v.PushBack(Integer(2));
+    std::unique_ptr<Type> copy(v.PrivateCopy());
+    std::unique_ptr<Type> first = v.Release(0);
+    EXPECT_EQ(dynamic_cast<Integer&>(*first).CValue(), 1);
+    ASSERT_EQ(v.Size(), 1u);
+    EXPECT_EQ(v.At(0).CValue(), 2);
+    EXPECT_THROW(v.Release(1), Exception);
+    auto& privateCopy = dynamic_cast<TBaseVector<Integer>&>(*copy);
+    ASSERT_EQ(privateCopy.Size(), 2u);
+    EXPECT_EQ(privateCopy.At(0).CValue(), 1);
+}
+
+namespace {
+
+class NoOpFunction : public Function {
+public:
+    using Function::Function;
+    Type* New() const override { return new NoOpFunction(mpDefinition); }
+
+protected:
+    void DoExecute() override {}
+};
+
+} // namespace
+
+// -1 selects no variant (a Lua script has none); other bad indices still throw.
+TEST(Registry, VariantMinusOneSelectsNone)
+{
+    FunctionDefinition definition("NoOp");
+    Signature one("One");
+    one.Append("x", "Integer", Parameter::In);
+    definition.AppendVariant(one);
+    NoOpFunction function(&definition);
+    function.Variant(0);
+    EXPECT_EQ(function.ParamsSize(), 1);
+    function.Variant(-1);
+    EXPECT_EQ(function.VariantIndex(), -1);
+    EXPECT_EQ(function.ParamsSize(), 0);
+    EXPECT_EQ(function.Variantp(), nullptr);
+    EXPECT_THROW(function.Variant(-2), Exception);
+    EXPECT_THROW(function.Variant(1), Exception);
+}
+
 namespace {
 
 // An object filled through its own interface, and copy construction from one.

@@ -6,8 +6,12 @@
 #include "orvane/base/consoleout.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWidget>
+
+#include <memory>
 
 using ScrExecuteTest = ScriptTest;
 
@@ -40,4 +44,85 @@ TEST_F(ScrExecuteTest, FactoryScriptGivesTheSupervisor)
     EXPECT_EQ(GeneratorOf("Plant")->Size(), 4u);
     EXPECT_EQ(GeneratorOf("Supervisor")->Size(), 6u);
     EXPECT_EQ(mProgram.State(), ProgramDone);
+}
+
+// Cancel raises the break once the dialog takes input; the dialog stays until the worker
+// ends, and the break request is cleared afterwards.
+TEST_F(ScrExecuteTest, CancelBreaksTheFunctionAndTheDialogStays)
+{
+    AddVariable("N", "Integer", new orvane::Integer(60000));
+    ScrOperation* op = AddOperation("TestLoop");
+    op->ParameterVar("N", 0);
+    op->ParameterVar("R", 1);
+    ASSERT_EQ(mProgram.Initialize(), ProgramReady);
+
+    ScrExecute execute(op);
+    bool visibleAtOnce = false;
+    bool visibleAfterCancel = false;
+    bool modal = false;
+    QTimer::singleShot(100, [&] { visibleAtOnce = execute.Dialog() && execute.Dialog()->isVisible(); });
+    // After the first stage, which takes no user input.
+    QTimer::singleShot(2300, [&] {
+        QProgressDialog* dialog = execute.Dialog();
+        ASSERT_TRUE(dialog);
+        modal = dialog->windowModality() == Qt::ApplicationModal;
+        emit dialog->canceled();
+        emit dialog->canceled();
+        visibleAfterCancel = dialog->isVisible();
+    });
+    EXPECT_EQ(execute.Execute(), ScrOperation::Error);
+    EXPECT_TRUE(visibleAtOnce);
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(op->StateMessage(), "orvane exec error");
+    EXPECT_EQ(op->StateDetail(), "break on application request");
+    EXPECT_LT(RecordedAddresses::mLoopRounds.load(), 60000);
+    EXPECT_FALSE(orvane::BreakRequested());
+    EXPECT_FALSE(execute.Dialog());
+}
+
+// A visual input whose views repaint while the worker reads it, a Lua function that reads
+// the workspace, and results linked to files.
+TEST_F(ScrExecuteTest, WorkerLeavesViewsAndLinkedFilesToTheGuiThread)
+{
+    AddFactory();
+    WspVariable* machine = mVariables.At("Machine1");
+    machine->Visual(true);
+    std::unique_ptr<QWidget> view(machine->NewMainWidget());
+    ASSERT_TRUE(view);
+    view->show();
+    WspVariable* input = AddVariable("Count", "Integer", new orvane::Integer(3));
+    input->Persistent(false);
+    input->Visual(false);
+    const QString dir = TestTempDir();
+    input->Filename(dir + "/count.otx");
+    ASSERT_EQ(input->Save(), 0);
+    orvane::Signature one("One");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    AddLuaFunction("Scale", "function Scale(a)\n  return a * workspace.Count()\nend\n", {one});
+
+    ScrOperation* parallel = AddOperation("Parallel");
+    parallel->ParameterVar("Machine1", 0);
+    parallel->ParameterVar("Machine2", 1);
+    parallel->ParameterVar("Plant", 2);
+    ScrOperation* scale = AddOperation("Scale");
+    scale->ParameterVar("Count", 0);
+    scale->ParameterVar("Scaled", 1);
+    ASSERT_EQ(mProgram.Initialize(), ProgramReady);
+    mVariables.At("Plant")->Visual(false);
+    mVariables.At("Plant")->Filename(dir + "/plant.gen");
+    mVariables.At("Scaled")->Visual(false);
+    mVariables.At("Scaled")->Filename(dir + "/scaled.otx");
+    for (ScrOperation* op : {parallel, scale}) {
+        ScrExecute execute(op);
+        EXPECT_EQ(execute.Execute(), ScrOperation::Done) << qPrintable(op->StateMessage() + " " + op->StateDetail());
+    }
+    view->repaint();
+    EXPECT_EQ(mVariables.At("Scaled")->IntegerValue(), 9);
+    EXPECT_TRUE(input->ScriptReady());
+    EXPECT_TRUE(QFileInfo::exists(dir + "/plant.gen"));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/scaled.otx"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mVariables.At("Scaled")->Modified());
 }

@@ -1,5 +1,7 @@
 #include "scriptfixture.h"
 
+#include "cyclesystem.h"
+
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
 #include "orvane/gen/vgenerator.h"
@@ -114,28 +116,11 @@ WspVariable* ScriptTest::AddVariable(const QString& name, const QString& type, o
     return variable;
 }
 
-orvane::System* ScriptTest::NewSystem(const std::vector<std::string>& states, const std::vector<std::string>& events,
-                                      const std::vector<std::string>& controllable)
-{
-    auto* system = new orvane::System;
-    for (const std::string& state : states)
-        system->InsState(state);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        system->InsEvent(events[i]);
-        system->SetTransition(states[i], events[i], states[(i + 1) % states.size()]);
-    }
-    for (const std::string& event : controllable)
-        system->SetControllable(event);
-    system->SetInitState(states.front());
-    system->SetMarkedState(states.front());
-    return system;
-}
-
 void ScriptTest::AddFactory()
 {
-    AddVariable("Machine1", "System", NewSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}));
-    AddVariable("Machine2", "System", NewSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}));
-    AddVariable("BufferSpec", "System", NewSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}));
+    AddVariable("Machine1", "System", NewCycleSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}));
+    AddVariable("Machine2", "System", NewCycleSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}));
+    AddVariable("BufferSpec", "System", NewCycleSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}));
 }
 
 ScrOperation* ScriptTest::AddOperation(const QString& function)
@@ -158,4 +143,12 @@ orvane::vGenerator* ScriptTest::GeneratorOf(const QString& name)
 {
     WspVariable* variable = mVariables.At(name);
     return variable ? dynamic_cast<orvane::vGenerator*>(variable->OrvaneObject()) : nullptr;
+}
+
+void ScriptTest::InitializeReady()
+{
+    for (int row = 0; row < mProgram.Size(); ++row)
+        mProgram.At(row)->Initialize();
+    for (int row = 0; row < mVariables.Size(); ++row)
+        mVariables.At(row)->ScriptReady(true);
 }

@@ -46,8 +46,6 @@ protected:
     // A persistent variable of the type holding value (owned by the variable from then).
     WspVariable* AddVariable(const QString& name, const QString& type, orvane::Type* value = nullptr,
                              bool visual = false);
-    static orvane::System* NewSystem(const std::vector<std::string>& states, const std::vector<std::string>& events,
-                                     const std::vector<std::string>& controllable);
     // The small factory: Machine1, Machine2 (plants) and BufferSpec.
     void AddFactory();
     // An operation of the function at the end of the program.
@@ -55,6 +53,8 @@ protected:
     WspFunction* AddLuaFunction(const QString& name, const QString& code,
                                 const std::vector<orvane::Signature>& signatures);
     orvane::vGenerator* GeneratorOf(const QString& name);
+    // Every operation initialised, then every variable's value taken as available.
+    void InitializeReady();
 
     WspVariablePool mVariables;
     WspFunctionPool mFunctions;

@@ -2,11 +2,17 @@
 
 #include "scriptfixture.h"
 
+#include "cyclesystem.h"
+
 #include "../workspace/signalrecorder.h"
 
+#include "luaorvane/luastate.h"
 #include "mokrel/mokluamodel.h"
 
+#include <lua.hpp>
+
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 
 #include <memory>
@@ -190,4 +196,194 @@ TEST_F(ScrOperationTest, EditedLuaFunctionRebindsAndDeletedOneIsDropped)
     EXPECT_EQ(op->StateMessage(), "invalid function");
     EXPECT_EQ(op->Initialize(), ScrOperation::Error);
     EXPECT_EQ(op->ReconfigureSignatures(), 1);
+}
+
+// Execution of the phases in the calling thread ------------------------------------------
+
+namespace {
+
+// x1 -a-> x2 -a-> x1, both marked: one state when minimal.
+orvane::vGenerator* NewRedundant()
+{
+    auto* g = new orvane::vGenerator;
+    const auto x1 = g->InsState("x1");
+    const auto x2 = g->InsState("x2");
+    const auto a = g->InsEvent("a");
+    g->SetTransition(x1, a, x2);
+    g->SetTransition(x2, a, x1);
+    g->SetInitState(x1);
+    g->SetMarkedState(x1);
+    g->SetMarkedState(x2);
+    return g;
+}
+
+} // namespace
+
+TEST_F(ScrOperationTest, InputsAreSharedOtherParametersCopied)
+{
+    AddVariable("G", "Generator", NewRedundant());
+    AddVariable("IO", "Generator", NewRedundant());
+    AddVariable("O", "Generator", new orvane::vGenerator);
+    ScrOperation* op = AddOperation("TestRecord");
+    op->ParameterVar("G", 0);
+    op->ParameterVar("IO", 1);
+    op->ParameterVar("O", 2);
+    const orvane::Type* g = GeneratorOf("G");
+    const orvane::Type* io = GeneratorOf("IO");
+    const orvane::Type* o = GeneratorOf("O");
+    InitializeReady();
+    EXPECT_EQ(op->Execute(), ScrOperation::Done) << qPrintable(op->StateMessage());
+    EXPECT_EQ(RecordedAddresses::mIn.load(), g);
+    EXPECT_NE(RecordedAddresses::mInOut.load(), io);
+    EXPECT_NE(RecordedAddresses::mOut.load(), o);
+    EXPECT_EQ(GeneratorOf("G"), g);
+    EXPECT_EQ(GeneratorOf("G")->Size(), 2u);
+    EXPECT_TRUE(GeneratorOf("IO")->ExistsState("written"));
+    EXPECT_EQ(GeneratorOf("O")->Size(), 2u);
+    EXPECT_EQ(GeneratorOf("O")->Name(), "O");
+    EXPECT_TRUE(mVariables.At("O")->Modified());
+}
+
+TEST_F(ScrOperationTest, ResultOptions)
+{
+    struct Case {
+        bool minimal;
+        bool clearNames;
+        unsigned states;
+        bool named;
+    };
+    for (const Case& c : {Case{false, false, 2, true}, Case{false, true, 2, false}, Case{true, true, 1, false}}) {
+        mVariables.Clear();
+        mProgram.Clear();
+        AddVariable("G", "Generator", NewRedundant());
+        AddVariable("IO", "Generator", NewRedundant());
+        ScrOperation* op = AddOperation("TestRecord");
+        op->ParameterVar("G", 0);
+        op->ParameterVar("IO", 1);
+        op->ParameterVar("O", 2);
+        ASSERT_EQ(op->OptionName(1), "Minimal Realisation");
+        op->OptionVal(c.minimal, 1);
+        op->OptionVal(c.clearNames, 2);
+        InitializeReady();
+        ASSERT_EQ(op->Execute(), ScrOperation::Done) << qPrintable(op->StateMessage());
+        orvane::vGenerator* o = GeneratorOf("O");
+        EXPECT_EQ(o->Size(), c.states) << c.minimal << c.clearNames;
+        EXPECT_EQ(!o->StateName(*o->InitStates().Elements().begin()).empty(), c.named) << c.minimal << c.clearNames;
+        // The mode is set on the copies only: the inputs keep their names.
+        EXPECT_EQ(GeneratorOf("G")->StateName(1), "x1");
+    }
+}
+
+TEST_F(ScrOperationTest, ClearArgumentsSparesKeptAndResultVariables)
+{
+    AddVariable("Plain", "Generator", NewRedundant())->Persistent(false);
+    AddVariable("Kept", "Generator", NewRedundant());
+    AddVariable("Shown", "Generator", NewRedundant(), true)->Persistent(false);
+    ScrOperation* op = AddOperation("Parallel");
+    op->ParameterVar("Plain", 0);
+    op->ParameterVar("Kept", 1);
+    op->ParameterVar("R", 2);
+    op->OptionVal(true, 0);
+    InitializeReady();
+    ASSERT_EQ(op->Execute(), ScrOperation::Done) << qPrintable(op->StateMessage());
+    EXPECT_EQ(GeneratorOf("Plain")->Size(), 0u);
+    EXPECT_EQ(GeneratorOf("Kept")->Size(), 2u);
+    EXPECT_EQ(GeneratorOf("R")->Size(), 2u);
+
+    // An input that is also the result keeps the result.
+    AddVariable("Acc", "System", NewCycleSystem({"x1", "x2"}, {"a", "a"}, {}))->Persistent(false);
+    ScrOperation* acc = AddOperation("Parallel");
+    acc->ParameterVar("Acc", 0);
+    acc->ParameterVar("Shown", 1);
+    acc->ParameterVar("Acc", 2);
+    acc->OptionVal(true, 0);
+    InitializeReady();
+    ASSERT_EQ(acc->Execute(), ScrOperation::Done) << qPrintable(acc->StateMessage());
+    EXPECT_EQ(GeneratorOf("Acc")->Size(), 2u);
+    EXPECT_EQ(GeneratorOf("Shown")->Size(), 2u);
+
+    // Nothing is cleared after a failed step.
+    AddVariable("Also", "Generator", NewRedundant())->Persistent(false);
+    ScrOperation* fails = AddOperation("TestThrow");
+    fails->ParameterVar("Also", 0);
+    fails->ParameterVar("Out", 1);
+    fails->OptionVal(true, 0);
+    InitializeReady();
+    EXPECT_EQ(fails->Execute(), ScrOperation::Error);
+    EXPECT_EQ(fails->StateDetail(), "thrown on purpose");
+    EXPECT_EQ(GeneratorOf("Also")->Size(), 2u);
+}
+
+TEST_F(ScrOperationTest, LinkedResultIsSaved)
+{
+    AddVariable("G", "Generator", NewRedundant());
+    AddVariable("H", "Generator", NewRedundant());
+    WspVariable* result = AddVariable("R", "System", new orvane::System);
+    result->Visual(false);
+    const QString file = TestTempDir() + "/r.gen";
+    result->Filename(file);
+    ScrOperation* op = AddOperation("Parallel");
+    op->ParameterVar("G", 0);
+    op->ParameterVar("H", 1);
+    op->ParameterVar("R", 2);
+    InitializeReady();
+    EXPECT_EQ(op->Execute(), ScrOperation::Done) << qPrintable(op->StateMessage());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(result->ScriptReady());
+
+    result->Filename(TestTempDir() + "/missing/dir/r.gen");
+    InitializeReady();
+    EXPECT_EQ(op->Execute(), ScrOperation::Error);
+    EXPECT_EQ(op->StateMessage(), "cannot write R");
+}
+
+TEST_F(ScrOperationTest, LuaErrorIsReportedWithItsLine)
+{
+    orvane::Signature one("One");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    AddLuaFunction("Bad", "function Bad(a)\n" + QString("\n").repeated(10) + "  error(\"T\")\nend\n", {one});
+    AddVariable("A", "Integer", new orvane::Integer(1));
+    ScrOperation* op = AddOperation("Bad");
+    op->ParameterVar("A", 0);
+    op->ParameterVar("R", 1);
+    SignalRecorder status(op, &ScrOperation::StatusMessageRequest);
+    SignalRecorder highlight(op, qOverload<const QString&, const MokElement&, bool>(&ScrOperation::HighliteRequest));
+    SignalRecorder shown(&mFunctions, &WspPool::ShowItemRequest);
+    InitializeReady();
+    EXPECT_EQ(op->Execute(), ScrOperation::Error);
+    EXPECT_EQ(op->StateMessage(), "orvane exec error");
+    EXPECT_TRUE(op->StateDetail().startsWith("error in Lua script:")) << qPrintable(op->StateDetail());
+    // The requests reach the GUI thread queued.
+    EXPECT_TRUE(status.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.first().at(0).toString(), "Bad");
+    EXPECT_EQ(status.first().at(1).toString(), "line 12: T");
+    ASSERT_EQ(highlight.size(), 1);
+    EXPECT_EQ(highlight.first().at(1).value<MokElement>(), MokElement::FromLine(12));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first().at(0).toString(), "Bad");
+}
+
+TEST_F(ScrOperationTest, ScriptsRunWithoutVariant)
+{
+    WspFunction* script = AddLuaFunction("Script1", "", {});
+    script->PlainScript();
+    qobject_cast<MokLuaModel*>(script->Model())->Code("ScriptRan = 42\n");
+    ScrOperation* op = AddOperation("Script1");
+    ASSERT_EQ(op->Variant(), -1);
+    InitializeReady();
+    EXPECT_EQ(op->Execute(), ScrOperation::Done) << qPrintable(op->StateDetail());
+    orvane::LuaState* lua = orvane::LuaState::G();
+    std::lock_guard<std::recursive_mutex> lock(lua->Mutex());
+    lua_getglobal(lua->LL(), "ScriptRan");
+    EXPECT_EQ(lua_tointeger(lua->LL(), -1), 42);
+    lua_pop(lua->LL(), 1);
+
+    // Neither variant nor Lua: nothing runs, and the step is done.
+    ScrOperation* none = AddOperation("TestNoVariant");
+    ASSERT_EQ(none->Variant(), -1);
+    InitializeReady();
+    EXPECT_EQ(none->Execute(), ScrOperation::Done);
 }

@@ -25,6 +25,7 @@
 #include "orvane/base/registry.h"
 #include "orvane/gen/system.h"
 
+#include "cyclesystem.h"
 #include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -57,25 +58,6 @@ QByteArray ReadAll(const QString& fileName)
     return file.readAll();
 }
 
-// A cycle of states over events: from[i] -events[i]-> from[i+1], the last back to the first;
-// the first state is initial and marked.
-orvane::System* NewSystem(const std::vector<std::string>& states, const std::vector<std::string>& events,
-                          const std::vector<std::string>& controllable)
-{
-    auto* system = new orvane::System;
-    for (const std::string& state : states)
-        system->InsState(state);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        system->InsEvent(events[i]);
-        system->SetTransition(states[i], events[i], states[(i + 1) % states.size()]);
-    }
-    for (const std::string& event : controllable)
-        system->SetControllable(event);
-    system->SetInitState(states.front());
-    system->SetMarkedState(states.front());
-    return system;
-}
-
 WspVariable* AddSystem(WspVariablePool* pool, const QString& name, orvane::System* system, bool plant)
 {
     const int row = pool->InsertType(pool->Size(), "System");
@@ -92,9 +74,9 @@ WspVariable* AddSystem(WspVariablePool* pool, const QString& name, orvane::Syste
 // and a one-place buffer between them that must neither overflow nor underflow.
 void BuildSmallFactory(WspVariablePool* pool)
 {
-    AddSystem(pool, "Machine1", NewSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}), true);
-    AddSystem(pool, "Machine2", NewSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}), true);
-    AddSystem(pool, "BufferSpec", NewSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}), false);
+    AddSystem(pool, "Machine1", NewCycleSystem({"Idle", "Busy"}, {"alpha_1", "beta_1"}, {"alpha_1"}), true);
+    AddSystem(pool, "Machine2", NewCycleSystem({"Idle", "Busy"}, {"alpha_2", "beta_2"}, {"alpha_2"}), true);
+    AddSystem(pool, "BufferSpec", NewCycleSystem({"Empty", "Full"}, {"beta_1", "alpha_2"}, {"alpha_2"}), false);
 }
 
 // A Lua function with a signature, its window open, and a Lua script that calls it.
