@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scriptfixture.h"
+#include "cyclesystem.h"
 
 #include "script/scropwidget.h"
 #include "script/scrprogwidget.h"
@@ -30,7 +31,7 @@ protected:
     // A persistent system over one event, cycling between two states.
     WspVariable* AddSystem(const QString& name, const std::string& event = "a")
     {
-        return AddVariable(name, QStringLiteral("System"), NewSystem({"x1", "x2"}, {event, event}, {}));
+        return AddVariable(name, QStringLiteral("System"), NewCycleSystem({"x1", "x2"}, {event, event}, {}));
     }
 
     // A Lua script of the project with the code; its name.
