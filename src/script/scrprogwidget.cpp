@@ -410,9 +410,12 @@ void ScrProgWidget::Write(orvane::TokenWriter& rTw)
     Modified(false);
 }
 
+// While a step runs, the state asks no operation: the worker is changing one.
 ScrProgWidget::ProgramState ScrProgWidget::State()
 {
-    return mProgram->State();
+    if (!mExecuting)
+        mLastState = mProgram->State();
+    return mLastState;
 }
 
 ScrProgWidget::ProgramState ScrProgWidget::Initialize()
@@ -458,7 +461,9 @@ void ScrProgWidget::ExecuteAt(int pos)
     emit TextMessage(QStringLiteral("%1: %2 ...").arg(pos).arg(function), 0);
     ProcessEvents();
     ScrExecute execute(operation);
+    mExecuting = true;
     execute.Execute();
+    mExecuting = false;
     emit TextMessage(QStringLiteral("%1: %2: done.").arg(pos).arg(function), 5000);
     ProcessEvents();
 }

@@ -114,5 +114,8 @@ private:
     int mDropIndex = -1;
     bool mModified = false;
     int mBusy = 0;
+    // True while an operation's worker runs; the program state as last asked before.
+    bool mExecuting = false;
+    ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
 };
