@@ -7,7 +7,7 @@
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
-#include "script/scrprogram.h"
+#include "script/scrprogbrowser.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
@@ -43,11 +43,13 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
             &KelProjectBrowser::RaiseVariable);
-    mpScrProgram = new ScrProgram(mpVariablePool, mpFunctionPool, this);
-    connect(mpScrProgram, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpScrProgBrowser = new ScrProgBrowser(mpVariablePool, mpFunctionPool);
+    mpScriptPage = NewPage(mpScrProgBrowser);
+    connect(mpScrProgBrowser, &ScrProgBrowser::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpSimulatorPage = NewPage(nullptr);
     mpTabs = new QTabWidget(this);
     mpTabs->addTab(mpVariablesPage, QStringLiteral("Variables"));
+    mpTabs->addTab(mpScriptPage, QStringLiteral("Script"));
     mpTabs->addTab(mpSimulatorPage, QStringLiteral("Animation"));
     connect(mpTabs, &QTabWidget::currentChanged, this, [this] {
         if (mpTabs->currentWidget() == mpSimulatorPage)
@@ -67,6 +69,8 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     connect(mpFunctionPool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     statusBar();
+    connect(mpScrProgBrowser, &ScrProgBrowser::TextMessage, this,
+            qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (!restoreGeometry(QSettings().value(KelProjectController::msGeometry).toByteArray()))
         FitToScreen();
@@ -82,9 +86,8 @@ KelProjectBrowser::~KelProjectBrowser()
     ShowStatistics(false);
     ShowConsole(false);
     ShowExtensionManager(false);
-    // The operations are bound to functions and variables: they go before both pools.
-    disconnect(mpScrProgram, nullptr, this, nullptr);
-    delete mpScrProgram;
+    // The script's operations are bound to the pools' variables and functions.
+    delete mpScriptPage;
     disconnect(mpFunctionPool, nullptr, this, nullptr);
     delete mpFunctionPool;
     delete mpVariablePoolBrowser;
@@ -146,7 +149,7 @@ void KelProjectBrowser::Modified(bool on)
     }
     mpVariablePool->Modified(false);
     mpFunctionPool->Modified(false);
-    mpScrProgram->Modified(false);
+    mpScrProgBrowser->Modified(false);
     // Else the simulator's next edit would not mark the project again.
     if (mpSimWidget)
         mpSimWidget->Modified(false);
@@ -177,6 +180,12 @@ void KelProjectBrowser::ShowSimulator(bool on)
         mpTabs->setCurrentWidget(mpSimulatorPage);
 }
 
+void KelProjectBrowser::ShowScript(bool on)
+{
+    if (on)
+        mpTabs->setCurrentWidget(mpScriptPage);
+}
+
 void KelProjectBrowser::ShowVariables(bool on)
 {
     if (on)
@@ -192,6 +201,11 @@ QSize KelProjectBrowser::sizeHint() const
 QString KelProjectBrowser::StrippedName(const QString& fileName)
 {
     return QFileInfo(fileName).fileName();
+}
+
+ScrProgram* KelProjectBrowser::ScriptProgram() const
+{
+    return mpScrProgBrowser->ProgWidget()->Program();
 }
 
 const QString& KelProjectBrowser::CurrentFile() const

@@ -8,6 +8,7 @@ class KelMenuFactory;
 class KelProjectController;
 class QMenu;
 class QTabWidget;
+class ScrProgBrowser;
 class ScrProgram;
 class SimWidget;
 class WspConsole;
@@ -40,11 +41,12 @@ public:
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     WspFunctionPool* FunctionPool() const { return mpFunctionPool; }
+    ScrProgBrowser* ScriptBrowser() const { return mpScrProgBrowser; }
     // The simulator panel, made when first asked for or shown: a start-up that shows only
     // the variables builds none.
     SimWidget* Simulator();
-    // The project's script program, held here until the "Script" tab takes it over.
-    ScrProgram* ScriptProgram() const { return mpScrProgram; }
+    // The project's script program, which the "Script" tab edits.
+    ScrProgram* ScriptProgram() const;
     QSize sizeHint() const override;
 
     QMenu* NewFileMenu(QWidget* window);
@@ -70,6 +72,7 @@ public slots:
     int SaveProject(const QString& fileName);
     void ShowSimulator(bool on = true);
     void ShowVariables(bool on = true);
+    void ShowScript(bool on = true);
     void ShowVariable(const QString& name, bool on = true);
     void ShowFunction(const QString& name, bool on = true);
     void ShowConsole(bool on);
@@ -152,7 +155,8 @@ private:
     WspFunctionPool* mpFunctionPool = nullptr;
     QTabWidget* mpTabs = nullptr;
     QWidget* mpVariablesPage = nullptr;
-    ScrProgram* mpScrProgram = nullptr;
+    ScrProgBrowser* mpScrProgBrowser = nullptr;
+    QWidget* mpScriptPage = nullptr;
     SimWidget* mpSimWidget = nullptr;
     QWidget* mpSimulatorPage = nullptr;
     KelProjectController* mpProject = nullptr;

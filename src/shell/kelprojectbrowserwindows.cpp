@@ -97,12 +97,15 @@ void KelProjectBrowser::ShowExtensionManager(bool on)
 
 void KelProjectBrowser::ShowTrace(bool on)
 {
-    ShowOwnWindow(Simulator()->Trace(), on);
+    // A simulator not made yet has no window open.
+    if (on || mpSimWidget)
+        ShowOwnWindow(Simulator()->Trace(), on);
 }
 
 void KelProjectBrowser::ShowStatistics(bool on)
 {
-    ShowOwnWindow(Simulator()->Statistics(), on);
+    if (on || mpSimWidget)
+        ShowOwnWindow(Simulator()->Statistics(), on);
 }
 
 void KelProjectBrowser::ActivateBrowser()

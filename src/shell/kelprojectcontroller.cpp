@@ -4,7 +4,7 @@
 #include "gui/kelsettings.h"
 #include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
-#include "script/scrprogram.h"
+#include "script/scrprogbrowser.h"
 #include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
@@ -89,8 +89,8 @@ void KelProjectController::CreateSections()
         mProjectFile.Add(kept);
     }
 
-    // The script program takes over its placeholder, in its place; reading initialises it.
-    mProjectFile.Add(PoolSection(mpBrowser->ScriptProgram()));
+    // The script takes over its placeholder, in its place.
+    mProjectFile.Add(OwnerSection(QStringLiteral("Script"), mpBrowser->ScriptBrowser()));
 
     // The simulator takes over its placeholder, in its place.
     KelProjectBrowser* browser = mpBrowser;

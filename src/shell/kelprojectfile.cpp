@@ -32,12 +32,7 @@ std::vector<orvane::Token> ReadWhole(orvane::TokenReader& reader)
 
 KelProjectSection PoolSection(WspPool* pool)
 {
-    KelProjectSection section;
-    section.mLabel = pool->Label();
-    section.mClear = [pool] { pool->Clear(); };
-    section.mRead = [pool](orvane::TokenReader& reader) { pool->Read(reader); };
-    section.mWrite = [pool](orvane::TokenWriter& writer) { pool->Write(writer); };
-    return section;
+    return OwnerSection(pool->Label(), pool);
 }
 
 void KelProjectFile::Add(const KelProjectSection& section)
@@ -55,9 +50,9 @@ void KelProjectFile::Add(const KelProjectSection& section)
 void KelProjectFile::Clear()
 {
     mKept.clear();
-    for (const KelProjectSection& section : mSections)
-        if (section.mClear)
-            section.mClear();
+    for (int i = mSections.size() - 1; i >= 0; --i)
+        if (mSections.at(i).mClear)
+            mSections.at(i).mClear();
 }
 
 const KelProjectSection* KelProjectFile::Find(const QString& label) const
@@ -75,7 +70,7 @@ void KelProjectFile::Read(const QString& fileName)
     if (mSections.isEmpty())
         throw orvane::Exception("KelProjectFile::Read()", "no component reads a project");
     mKept.clear();
-    for (int i = 1; i < mSections.size(); ++i)
+    for (int i = mSections.size() - 1; i > 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();
     // The first section reads its own begin marker, so a file that starts with another

@@ -31,7 +31,19 @@ struct KelProjectSection {
     bool mAlways = false;
 };
 
-// A pool's section: the pool clears, reads and writes it under its own label.
+// A component's section: the owner clears, reads and writes it.
+template <class Owner>
+KelProjectSection OwnerSection(const QString& label, Owner* owner)
+{
+    KelProjectSection section;
+    section.mLabel = label;
+    section.mClear = [owner] { owner->Clear(); };
+    section.mRead = [owner](orvane::TokenReader& reader) { owner->Read(reader); };
+    section.mWrite = [owner](orvane::TokenWriter& writer) { owner->Write(writer); };
+    return section;
+}
+
+// A pool's section, under the pool's own label.
 KelProjectSection PoolSection(WspPool* pool);
 
 // The layout of a project file: one section "Project" (attributes application and version)
@@ -46,7 +58,8 @@ public:
     // over a section that was kept until then.
     void Add(const KelProjectSection& section);
 
-    // Every owner clears, in the order added.
+    // Every owner clears, the last added first: a component goes before the ones it was
+    // built on (the script's operations before the functions and variables they use).
     void Clear();
     void Read(const QString& fileName);
     // A failed write leaves the previous file as it was.

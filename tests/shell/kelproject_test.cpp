@@ -11,6 +11,7 @@
 #include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
 #include "script/screxecute.h"
+#include "script/scrprogbrowser.h"
 #include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
@@ -42,6 +43,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <memory>
@@ -247,6 +249,48 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     console->Execute("Sum(20, 22)");
     EXPECT_TRUE(console->Transcript().contains("machines: 2")) << qPrintable(console->Transcript());
     EXPECT_TRUE(console->Transcript().endsWith("42")) << qPrintable(console->Transcript());
+}
+
+// The "Script" tab edits and runs the project's program; its edits mark the project, and
+// New and a failed load leave no operation behind.
+TEST_F(KelProjectTest, ScriptTabRunsTheExampleAndGoesWithTheProject)
+{
+    mpBrowser->LoadProject(kExample);
+    auto* tabs = qobject_cast<QTabWidget*>(mpBrowser->centralWidget());
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Script"));
+    mpBrowser->ShowScript(true);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    ScrProgWidget* editor = mpBrowser->ScriptBrowser()->ProgWidget();
+    ASSERT_TRUE(editor->OpWidget(1));
+    EXPECT_EQ(editor->Run(), ProgramDone);
+    ASSERT_TRUE(SystemOf(mpBrowser->VariablePool(), "Supervisor"));
+    EXPECT_EQ(SystemOf(mpBrowser->VariablePool(), "Supervisor")->Size(), 6u);
+
+    mpBrowser->Modified(false);
+    editor->OperationMove(1, 0);
+    EXPECT_TRUE(mpBrowser->Modified());
+    const QString saved = mDir + "/moved.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(saved), 1);
+    EXPECT_FALSE(editor->Modified());
+    auto browser = NewBrowser();
+    browser->LoadProject(saved);
+    EXPECT_EQ(browser->ScriptProgram()->At(0)->FunctionName(), QStringLiteral("SupConClosed"));
+    EXPECT_TRUE(browser->ScriptBrowser()->ProgWidget()->OpWidget(1));
+
+    const QString broken = mDir + "/broken.pro";
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Project> <VariablePool> </VariablePool> <Script> <Parallel> ");
+    file.close();
+    browser->LoadProject(broken);
+    EXPECT_EQ(browser->ScriptProgram()->Size(), 0);
+    EXPECT_FALSE(browser->ScriptBrowser()->ProgWidget()->OpWidget(0));
+
+    mPrompt.mAnswers << QStringLiteral("Discard");
+    mpBrowser->New();
+    EXPECT_EQ(mpBrowser->ScriptProgram()->Size(), 0);
+    EXPECT_FALSE(editor->OpWidget(0));
 }
 
 // The simulator's settings travel with the project; its edits mark the project modified.

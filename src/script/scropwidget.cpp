@@ -1,0 +1,664 @@
+#include "scropwidget.h"
+
+#include "script/scroperation.h"
+#include "gui/flowlayout.h"
+#include "gui/kelshowtip.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+
+#include "mokrel/mokstyle.h"
+#include "mokrel/mokvalidators.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kNew = QStringLiteral("< new >");
+// As many elements as a vector parameter may have.
+const int kMaxVectorCount = 1000;
+
+QLabel* NewLeftLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+template <class Layout>
+Layout* NewTightLayout(QWidget* widget = nullptr)
+{
+    auto* layout = new Layout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A label or a heading between two spacings of 10.
+void AddHeading(QVBoxLayout* layout, const QString& text)
+{
+    layout->addSpacing(10);
+    layout->addWidget(NewLeftLabel(text));
+    layout->addSpacing(10);
+}
+
+// The text a control names: a line edit's, or a combo box's current one.
+QString SenderText(QObject* sender)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(sender))
+        return edit->text();
+    if (auto* box = qobject_cast<QComboBox*>(sender))
+        return box->currentText();
+    return QString();
+}
+
+// The int a control carries under a property; false when it carries none.
+bool IntProperty(QObject* object, const char* name, int& value)
+{
+    const QVariant property = object ? object->property(name) : QVariant();
+    if (property.type() != QVariant::Int)
+        return false;
+    value = property.toInt();
+    return true;
+}
+
+// Fills the box with "< new >" and the names, adds the current name when it is missing,
+// and selects it.
+void FillVariableBox(QComboBox* box, const QStringList& names, const QString& current)
+{
+    box->clear();
+    box->addItem(kNew);
+    box->addItems(names);
+    if (!current.isEmpty() && box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        box->addItem(current);
+    const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(qMax(0, index));
+    box->setEditText(current);
+}
+
+} // namespace
+
+ParameterComboBox::ParameterComboBox(QWidget* parent)
+    : QComboBox(parent), mOpWidget(qobject_cast<ScrOpWidget*>(parent))
+{
+    setMinimumContentsLength(15);
+}
+
+bool ParameterComboBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip || event->type() == QEvent::WhatsThis)
+        UpdateToolTip();
+    return QComboBox::event(event);
+}
+
+void ParameterComboBox::showPopup()
+{
+    UpdateList();
+    QComboBox::showPopup();
+}
+
+void ParameterComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+}
+
+void ParameterComboBox::UpdateList()
+{
+    clear();
+    addItem(kNew);
+    ScrOperation* operation = mOpWidget ? mOpWidget->Operation() : nullptr;
+    if (!operation)
+        return;
+    const QString name = property("Variable").toString();
+    const int i = property("ParameterNumI").toInt();
+    const int j = property("ParameterNumJ").toInt();
+    QStringList fitting;
+    if (WspVariablePool* pool = operation->VariablePool())
+        for (const QString& variable : pool->Names())
+            if (operation->TypeCheck(variable, i, j))
+                fitting.append(variable);
+    FillVariableBox(this, fitting, name);
+}
+
+// The variable's tool tip is the text it keeps, not one made from a value that a running
+// step may be replacing.
+void ParameterComboBox::UpdateToolTip()
+{
+    setToolTip(QString());
+    ScrOperation* operation = mOpWidget ? mOpWidget->Operation() : nullptr;
+    WspVariablePool* pool = operation ? operation->VariablePool() : nullptr;
+    WspItem* variable = pool ? pool->At(property("Variable").toString()) : nullptr;
+    if (!variable)
+        return;
+    setToolTip(variable->ToolTip());
+    setWhatsThis(variable->WhatsThis());
+}
+
+void ResetComboBox(QComboBox* box)
+{
+    const QString text = box->currentText();
+    box->clear();
+    if (!text.isEmpty())
+        box->addItem(text);
+    box->setEditText(text);
+}
+
+ScrOpWidget::ScrOpWidget(QWidget* parent) : QWidget(parent)
+{
+    mOuterLayout = NewTightLayout<QHBoxLayout>(this);
+    setMinimumWidth(150);
+    setAutoFillBackground(true);
+}
+
+void ScrOpWidget::Discard(QWidget* widget)
+{
+    if (!widget)
+        return;
+    if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void ScrOpWidget::Operation(ScrOperation* operation)
+{
+    if (!operation || !operation->VariablePool())
+        return;
+    mOperation = operation;
+    mOperation->Initialize();
+    UpdateAll();
+    connect(mOperation, &ScrOperation::NotifySignatureChange, this, &ScrOpWidget::UpdateAll);
+    Modified(false);
+}
+
+void ScrOpWidget::UpdateAll()
+{
+    if (!mOperation)
+        return;
+    if (mContent) {
+        mOuterLayout->removeWidget(mContent);
+        Discard(mContent);
+    }
+    mContent = new QWidget(this);
+    mOuterLayout->addWidget(mContent);
+    setToolTip(mOperation->ToolTip());
+    setWhatsThis(mOperation->WhatsThis());
+    mVariantBox = nullptr;
+    mParameterWidgets.clear();
+    mParameterLayouts.clear();
+    mDetailedParams = nullptr;
+    mCompactParams = nullptr;
+
+    auto* contentLayout = NewTightLayout<QHBoxLayout>(mContent);
+    mSelectionBar = new QFrame;
+    mSelectionBar->setFrameShape(QFrame::VLine);
+    mSelectionBar->setFrameShadow(QFrame::Plain);
+    mSelectionBar->setLineWidth(5);
+    contentLayout->addWidget(mSelectionBar);
+    contentLayout->addSpacing(1);
+    mMainLayout = new QVBoxLayout;
+    mMainLayout->setContentsMargins(5, 5, 5, 5);
+    mMainLayout->setSpacing(0);
+    contentLayout->addLayout(mMainLayout);
+    contentLayout->addSpacing(1);
+    contentLayout->addWidget(new QFrame);
+
+    auto* header = new QHBoxLayout;
+    mNameLabel = NewLeftLabel(mOperation->FunctionName());
+    header->addWidget(mNameLabel);
+    header->addStretch(10);
+    mMoreButton = new QToolButton;
+    mMoreButton->setArrowType(Qt::DownArrow);
+    mMoreButton->setIconSize(QSize(8, 8));
+    connect(mMoreButton, &QToolButton::clicked, this, &ScrOpWidget::More);
+    header->addWidget(mMoreButton);
+    mMainLayout->addLayout(header);
+
+    mDetailedPane = new QWidget;
+    mDetailedLayout = new QVBoxLayout(mDetailedPane);
+    mDetailedLayout->setContentsMargins(0, 0, 0, 0);
+    mDetailedLayout->setSpacing(2);
+    mCompactPane = new QWidget;
+    mCompactLayout = NewTightLayout<QVBoxLayout>(mCompactPane);
+    mDetailedPane->hide();
+    mCompactPane->hide();
+    mMainLayout->addWidget(mDetailedPane);
+    mMainLayout->addWidget(mCompactPane);
+    mDetailedLayout->addSpacing(10);
+    mCompactLayout->addSpacing(0);
+
+    if (mOperation->VariantsSize() > 1) {
+        mVariantBox = new QComboBox;
+        for (int i = 0; i < mOperation->VariantsSize(); ++i)
+            mVariantBox->addItem(mOperation->VariantName(i));
+        mVariantBox->setEditable(false);
+        connect(mVariantBox, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setVariant);
+        auto* variants = new QHBoxLayout;
+        variants->addWidget(NewLeftLabel(QStringLiteral("Variants")));
+        variants->addSpacing(10);
+        variants->addWidget(mVariantBox);
+        mDetailedLayout->addSpacing(10);
+        mDetailedLayout->addLayout(variants);
+    }
+
+    mDetailedParamsLayout = NewTightLayout<QVBoxLayout>();
+    mDetailedLayout->addLayout(mDetailedParamsLayout);
+    mCompactParamsLayout = NewTightLayout<QVBoxLayout>();
+    mCompactLayout->addLayout(mCompactParamsLayout);
+
+    (mDetailed ? mDetailedPane : mCompactPane)->show();
+    mMoreButton->setArrowType(mDetailed ? Qt::UpArrow : Qt::DownArrow);
+    UpdateVariant();
+
+    auto* detailedStatus = new QHBoxLayout;
+    detailedStatus->addWidget(new QLabel(QStringLiteral("Status")));
+    detailedStatus->addStretch(1);
+    mDetailedStatusLabel = new QLabel;
+    detailedStatus->addWidget(mDetailedStatusLabel);
+    mDetailedLayout->addSpacing(10);
+    mDetailedLayout->addLayout(detailedStatus);
+    mDetailedLayout->addSpacing(5);
+    mDetailLabel = new QLabel;
+    mDetailLabel->setWordWrap(true);
+    mDetailLabel->setFrameShape(QFrame::Panel);
+    mDetailLabel->setFrameShadow(QFrame::Sunken);
+    mDetailLabel->hide();
+    mDetailedLayout->addWidget(mDetailLabel);
+
+    auto* compactStatus = new QHBoxLayout;
+    compactStatus->addWidget(new QLabel(QStringLiteral("Status:")));
+    compactStatus->addStretch(1);
+    mStatusLabel = new QLabel;
+    compactStatus->addWidget(mStatusLabel);
+    mCompactLayout->addLayout(compactStatus);
+
+    for (QLabel* label : {mStatusLabel, mDetailedStatusLabel}) {
+        label->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(label, &QWidget::customContextMenuRequested, &gKelShowTip, qOverload<const QPoint&>(&KelShowTip::Show));
+    }
+
+    connect(mOperation, &ScrOperation::StateChanged, this, &ScrOpWidget::UpdateState, Qt::UniqueConnection);
+    UpdateState();
+    connect(mOperation, &ScrOperation::VariantChanged, this, &ScrOpWidget::UpdateVariant, Qt::UniqueConnection);
+    connect(mOperation, &ScrOperation::VectorChanged, this, qOverload<int>(&ScrOpWidget::UpdateParameter),
+            Qt::UniqueConnection);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    mSelected = false;
+}
+
+void ScrOpWidget::More()
+{
+    if (!mOperation || !mContent)
+        return;
+    mDetailed = !mDetailed;
+    mCompactPane->setVisible(!mDetailed);
+    mDetailedPane->setVisible(mDetailed);
+    mMoreButton->setArrowType(mDetailed ? Qt::UpArrow : Qt::DownArrow);
+    UpdateVariant();
+}
+
+QVBoxLayout* ScrOpWidget::NewParamsWidget(QVBoxLayout* container, QWidget*& widget)
+{
+    Discard(widget);
+    widget = new QWidget;
+    container->addWidget(widget);
+    return NewTightLayout<QVBoxLayout>(widget);
+}
+
+void ScrOpWidget::UpdateVariant()
+{
+    if (!mOperation || !mContent)
+        return;
+    const int variant = mOperation->Variant();
+    if (variant < 0 || variant >= mOperation->VariantsSize())
+        return;
+    if (mVariantBox)
+        mVariantBox->setCurrentIndex(variant);
+    mParameterWidgets.clear();
+    mParameterLayouts.clear();
+    QVBoxLayout* detailed = NewParamsWidget(mDetailedParamsLayout, mDetailedParams);
+    QVBoxLayout* compact = NewParamsWidget(mCompactParamsLayout, mCompactParams);
+    BuildCompactParameters(compact);
+    if (mDetailed)
+        BuildDetailedParameters(detailed);
+}
+
+void ScrOpWidget::BuildCompactParameters(QVBoxLayout* layout)
+{
+    auto* flow = new FlowLayout(0);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(new QLabel(QStringLiteral("Parameters: ")));
+    const int parameters = mOperation->ParametersSize();
+    for (int i = 0; i < parameters; ++i) {
+        const int count = mOperation->VectorCount(i);
+        for (int j = 0; j < count; ++j) {
+            const QString name = mOperation->ParameterVar(i, j);
+            if (name.isEmpty())
+                continue;
+            QString separator;
+            if (j == count - 1)
+                separator = i < parameters - 1 ? QStringLiteral("; ") : QString();
+            else
+                separator = QStringLiteral(", ");
+            auto* label = new QLabel(name + separator);
+            label->setProperty("Variable", name);
+            label->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(label, &QWidget::customContextMenuRequested, this, &ScrOpWidget::VariableContextMenu);
+            flow->addWidget(label);
+        }
+    }
+    layout->addLayout(flow);
+}
+
+void ScrOpWidget::BuildDetailedParameters(QVBoxLayout* layout)
+{
+    const int parameters = mOperation->ParametersSize();
+    if (parameters > 0)
+        AddHeading(layout, QStringLiteral("Parameters"));
+    for (int i = 0; i < parameters; ++i) {
+        const QString vector = mOperation->VectorName(i);
+        if (!vector.isEmpty()) {
+            auto* line = new QHBoxLayout;
+            line->addWidget(NewLeftLabel(vector));
+            line->addSpacing(10);
+            line->addWidget(NewLeftLabel(QStringLiteral("dim.: ")));
+            auto* dimension = new QComboBox;
+            dimension->setEditable(true);
+            dimension->setDuplicatesEnabled(false);
+            dimension->lineEdit()->setValidator(new QIntValidator(0, kMaxVectorCount, dimension));
+            dimension->setProperty("ParameterNumI", i);
+            UpdateDimSelectComboBox(dimension);
+            connect(dimension, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setVectorCount);
+            line->addWidget(dimension);
+            line->addStretch(2);
+            layout->addSpacing(2);
+            layout->addLayout(line);
+        }
+        auto* rows = NewTightLayout<QVBoxLayout>();
+        auto* placeholder = new QWidget;
+        rows->addWidget(placeholder);
+        layout->addLayout(rows);
+        layout->addSpacing(5);
+        mParameterWidgets.append(placeholder);
+        mParameterLayouts.append(rows);
+    }
+    for (int i = 0; i < parameters; ++i)
+        UpdateParameter(i);
+    const int options = mOperation->OptionsSize();
+    if (options > 0)
+        AddHeading(layout, QStringLiteral("Options"));
+    for (int i = 0; i < options; ++i) {
+        auto* box = new QCheckBox(mOperation->OptionName(i));
+        box->setProperty("OptionNumI", i);
+        connect(box, &QCheckBox::clicked, this, &ScrOpWidget::setOptionValue);
+        UpdateOption(box);
+        box->setToolTip(mOperation->OptionToolTip(i));
+        box->setWhatsThis(mOperation->OptionWhatsThis(i));
+        auto* line = new QHBoxLayout;
+        line->addWidget(box);
+        line->addStretch(1);
+        layout->addSpacing(1);
+        layout->addLayout(line);
+    }
+}
+
+void ScrOpWidget::UpdateParameter(int n)
+{
+    if (!mOperation || n < 0 || n >= mParameterWidgets.size() || n >= mParameterLayouts.size()
+        || !mParameterLayouts.at(n))
+        return;
+    QWidget*& widget = mParameterWidgets[n];
+    QVBoxLayout* rows = NewParamsWidget(mParameterLayouts.at(n), widget);
+    const bool vector = !mOperation->VectorName(n).isEmpty();
+    const int count = mOperation->VectorCount(n);
+    for (int j = 0; j < count; ++j) {
+        auto* line = new QHBoxLayout;
+        QLabel* name = NewLeftLabel(vector ? QStringLiteral("#%1").arg(j + 1) : mOperation->ParameterName(n, j));
+        line->addWidget(name);
+        line->addSpacing(10);
+        line->addWidget(NewLeftLabel(QStringLiteral("[%1]").arg(mOperation->ParameterAttribute(n))));
+        line->addStretch(1);
+        line->addSpacing(10);
+        auto* box = new ParameterComboBox(this);
+        box->setEditable(true);
+        box->setDuplicatesEnabled(false);
+        box->lineEdit()->setValidator(new MokSymbolValidator(box));
+        box->setProperty("ParameterNumI", n);
+        box->setProperty("ParameterNumJ", j);
+        box->setProperty("Variable", mOperation->ParameterVar(n, j));
+        UpdateVariableComboBox(box);
+        connect(box, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setParameterVar);
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        // The edit's own menu would hide the variable's.
+        box->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this, &ScrOpWidget::VariableContextMenu);
+        name->setBuddy(box);
+        line->addWidget(box);
+        rows->addSpacing(1);
+        rows->addLayout(line);
+    }
+}
+
+void ScrOpWidget::UpdateParameter()
+{
+    int n = -1;
+    if (IntProperty(sender(), "ParameterNumI", n))
+        UpdateParameter(n);
+}
+
+void ScrOpWidget::UpdateDimSelectComboBox(QComboBox* dimsel)
+{
+    int n = -1;
+    if (!mOperation || !dimsel || !IntProperty(dimsel, "ParameterNumI", n) || n < 0
+        || n >= mOperation->ParametersSize() || mOperation->VectorName(n).isEmpty())
+        return;
+    const int count = mOperation->VectorCount(n);
+    dimsel->clear();
+    dimsel->addItem(QStringLiteral("< dim >"));
+    for (int k = 0; k <= count + 4; ++k)
+        dimsel->addItem(QString::number(k));
+    dimsel->setCurrentIndex(qMax(0, dimsel->findText(QString::number(count))));
+    dimsel->setEditText(QString::number(count));
+    const QString tip = QStringLiteral("set dimension of vector %1").arg(mOperation->VectorName(n));
+    dimsel->setToolTip(tip);
+    dimsel->setWhatsThis(tip);
+}
+
+void ScrOpWidget::UpdateDimSelectComboBox()
+{
+    UpdateDimSelectComboBox(qobject_cast<QComboBox*>(sender()));
+}
+
+void ScrOpWidget::UpdateVariableComboBox(QComboBox* vared)
+{
+    if (!mOperation || !vared)
+        return;
+    FillVariableBox(vared, QStringList(), vared->property("Variable").toString());
+}
+
+void ScrOpWidget::UpdateVariableComboBox()
+{
+    UpdateVariableComboBox(qobject_cast<QComboBox*>(sender()));
+}
+
+void ScrOpWidget::UpdateOption(QCheckBox* optbx)
+{
+    int n = -1;
+    if (mOperation && optbx && IntProperty(optbx, "OptionNumI", n))
+        optbx->setChecked(mOperation->OptionVal(n));
+}
+
+void ScrOpWidget::setParameterVar()
+{
+    QObject* control = sender();
+    QString text = SenderText(control);
+    int i = -1;
+    int j = -1;
+    if (!mOperation || !mOperation->VariablePool() || text.isEmpty() || !IntProperty(control, "ParameterNumI", i)
+        || !IntProperty(control, "ParameterNumJ", j) || i < 0 || i >= mOperation->ParametersSize() || j < 0)
+        return;
+    // "< new >" stands for a new variable, named after the element.
+    if (text == kNew)
+        text = mOperation->VariablePool()->UniqueName(mOperation->ParameterName(i, j));
+    if (!MokStyle::ValidSymbol(text)) {
+        emit TextMessage(QStringLiteral("\"%1\" is no variable name: %2").arg(text, MokStyle::NameRule()), 5000);
+        return;
+    }
+    mOperation->ParameterVar(text, i, j);
+    mOperation->Initialize();
+    mOperation->State();
+    control->setProperty("Variable", text);
+    UpdateVariableComboBox(qobject_cast<QComboBox*>(control));
+    Modified(true);
+}
+
+void ScrOpWidget::setVectorCount()
+{
+    QObject* control = sender();
+    bool ok = false;
+    const int count = SenderText(control).toInt(&ok, 10);
+    int i = -1;
+    if (!mOperation || !ok || count < 0 || count > kMaxVectorCount || !IntProperty(control, "ParameterNumI", i)
+        || i < 0 || i >= mOperation->ParametersSize())
+        return;
+    mOperation->VectorCount(i, count);
+    UpdateDimSelectComboBox(qobject_cast<QComboBox*>(control));
+    Modified(true);
+}
+
+void ScrOpWidget::setVariant()
+{
+    if (!mOperation || !mVariantBox)
+        return;
+    mOperation->Variant(mVariantBox->currentIndex());
+    Modified(true);
+}
+
+void ScrOpWidget::setOptionValue()
+{
+    int n = -1;
+    if (!mOperation || !IntProperty(sender(), "OptionNumI", n))
+        return;
+    auto* box = qobject_cast<QCheckBox*>(sender());
+    mOperation->OptionVal(box && box->isChecked(), n);
+    Modified(true);
+}
+
+QColor ScrOpWidget::Tint(int state)
+{
+    switch (state) {
+    case ScrOperation::Ready: return MokStyle::Color(6);
+    case ScrOperation::Waiting: return MokStyle::Color(8);
+    case ScrOperation::Error: return MokStyle::Color(5);
+    default: return MokStyle::Color(1);
+    }
+}
+
+QPalette ScrOpWidget::TintedPalette(const QColor& tint)
+{
+    QPalette palette;
+    if (tint == MokStyle::Color(1))
+        return palette;
+    struct RoleFactor {
+        QPalette::ColorRole mRole;
+        qreal mFactor;
+    };
+    static const RoleFactor kRoles[] = {
+        {QPalette::Base, 0.1},      {QPalette::Text, 0.4},       {QPalette::Window, 0.6},
+        {QPalette::WindowText, 0.4}, {QPalette::Button, 0.4},    {QPalette::ButtonText, 0.4},
+        {QPalette::Light, 0.4},      {QPalette::Midlight, 0.4},  {QPalette::Dark, 0.4},
+        {QPalette::Shadow, 0.4},     {QPalette::Mid, 0.4}};
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const RoleFactor& entry : kRoles)
+            palette.setBrush(group, entry.mRole,
+                             QBrush(MokStyle::ColorTaint(palette.color(group, entry.mRole), tint, entry.mFactor)));
+    return palette;
+}
+
+void ScrOpWidget::UpdateState()
+{
+    if (!mOperation || !mContent)
+        return;
+    const QColor tint = Tint(mOperation->State());
+    QPalette palette = TintedPalette(tint);
+    setPalette(palette);
+    mStatusLabel->setText(mOperation->StateMessage());
+    mDetailedStatusLabel->setText(mOperation->StateMessage());
+    const QString detail = mOperation->StateDetail();
+    const QString html = QStringLiteral("<p>%1</p>").arg(detail.toHtmlEscaped());
+    mStatusLabel->setToolTip(html);
+    mDetailLabel->setText(html);
+    mDetailLabel->setVisible(!detail.isEmpty());
+    if (!mSelected)
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setBrush(group, QPalette::WindowText,
+                             QBrush(MokStyle::ColorTaint(palette.color(group, QPalette::Window), tint, 1.0)));
+    mSelectionBar->setPalette(palette);
+}
+
+void ScrOpWidget::Selected(bool selected)
+{
+    if (selected == mSelected)
+        return;
+    mSelected = selected;
+    UpdateState();
+}
+
+void ScrOpWidget::VariableContextMenu(const QPoint& pos)
+{
+    QObject* control = sender();
+    const QVariant name = control ? control->property("Variable") : QVariant();
+    if (!mOperation || !mOperation->VariablePool() || name.type() != QVariant::String)
+        return;
+    QPoint global = pos;
+    if (auto* widget = qobject_cast<QWidget*>(control))
+        global = widget->mapToGlobal(pos);
+    if (WspItem* variable = mOperation->VariablePool()->At(name.toString())) {
+        std::unique_ptr<QMenu> menu(variable->NewContextMenu());
+        if (menu)
+            menu->exec(global);
+    }
+}
+
+void ScrOpWidget::OperationContextMenu(const QPoint& pos)
+{
+    QObject* control = sender();
+    if (!mOperation || !control || control->property("OperationDescr").type() != QVariant::String)
+        return;
+    QPoint global = pos;
+    if (auto* widget = qobject_cast<QWidget*>(control))
+        global = widget->mapToGlobal(pos);
+    std::unique_ptr<QMenu> menu(mOperation->NewContextMenu());
+    if (menu)
+        menu->exec(global);
+}
+
+void ScrOpWidget::Modified(bool modified)
+{
+    if (modified == mModified)
+        return;
+    mModified = modified;
+    emit NotifyModified(modified);
+}
+
+void ScrOpWidget::ChildModified(bool modified)
+{
+    if (modified)
+        Modified(true);
+}
+
+void ScrOpWidget::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,543 @@
+#include "scrprogwidget.h"
+#include "scropwidget.h"
+
+#include "script/screxecute.h"
+#include "script/scroperation.h"
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
+#include "workspace/wspvariablepool.h"
+
+#include "mokrel/mokstyle.h"
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDragText = QStringLiteral("DragScrOperation");
+const QString kNewLuaExtension = QStringLiteral("New Lua Extension");
+
+void ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// A drag of an operation of this editor: nothing else may move one.
+bool IsOperationDrag(const QMimeData* data)
+{
+    return data && data->hasFormat(QStringLiteral("text/plain")) && data->text() == kDragText;
+}
+
+} // namespace
+
+// Marks the editor busy for its lifetime; the outermost guard announces the state and
+// makes up for a rebuild that was asked for meanwhile.
+class ScrProgWidget::BusyGuard {
+public:
+    explicit BusyGuard(ScrProgWidget* widget) : mWidget(widget)
+    {
+        if (mWidget->mBusy++ == 0)
+            emit mWidget->NotifyBusy(true);
+    }
+    ~BusyGuard()
+    {
+        if (--mWidget->mBusy > 0)
+            return;
+        emit mWidget->NotifyBusy(false);
+        if (mWidget->mUpdatePending)
+            mWidget->Update();
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    ScrProgWidget* mWidget;
+};
+
+ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functions, QWidget* parent)
+    : QScrollArea(parent)
+{
+    mProgram = new ScrProgram(variables, functions, this);
+    connect(mProgram, &WspPool::NotifyProperties, this, &ScrProgWidget::Update);
+    mListWidget = new QWidget;
+    setMinimumWidth(200);
+    mListLayout = new QVBoxLayout(mListWidget);
+    mListLayout->setContentsMargins(0, 0, 0, 0);
+    mListLayout->setSpacing(0);
+    ClearWidgets();
+    setWidget(mListWidget);
+    setWidgetResizable(true);
+    mListWidget->setAutoFillBackground(true);
+    // A scroll area takes drops through its viewport, in the viewport's coordinates.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    mListWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mListWidget, &QWidget::customContextMenuRequested, this, &ScrProgWidget::ContextMenuAtPoint);
+}
+
+QFrame* ScrProgWidget::Frame(int row) const
+{
+    ScrOpWidget* widget = OpWidget(row);
+    return widget ? qobject_cast<QFrame*>(widget->parentWidget()) : nullptr;
+}
+
+ScrOpWidget* ScrProgWidget::OpWidget(int row) const
+{
+    if (row < 0 || row >= mOpWidgets.size() || row >= mProgram->Size())
+        return nullptr;
+    return mOpWidgets.at(row);
+}
+
+ScrOpWidget* ScrProgWidget::OpWidgetAt(const QPoint& pos) const
+{
+    return OpWidget(IndexAt(pos));
+}
+
+int ScrProgWidget::IndexAt(const QPoint& pos) const
+{
+    if (!mListWidget->rect().contains(pos))
+        return -1;
+    for (int row = 0; row < mOpWidgets.size(); ++row)
+        if (QFrame* frame = Frame(row); frame && frame->geometry().contains(pos))
+            return row;
+    if (mSpacer->geometry().contains(pos))
+        return mOpWidgets.size();
+    return -1;
+}
+
+QPoint ScrProgWidget::ToList(const QPoint& pos) const
+{
+    return mListWidget->mapFromGlobal(viewport()->mapToGlobal(pos));
+}
+
+// The widgets go by deleteLater: a rebuild may be asked for by a signal of one of them.
+void ScrProgWidget::ClearWidgets()
+{
+    while (QLayoutItem* item = mListLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    mSpacer = new QWidget(mListWidget);
+    mSpacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    mListLayout->addWidget(mSpacer);
+    mOpWidgets.clear();
+    mSelection.clear();
+    mPosition = 0;
+}
+
+int ScrProgWidget::InsertOpWidget(int row)
+{
+    ScrOperation* operation = mProgram->At(row);
+    if (!operation)
+        return 1;
+    auto* frame = new QFrame(mListWidget);
+    frame->setFrameShape(QFrame::Panel);
+    frame->setFrameShadow(QFrame::Raised);
+    frame->setLineWidth(2);
+    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* widget = new ScrOpWidget(frame);
+    widget->Operation(operation);
+    layout->addWidget(widget);
+    connect(widget, &ScrOpWidget::NotifyModified, this, &ScrProgWidget::ChildModified);
+    connect(widget, &ScrOpWidget::TextMessage, this, &ScrProgWidget::TextMessage);
+    mListLayout->insertWidget(row, frame);
+    mOpWidgets.insert(row, widget);
+    return 0;
+}
+
+int ScrProgWidget::RemoveOpWidget(int row)
+{
+    QFrame* frame = Frame(row);
+    if (!frame)
+        return 1;
+    delete mListLayout->takeAt(mListLayout->indexOf(frame));
+    frame->hide();
+    frame->deleteLater();
+    mOpWidgets.removeAt(row);
+    return 0;
+}
+
+// Binding a widget initialises its operation: while a step runs, the rebuild waits for
+// the step's end.
+void ScrProgWidget::Update()
+{
+    if (Busy()) {
+        mUpdatePending = true;
+        return;
+    }
+    mUpdatePending = false;
+    ClearWidgets();
+    for (int row = 0; row < mProgram->Size(); ++row)
+        InsertOpWidget(row);
+}
+
+void ScrProgWidget::Clear()
+{
+    if (Busy())
+        return;
+    ClearWidgets();
+    mProgram->Clear();
+}
+
+void ScrProgWidget::Select(int pos, bool sel)
+{
+    ScrOpWidget* widget = OpWidget(pos);
+    if (!widget)
+        return;
+    if (sel) {
+        mSelection.insert(pos);
+        widget->Selected(true);
+        ensureWidgetVisible(widget, 50, 50);
+    } else {
+        mSelection.remove(pos);
+        widget->Selected(false);
+    }
+}
+
+void ScrProgWidget::SelectNothing()
+{
+    const QSet<int> selection = mSelection;
+    for (int row : selection)
+        Select(row, false);
+}
+
+void ScrProgWidget::DeleteSelection()
+{
+    if (Busy())
+        return;
+    QList<int> rows = mSelection.values();
+    std::sort(rows.begin(), rows.end());
+    for (int i = rows.size() - 1; i >= 0; --i)
+        OperationRemove(rows.at(i));
+    Modified(true);
+}
+
+int ScrProgWidget::OperationRemove(int pos)
+{
+    if (Busy() || !mProgram->At(pos))
+        return 1;
+    SelectNothing();
+    mProgram->RemoveAt(pos);
+    return 0;
+}
+
+int ScrProgWidget::OperationInsert(int pos, const QString& descr)
+{
+    if (Busy())
+        return 1;
+    QString function = descr;
+    if (function == kNewLuaExtension) {
+        WspFunctionPool* functions = mProgram->FunctionPool();
+        if (functions->Append() < 0)
+            return 1;
+        function = functions->At(functions->Size() - 1)->Name();
+    }
+    pos = qMax(0, qMin(pos, mProgram->Size()));
+    const int row = mProgram->Insert(pos);
+    if (row < 0)
+        return 1;
+    mProgram->At(row)->FunctionDefinition(function);
+    SelectNothing();
+    Select(row, true);
+    Modified(true);
+    return 0;
+}
+
+int ScrProgWidget::OperationAppend(const QString& descr)
+{
+    return OperationInsert(mProgram->Size(), descr);
+}
+
+int ScrProgWidget::OperationInsert()
+{
+    if (!sender())
+        return 1;
+    return OperationInsert(mPosition, sender()->property("Function").toString());
+}
+
+int ScrProgWidget::OperationMove(int from, int to)
+{
+    if (Busy())
+        return 1;
+    SelectNothing();
+    if (!mProgram->Move(from, to))
+        return 1;
+    Update();
+    SelectNothing();
+    Select(to, true);
+    Modified(true);
+    return 0;
+}
+
+// Inserts and deletes from the menu change the program: they count as edits, so that
+// closing the project asks before losing them.
+void ScrProgWidget::ContextMenuAtPoint(const QPoint& pos)
+{
+    if (Busy())
+        return;
+    bool changed = false;
+    const QMetaObject::Connection watch =
+        connect(mProgram, &WspPool::NotifyProperties, this, [&changed] { changed = true; });
+    mProgram->RunContextMenu(mListWidget->mapToGlobal(pos), IndexAt(pos));
+    disconnect(watch);
+    if (changed)
+        Modified(true);
+}
+
+void ScrProgWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = mListWidget->mapFromGlobal(event->globalPos());
+    const int row = IndexAt(pos);
+    ScrOpWidget* widget = OpWidget(row);
+    if (!widget) {
+        mPosition = -1;
+        SelectNothing();
+    } else if (event->button() == Qt::LeftButton) {
+        mPosition = row;
+        mDragSource = row;
+        mDragStart = pos;
+        if (event->modifiers() == Qt::NoModifier) {
+            SelectNothing();
+            Select(row, true);
+        } else if (event->modifiers() == Qt::ControlModifier) {
+            Select(row, !widget->Selected());
+        }
+    }
+    // Handled here: passed on, the press would come back through the viewport's parent
+    // and toggle a Ctrl-clicked row twice.
+    event->accept();
+}
+
+void ScrProgWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = mListWidget->mapFromGlobal(event->globalPos());
+    if (!(event->buttons() & Qt::LeftButton) || Busy())
+        return;
+    if ((pos - mDragStart).manhattanLength() <= QApplication::startDragDistance())
+        return;
+    ScrOpWidget* widget = OpWidget(mDragSource);
+    if (!widget || !widget->Operation())
+        return;
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(kDragText);
+    drag->setMimeData(data);
+    drag->setPixmap(widget->grab().scaledToWidth(100, Qt::FastTransformation));
+    // Only a drop that this editor accepted says where to.
+    mDropIndex = -1;
+    const int source = mDragSource;
+    if (drag->exec(Qt::MoveAction) == Qt::MoveAction && mDropIndex >= 0)
+        OperationMove(source, mDropIndex);
+}
+
+void ScrProgWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        DeleteSelection();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void ScrProgWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (IsOperationDrag(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void ScrProgWidget::dropEvent(QDropEvent* event)
+{
+    if (!IsOperationDrag(event->mimeData()))
+        return;
+    if (event->proposedAction() != Qt::MoveAction && event->proposedAction() != Qt::CopyAction)
+        return;
+    event->acceptProposedAction();
+    const int row = IndexAt(ToList(event->pos()));
+    mDropIndex = qMax(0, qMin(row, mProgram->Size() - 1));
+}
+
+void ScrProgWidget::Modified(bool modified)
+{
+    if (modified && !mModified) {
+        mModified = true;
+        emit NotifyModified(true);
+    } else if (!modified && mModified) {
+        for (ScrOpWidget* widget : qAsConst(mOpWidgets))
+            widget->Modified(false);
+        mModified = false;
+        emit NotifyModified(false);
+    }
+}
+
+void ScrProgWidget::ChildModified(bool modified)
+{
+    if (modified)
+        Modified(true);
+}
+
+// A project cannot be read into a program that is running a step: the load fails.
+void ScrProgWidget::Read(orvane::TokenReader& rTr)
+{
+    if (Busy())
+        throw orvane::Exception("ScrProgWidget::Read()", "a script step is running");
+    mProgram->Read(rTr);
+    Update();
+    Modified(false);
+}
+
+void ScrProgWidget::Write(orvane::TokenWriter& rTw)
+{
+    mProgram->Write(rTw);
+    Modified(false);
+}
+
+// While a step runs, the state asks no operation: the worker is changing one.
+ScrProgWidget::ProgramState ScrProgWidget::State()
+{
+    if (!mExecuting)
+        mLastState = mProgram->State();
+    return mLastState;
+}
+
+ScrProgWidget::ProgramState ScrProgWidget::Initialize()
+{
+    if (Busy())
+        return State();
+    BusyGuard busy(this);
+    InitializeProgram();
+    return State();
+}
+
+void ScrProgWidget::InitializeProgram()
+{
+    mPosition = 0;
+    SelectNothing();
+    Select(0, true);
+    mProgram->Initialize();
+}
+
+ScrProgWidget::ProgramState ScrProgWidget::Execute(int pos)
+{
+    if (Busy())
+        return State();
+    BusyGuard busy(this);
+    ExecuteAt(pos);
+    return State();
+}
+
+void ScrProgWidget::ExecuteAt(int pos)
+{
+    ScrOperation* operation = mProgram->At(pos);
+    if (!operation)
+        return;
+    MokStyle::OrvaneBreakClr();
+    mProgram->VariablePool()->SaveAll();
+    mProgram->FunctionPool()->SaveAll();
+    SelectNothing();
+    Select(pos, true);
+    ProcessEvents();
+    const QString function = operation->FunctionName();
+    orvane::Progress(MokStyle::StrFromQStr(
+        QStringLiteral("Executing step %1/%2  %3").arg(pos + 1).arg(mProgram->Size()).arg(function)));
+    emit TextMessage(QStringLiteral("%1: %2 ...").arg(pos).arg(function), 0);
+    ProcessEvents();
+    ScrExecute execute(operation);
+    mExecuting = true;
+    execute.Execute();
+    mExecuting = false;
+    emit TextMessage(QStringLiteral("%1: %2: done.").arg(pos).arg(function), 5000);
+    ProcessEvents();
+}
+
+ScrProgWidget::ProgramState ScrProgWidget::Step()
+{
+    if (Busy())
+        return State();
+    BusyGuard busy(this);
+    StepProgram();
+    return State();
+}
+
+bool ScrProgWidget::StepProgram()
+{
+    ScrOperation* operation = mProgram->At(mPosition);
+    if (!operation || operation->State() != ScrOperation::Ready)
+        return false;
+    ExecuteAt(mPosition);
+    SelectNothing();
+    mPosition = mProgram->NextPosition(mPosition);
+    Select(mPosition, true);
+    return true;
+}
+
+ScrProgWidget::ProgramState ScrProgWidget::Execute()
+{
+    if (Busy())
+        return State();
+    BusyGuard busy(this);
+    ExecuteAt(mPosition);
+    if (ScrOperation* operation = mProgram->At(mPosition)) {
+        const ScrOperation::OperationState state = operation->State();
+        SelectNothing();
+        if (state == ScrOperation::Done)
+            mPosition = mProgram->NextPosition(mPosition);
+    } else {
+        SelectNothing();
+    }
+    Select(mPosition, true);
+    return State();
+}
+
+ScrProgWidget::ProgramState ScrProgWidget::Run()
+{
+    if (Busy())
+        return State();
+    BusyGuard busy(this);
+    emit TextMessage(QStringLiteral("Running script ..."), 0);
+    // A break left from an earlier cancel must not end this run before it starts.
+    MokStyle::OrvaneBreakClr();
+    orvane::Progress("Run program");
+    mProgram->VariablePool()->SaveAll();
+    mProgram->FunctionPool()->SaveAll();
+    InitializeProgram();
+    ProcessEvents();
+    QString stuck;
+    for (;;) {
+        const int position = mPosition;
+        if (!StepProgram()) {
+            // The operation here waits for a later one: stepping would never get on.
+            if (ScrOperation* operation = mProgram->At(position); operation && State() == ProgramReady)
+                stuck = operation->FunctionName();
+            break;
+        }
+        const ProgramState state = State();
+        if (state == ProgramError || state == ProgramDone || mPosition == -1)
+            break;
+    }
+    mProgram->SaveResults();
+    if (stuck.isNull())
+        emit TextMessage(QStringLiteral("Running script: done."), 5000);
+    else
+        emit TextMessage(QStringLiteral("Running script: stopped, %1 not ready.").arg(stuck), 5000);
+    SelectNothing();
+    return State();
+}

@@ -1,0 +1,314 @@
+// The program editor: rows under points, selection by mouse, deleting, drops, and the run
+// control's steps with their texts and saves.
+#include "editorfixture.h"
+
+#include "script/scropwidget.h"
+
+#include "orvane/base/consoleout.h"
+
+#include "coretest.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class ScrProgWidgetTest : public EditorTest {
+protected:
+    // Three operations without function, shown.
+    void ThreeOperations()
+    {
+        for (int i = 0; i < 3; ++i)
+            Program()->Insert(i);
+        ShowEditor();
+    }
+
+    QStringList RowNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < Program()->Size(); ++row)
+            names.append(Program()->At(row)->Name());
+        return names;
+    }
+
+    // A drop of the text at a point of the list widget; whether the editor accepted it.
+    bool Drop(const QString& text, const QPoint& listPoint, Qt::DropAction action = Qt::MoveAction)
+    {
+        QMimeData data;
+        data.setText(text);
+        // Drops reach a scroll area through its viewport.
+        QWidget* viewport = mEditor->viewport();
+        const QPoint pos = viewport->mapFromGlobal(mEditor->ListWidget()->mapToGlobal(listPoint));
+        // As a drag does: it enters first, and drops only where it was taken in.
+        QDragEnterEvent enter(pos, action, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(pos, action, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted();
+    }
+
+    void Click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(mEditor->OpWidget(row), Qt::LeftButton, modifiers, QPoint(5, 5));
+    }
+
+    QPoint SpacerPoint() const
+    {
+        const QRect list = mEditor->ListWidget()->rect();
+        return QPoint(list.center().x(), list.bottom() - 2);
+    }
+};
+
+TEST_F(ScrProgWidgetTest, IndexAtTellsRowsSpacerAndOutside)
+{
+    ThreeOperations();
+    EXPECT_EQ(mEditor->IndexAt(RowCentre(0)), 0);
+    EXPECT_EQ(mEditor->IndexAt(RowCentre(2)), 2);
+    EXPECT_EQ(mEditor->IndexAt(SpacerPoint()), 3);
+    EXPECT_EQ(mEditor->IndexAt(QPoint(-5, -5)), -1);
+    EXPECT_EQ(mEditor->OpWidgetAt(RowCentre(1)), mEditor->OpWidget(1));
+    EXPECT_EQ(mEditor->OpWidget(3), nullptr);
+}
+
+TEST_F(ScrProgWidgetTest, ClicksSelectToggleAndClear)
+{
+    ThreeOperations();
+    Click(1);
+    EXPECT_EQ(mEditor->Selection(), QSet<int>{1});
+    EXPECT_EQ(mEditor->Position(), 1);
+    Click(2, Qt::ControlModifier);
+    Click(0, Qt::ControlModifier);
+    EXPECT_EQ(mEditor->Selection(), (QSet<int>{0, 1, 2}));
+    EXPECT_TRUE(mEditor->OpWidget(2)->Selected());
+    Click(2, Qt::ControlModifier);
+    Click(1, Qt::ControlModifier);
+    EXPECT_EQ(mEditor->Selection(), QSet<int>{0});
+    EXPECT_FALSE(mEditor->OpWidget(1)->Selected());
+    Click(2);
+    EXPECT_EQ(mEditor->Selection(), QSet<int>{2});
+    QTest::mouseClick(mEditor->ListWidget(), Qt::LeftButton, Qt::NoModifier, SpacerPoint());
+    EXPECT_TRUE(mEditor->Selection().isEmpty());
+    EXPECT_EQ(mEditor->Position(), -1);
+}
+
+TEST_F(ScrProgWidgetTest, DeleteKeyRemovesTheSelectionKeepingTheOrder)
+{
+    for (int i = 0; i < 5; ++i)
+        Program()->Insert(i);
+    ShowEditor();
+    const QStringList names = RowNames();
+    mEditor->Select(3);
+    mEditor->Select(1);
+    mEditor->Select(4);
+    QTest::keyClick(mEditor.get(), Qt::Key_Backspace);
+    EXPECT_EQ(RowNames(), (QStringList{names.at(0), names.at(2)}));
+    EXPECT_TRUE(mEditor->Modified());
+    mEditor->Select(0);
+    QTest::keyClick(mEditor.get(), Qt::Key_Delete);
+    EXPECT_EQ(RowNames(), QStringList{names.at(2)});
+}
+
+TEST_F(ScrProgWidgetTest, EveryRebuildResetsThePosition)
+{
+    ThreeOperations();
+    Click(2);
+    ASSERT_EQ(mEditor->Position(), 2);
+    mEditor->OperationMove(2, 0);
+    EXPECT_EQ(mEditor->Position(), 0);
+    Click(1);
+    mEditor->OperationRemove(0);
+    EXPECT_EQ(mEditor->Position(), 0);
+    Click(1);
+    mEditor->OperationAppend(QStringLiteral("Parallel"));
+    EXPECT_EQ(mEditor->Position(), 0);
+    EXPECT_EQ(mEditor->Selection(), QSet<int>{2});
+    EXPECT_EQ(Program()->At(2)->FunctionName(), QStringLiteral("Parallel"));
+}
+
+// Where a drop of an operation lands: the row under the point, the last row below the
+// operations, row 0 outside the list; other texts and actions are refused.
+TEST_F(ScrProgWidgetTest, DropsMoveTheDraggedOperation)
+{
+    struct Case {
+        const char* mWhat;
+        int mSource;
+        QString mText;
+        int mTarget;  // row to drop on; -1 the spacer, -2 outside the list
+        Qt::DropAction mAction;
+        bool mAccepted;
+        QList<int> mOrder;  // the old rows in their new order
+    };
+    const QString drag = QStringLiteral("DragScrOperation");
+    const QList<Case> cases = {
+        {"on a row", 0, drag, 2, Qt::MoveAction, true, {1, 2, 0}},
+        {"on the spacer", 0, drag, -1, Qt::MoveAction, true, {1, 2, 0}},
+        {"outside", 2, drag, -2, Qt::MoveAction, true, {2, 0, 1}},
+        {"on its own row", 1, drag, 1, Qt::MoveAction, true, {0, 1, 2}},
+        {"a foreign text", 0, QStringLiteral("hello"), 2, Qt::MoveAction, false, {0, 1, 2}},
+        {"a link", 0, drag, 2, Qt::LinkAction, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        Program()->Clear();
+        ThreeOperations();
+        mEditor->Modified(false);
+        const QStringList names = RowNames();
+        QPoint point = c.mTarget >= 0 ? RowCentre(c.mTarget) : SpacerPoint();
+        if (c.mTarget == -2)
+            point = QPoint(-1, -1);
+        const int before = mEditor->DropIndex();
+        EXPECT_EQ(Drop(c.mText, point, c.mAction), c.mAccepted);
+        // The dragging side moves when its drag ends with a drop here.
+        if (c.mAccepted)
+            mEditor->OperationMove(c.mSource, mEditor->DropIndex());
+        else
+            EXPECT_EQ(mEditor->DropIndex(), before);
+        QStringList expected;
+        for (int row : c.mOrder)
+            expected.append(names.at(row));
+        EXPECT_EQ(RowNames(), expected);
+        EXPECT_EQ(mEditor->Modified(), expected != names);
+    }
+}
+
+// The run control on scripts of the project, which need no variables.
+class ScrProgRunTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        mMessages = std::make_unique<QSignalSpy>(mEditor.get(), &ScrProgWidget::TextMessage);
+    }
+
+    QStringList Messages() const
+    {
+        QStringList texts;
+        for (const QList<QVariant>& message : *mMessages)
+            texts.append(message.at(0).toString());
+        return texts;
+    }
+
+    static QStringList Progress(const ConsoleCapture& console)
+    {
+        QStringList lines;
+        for (const std::string& line : console.mLines)
+            if (QString::fromStdString(line).contains(QStringLiteral("ORVANE_PROGRESS")))
+                lines.append(QString::fromStdString(line).trimmed());
+        return lines;
+    }
+
+    std::unique_ptr<QSignalSpy> mMessages;
+};
+
+TEST_F(ScrProgRunTest, StepsCountFromOneOnTheConsoleAndFromZeroInTheStatus)
+{
+    for (const char* name : {"S1", "S2", "S3"})
+        Append(AddScript(name, QStringLiteral("local x = 1")));
+    EXPECT_EQ(mEditor->Initialize(), ProgramReady);
+    EXPECT_EQ(mEditor->Selection(), QSet<int>{0});
+    ConsoleCapture console;
+    mEditor->Step();
+    EXPECT_EQ(Progress(console), QStringList{QStringLiteral("ORVANE_PROGRESS:  Executing step 1/3  S1")});
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("0: S1 ..."), QStringLiteral("0: S1: done.")}));
+    EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Done);
+    EXPECT_EQ(mEditor->Position(), 1);
+    EXPECT_EQ(mEditor->Selection(), QSet<int>{1});
+}
+
+TEST_F(ScrProgRunTest, ExecuteMovesOnOnlyPastADoneOperation)
+{
+    Append(AddScript(QStringLiteral("Fails"), QStringLiteral("error(\"no\")")));
+    Append(AddScript(QStringLiteral("Works"), QStringLiteral("local x = 1")));
+    mEditor->Initialize();
+    EXPECT_EQ(mEditor->Execute(), ProgramError);
+    EXPECT_EQ(mEditor->Position(), 0);
+    EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Error);
+    // A failed step keeps the program in error until the next initialisation.
+    mEditor->Execute(1);
+    EXPECT_EQ(mEditor->State(), ProgramError);
+}
+
+TEST_F(ScrProgRunTest, EveryStepSavesBothPoolsFirst)
+{
+    const QString file = TestTempDir() + QStringLiteral("/A.mok");
+    WspVariable* linked = AddSystem(QStringLiteral("A"));
+    linked->Persistent(false);
+    linked->Filename(file);
+    linked->Modified(true);
+    // The first step takes the file away; the second must write it again before it runs.
+    Append(AddScript(QStringLiteral("Remove"), QStringLiteral("os.remove(\"%1\")").arg(file)));
+    Append(AddScript(QStringLiteral("Nothing"), QStringLiteral("local x = 1")));
+    EXPECT_EQ(mEditor->Run(), ProgramDone);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(Messages().first(), QStringLiteral("Running script ..."));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: done."));
+}
+
+TEST_F(ScrProgRunTest, MutedConsoleStillSteps)
+{
+    Append(AddScript(QStringLiteral("S1"), QStringLiteral("local x = 1")));
+    ConsoleCapture console;
+    orvane::ConsoleOut::G()->Mute(true);
+    mEditor->Run();
+    orvane::ConsoleOut::G()->Mute(false);
+    EXPECT_TRUE(Progress(console).isEmpty());
+    EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Done);
+}
+
+TEST_F(ScrProgRunTest, EmptyProgramAndNoPositionDoNothing)
+{
+    EXPECT_EQ(mEditor->Initialize(), ProgramDone);
+    EXPECT_EQ(mEditor->Run(), ProgramDone);
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: done."));
+    Append(AddScript(QStringLiteral("S1"), QStringLiteral("local x = 1")));
+    ShowEditor();
+    QTest::mouseClick(mEditor->ListWidget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, mEditor->ListWidget()->height() - 2));
+    ASSERT_EQ(mEditor->Position(), -1);
+    mMessages->clear();
+    mEditor->Execute();
+    mEditor->Step();
+    EXPECT_TRUE(mMessages->isEmpty());
+    EXPECT_EQ(mEditor->Position(), -1);
+}
+
+// The first operation reads what only the second writes: stepping would never get on.
+TEST_F(ScrProgRunTest, RunEndsWhenTheOperationAtThePositionWaits)
+{
+    AddSystem(QStringLiteral("A"));
+    AddSystem(QStringLiteral("B"), "b");
+    AddSystem(QStringLiteral("X"))->Persistent(false);
+    Append(QStringLiteral("Parallel"), {QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("R")});
+    Append(QStringLiteral("Parallel"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("X")});
+    EXPECT_EQ(mEditor->Run(), ProgramReady);
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: stopped, Parallel not ready."));
+    EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Waiting);
+    EXPECT_EQ(Program()->At(1)->State(), ScrOperation::Ready);
+}
+
+// The busy dialog serves timers while the worker runs: one that steps finds the editor busy.
+TEST_F(ScrProgRunTest, StepDuringAStepDoesNothing)
+{
+    Append(AddScript(QStringLiteral("Slow"),
+                           QStringLiteral("local t = os.clock()\nwhile os.clock() - t < 0.3 do end")));
+    Append(AddScript(QStringLiteral("Next"), QStringLiteral("local x = 1")));
+    mEditor->Initialize();
+    QSignalSpy busy(mEditor.get(), &ScrProgWidget::NotifyBusy);
+    bool wasBusy = false;
+    QTimer::singleShot(100, mEditor.get(), [&] {
+        wasBusy = mEditor->Busy();
+        mEditor->Step();
+        mEditor->Run();
+    });
+    mEditor->Step();
+    EXPECT_TRUE(wasBusy);
+    EXPECT_EQ(mEditor->Position(), 1);
+    EXPECT_EQ(Program()->At(1)->State(), ScrOperation::Ready);
+    EXPECT_EQ(busy.size(), 2);
+}
+
+} // namespace
