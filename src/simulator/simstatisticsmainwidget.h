@@ -54,6 +54,8 @@ public:
     void Statistics(SimStatistics* statistics);
     SimStatistics* Statistics() const { return mpStatistics; }
     const QList<QWidget*>& Rows() const { return mRows; }
+    // Room for two conditions' charts beside the condition editor.
+    QSize sizeHint() const override { return QSize(900, 500); }
 
 public slots:
     void Reset();

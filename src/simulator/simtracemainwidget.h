@@ -23,6 +23,8 @@ public:
     void Trace(SimTrace* trace);
     SimTrace* Trace() const { return mpTrace; }
     QGraphicsView* View() const { return mpView; }
+    // Room for a few dozen steps beside the restriction tables.
+    QSize sizeHint() const override { return QSize(900, 450); }
 
 public slots:
     void ScrollEnd();

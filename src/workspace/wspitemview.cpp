@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QSplitter>
 
+#include <algorithm>
+
 WspItemView::WspItemView(WspPool* pool, QWidget* parent)
     : QWidget(parent), mpPool(pool)
 {
@@ -93,9 +95,10 @@ void WspItemView::SetSateliteWidget(QWidget* widget)
         return;
     mpSatelitePane->show();
     PlaceWidget(mpSateliteLayout, mpSateliteWidget, widget);
+    // The side pane gets the room its contents ask for, so that no column of it is cut.
     const int width = mpSplitter->width();
-    const int minimum = widget->minimumSize().width();
-    mpSplitter->setSizes({width - minimum, minimum});
+    const int side = std::max(widget->minimumSize().width(), widget->sizeHint().width());
+    mpSplitter->setSizes({std::max(0, width - side), side});
 }
 
 void WspItemView::ShowItem(const QString& name, bool show)
