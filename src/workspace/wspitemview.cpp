@@ -95,9 +95,10 @@ void WspItemView::SetSateliteWidget(QWidget* widget)
         return;
     mpSatelitePane->show();
     PlaceWidget(mpSateliteLayout, mpSateliteWidget, widget);
-    // The side pane gets the room its contents ask for, so that no column of it is cut.
+    // The side pane gets the room its contents ask for, so that no column of it is cut, but
+    // no more than a third of the view.
     const int width = mpSplitter->width();
-    const int side = std::max(widget->minimumSize().width(), widget->sizeHint().width());
+    const int side = std::max(widget->minimumSize().width(), std::min(widget->sizeHint().width(), width / 3));
     mpSplitter->setSizes({std::max(0, width - side), side});
 }
 
