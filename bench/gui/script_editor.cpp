@@ -15,6 +15,8 @@
 #include "orvane/base/consoleout.h"
 #include "orvane/base/registry.h"
 
+#include "widgetbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -68,10 +70,5 @@ int main(int argc, char** argv)
     orvane::ConsoleOut::G()->Mute(true);
     // The registry as the build put it beside the program.
     orvane::LoadRegistry(MokStyle::LfnFromQStr(QCoreApplication::applicationDirPath() + "/../bin/liborvane.rti"));
-    MokRegisterModels();
-    MokTypeRegistry::Initialise();
-    MokFunctionRegistry::Initialise();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

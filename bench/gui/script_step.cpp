@@ -15,6 +15,8 @@
 #include "orvane/base/registry.h"
 #include "orvane/gen/vgenerator.h"
 
+#include "widgetbench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -109,10 +111,5 @@ int main(int argc, char** argv)
     orvane::ConsoleOut::G()->Mute(true);
     RegisterNoOp("BenchNoOp", "Integer", orvane::Parameter::In);
     RegisterNoOp("BenchTouch", "Generator", orvane::Parameter::InOut);
-    MokRegisterModels();
-    MokTypeRegistry::Initialise();
-    MokFunctionRegistry::Initialise();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
