@@ -1,21 +1,14 @@
 #include "mokelementtable.h"
 
-#include "mokstyle.h"
 #include "moksymboledit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QStandardItemModel>
-
-namespace {
-enum { ElementRole = Qt::UserRole + 1 };
-}
 
 MokElementTable::MokElementTable(const QStringList& textColumns, const QStringList& flagColumns, QWidget* parent)
-    : QTableView(parent), mpItems(new QStandardItemModel(this)), mTextColumns(textColumns.size())
+    : QTableView(parent), mpItems(new MokElementTableModel(textColumns, flagColumns, this))
 {
-    mpItems->setHorizontalHeaderLabels(textColumns + flagColumns);
     setModel(mpItems);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -27,7 +20,8 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
     auto* names = new MokSymbolDelegate(true, this);
     connect(names, &MokSymbolDelegate::Refused, this, &MokElementTable::ErrorMessage);
     setItemDelegate(names);
-    connect(mpItems, &QStandardItemModel::itemChanged, this, &MokElementTable::ItemChanged);
+    connect(mpItems, &MokElementTableModel::TextRequest, this, &MokElementTable::TextRequest);
+    connect(mpItems, &MokElementTableModel::FlagRequest, this, &MokElementTable::FlagRequest);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ElementClicked(Element(index.row())); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -38,33 +32,12 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
 
 void MokElementTable::Rows(const QVector<Row>& rows)
 {
-    mFilling = true;
     MokElement current = Element(currentIndex().row());
     int currentColumn = qMax(0, currentIndex().column());
-    mpItems->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        for (int c = 0; c < mpItems->columnCount(); ++c) {
-            QStandardItem* item = mpItems->item(r, c);
-            if (!item) {
-                item = new QStandardItem;
-                mpItems->setItem(r, c, item);
-            }
-            item->setData(QVariant::fromValue(row.mElement), ElementRole);
-            if (c < mTextColumns) {
-                item->setText(row.mTexts.value(c));
-                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                               (mEditable.contains(c) ? Qt::ItemIsEditable : Qt::NoItemFlags));
-            } else {
-                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-                item->setCheckState(row.mFlags.value(c - mTextColumns) ? Qt::Checked : Qt::Unchecked);
-            }
-        }
-    }
+    mpItems->Rows(rows);
     int keep = RowOf(current);
     if (keep >= 0)
         setCurrentIndex(mpItems->index(keep, currentColumn));
-    mFilling = false;
 }
 
 int MokElementTable::RowCount() const
@@ -74,16 +47,16 @@ int MokElementTable::RowCount() const
 
 MokElement MokElementTable::Element(int row) const
 {
-    QStandardItem* item = mpItems->item(row, 0);
-    return item ? item->data(ElementRole).value<MokElement>() : MokElement();
+    return row >= 0 && row < RowCount() ? mpItems->Rows().at(row).mElement : MokElement();
 }
 
 int MokElementTable::RowOf(const MokElement& elem) const
 {
     if (elem.IsNone())
         return -1;
-    for (int r = 0; r < mpItems->rowCount(); ++r)
-        if (Element(r) == elem)
+    const QVector<Row>& rows = mpItems->Rows();
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows[r].mElement == elem)
             return r;
     return -1;
 }
@@ -98,20 +71,12 @@ QList<MokElement> MokElementTable::SelectedElements() const
 
 void MokElementTable::Highlite(const QSet<MokElement>& elements)
 {
-    QBrush on(MokStyle::ColorTaint(Qt::white, MokStyle::Color(6), 0.5));
-    mFilling = true;
-    for (int r = 0; r < mpItems->rowCount(); ++r) {
-        MokElement elem = Element(r);
-        bool lit = elements.contains(elem);
-        for (int c = 0; c < mpItems->columnCount(); ++c)
-            mpItems->item(r, c)->setData(lit ? on : QVariant(), Qt::BackgroundRole);
-    }
-    mFilling = false;
+    mpItems->Highlite(elements);
 }
 
 void MokElementTable::FlagColumnsVisible(bool visible)
 {
-    for (int c = mTextColumns; c < mpItems->columnCount(); ++c)
+    for (int c = mpItems->TextColumns(); c < mpItems->columnCount(); ++c)
         setColumnHidden(c, !visible);
 }
 
@@ -131,8 +96,8 @@ void MokElementTable::copy()
     const QModelIndexList rows = selectionModel()->selectedRows();
     for (const QModelIndex& index : rows) {
         QStringList texts;
-        for (int c = 0; c < mTextColumns; ++c)
-            texts << mpItems->item(index.row(), c)->text();
+        for (int c = 0; c < mpItems->TextColumns(); ++c)
+            texts << mpItems->Rows().at(index.row()).mTexts.value(c);
         lines << texts.join('\t');
     }
     if (!lines.isEmpty())
@@ -155,15 +120,4 @@ void MokElementTable::paste()
         rows << line.trimmed().split('\t');
     if (!rows.isEmpty())
         emit PasteRequest(rows);
-}
-
-void MokElementTable::ItemChanged(QStandardItem* item)
-{
-    if (mFilling)
-        return;
-    MokElement elem = item->data(ElementRole).value<MokElement>();
-    if (item->column() < mTextColumns)
-        emit TextRequest(elem, item->column(), item->text());
-    else
-        emit FlagRequest(elem, item->column() - mTextColumns, item->checkState() == Qt::Checked);
 }

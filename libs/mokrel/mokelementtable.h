@@ -1,12 +1,10 @@
 #pragma once
 
 #include "mokelement.h"
+#include "mokelementtablemodel.h"
 
 #include <QSet>
 #include <QTableView>
-
-class QStandardItem;
-class QStandardItemModel;
 
 // A table of the elements of a generator or an alphabet (events, states or transitions),
 // one row an element, with check-box columns for their flags. It does not change the
@@ -15,17 +13,14 @@ class QStandardItemModel;
 class MokElementTable : public QTableView {
     Q_OBJECT
 public:
-    struct Row {
-        MokElement mElement;
-        QStringList mTexts;   // one a text column
-        QVector<bool> mFlags; // one a flag column
-    };
+    using Row = MokElementTableModel::Row;
 
     // The first columns hold texts, the others flags; editable columns are given by index.
     MokElementTable(const QStringList& textColumns, const QStringList& flagColumns, QWidget* parent = nullptr);
 
-    void EditableColumns(const QSet<int>& columns) { mEditable = columns; }
-    // Fills the table; keeps the current row where its element is still there.
+    void EditableColumns(const QSet<int>& columns) { mpItems->EditableColumns(columns); }
+    // Fills the table, changing only the rows that differ; keeps the current row where
+    // its element is still there.
     void Rows(const QVector<Row>& rows);
     int RowCount() const;
     MokElement Element(int row) const;
@@ -55,10 +50,5 @@ signals:
     void ErrorMessage(const QString& text);
 
 private:
-    void ItemChanged(QStandardItem* item);
-
-    QStandardItemModel* mpItems;
-    int mTextColumns;
-    QSet<int> mEditable;
-    bool mFilling = false;
+    MokElementTableModel* mpItems;
 };

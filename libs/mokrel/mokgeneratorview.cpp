@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -210,7 +211,9 @@ void MokGeneratorView::UpdateAll()
             trans.append({MokElement::FromTrans(*it),
                           {model->StateText(it->X1), model->EventText(it->Ev), model->StateText(it->X2)}, {}});
         mpEvents->FlagColumnsVisible(model->EventFlags());
-        mpGraph->Graph(model->Graph());
+        QPointer<MokGeneratorModel> source(model);
+        mpGraph->Graph([source] { return source ? source->Graph() : MokGraph(); }, int(gen.Size()),
+                       int(gen.TransRelSize()));
     } else {
         mpGraph->Graph(MokGraph());
     }

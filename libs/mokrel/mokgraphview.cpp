@@ -49,11 +49,24 @@ MokGraphView::~MokGraphView()
 
 void MokGraphView::Graph(const MokGraph& graph)
 {
-    bool same = !mLayoutPending && SameStructure(graph, mGraph);
-    mGraph = graph;
-    if (same) {
-        mpScene->Relabel(mGraph);
-        return;
+    Graph([graph] { return graph; }, graph.mNodes.size(), graph.mEdges.size());
+}
+
+void MokGraphView::Graph(const std::function<MokGraph()>& source, int states, int transitions)
+{
+    mStates = states;
+    mTransitions = transitions;
+    if (mLayoutPending) {
+        mSource = source;
+    } else {
+        mSource = nullptr;
+        MokGraph graph = source();
+        bool same = SameStructure(graph, mGraph);
+        mGraph = graph;
+        if (same) {
+            mpScene->Relabel(mGraph);
+            return;
+        }
     }
     mLayoutPending = true;
     mRequested = false;
@@ -64,6 +77,9 @@ void MokGraphView::Graph(const MokGraph& graph)
 
 void MokGraphView::Highlite(const QSet<MokElement>& elements)
 {
+    // A new drawing takes the highlites itself.
+    if (elements == mHighlites)
+        return;
     mHighlites = elements;
     mpScene->Highlite(mHighlites);
 }
@@ -87,7 +103,7 @@ void MokGraphView::DrawGraph()
 
 bool MokGraphView::Drawable() const
 {
-    return mDrawLarge || mGraph.mNodes.size() <= msDrawLimit;
+    return mDrawLarge || mStates <= msDrawLimit;
 }
 
 void MokGraphView::StartLayout()
@@ -96,8 +112,12 @@ void MokGraphView::StartLayout()
         return;
     mRequested = true;
     const int serial = ++mSerial;
-    if (mGraph.mNodes.size() > msDrawLimit)
-        Notice(tr("Drawing %1 states ...").arg(mGraph.mNodes.size()), false);
+    if (mSource) {
+        mGraph = mSource();
+        mSource = nullptr;
+    }
+    if (mStates > msDrawLimit)
+        Notice(tr("Drawing %1 states ...").arg(mStates), false);
     MokLayoutThread::Instance().Request(this, mGraph, [this, serial](const MokGraphLayout& layout, const QString& error) {
         if (serial == mSerial)
             Draw(layout, error);
@@ -235,12 +255,12 @@ void MokGraphView::ScheduleLayout()
     if (!Drawable()) {
         mpScene->Build(MokGraph(), MokGraphLayout());
         Notice(tr("%1 states and %2 transitions are too many to draw at once.")
-                   .arg(mGraph.mNodes.size())
-                   .arg(mGraph.mEdges.size()),
+                   .arg(mStates)
+                   .arg(mTransitions),
                true);
         return;
     }
     // A large graph takes a noticeable moment: wait until a burst of edits is over.
-    mpLayoutTimer->setInterval(mGraph.mNodes.size() > 200 ? 400 : 0);
+    mpLayoutTimer->setInterval(mStates > 200 ? 400 : 0);
     mpLayoutTimer->start();
 }

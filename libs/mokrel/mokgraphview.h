@@ -5,6 +5,8 @@
 #include <QGraphicsView>
 #include <QSet>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QPushButton;
@@ -30,6 +32,11 @@ public:
     const QList<QAction*>& ZoomActions() const { return mZoomActions; }
 
     void Graph(const MokGraph& graph);
+    // The same for a graph of the given size that source makes when the view needs it: at
+    // once while the drawing is current (to relabel it or to see that its structure
+    // changed), else not before its layout starts, so that edits of a graph waiting for
+    // its layout or too large to draw do not build it each time.
+    void Graph(const std::function<MokGraph()>& source, int states, int transitions);
     void Highlite(const QSet<MokElement>& elements);
     // Waits for the layout of a pending structure change and draws it.
     void LayoutNow();
@@ -69,6 +76,10 @@ private:
     QLabel* mpNoticeText;
     QPushButton* mpDrawButton;
     MokGraph mGraph;
+    // Makes the current graph where mGraph is older; else empty.
+    std::function<MokGraph()> mSource;
+    int mStates = 0;
+    int mTransitions = 0;
     QSet<MokElement> mHighlites;
     bool mLayoutPending = false;
     // The layout thread has the current graph.
