@@ -1,8 +1,10 @@
 // The generator graph for generators of 50 to 10000 states (a ring with chords, as in the
-// widget tests): its layout in the layout thread, the scene built from a layout, and an edit
-// in a shown editor while the layout thread is busy.
+// widget tests): its layout in the layout thread, the scene built from a layout, an edit in
+// a shown editor while the layout thread is busy, opening an editor, and the edits a user
+// makes through the editor's tables and actions.
 #include "../../tests/mokrel/mokexample_test.h"
 
+#include "mokrel/mokelementtable.h"
 #include "mokrel/mokgeneratormodel.h"
 #include "mokrel/mokgeneratorview.h"
 #include "mokrel/mokgraphscene.h"
@@ -12,6 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTabWidget>
+#include <QUndoStack>
+
+#include "orvane/gen/vgenerator.h"
 
 #include <memory>
 
@@ -93,6 +99,93 @@ void BM_EditWhileLayingOut(benchmark::State& state)
     }
 }
 
+// A new editor of the generator, shown and painted.
+void BM_OpenEditor(benchmark::State& state)
+{
+    auto model = ModelOf(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<MokView> view(model->NewView());
+        view->resize(1200, 800);
+        view->show();
+        QApplication::processEvents();
+    }
+}
+
+// One edit as the editor's widgets make it; the iteration number tells which state or
+// name it takes.
+using EditStep = void (*)(MokGeneratorView& view, MokGeneratorModel& model, int step);
+
+void SetText(MokElementTable* table, int row, int column, const QString& text)
+{
+    table->model()->setData(table->model()->index(row, column), text);
+}
+
+void AddState(MokGeneratorView& view, MokGeneratorModel&, int)
+{
+    view.UserAddState();
+    view.StateTable()->CommitEditor();
+}
+
+void RenameState(MokGeneratorView& view, MokGeneratorModel&, int step)
+{
+    SetText(view.StateTable(), 3, 0, step % 2 ? QStringLiteral("q3") : QStringLiteral("renamed"));
+}
+
+// A new self-loop at the current state, then its target typed anew.
+void AddTransition(MokGeneratorView& view, MokGeneratorModel&, int step)
+{
+    MokElementTable* states = view.StateTable();
+    states->setCurrentIndex(states->model()->index(2 * step, 0));
+    view.UserAddTransition();
+    MokElementTable* trans = view.TransTable();
+    trans->CommitEditor();
+    SetText(trans, trans->currentIndex().row(), 2, QStringLiteral("q1"));
+}
+
+void DeleteState(MokGeneratorView& view, MokGeneratorModel&, int step)
+{
+    MokElementTable* states = view.StateTable();
+    states->setCurrentIndex(states->model()->index(10 + step, 0));
+    view.UserDelete();
+}
+
+void MarkState(MokGeneratorView& view, MokGeneratorModel&, int step)
+{
+    view.StateTable()->model()->setData(view.StateTable()->model()->index(5, 2), step % 2 ? Qt::Unchecked : Qt::Checked,
+                                        Qt::CheckStateRole);
+}
+
+void RenameEvent(MokGeneratorView& view, MokGeneratorModel&, int step)
+{
+    SetText(view.EventTable(), 1, 0, QStringLiteral("skip%1").arg(step));
+}
+
+void UndoRedo(MokGeneratorView&, MokGeneratorModel& model, int step)
+{
+    step % 2 ? model.UndoStack()->redo() : model.UndoStack()->undo();
+}
+
+// The time of an edit in a shown editor whose graph is drawn up to the size that is drawn
+// without a request, and waits for the user's request above it.
+void BM_EditInEditor(benchmark::State& state, EditStep edit, int tab)
+{
+    auto model = ModelOf(int(state.range(0)));
+    // Something to undo.
+    model->AddState();
+    std::unique_ptr<MokView> base(model->NewView());
+    auto* view = static_cast<MokGeneratorView*>(base.get());
+    view->resize(1200, 800);
+    view->show();
+    view->Tables()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        edit(*view, *model, step++);
+        QApplication::processEvents();
+    }
+    state.counters["states"] = model->Generator().Size();
+}
+
 } // namespace
 
 BENCHMARK(BM_Layout)
@@ -102,6 +195,14 @@ BENCHMARK_CAPTURE(BM_SceneBuild, grid, &GridLayout)
     ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneBuild, graphviz, &LayoutOf)->Arg(500)->Arg(MokGraphView::msDrawLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditWhileLayingOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenEditor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_EditInEditor, add_state, &AddState, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EditInEditor, rename_state, &RenameState, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EditInEditor, mark_state, &MarkState, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EditInEditor, delete_state, &DeleteState, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EditInEditor, add_transition, &AddTransition, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EditInEditor, rename_event, &RenameEvent, 0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_EditInEditor, undo_redo, &UndoRedo, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

@@ -9,12 +9,15 @@
 #include "orvane/gen/vgenerator.h"
 
 #include <QAction>
+#include <QHash>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 MokGeneratorView::MokGeneratorView(QWidget* parent)
     : MokView(parent), mpSplitter(new QSplitter(Qt::Horizontal, this)), mpTabs(new QTabWidget(mpSplitter)),
@@ -202,14 +205,32 @@ void MokGeneratorView::UpdateAll()
     QVector<MokElementTable::Row> events, states, trans;
     if (model) {
         const orvane::vGenerator& gen = model->Generator();
-        for (auto it = gen.AlphabetBegin(); it != gen.AlphabetEnd(); ++it)
-            events.append({MokElement::FromEvent(*it), {model->EventText(*it)}, MokEventFlags::Flags(gen.EventAttribute(*it))});
+        // Each name is made once and shared by the rows that show it.
+        QHash<MokElement::Idx, QString> eventTexts;
+        events.reserve(int(gen.AlphabetSize()));
+        for (auto it = gen.AlphabetBegin(); it != gen.AlphabetEnd(); ++it) {
+            const QString& text = *eventTexts.insert(*it, model->EventText(*it));
+            events.append({MokElement::FromEvent(*it), {text}, MokEventFlags::Flags(gen.EventAttribute(*it))});
+        }
+        states.reserve(int(gen.Size()));
         for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
             states.append({MokElement::FromState(*it), {model->StateText(*it)},
                            {gen.ExistsInitState(*it), gen.ExistsMarkedState(*it)}});
+        // The states come in ascending order.
+        auto stateText = [&states, model](MokElement::Idx x) {
+            auto row = std::lower_bound(states.cbegin(), states.cend(), x, [](const MokElementTable::Row& r, MokElement::Idx v) {
+                return r.mElement.State() < v;
+            });
+            return row != states.cend() && row->mElement.State() == x ? row->mTexts.first() : model->StateText(x);
+        };
+        auto eventText = [&eventTexts, model](MokElement::Idx ev) {
+            auto text = eventTexts.constFind(ev);
+            return text != eventTexts.cend() ? *text : model->EventText(ev);
+        };
+        trans.reserve(int(gen.TransRelSize()));
         for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
             trans.append({MokElement::FromTrans(*it),
-                          {model->StateText(it->X1), model->EventText(it->Ev), model->StateText(it->X2)}, {}});
+                          {stateText(it->X1), eventText(it->Ev), stateText(it->X2)}, {}});
         mpEvents->FlagColumnsVisible(model->EventFlags());
         QPointer<MokGeneratorModel> source(model);
         mpGraph->Graph([source] { return source ? source->Graph() : MokGraph(); }, int(gen.Size()),
