@@ -1,5 +1,7 @@
 #include "mokelement.h"
 
+#include <tuple>
+
 #include <QHash>
 
 MokElement MokElement::FromState(Idx state)
@@ -54,6 +56,11 @@ QString MokElement::Str() const
 bool MokElement::operator==(const MokElement& other) const
 {
     return mType == other.mType && mX1 == other.mX1 && mEvent == other.mEvent && mX2 == other.mX2;
+}
+
+bool MokElement::operator<(const MokElement& other) const
+{
+    return std::tie(mType, mX1, mEvent, mX2) < std::tie(other.mType, other.mX1, other.mEvent, other.mX2);
 }
 
 uint qHash(const MokElement& elem, uint seed)

@@ -36,6 +36,9 @@ public:
 
     bool operator==(const MokElement& other) const;
     bool operator!=(const MokElement& other) const { return !(*this == other); }
+    // By type, then state (or source state), event and target state: within one type the
+    // order in which the core keeps the elements.
+    bool operator<(const MokElement& other) const;
 
 private:
     int mType = ENone;

@@ -22,6 +22,7 @@ public:
     // Fills the table, changing only the rows that differ; keeps the current row where
     // its element is still there.
     void Rows(const QVector<Row>& rows);
+    const QVector<Row>& Rows() const { return mpItems->Rows(); }
     int RowCount() const;
     MokElement Element(int row) const;
     int RowOf(const MokElement& elem) const;

@@ -19,6 +19,41 @@
 
 #include <algorithm>
 
+namespace {
+
+using Row = MokElementTable::Row;
+
+// Builds the rows of a table in the order it shows them, taking each row it shows
+// unchanged as it is: unchanged rows then share their data, cost no memory and compare at
+// once.
+class RowsInOrder {
+public:
+    RowsInOrder(const MokElementTable* table, int size) : mShown(table->Rows()) { mRows.reserve(size); }
+
+    void Add(const MokElement& elem, std::initializer_list<QString> texts, const QVector<bool>& flags = {})
+    {
+        while (mNext < mShown.size() && mShown[mNext].mElement < elem)
+            ++mNext;
+        if (mNext < mShown.size() && mShown[mNext].mElement == elem && Same(mShown[mNext], texts, flags))
+            mRows.append(mShown[mNext++]);
+        else
+            mRows.append({elem, QStringList(texts), flags});
+    }
+    const QVector<Row>& Rows() const { return mRows; }
+
+private:
+    static bool Same(const Row& row, std::initializer_list<QString> texts, const QVector<bool>& flags)
+    {
+        return row.mFlags == flags && std::equal(texts.begin(), texts.end(), row.mTexts.cbegin(), row.mTexts.cend());
+    }
+
+    const QVector<Row>& mShown;
+    int mNext = 0;
+    QVector<Row> mRows;
+};
+
+} // namespace
+
 MokGeneratorView::MokGeneratorView(QWidget* parent)
     : MokView(parent), mpSplitter(new QSplitter(Qt::Horizontal, this)), mpTabs(new QTabWidget(mpSplitter)),
       mpEvents(new MokElementTable({tr("Event")}, MokEventFlags::Titles(), mpTabs)),
@@ -202,45 +237,45 @@ MokElementTable* MokGeneratorView::CurrentTable() const
 void MokGeneratorView::UpdateAll()
 {
     MokGeneratorModel* model = GeneratorModel();
-    QVector<MokElementTable::Row> events, states, trans;
-    if (model) {
-        const orvane::vGenerator& gen = model->Generator();
-        // Each name is made once and shared by the rows that show it.
-        QHash<MokElement::Idx, QString> eventTexts;
-        events.reserve(int(gen.AlphabetSize()));
-        for (auto it = gen.AlphabetBegin(); it != gen.AlphabetEnd(); ++it) {
-            const QString& text = *eventTexts.insert(*it, model->EventText(*it));
-            events.append({MokElement::FromEvent(*it), {text}, MokEventFlags::Flags(gen.EventAttribute(*it))});
-        }
-        states.reserve(int(gen.Size()));
-        for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
-            states.append({MokElement::FromState(*it), {model->StateText(*it)},
-                           {gen.ExistsInitState(*it), gen.ExistsMarkedState(*it)}});
-        // The states come in ascending order.
-        auto stateText = [&states, model](MokElement::Idx x) {
-            auto row = std::lower_bound(states.cbegin(), states.cend(), x, [](const MokElementTable::Row& r, MokElement::Idx v) {
-                return r.mElement.State() < v;
-            });
-            return row != states.cend() && row->mElement.State() == x ? row->mTexts.first() : model->StateText(x);
-        };
-        auto eventText = [&eventTexts, model](MokElement::Idx ev) {
-            auto text = eventTexts.constFind(ev);
-            return text != eventTexts.cend() ? *text : model->EventText(ev);
-        };
-        trans.reserve(int(gen.TransRelSize()));
-        for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
-            trans.append({MokElement::FromTrans(*it),
-                          {stateText(it->X1), eventText(it->Ev), stateText(it->X2)}, {}});
-        mpEvents->FlagColumnsVisible(model->EventFlags());
-        QPointer<MokGeneratorModel> source(model);
-        mpGraph->Graph([source] { return source ? source->Graph() : MokGraph(); }, int(gen.Size()),
-                       int(gen.TransRelSize()));
-    } else {
+    if (!model) {
         mpGraph->Graph(MokGraph());
+        for (MokElementTable* table : {mpEvents, mpStates, mpTrans})
+            table->Rows({});
+        UpdateHighlites();
+        return;
     }
-    mpEvents->Rows(events);
-    mpStates->Rows(states);
-    mpTrans->Rows(trans);
+    const orvane::vGenerator& gen = model->Generator();
+    // Each name is made once and shared by the rows that show it.
+    QHash<MokElement::Idx, QString> eventTexts;
+    RowsInOrder events(mpEvents, int(gen.AlphabetSize()));
+    for (auto it = gen.AlphabetBegin(); it != gen.AlphabetEnd(); ++it) {
+        const QString& text = *eventTexts.insert(*it, model->EventText(*it));
+        events.Add(MokElement::FromEvent(*it), {text}, MokEventFlags::Flags(gen.EventAttribute(*it)));
+    }
+    const QVector<bool> stateFlags[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    RowsInOrder states(mpStates, int(gen.Size()));
+    for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
+        states.Add(MokElement::FromState(*it), {model->StateText(*it)},
+                   stateFlags[2 * gen.ExistsInitState(*it) + gen.ExistsMarkedState(*it)]);
+    // The states come in ascending order.
+    auto stateText = [&states, model](MokElement::Idx x) {
+        auto row = std::lower_bound(states.Rows().cbegin(), states.Rows().cend(), MokElement::FromState(x),
+                                    [](const Row& r, const MokElement& elem) { return r.mElement < elem; });
+        return row != states.Rows().cend() && row->mElement.State() == x ? row->mTexts.first() : model->StateText(x);
+    };
+    auto eventText = [&eventTexts, model](MokElement::Idx ev) {
+        auto text = eventTexts.constFind(ev);
+        return text != eventTexts.cend() ? *text : model->EventText(ev);
+    };
+    RowsInOrder trans(mpTrans, int(gen.TransRelSize()));
+    for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
+        trans.Add(MokElement::FromTrans(*it), {stateText(it->X1), eventText(it->Ev), stateText(it->X2)});
+    mpEvents->FlagColumnsVisible(model->EventFlags());
+    QPointer<MokGeneratorModel> source(model);
+    mpGraph->Graph([source] { return source ? source->Graph() : MokGraph(); }, int(gen.Size()), int(gen.TransRelSize()));
+    mpEvents->Rows(events.Rows());
+    mpStates->Rows(states.Rows());
+    mpTrans->Rows(trans.Rows());
     UpdateHighlites();
 }
 

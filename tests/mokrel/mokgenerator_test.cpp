@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsItem>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -298,6 +299,93 @@ TEST(MokGeneratorView, HighlitesShowAndClear)
     EXPECT_FALSE(MokGraphScene::Highlited(scene->Item(state)));
     EXPECT_FALSE(MokGraphScene::Highlited(scene->Item(event)));
     EXPECT_FALSE(view->StateTable()->model()->index(row, 0).data(Qt::BackgroundRole).isValid());
+}
+
+// What an editor shows: every cell of its tables (text, check box, highlite) and every
+// item of its laid-out graph (element, label, place).
+QStringList Shown(MokGeneratorView& view)
+{
+    QStringList shown;
+    for (MokElementTable* table : {view.EventTable(), view.StateTable(), view.TransTable()}) {
+        const QAbstractItemModel* items = table->model();
+        for (int r = 0; r < items->rowCount(); ++r) {
+            QString line = table->Element(r).Str();
+            for (int c = 0; c < items->columnCount(); ++c) {
+                const QModelIndex index = items->index(r, c);
+                line += QStringLiteral("|%1,%2,%3")
+                            .arg(index.data().toString(), index.data(Qt::CheckStateRole).toString())
+                            .arg(index.data(Qt::BackgroundRole).isValid());
+            }
+            shown << line;
+        }
+    }
+    view.GraphView()->LayoutNow();
+    QStringList graph;
+    for (const QGraphicsItem* item : view.GraphView()->Scene()->items()) {
+        const auto* text = dynamic_cast<const QGraphicsSimpleTextItem*>(item);
+        graph << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(MokGraphScene::ElementOf(item).Str(), text ? text->text() : QString())
+                     .arg(qRound(item->scenePos().x()))
+                     .arg(qRound(item->scenePos().y()))
+                     .arg(MokGraphScene::Highlited(item));
+    }
+    graph.sort();
+    return shown + graph;
+}
+
+// An editor that follows a sequence of edits shows what a new editor of the result shows.
+TEST(MokGeneratorView, EditsShowWhatANewEditorShows)
+{
+    auto model = FactoryModel();
+    std::unique_ptr<MokView> base(model->NewView());
+    auto& view = static_cast<MokGeneratorView&>(*base);
+    view.show();
+    const orvane::vGenerator& gen = model->Generator();
+    auto state = [&gen](const char* name) { return gen.StateIndex(name); };
+    auto event = [&gen](const char* name) { return gen.EventIndex(name); };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"add a state", [&] { model->AddState("extra"); }},
+        {"add an event", [&] { model->AddEvent("c"); }},
+        {"add a transition", [&] { model->AddTransition("extra", "c", "I1_I2_E"); }},
+        {"rename a state", [&] { model->RenameState(state("I1_I2_E"), "home"); }},
+        {"take a name away", [&] { model->RenameState(state("W1_W2_F"), ""); }},
+        {"rename an event", [&] { model->RenameEvent(event("a1"), "start1"); }},
+        {"change a target", [&] {
+             model->ChangeTransition(MokElement::FromTrans(state("extra"), event("c"), state("home")), 2, "W1_I2_E");
+         }},
+        {"mark a state", [&] { model->MarkedState(state("extra"), true); }},
+        {"make a state initial", [&] { model->InitialState(state("I1_W2_F"), true); }},
+        {"flag an event", [&] { model->EventFlag(event("b2"), 0, true); }},
+        {"highlite", [&] {
+             model->Highlite(MokElement::FromState(state("extra")));
+             model->Highlite(MokElement::FromEvent(event("b1")));
+         }},
+        {"delete a state with its transitions", [&] { model->DeleteElements({MokElement::FromState(state("I1_W2_E"))}); }},
+        {"delete an event", [&] { model->DeleteElements({MokElement::FromEvent(event("a2"))}); }},
+        {"paste states", [&] { model->PasteRows(MokElement::EState, {{"extra"}, {"more"}}); }},
+        {"undo", [&] { model->UndoStack()->undo(); }},
+        {"undo again", [&] { model->UndoStack()->undo(); }},
+        {"redo", [&] { model->UndoStack()->redo(); }},
+        {"clear the highlites", [&] { model->HighliteClear(); }},
+        {"delete everything", [&] {
+             QList<MokElement> all;
+             for (auto it = gen.StatesBegin(); it != gen.StatesEnd(); ++it)
+                 all << MokElement::FromState(*it);
+             model->DeleteElements(all);
+         }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.first);
+        edit.second();
+        QApplication::processEvents();
+        MokGeneratorModel fresh("System");
+        fresh.InsertOrvaneObject(gen.Copy());
+        for (const MokElement& elem : model->Highlites())
+            fresh.Highlite(elem);
+        std::unique_ptr<MokView> other(fresh.NewView());
+        other->show();
+        EXPECT_EQ(Shown(view), Shown(static_cast<MokGeneratorView&>(*other)));
+    }
 }
 
 TEST(MokGraphView, RelaysOutOnlyWhenTheStructureChanges)
