@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -591,6 +592,16 @@ QPalette ScrOpWidget::TintedPalette(const QColor& tint)
     QPalette palette;
     if (tint == MokStyle::Color(1))
         return palette;
+    // The rows of a program share a few tints: each is made once for the application's
+    // palette, and widgets given one shared palette compare it at once.
+    static qint64 base = 0;
+    static QHash<QRgb, QPalette> tinted;
+    if (palette.cacheKey() != base) {
+        tinted.clear();
+        base = palette.cacheKey();
+    }
+    if (const auto known = tinted.constFind(tint.rgba()); known != tinted.constEnd())
+        return *known;
     struct RoleFactor {
         QPalette::ColorRole mRole;
         qreal mFactor;
@@ -604,6 +615,7 @@ QPalette ScrOpWidget::TintedPalette(const QColor& tint)
         for (const RoleFactor& entry : kRoles)
             palette.setBrush(group, entry.mRole,
                              QBrush(MokStyle::ColorTaint(palette.color(group, entry.mRole), tint, entry.mFactor)));
+    tinted.insert(tint.rgba(), palette);
     return palette;
 }
 
