@@ -2,6 +2,10 @@
 // initialises every operation again, so its cost grows with the length of the program;
 // and a run, whose every step saves the pools, shows its busy dialog and refreshes the
 // editor, on operations that do nothing.
+//
+// The editor discards its old widgets with deleteLater(), which the program's event loop
+// serves once the rebuild has returned; outside an event loop, processEvents() keeps them,
+// so the benchmark deletes them itself, and pays for it as the program does.
 #include "script/scrprogwidget.h"
 #include "script/scrprogram.h"
 #include "lua/wspfunction.h"
@@ -20,8 +24,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSignalBlocker>
 
 namespace {
+
+void DeleteDiscarded()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // A program of n operations, each calling the project's Lua script "Nothing".
 struct Editor {
@@ -32,8 +42,18 @@ struct Editor {
         nothing->PlainScript();
         nothing->Name(QStringLiteral("Nothing"));
         qobject_cast<MokLuaModel*>(nothing->Model())->Code(QStringLiteral("local x = 1\n"));
-        for (int i = 0; i < n; ++i)
-            mEditor.Program()->Insert(i, QStringLiteral("Nothing"));
+        // One rebuild for the whole program, as reading a project does.
+        {
+            const QSignalBlocker blocker(mEditor.Program());
+            for (int i = 0; i < n; ++i)
+                mEditor.Program()->Insert(i, QStringLiteral("Nothing"));
+        }
+        mEditor.Update();
+        DeleteDiscarded();
+        // On screen, as the user edits it: visible widgets are polished and laid out.
+        mEditor.resize(600, 800);
+        mEditor.show();
+        QCoreApplication::processEvents();
     }
 
     WspVariablePool mVariables;
@@ -47,6 +67,7 @@ void BM_Update(benchmark::State& state)
     for (auto _ : state) {
         editor.mEditor.Update();
         QCoreApplication::processEvents();
+        DeleteDiscarded();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

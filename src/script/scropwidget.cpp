@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -225,18 +226,57 @@ void ScrOpWidget::UpdateAll()
     header->addWidget(mMoreButton);
     mMainLayout->addLayout(header);
 
+    mDetailedPane = nullptr;
+    mDetailedStatusLabel = nullptr;
+    mDetailLabel = nullptr;
+    mCompactPane = new QWidget;
+    mCompactLayout = NewTightLayout<QVBoxLayout>(mCompactPane);
+    mCompactPane->hide();
+    mMainLayout->addWidget(mCompactPane);
+    mCompactPane->setVisible(!mDetailed);
+    mCompactLayout->addSpacing(0);
+    mCompactParamsLayout = NewTightLayout<QVBoxLayout>();
+    mCompactLayout->addLayout(mCompactParamsLayout);
+    if (mDetailed)
+        BuildDetailedPane();
+    mMoreButton->setArrowType(mDetailed ? Qt::UpArrow : Qt::DownArrow);
+    UpdateVariant();
+
+    auto* compactStatus = new QHBoxLayout;
+    compactStatus->addWidget(new QLabel(QStringLiteral("Status:")));
+    compactStatus->addStretch(1);
+    mStatusLabel = new QLabel;
+    compactStatus->addWidget(mStatusLabel);
+    mCompactLayout->addLayout(compactStatus);
+    WatchStatusLabel(mStatusLabel);
+
+    connect(mOperation, &ScrOperation::StateChanged, this, &ScrOpWidget::UpdateState, Qt::UniqueConnection);
+    UpdateState();
+    connect(mOperation, &ScrOperation::VariantChanged, this, &ScrOpWidget::UpdateVariant, Qt::UniqueConnection);
+    connect(mOperation, &ScrOperation::VectorChanged, this, qOverload<int>(&ScrOpWidget::UpdateParameter),
+            Qt::UniqueConnection);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    mSelected = false;
+}
+
+void ScrOpWidget::WatchStatusLabel(QLabel* label)
+{
+    label->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(label, &QWidget::customContextMenuRequested, &gKelShowTip, qOverload<const QPoint&>(&KelShowTip::Show));
+}
+
+// The detailed view is built the first time it is shown: most operations are only ever
+// seen compact, and a rebuild of the program then makes far fewer widgets.
+void ScrOpWidget::BuildDetailedPane()
+{
     mDetailedPane = new QWidget;
     mDetailedLayout = new QVBoxLayout(mDetailedPane);
     mDetailedLayout->setContentsMargins(0, 0, 0, 0);
     mDetailedLayout->setSpacing(2);
-    mCompactPane = new QWidget;
-    mCompactLayout = NewTightLayout<QVBoxLayout>(mCompactPane);
     mDetailedPane->hide();
-    mCompactPane->hide();
-    mMainLayout->addWidget(mDetailedPane);
-    mMainLayout->addWidget(mCompactPane);
+    mMainLayout->insertWidget(mMainLayout->indexOf(mCompactPane), mDetailedPane);
+    mDetailedPane->setVisible(mDetailed);
     mDetailedLayout->addSpacing(10);
-    mCompactLayout->addSpacing(0);
 
     if (mOperation->VariantsSize() > 1) {
         mVariantBox = new QComboBox;
@@ -250,16 +290,12 @@ void ScrOpWidget::UpdateAll()
         variants->addWidget(mVariantBox);
         mDetailedLayout->addSpacing(10);
         mDetailedLayout->addLayout(variants);
+        // Tabbing goes from the arrow to the variant, wherever in the row the pane came.
+        setTabOrder(mMoreButton, mVariantBox);
     }
 
     mDetailedParamsLayout = NewTightLayout<QVBoxLayout>();
     mDetailedLayout->addLayout(mDetailedParamsLayout);
-    mCompactParamsLayout = NewTightLayout<QVBoxLayout>();
-    mCompactLayout->addLayout(mCompactParamsLayout);
-
-    (mDetailed ? mDetailedPane : mCompactPane)->show();
-    mMoreButton->setArrowType(mDetailed ? Qt::UpArrow : Qt::DownArrow);
-    UpdateVariant();
 
     auto* detailedStatus = new QHBoxLayout;
     detailedStatus->addWidget(new QLabel(QStringLiteral("Status")));
@@ -275,26 +311,7 @@ void ScrOpWidget::UpdateAll()
     mDetailLabel->setFrameShadow(QFrame::Sunken);
     mDetailLabel->hide();
     mDetailedLayout->addWidget(mDetailLabel);
-
-    auto* compactStatus = new QHBoxLayout;
-    compactStatus->addWidget(new QLabel(QStringLiteral("Status:")));
-    compactStatus->addStretch(1);
-    mStatusLabel = new QLabel;
-    compactStatus->addWidget(mStatusLabel);
-    mCompactLayout->addLayout(compactStatus);
-
-    for (QLabel* label : {mStatusLabel, mDetailedStatusLabel}) {
-        label->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(label, &QWidget::customContextMenuRequested, &gKelShowTip, qOverload<const QPoint&>(&KelShowTip::Show));
-    }
-
-    connect(mOperation, &ScrOperation::StateChanged, this, &ScrOpWidget::UpdateState, Qt::UniqueConnection);
-    UpdateState();
-    connect(mOperation, &ScrOperation::VariantChanged, this, &ScrOpWidget::UpdateVariant, Qt::UniqueConnection);
-    connect(mOperation, &ScrOperation::VectorChanged, this, qOverload<int>(&ScrOpWidget::UpdateParameter),
-            Qt::UniqueConnection);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    mSelected = false;
+    WatchStatusLabel(mDetailedStatusLabel);
 }
 
 void ScrOpWidget::More()
@@ -302,6 +319,10 @@ void ScrOpWidget::More()
     if (!mOperation || !mContent)
         return;
     mDetailed = !mDetailed;
+    if (mDetailed && !mDetailedPane) {
+        BuildDetailedPane();
+        UpdateState();
+    }
     mCompactPane->setVisible(!mDetailed);
     mDetailedPane->setVisible(mDetailed);
     mMoreButton->setArrowType(mDetailed ? Qt::UpArrow : Qt::DownArrow);
@@ -327,11 +348,12 @@ void ScrOpWidget::UpdateVariant()
         mVariantBox->setCurrentIndex(variant);
     mParameterWidgets.clear();
     mParameterLayouts.clear();
-    QVBoxLayout* detailed = NewParamsWidget(mDetailedParamsLayout, mDetailedParams);
-    QVBoxLayout* compact = NewParamsWidget(mCompactParamsLayout, mCompactParams);
-    BuildCompactParameters(compact);
-    if (mDetailed)
-        BuildDetailedParameters(detailed);
+    BuildCompactParameters(NewParamsWidget(mCompactParamsLayout, mCompactParams));
+    if (mDetailedPane) {
+        QVBoxLayout* detailed = NewParamsWidget(mDetailedParamsLayout, mDetailedParams);
+        if (mDetailed)
+            BuildDetailedParameters(detailed);
+    }
 }
 
 void ScrOpWidget::BuildCompactParameters(QVBoxLayout* layout)
@@ -570,6 +592,16 @@ QPalette ScrOpWidget::TintedPalette(const QColor& tint)
     QPalette palette;
     if (tint == MokStyle::Color(1))
         return palette;
+    // The rows of a program share a few tints: each is made once for the application's
+    // palette, and widgets given one shared palette compare it at once.
+    static qint64 base = 0;
+    static QHash<QRgb, QPalette> tinted;
+    if (palette.cacheKey() != base) {
+        tinted.clear();
+        base = palette.cacheKey();
+    }
+    if (const auto known = tinted.constFind(tint.rgba()); known != tinted.constEnd())
+        return *known;
     struct RoleFactor {
         QPalette::ColorRole mRole;
         qreal mFactor;
@@ -583,6 +615,7 @@ QPalette ScrOpWidget::TintedPalette(const QColor& tint)
         for (const RoleFactor& entry : kRoles)
             palette.setBrush(group, entry.mRole,
                              QBrush(MokStyle::ColorTaint(palette.color(group, entry.mRole), tint, entry.mFactor)));
+    tinted.insert(tint.rgba(), palette);
     return palette;
 }
 
@@ -590,16 +623,23 @@ void ScrOpWidget::UpdateState()
 {
     if (!mOperation || !mContent)
         return;
-    const QColor tint = Tint(mOperation->State());
+    // Asking the state may announce a new one, whose update has then done all of this.
+    const int updates = ++mStateUpdates;
+    const int state = mOperation->State();
+    if (updates != mStateUpdates)
+        return;
+    const QColor tint = Tint(state);
     QPalette palette = TintedPalette(tint);
     setPalette(palette);
     mStatusLabel->setText(mOperation->StateMessage());
-    mDetailedStatusLabel->setText(mOperation->StateMessage());
     const QString detail = mOperation->StateDetail();
     const QString html = QStringLiteral("<p>%1</p>").arg(detail.toHtmlEscaped());
     mStatusLabel->setToolTip(html);
-    mDetailLabel->setText(html);
-    mDetailLabel->setVisible(!detail.isEmpty());
+    if (mDetailedPane) {
+        mDetailedStatusLabel->setText(mOperation->StateMessage());
+        mDetailLabel->setText(html);
+        mDetailLabel->setVisible(!detail.isEmpty());
+    }
     if (!mSelected)
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setBrush(group, QPalette::WindowText,

@@ -97,6 +97,8 @@ private:
     // Takes the widget out of its layout and deletes it once its signals are through: it
     // may be the control whose signal asked for the rebuild.
     static void Discard(QWidget* widget);
+    void BuildDetailedPane();
+    void WatchStatusLabel(QLabel* label);
     void BuildCompactParameters(QVBoxLayout* layout);
     void BuildDetailedParameters(QVBoxLayout* layout);
     QVBoxLayout* NewParamsWidget(QVBoxLayout* container, QWidget*& widget);
@@ -125,4 +127,5 @@ private:
     QLabel* mDetailLabel = nullptr;
     bool mSelected = false;
     bool mModified = false;
+    int mStateUpdates = 0;
 };

@@ -161,6 +161,8 @@ int ScrProgWidget::InsertOpWidget(int row)
     connect(widget, &ScrOpWidget::NotifyModified, this, &ScrProgWidget::ChildModified);
     connect(widget, &ScrOpWidget::TextMessage, this, &ScrProgWidget::TextMessage);
     mListLayout->insertWidget(row, frame);
+    // Shown now, complete, rather than by the layout once the rebuild has returned.
+    frame->show();
     mOpWidgets.insert(row, widget);
     return 0;
 }
@@ -186,9 +188,14 @@ void ScrProgWidget::Update()
         return;
     }
     mUpdatePending = false;
+    // Each row shown would lay out every row again: the list is laid out once, when all
+    // rows are there.
+    mListLayout->setEnabled(false);
     ClearWidgets();
     for (int row = 0; row < mProgram->Size(); ++row)
         InsertOpWidget(row);
+    mListLayout->setEnabled(true);
+    mListLayout->activate();
 }
 
 void ScrProgWidget::Clear()

@@ -121,6 +121,40 @@ TEST_F(ScrOpWidgetTest, DetailedViewShowsVariantsDimensionAndOptions)
     EXPECT_EQ(options, (QStringList{"Clear Arguments", "Minimal Realisation", "Clear State Names"}));
 }
 
+// The detailed view, made when first shown, starts with the current state and survives
+// a rebuild of the widget.
+TEST_F(ScrOpWidgetTest, DetailedViewShowsTheStateAndSurvivesARebuild)
+{
+    AddSystem(QStringLiteral("A"));
+    AddSystem(QStringLiteral("B"), "b");
+    Append(QStringLiteral("Parallel"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("X")});
+    mEditor->Initialize();
+    ScrOpWidget* widget = Widget();
+    const auto visibleTexts = [widget] {
+        QStringList texts;
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            if (label->isVisibleTo(widget))
+                texts.append(label->text());
+        return texts;
+    };
+    ASSERT_EQ(Program()->At(0)->StateMessage(), QStringLiteral("ready"));
+    widget->More();
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Status")));
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("ready")));
+    EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Status:")));
+
+    widget->UpdateAll();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->Detailed());
+    EXPECT_EQ(Boxes(widget).size(), 3);
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("ready")));
+    EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Status:")));
+
+    widget->More();
+    EXPECT_TRUE(Boxes(widget).isEmpty());
+    EXPECT_EQ(CompactLine(widget), (QStringList{"Parameters: ", "A; ", "B; ", "X"}));
+}
+
 TEST_F(ScrOpWidgetTest, OneVariantShowsNoVariantsLine)
 {
     Append(QStringLiteral("StateMin"));
