@@ -29,6 +29,7 @@ QFunctionPointer MokModuleFunction(const QString& module, const char* name)
     // The library stays loaded: the functions and objects it made live on.
     if (const QFunctionPointer function = library.resolve(name))
         return function;
-    throw orvane::Exception("MokModuleFunction",
-                            "cannot load " + std::string(name) + " from " + MokStyle::StrFromQStr(library.errorString()), 2);
+    throw orvane::Exception("MokModuleFunction", "cannot load " + std::string(name) + " from " +
+                                                     MokStyle::StrFromQStr(library.fileName() + ": " + library.errorString()),
+                            2);
 }
