@@ -1,8 +1,9 @@
 // Start-up of kelnora to a shown and closed main window against a bare Qt main window
 // (bench/gui/bare), each run as its own process, taking turns so that both see the same
-// load. Both run under the offscreen platform, kelnora with the settings of the process
-// tests (the disclaimer answered) in a directory of its own. KELNORA_BENCH_PROGRAM names
-// another kelnora to time, such as an earlier build's.
+// load; the ratio of the mean times and that of the medians. Both run under the offscreen
+// platform, kelnora with the settings of the process tests (the disclaimer answered) in a
+// directory of its own. KELNORA_BENCH_PROGRAM names another kelnora to time, such as an
+// earlier build's.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -10,9 +11,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <numeric>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -50,6 +53,15 @@ double Run(const std::string& program, benchmark::State& state)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double Median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    const auto middle = times.begin() + times.size() / 2;
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     QTemporaryDir root;
@@ -67,16 +79,22 @@ void BM_StartUp(benchmark::State& state)
                                     : QDir::cleanPath(here + QStringLiteral("/../bin/kelnora")).toStdString();
     const std::string bare = (here + QStringLiteral("/barewindow")).toStdString();
     QDir::setCurrent(root.path());
-    double kelnoraTime = 0;
-    double bareTime = 0;
+    std::vector<double> kelnoraTimes;
+    std::vector<double> bareTimes;
     for (auto _ : state) {
-        bareTime += Run(bare, state);
-        kelnoraTime += Run(kelnora, state);
+        bareTimes.push_back(Run(bare, state));
+        kelnoraTimes.push_back(Run(kelnora, state));
     }
+    const double kelnoraTime = std::accumulate(kelnoraTimes.begin(), kelnoraTimes.end(), 0.0);
+    const double bareTime = std::accumulate(bareTimes.begin(), bareTimes.end(), 0.0);
     const double runs = double(state.iterations());
     state.counters["kelnora_ms"] = 1000 * kelnoraTime / runs;
     state.counters["bare_ms"] = 1000 * bareTime / runs;
     state.counters["ratio"] = bareTime > 0 ? kelnoraTime / bareTime : 0;
+    // On a loaded machine a few runs wait for a processor far longer than the rest: the
+    // medians show the typical start.
+    const double bareMedian = Median(bareTimes);
+    state.counters["median_ratio"] = bareMedian > 0 ? Median(kelnoraTimes) / bareMedian : 0;
 }
 
 } // namespace

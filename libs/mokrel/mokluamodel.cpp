@@ -1,7 +1,8 @@
 #include "mokluamodel.h"
 
-#include "mokluaview.h"
+#include "mokmodule.h"
 #include "mokstyle.h"
+#include "mokview.h"
 
 #include "luaorvane/luafunctiondefinition.h"
 #include "luaorvane/luastate.h"
@@ -52,7 +53,9 @@ MokLuaModel::MokLuaModel(const QString& type, QObject* parent) : MokModel(type, 
 
 MokView* MokLuaModel::NewView(QWidget* parent)
 {
-    auto* view = new MokLuaView(parent);
+    using NewLuaView = MokView* (*)(QWidget* parent);
+    static const auto newLuaView = reinterpret_cast<NewLuaView>(MokModuleFunction("libmokluaview.so", "MokNewLuaView"));
+    MokView* view = newLuaView(parent);
     view->Model(this);
     return view;
 }

@@ -38,6 +38,11 @@ QTreeWidgetItem* NewParameterRow(const orvane::Parameter& p)
 
 } // namespace
 
+MokView* MokNewLuaView(QWidget* parent)
+{
+    return new MokLuaView(parent);
+}
+
 MokLuaView::MokLuaView(QWidget* parent)
     : MokView(parent), mpEditor(new QsciScintilla), mpFunctionPane(new QWidget),
       mpDocumentation(new QPlainTextEdit), mpSignatures(new QTreeWidget)

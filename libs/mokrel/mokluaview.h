@@ -47,3 +47,6 @@ private:
     QTreeWidget* mpSignatures;
     bool mFillingTable = false;
 };
+
+// How the widget library makes the view: it loads this library on first use.
+extern "C" Q_DECL_EXPORT MokView* MokNewLuaView(QWidget* parent);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "mokmodel.h"
+
 #include <QList>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 class QAction;
-class MokModel;
 
 // The editor of a model. It offers three lists of actions (file, further edit, view) and
 // five single edit actions, in this order: Cut, Copy, Paste, Redo, Undo. Redo and Undo

@@ -1,13 +1,14 @@
 #include "gui/kelassistant.h"
 
+#include "mokrel/mokmodule.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHelpEngineCore>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QProcess>
@@ -55,6 +56,21 @@ QString CommandSafe(const QString& page)
             safe += c;
     }
     return safe;
+}
+
+// The help collection's reader, from its module; null when the module is missing.
+using CollectionHas = bool (*)(const QString& collection, const QUrl& url);
+
+CollectionHas CollectionReader()
+{
+    try {
+        static const auto reader =
+            reinterpret_cast<CollectionHas>(MokModuleFunction("libkelhelpengine.so", "KelHelpCollectionHas"));
+        return reader;
+    } catch (const orvane::Exception& exception) {
+        orvane::Debug("KelAssistant: " + exception.Message());
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -155,10 +171,8 @@ bool KelAssistant::PageExists(const QString& collection, const QString& page)
     // Opening a collection that is not there would create an empty one.
     if (!QFileInfo(collection).isFile())
         return false;
-    QHelpEngineCore engine(collection);
-    if (!engine.setupData())
-        return false;
-    return !engine.fileData(QUrl(QString("qthelp://%1/doc/%2").arg(msNamespace, page))).isEmpty();
+    const CollectionHas has = CollectionReader();
+    return has && has(collection, QUrl(QString("qthelp://%1/doc/%2").arg(msNamespace, page)));
 }
 
 QString KelAssistant::PageToShow(const QString& collection, const QString& page, QString* notice)

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <sys/stat.h>
@@ -48,6 +49,8 @@ protected:
         environment.insert(saveAs.isEmpty() ? "KELNORA_TEST_QUIT_AFTER_START" : "KELNORA_TEST_SAVE_AS_AND_QUIT",
                            saveAs.isEmpty() ? QString("1") : saveAs);
         environment.insert("XDG_CONFIG_HOME", mRoot + "/config");
+        for (auto it = mEnvironment.cbegin(); it != mEnvironment.cend(); ++it)
+            environment.insert(it.key(), it.value());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(mRoot);
         process.start(binDir.isEmpty() ? QString("/bin/sh") : binDir + "/kelnora", arguments);
@@ -76,6 +79,8 @@ protected:
     }
 
     QString mRoot;
+    // Further variables for the runs.
+    QMap<QString, QString> mEnvironment;
 };
 
 void Spoil(const QString& path, const QByteArray& text)
@@ -160,6 +165,18 @@ TEST_F(KelnoraProcessTest, ExtensionManagerModeShowsConsoleAndManagerOnly)
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_DEBUG:     Kelnora: installing lua functions")) << qPrintable(outcome.mOut);
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Found file \"stdlua\"")) << qPrintable(outcome.mOut);
     EXPECT_TRUE(outcome.mOut.contains("ORVANE_PROGRESS:  Scanning Extensions: done.")) << qPrintable(outcome.mOut);
+}
+
+// What only help pages and Lua editors need stays out of the start: the program loads it
+// with the first page or editor. The dynamic loader names every file it loads.
+TEST_F(KelnoraProcessTest, StartsWithoutTheLibrariesOfHelpAndLuaEditors)
+{
+    mEnvironment.insert("LD_DEBUG", "files");
+    const Outcome outcome = Run({});
+    EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+    ASSERT_TRUE(outcome.mErr.contains("file=libmokrel.so")) << qPrintable(outcome.mErr);
+    for (const char* library : {"libQt5Help", "libQt5Sql", "libqscintilla2", "libkelhelpengine", "libmokluaview"})
+        EXPECT_FALSE(outcome.mErr.contains(library)) << library;
 }
 
 namespace {
