@@ -1148,19 +1148,42 @@ public:
 };
 
 namespace {
-// An element's attribute, when its section follows: an attributed set gets the elements
-// read before it first, since an attribute needs its element in the set.
+// The elements that a section read gives its fresh set, handed over in short ascending
+// runs: the run stays in the cache and no vector of the whole section is ever built.
 template <class Set, class Elem>
-void ReadAttributeAfter(TokenReader& tr, Set& set, const Elem& elem, std::vector<Elem>& run)
-{
-    if (!AttributeFollows(tr))
-        return;
-    if (typeid(set.Attribute()) != typeid(AttributeVoid)) {
-        set.InjectRun(run.begin(), run.end());
-        run.clear();
+class Run {
+public:
+    explicit Run(Set& set) : mSet(set) { mElements.reserve(kLength); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void Add(const Elem& elem)
+    {
+        mElements.push_back(elem);
+        if (mElements.size() == kLength)
+            Flush();
     }
-    ReadAttributeOf(tr, set, elem);
-}
+    void Flush()
+    {
+        mSet.InjectRun(mElements.begin(), mElements.end());
+        mElements.clear();
+    }
+    // An element's attribute, when its section follows: an attributed set gets the
+    // elements read before it first, since an attribute needs its element in the set.
+    void ReadAttributeAfter(TokenReader& tr, const Elem& elem)
+    {
+        if (!AttributeFollows(tr))
+            return;
+        if (typeid(mSet.Attribute()) != typeid(AttributeVoid))
+            Flush();
+        ReadAttributeOf(tr, mSet, elem);
+    }
+
+private:
+    static constexpr std::size_t kLength = 1024;
+    Set& mSet;
+    std::vector<Elem> mElements;
+};
 } // namespace
 
 void vGenerator::ReadAlphabet(TokenReader& tr, Loading& loading)
@@ -1183,7 +1206,7 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
     const std::string label = "States";
     tr.ReadBegin(label);
     Idx previous = 0;
-    std::vector<Idx> run;
+    Run<StateSet, Idx> run(*mpStates);
     while (!tr.Eos(label)) {
         const int line = tr.Line();
         const Token& token = tr.Get();
@@ -1214,15 +1237,15 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
         if (loading.states.Exists(x) || (!name.empty() && loading.stateNames.Find(name)))
             ThrowRead(tr, "state \"" + (name.empty() ? ToStringInteger(x) : BareOrQuoted(name)) + "\" given twice", line);
         loading.states.Insert(x);
-        run.push_back(x);
+        run.Add(x);
         if (!name.empty()) {
             mpStateSymbolTable->InsEntry(x, name);
             loading.stateNames.Insert(mpStateSymbolTable->Symbol(x), x);
         }
-        ReadAttributeAfter(tr, *mpStates, x, run);
+        run.ReadAttributeAfter(tr, x);
         previous = x;
     }
-    mpStates->InjectRun(run.begin(), run.end());
+    run.Flush();
     tr.ReadEnd(label);
 }
 
@@ -1231,7 +1254,7 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
     // Made once: the loop asks for the section's end on every row.
     const std::string label = "TransRel";
     tr.ReadBegin(label);
-    std::vector<Transition> run;
+    Run<TransSet, Transition> run(*mpTransRel);
     // The rows come sorted by their first state: a name like the one before needs no lookup.
     std::string lastName;
     Idx last = 0;
@@ -1250,10 +1273,11 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
         }
         Idx ev = loading.Event(tr);
         Idx x2 = loading.State(tr);
-        run.emplace_back(x1, ev, x2);
-        ReadAttributeAfter(tr, *mpTransRel, run.back(), run);
+        const Transition t(x1, ev, x2);
+        run.Add(t);
+        run.ReadAttributeAfter(tr, t);
     }
-    mpTransRel->InjectRun(run.begin(), run.end());
+    run.Flush();
     tr.ReadEnd(label);
 }
 
@@ -1261,10 +1285,10 @@ void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, Sta
                                   const Loading& loading)
 {
     tr.ReadBegin(label);
-    std::vector<Idx> run;
+    Run<StateSet, Idx> run(states);
     while (!tr.Eos(label))
-        run.push_back(loading.State(tr));
-    states.InjectRun(run.begin(), run.end());
+        run.Add(loading.State(tr));
+    run.Flush();
     tr.ReadEnd(label);
 }
 
