@@ -25,6 +25,11 @@ namespace orvane {
 // moves rather than a malloc per element. The arena belongs to one container, so it needs
 // no lock: a container may be made in one thread and destroyed in another, as long as no
 // two threads change it at once (which the container does not allow either).
+//
+// Full-sized chunks of a freed arena go to a cache shared by all threads (behind a lock,
+// taken once a chunk), up to a bound: a large set built after another was freed reuses
+// memory that the process has touched, instead of memory that the C library gave back
+// to the system and that the kernel must map afresh page by page.
 class NodeArena {
 public:
     // Blocks are aligned for pointers, as tree nodes need.
@@ -45,7 +50,10 @@ public:
         Chunk* chunk = mpChunks;
         while (chunk) {
             Chunk* next = chunk->mpNext;
-            std::free(chunk);
+            const std::size_t bytes = sizeof(Chunk) + chunk->mBlocks * mBlockSize;
+            ORVANE_UNPOISON(chunk, bytes);
+            if (chunk->mBlocks != kMaxChunkBlocks || !CacheChunk(chunk, bytes))
+                std::free(chunk);
             chunk = next;
         }
         ORVANE_UNPOISON(this + 1, kFirstBlocks * mBlockSize);
@@ -84,6 +92,7 @@ private:
     };
     struct Chunk {
         Chunk* mpNext;
+        std::size_t mBlocks;
     };
     // The first blocks lie behind the arena itself, so that a small set costs one malloc.
     static constexpr std::size_t kFirstBlocks = 2;
@@ -104,12 +113,20 @@ private:
         ORVANE_POISON(mpBump, kFirstBlocks * blockSize);
     }
 
+    // The cache of full-sized chunks (nodearena.cpp): CacheChunk takes a chunk unless the
+    // cache is full, CachedChunk gives one of the size or null.
+    static bool CacheChunk(void* chunk, std::size_t bytes);
+    static void* CachedChunk(std::size_t bytes);
+
     void NewChunk()
     {
-        void* memory = std::malloc(sizeof(Chunk) + mNextBlocks * mBlockSize);
+        const std::size_t bytes = sizeof(Chunk) + mNextBlocks * mBlockSize;
+        void* memory = mNextBlocks == kMaxChunkBlocks ? CachedChunk(bytes) : nullptr;
+        if (!memory)
+            memory = std::malloc(bytes);
         if (!memory)
             throw std::bad_alloc();
-        Chunk* chunk = new (memory) Chunk{mpChunks};
+        Chunk* chunk = new (memory) Chunk{mpChunks, mNextBlocks};
         mpChunks = chunk;
         mpBump = reinterpret_cast<char*>(chunk + 1);
         mpEnd = mpBump + mNextBlocks * mBlockSize;

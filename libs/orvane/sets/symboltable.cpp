@@ -66,15 +66,15 @@ bool SymbolTable::ValidSymbol(std::string_view name)
     });
 }
 
-std::uint64_t SymbolTable::Hash(std::string_view name)
+std::uint32_t SymbolTable::Hash(std::string_view name)
 {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (char c : name)
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return hash;
+    return std::uint32_t(hash ^ (hash >> 32));
 }
 
-std::size_t SymbolTable::FindSlot(std::string_view name, std::uint64_t hash) const
+std::size_t SymbolTable::FindSlot(std::string_view name, std::uint32_t hash) const
 {
     std::size_t i = Home(hash);
     for (; mSlots[i].entry; i = (i + 1) & mMask)
@@ -85,10 +85,7 @@ std::size_t SymbolTable::FindSlot(std::string_view name, std::uint64_t hash) con
 
 std::uint32_t SymbolTable::EntryOf(std::string_view name) const
 {
-    if (!mSize)
-        return kNone;
-    const std::uint32_t slot = mSlots[FindSlot(name, Hash(name))].entry;
-    return slot ? slot - 1 : kNone;
+    return mSize ? EntryAt(FindSlot(name, Hash(name))) : kNone;
 }
 
 std::uint32_t SymbolTable::EntryOf(Idx index) const
@@ -104,7 +101,7 @@ void SymbolTable::GrowSlots()
     std::vector<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
     old.swap(mSlots);
     mMask = mSlots.size() - 1;
-    mShift = 64 - unsigned(__builtin_ctzll(mSlots.size()));
+    mShift = 32 - unsigned(__builtin_ctzll(mSlots.size()));
     for (const Slot& slot : old) {
         if (!slot.entry)
             continue;
@@ -115,10 +112,22 @@ void SymbolTable::GrowSlots()
     }
 }
 
-void SymbolTable::Enter(Idx index, std::string_view name, std::uint64_t hash)
+std::size_t SymbolTable::SlotFor(std::string_view name, std::uint32_t hash) const
 {
-    if ((mSize + 1) * 2 > mSlots.size())
+    return mSlots.empty() ? kNoSlot : FindSlot(name, hash);
+}
+
+std::uint32_t SymbolTable::EntryAt(std::size_t slot) const
+{
+    return slot == kNoSlot || !mSlots[slot].entry ? kNone : mSlots[slot].entry - 1;
+}
+
+void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
+{
+    if ((mSize + 1) * 2 > mSlots.size()) {
         GrowSlots();
+        slot = FindSlot(name, hash);
+    }
     std::uint32_t entry;
     if (!mFreeEntries.empty()) {
         entry = mFreeEntries.back();
@@ -129,7 +138,7 @@ void SymbolTable::Enter(Idx index, std::string_view name, std::uint64_t hash)
         mEntries.push_back(Entry{std::string(name), 0});
     }
     mEntries[entry].index = index;
-    mSlots[FindSlot(name, hash)] = Slot{hash, entry + 1};
+    mSlots[slot] = Slot{hash, entry + 1};
     if (Dense(index)) {
         if (index >= mByIndex.size()) {
             mByIndex.resize(std::max<std::size_t>(std::size_t(index) + 1, mByIndex.size() * 2), kNone);
@@ -185,7 +194,7 @@ void SymbolTable::Clear()
     mSparse.clear();
     mSize = 0;
     mMask = 0;
-    mShift = 64;
+    mShift = 32;
     mMaxIndex = 0;
 }
 
@@ -236,22 +245,24 @@ void SymbolTable::CheckSymbol(const std::string& whoami, std::string_view name) 
 
 Idx SymbolTable::InsEntry(std::string_view name)
 {
+    const std::uint32_t hash = Hash(name);
     {
         ReadLock lock(mLock);
-        const std::uint32_t entry = EntryOf(name);
+        const std::uint32_t entry = EntryAt(SlotFor(name, hash));
         if (entry != kNone)
             return mEntries[entry].index;
     }
     CheckSymbol("SymbolTable::InsEntry", name);
     WriteLock lock(mLock);
     // Another thread may have entered the name meanwhile.
-    const std::uint32_t entry = EntryOf(name);
+    const std::size_t slot = SlotFor(name, hash);
+    const std::uint32_t entry = EntryAt(slot);
     if (entry != kNone)
         return mEntries[entry].index;
     if (mMaxIndex == std::numeric_limits<Idx>::max())
         throw Exception("SymbolTable::InsEntry", "symbol table full\n", 40);
     const Idx index = mMaxIndex + 1;
-    Enter(index, name, Hash(name));
+    Enter(index, name, hash, slot);
     return index;
 }
 
@@ -260,8 +271,10 @@ Idx SymbolTable::InsEntry(Idx index, std::string_view name)
     CheckSymbol("SymbolTable::InsEntry", name);
     if (index == 0)
         throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + std::string(name) + "\"\n", 41);
+    const std::uint32_t hash = Hash(name);
     WriteLock lock(mLock);
-    const std::uint32_t byName = EntryOf(name);
+    const std::size_t slot = SlotFor(name, hash);
+    const std::uint32_t byName = EntryAt(slot);
     if (byName != kNone && mEntries[byName].index == index)
         return index;
     if (byName != kNone)
@@ -271,7 +284,7 @@ Idx SymbolTable::InsEntry(Idx index, std::string_view name)
     if (byIndex != kNone)
         throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
                                                      mEntries[byIndex].name + "\"\n", 42);
-    Enter(index, name, Hash(name));
+    Enter(index, name, hash, slot);
     return index;
 }
 

@@ -69,22 +69,28 @@ private:
         std::string name;
         Idx index = 0;  // 0: free
     };
-    // A slot of the name table: the entry number plus one (0: empty) and the name's hash.
+    // A slot of the name table: the name's hash and the entry number plus one (0: empty).
     struct Slot {
-        std::uint64_t hash = 0;
+        std::uint32_t hash = 0;
         std::uint32_t entry = 0;
     };
     static constexpr std::uint32_t kNone = 0xffffffffu;
+    static constexpr std::size_t kNoSlot = ~std::size_t(0);
 
     void CheckSymbol(const std::string& whoami, std::string_view name) const;
     void AssignFrom(const SymbolTable& other);
-    static std::uint64_t Hash(std::string_view name);
-    std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
-    // The slot of name, or of the empty slot where it would go; none while the table is empty.
-    std::size_t FindSlot(std::string_view name, std::uint64_t hash) const;
+    static std::uint32_t Hash(std::string_view name);
+    std::size_t Home(std::uint32_t hash) const { return std::size_t(std::uint32_t(hash * 0x9E3779B9u) >> mShift); }
+    // The slot of name, or the empty slot where it would go; the table must have slots.
+    std::size_t FindSlot(std::string_view name, std::uint32_t hash) const;
     std::uint32_t EntryOf(std::string_view name) const;
     std::uint32_t EntryOf(Idx index) const;
-    void Enter(Idx index, std::string_view name, std::uint64_t hash);
+    // FindSlot, or kNoSlot while the table has no slots.
+    std::size_t SlotFor(std::string_view name, std::uint32_t hash) const;
+    // The entry in a slot that SlotFor gave, kNone for an empty one.
+    std::uint32_t EntryAt(std::size_t slot) const;
+    // Enters name, which SlotFor did not find at slot, under index.
+    void Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
     void Remove(std::uint32_t entry);
     void GrowSlots();
     // Far indices are kept in mSparse rather than stretching the vector.
@@ -99,7 +105,7 @@ private:
     std::unordered_map<Idx, std::uint32_t> mSparse;
     std::size_t mSize = 0;
     std::size_t mMask = 0;
-    unsigned mShift = 64;
+    unsigned mShift = 32;
     Idx mMaxIndex = 0;
 };
 
