@@ -282,6 +282,17 @@ TEST(GeneratorTest, HandWrittenFiles)
          "invalid state index 4294967296", 3},
         {"transition target beyond the range", TimedFile("1 2", "1 a 4294967298"), nullptr,
          "invalid state index 4294967298", 4},
+        // The first fault of the file is reported, whatever follows it closely.
+        {"unknown target before an unknown event", TimedFile("1", "1 a 1\n1 a zz\n1 b 1"), nullptr,
+         "unknown state \"zz\"", 5},
+        {"unknown target before the section ends early", TimedFile("1", "1 a zz\n1 a"), nullptr,
+         "unknown state \"zz\"", 4},
+        {"unknown target in the last row", TimedFile("1", "1 a 1\n1 a 1\n1 a \"z z\""), nullptr,
+         "unknown state \"\"z z\"\"", 6},
+        {"unknown target with a guard", TimedFile("1", "1 a zz <TimedTrans> <Guard> c1 GT 2 </Guard> </TimedTrans>"),
+         nullptr, "unknown state \"zz\"", 4},
+        {"unknown source after an unknown target", TimedFile("x", "x a x\nx a zz\nyy a x"), nullptr,
+         "unknown state \"zz\"", 5},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -457,6 +468,41 @@ TEST(GeneratorTest, RandomSystemsReadBackAsWritten)
 {
     ExpectRandomRoundTrips<System>(62);
     ExpectRandomRoundTrips<TimedGenerator>(91);
+}
+
+// Sections far longer than the runs in which a load hands elements to its sets, with
+// attributes between them and states whose written order is not their index order.
+TEST(GeneratorTest, LongSectionsReadBackAsWritten)
+{
+    std::mt19937 rng(5);
+    TimedGenerator g;
+    g.InsClock("c");
+    const Idx a = g.InsEvent("a"), b = g.InsEvent("b");
+    TimeConstraint constraint;
+    constraint.Insert("c", ElemConstraint::LessEqual, 5);
+    for (Idx x = 1; x <= 3000; ++x) {
+        g.InsState(x % 5 == 0 ? 3000 + x : x);
+        if (x % 3 != 0)
+            g.StateName(x % 5 == 0 ? 3000 + x : x, "q" + std::to_string(x));
+    }
+    std::vector<Idx> states(g.States().Elements().begin(), g.States().Elements().end());
+    for (int k = 0; k < 8000; ++k) {
+        const Transition t(states[rng() % states.size()], rng() % 2 ? a : b, states[rng() % states.size()]);
+        g.SetTransition(t);
+        if (rng() % 50 == 0)
+            g.Guard(t, constraint);
+    }
+    for (Idx x : states) {
+        if (rng() % 40 == 0)
+            g.Invariant(x, constraint);
+        if (rng() % 2)
+            g.SetMarkedState(x);
+    }
+    g.SetInitState(states[0]);
+    TimedGenerator back;
+    back.FromString(g.ToString());
+    EXPECT_TRUE(back == g);
+    EXPECT_EQ(back.ToString(), g.ToString());
 }
 
 // A private copy shares no set with the original: it may go to another thread.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -58,6 +60,71 @@ TEST(SetsSymbolTable, ComparedByIdentityAndReadBack)
     EXPECT_THROW(read.FromString("<SymbolTable> x 1 y 1 </SymbolTable>"), Exception);
     EXPECT_THROW(read.FromString("<SymbolTable> x </SymbolTable>"), Exception);
     EXPECT_EQ(SymbolTable::GlobalEventSymbolTablep(), SymbolTable::GlobalEventSymbolTablep());
+}
+
+// Random entries, removals and lookups against a plain pair of maps: names that collide in
+// the hash table, removals in the middle of probe runs, indices far beyond the others that
+// later fall within the dense range, and copies, which must keep all of it.
+TEST(SetsSymbolTable, RandomOperationsAgreeWithPlainMaps)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        SymbolTable table;
+        std::map<std::string, Idx> indices;
+        std::map<Idx, std::string> symbols;
+        for (int step = 0; step < 3000; ++step) {
+            const std::string name = "n" + std::to_string(rng() % 400);
+            switch (rng() % 5) {
+            case 0:
+            case 1:
+                if (!indices.count(name)) {
+                    const Idx index = table.InsEntry(name);
+                    EXPECT_EQ(symbols.count(index), 0u);
+                    indices[name] = index;
+                    symbols[index] = name;
+                }
+                break;
+            case 2: {
+                const Idx index = rng() % 4 == 0 ? Idx(1 + rng() % 100000) : Idx(1 + rng() % 600);
+                if (!indices.count(name) && !symbols.count(index)) {
+                    EXPECT_EQ(table.InsEntry(index, name), index);
+                    indices[name] = index;
+                    symbols[index] = name;
+                }
+                break;
+            }
+            case 3:
+                if (indices.count(name)) {
+                    table.ClrEntry(name);
+                    symbols.erase(indices[name]);
+                    indices.erase(name);
+                }
+                break;
+            default: {
+                const Idx index = Idx(1 + rng() % 600);
+                table.ClrEntry(index);
+                if (symbols.count(index)) {
+                    indices.erase(symbols[index]);
+                    symbols.erase(index);
+                }
+            }
+            }
+        }
+        const SymbolTable copy(table);
+        for (const SymbolTable* t : {static_cast<const SymbolTable*>(&table), &copy}) {
+            ASSERT_EQ(t->Size(), indices.size());
+            for (int k = 0; k < 400; ++k) {
+                const std::string name = "n" + std::to_string(k);
+                const auto pos = indices.find(name);
+                EXPECT_EQ(t->Index(name), pos == indices.end() ? 0 : pos->second) << name;
+            }
+            for (const auto& entry : symbols)
+                EXPECT_EQ(t->Symbol(entry.first), entry.second);
+        }
+        SymbolTable read;
+        read.FromString(table.ToString());
+        EXPECT_EQ(read.ToString(), table.ToString());
+    }
 }
 
 // A worker enters names while another thread looks names up.

@@ -2,6 +2,7 @@
 
 #include "orvane/base/attribute.h"
 #include "orvane/containers/genericassign.h"
+#include "orvane/containers/nodearena.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -51,13 +52,16 @@ std::string TypeText(const Type& obj);
 // copying the shared elements and then changing the copy. Derived sets that keep attributes
 // (which must be copied by their own Detach) always take the copying path.
 //
+// Each element set and attribute map takes its nodes from an arena of its own (NodeArena),
+// freed with it.
+//
 // Not safe for concurrent use: changing one member of a group writes into the bookkeeping
 // of the others.
 template <class T, class Cmp = std::less<T>>
 class TBaseSet : public Type {
 public:
-    using ElementSet = std::set<T, Cmp>;
-    using AttributeMap = std::map<T, AttributeVoid*, Cmp>;
+    using ElementSet = std::set<T, Cmp, NodeAllocator<T>>;
+    using AttributeMap = std::map<T, AttributeVoid*, Cmp, NodeAllocator<std::pair<const T, AttributeVoid*>>>;
     using Position = typename ElementSet::const_iterator;
 
     class Iterator {

@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace orvane {
 
@@ -981,6 +986,60 @@ void vGenerator::WriteStateSection(TokenWriter& tw, const std::string& label, co
 
 namespace {
 
+// A zeroed array of plain slots for the tables of one load. A large one is mapped from the
+// system in huge pages where it allows them: its zeros cost nothing until a page is used,
+// and random lookups into tables of many megabytes miss the address cache far less often.
+template <class T>
+class ZeroedArray {
+public:
+    ZeroedArray() = default;
+    explicit ZeroedArray(std::size_t size) : mSize(size)
+    {
+        const std::size_t bytes = size * sizeof(T);
+        if (bytes >= kHugePage) {
+            void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory != MAP_FAILED) {
+                ::madvise(memory, bytes, MADV_HUGEPAGE);
+                mpData = static_cast<T*>(memory);
+                mMapped = true;
+                return;
+            }
+        }
+        mpData = static_cast<T*>(std::calloc(size, sizeof(T)));
+        if (!mpData)
+            throw std::bad_alloc();
+    }
+    ~ZeroedArray() { Free(); }
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+    void Swap(ZeroedArray& other)
+    {
+        std::swap(mpData, other.mpData);
+        std::swap(mSize, other.mSize);
+        std::swap(mMapped, other.mMapped);
+    }
+
+    std::size_t size() const { return mSize; }
+    T& operator[](std::size_t i) { return mpData[i]; }
+    const T& operator[](std::size_t i) const { return mpData[i]; }
+    const T* begin() const { return mpData; }
+    const T* end() const { return mpData + mSize; }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    void Free()
+    {
+        if (mMapped)
+            ::munmap(mpData, mSize * sizeof(T));
+        else
+            std::free(mpData);
+    }
+
+    T* mpData = nullptr;
+    std::size_t mSize = 0;
+    bool mMapped = false;
+};
+
 // Names and their indices for the lookups of one load: open addressing over hashes of the
 // names; a short name lies in its slot, a longer one stays in the symbol table. A lookup
 // makes no string and, for a short name, follows no pointer.
@@ -1006,22 +1065,36 @@ public:
         ++mSize;
     }
     // 0 for a name not given.
-    Idx Find(const std::string& name) const
+    Idx Find(const std::string& name) const { return Find(name, Hash(name)); }
+    // The same with the name's hash, for a lookup whose slot was fetched ahead (Prefetch).
+    Idx Find(const std::string& name, std::uint64_t hash) const
     {
         if (!mSize)
             return 0;
-        const std::uint64_t hash = Hash(name);
         for (std::size_t i = Home(hash); mSlots[i].index; i = (i + 1) & mMask)
             if (mSlots[i].Is(hash, name))
                 return mSlots[i].index;
         return 0;
     }
+    void Prefetch(std::uint64_t hash) const
+    {
+        if (mSize)
+            __builtin_prefetch(&mSlots[Home(hash)]);
+    }
+    static std::uint64_t Hash(const std::string& name)
+    {
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return hash;
+    }
 
 private:
+    // All zero: free.
     struct Slot {
-        std::uint64_t hash = 0;
-        Idx index = 0;  // 0: free
-        std::uint32_t size = 0;
+        std::uint64_t hash;
+        Idx index;  // 0: free
+        std::uint32_t size;
         union {
             char text[16];
             const std::string* name;
@@ -1033,18 +1106,11 @@ private:
             return size <= sizeof text ? std::memcmp(text, other.data(), size) == 0 : *name == other;
         }
     };
-    static std::uint64_t Hash(const std::string& name)
-    {
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (char c : name)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return hash;
-    }
     std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
     void Grow()
     {
-        std::vector<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
-        old.swap(mSlots);
+        ZeroedArray<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
+        old.Swap(mSlots);
         mMask = mSlots.size() - 1;
         mShift = 64 - unsigned(__builtin_ctzll(mSlots.size()));
         for (const Slot& slot : old) {
@@ -1057,7 +1123,7 @@ private:
         }
     }
 
-    std::vector<Slot> mSlots;
+    ZeroedArray<Slot> mSlots;
     std::size_t mSize = 0;
     std::size_t mMask = 0;
     unsigned mShift = 64;
@@ -1126,7 +1192,11 @@ public:
     Idx State(TokenReader& tr) const
     {
         const int line = tr.Line();
-        const Token& token = tr.Get();
+        return State(tr.Get(), tr, line);
+    }
+    // The state of a token read from line.
+    Idx State(const Token& token, const TokenReader& tr, int line) const
+    {
         Idx x = 0;
         if (token.IsInteger())
             x = StateIndexOf(token.IntegerValue(), tr, line);
@@ -1148,19 +1218,111 @@ public:
 };
 
 namespace {
-// An element's attribute, when its section follows: an attributed set gets the elements
-// read before it first, since an attribute needs its element in the set.
-template <class Set, class Elem>
-void ReadAttributeAfter(TokenReader& tr, Set& set, const Elem& elem, std::vector<Elem>& run)
-{
-    if (!AttributeFollows(tr))
-        return;
-    if (typeid(set.Attribute()) != typeid(AttributeVoid)) {
-        set.InjectRun(run.begin(), run.end());
-        run.clear();
+// The rows of a transition relation whose target states are named: each name is looked up
+// some rows after it was read, once its slot of the name table has been fetched, so that
+// the cache misses of the rows in flight overlap. The rows leave in the order they came;
+// the first that names an unknown state throws (and empties the queue), with its line.
+class TargetQueue {
+public:
+    TargetQueue(const NameIndex& names, const IndexLookup& states, const TokenReader& tr)
+        : mNames(names), mStates(states), mTr(tr)
+    {
     }
-    ReadAttributeOf(tr, set, elem);
-}
+    bool Empty() const { return mCount == 0; }
+    bool Full() const { return mCount == kSize; }
+    // A row whose target is known.
+    void Push(const Transition& t)
+    {
+        Row& row = Next();
+        row.t = t;
+        row.named = false;
+    }
+    // A row whose target is the state named name, read from line.
+    void Push(const Transition& t, const std::string& name, int line)
+    {
+        Row& row = Next();
+        row.t = t;
+        row.line = line;
+        row.hash = NameIndex::Hash(name);
+        row.named = true;
+        row.name.assign(name);
+        mNames.Prefetch(row.hash);
+    }
+    Transition Pop()
+    {
+        Row& row = mRows[mFirst];
+        mFirst = (mFirst + 1) % kSize;
+        --mCount;
+        if (row.named) {
+            row.t.X2 = mNames.Find(row.name, row.hash);
+            if (!row.t.X2 || !mStates.Exists(row.t.X2)) {
+                mCount = 0;
+                ThrowRead(mTr, "unknown state \"" + BareOrQuoted(row.name) + "\"", row.line);
+            }
+        }
+        return row.t;
+    }
+
+private:
+    static constexpr std::size_t kSize = 16;
+    struct Row {
+        Transition t;
+        int line = 0;
+        std::uint64_t hash = 0;
+        bool named = false;
+        std::string name;
+    };
+    Row& Next()
+    {
+        Row& row = mRows[(mFirst + mCount) % kSize];
+        ++mCount;
+        return row;
+    }
+
+    const NameIndex& mNames;
+    const IndexLookup& mStates;
+    const TokenReader& mTr;
+    Row mRows[kSize];
+    std::size_t mFirst = 0;
+    std::size_t mCount = 0;
+};
+
+// The elements that a section read gives its fresh set, handed over in short ascending
+// runs: the run stays in the cache and no vector of the whole section is ever built.
+template <class Set, class Elem>
+class Run {
+public:
+    explicit Run(Set& set) : mSet(set) { mElements.reserve(kLength); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void Add(const Elem& elem)
+    {
+        mElements.push_back(elem);
+        if (mElements.size() == kLength)
+            Flush();
+    }
+    void Flush()
+    {
+        mSet.InjectRun(mElements.begin(), mElements.end());
+        mElements.clear();
+    }
+    // An element's attribute, when its section follows: an attributed set gets the
+    // elements read before it first, since an attribute needs its element in the set.
+    void ReadAttributeAfter(TokenReader& tr, const Elem& elem)
+    {
+        if (!AttributeFollows(tr))
+            return;
+        if (typeid(mSet.Attribute()) != typeid(AttributeVoid))
+            Flush();
+        ReadAttributeOf(tr, mSet, elem);
+    }
+
+private:
+    static constexpr std::size_t kLength = 1024;
+    Set& mSet;
+    std::vector<Elem> mElements;
+};
 } // namespace
 
 void vGenerator::ReadAlphabet(TokenReader& tr, Loading& loading)
@@ -1183,7 +1345,7 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
     const std::string label = "States";
     tr.ReadBegin(label);
     Idx previous = 0;
-    std::vector<Idx> run;
+    Run<StateSet, Idx> run(*mpStates);
     while (!tr.Eos(label)) {
         const int line = tr.Line();
         const Token& token = tr.Get();
@@ -1214,15 +1376,15 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
         if (loading.states.Exists(x) || (!name.empty() && loading.stateNames.Find(name)))
             ThrowRead(tr, "state \"" + (name.empty() ? ToStringInteger(x) : BareOrQuoted(name)) + "\" given twice", line);
         loading.states.Insert(x);
-        run.push_back(x);
+        run.Add(x);
         if (!name.empty()) {
             mpStateSymbolTable->InsEntry(x, name);
             loading.stateNames.Insert(mpStateSymbolTable->Symbol(x), x);
         }
-        ReadAttributeAfter(tr, *mpStates, x, run);
+        run.ReadAttributeAfter(tr, x);
         previous = x;
     }
-    mpStates->InjectRun(run.begin(), run.end());
+    run.Flush();
     tr.ReadEnd(label);
 }
 
@@ -1231,29 +1393,50 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
     // Made once: the loop asks for the section's end on every row.
     const std::string label = "TransRel";
     tr.ReadBegin(label);
-    std::vector<Transition> run;
+    Run<TransSet, Transition> run(*mpTransRel);
+    TargetQueue rows(loading.stateNames, loading.states, tr);
     // The rows come sorted by their first state: a name like the one before needs no lookup.
     std::string lastName;
     Idx last = 0;
-    while (!tr.Eos(label)) {
-        const Token& first = tr.Peek();
-        Idx x1 = last;
-        if (last && first.IsString() && first.StringValue() == lastName) {
-            tr.Get();
-        } else {
-            x1 = last = loading.State(tr);
-            // The token consumed stays readable until the next operation.
-            if (first.IsString())
-                lastName = first.StringValue();
+    try {
+        while (!tr.Eos(label)) {
+            const Token& first = tr.Peek();
+            Idx x1 = last;
+            if (last && first.IsString() && first.StringValue() == lastName) {
+                tr.Get();
+            } else {
+                x1 = last = loading.State(tr);
+                // The token consumed stays readable until the next operation.
+                if (first.IsString())
+                    lastName = first.StringValue();
+                else
+                    last = 0;
+            }
+            const Idx ev = loading.Event(tr);
+            const int line = tr.Line();
+            const Token& target = tr.Get();
+            if (target.IsString())
+                rows.Push(Transition(x1, ev, 0), target.StringValue(), line);
             else
-                last = 0;
+                rows.Push(Transition(x1, ev, loading.State(target, tr, line)));
+            if (rows.Full())
+                run.Add(rows.Pop());
+            if (AttributeFollows(tr)) {
+                Transition t;
+                while (!rows.Empty())
+                    run.Add(t = rows.Pop());
+                run.ReadAttributeAfter(tr, t);
+            }
         }
-        Idx ev = loading.Event(tr);
-        Idx x2 = loading.State(tr);
-        run.emplace_back(x1, ev, x2);
-        ReadAttributeAfter(tr, *mpTransRel, run.back(), run);
+        while (!rows.Empty())
+            run.Add(rows.Pop());
+    } catch (...) {
+        // A fault of a row still in the queue comes first in the file.
+        while (!rows.Empty())
+            rows.Pop();
+        throw;
     }
-    mpTransRel->InjectRun(run.begin(), run.end());
+    run.Flush();
     tr.ReadEnd(label);
 }
 
@@ -1261,10 +1444,10 @@ void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, Sta
                                   const Loading& loading)
 {
     tr.ReadBegin(label);
-    std::vector<Idx> run;
+    Run<StateSet, Idx> run(states);
     while (!tr.Eos(label))
-        run.push_back(loading.State(tr));
-    states.InjectRun(run.begin(), run.end());
+        run.Add(loading.State(tr));
+    run.Flush();
     tr.ReadEnd(label);
 }
 

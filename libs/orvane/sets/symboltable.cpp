@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
+#include <utility>
 
 namespace orvane {
 
@@ -26,19 +26,29 @@ SymbolTable& SymbolTable::operator=(const SymbolTable& other)
 void SymbolTable::AssignFrom(const SymbolTable& other)
 {
     // Copy under the source's read lock, then swap in under our own write lock.
-    std::unordered_map<std::string, Idx> indices;
-    std::unordered_map<Idx, std::string> symbols;
-    Idx maxIndex;
+    SymbolTable copy;
     {
         ReadLock lock(other.mLock);
-        indices = other.mIndices;
-        symbols = other.mSymbols;
-        maxIndex = other.mMaxIndex;
+        copy.mEntries = other.mEntries;
+        copy.mFreeEntries = other.mFreeEntries;
+        copy.mSlots = other.mSlots;
+        copy.mByIndex = other.mByIndex;
+        copy.mSparse = other.mSparse;
+        copy.mSize = other.mSize;
+        copy.mMask = other.mMask;
+        copy.mShift = other.mShift;
+        copy.mMaxIndex = other.mMaxIndex;
     }
     WriteLock lock(mLock);
-    mIndices.swap(indices);
-    mSymbols.swap(symbols);
-    mMaxIndex = maxIndex;
+    mEntries.swap(copy.mEntries);
+    mFreeEntries.swap(copy.mFreeEntries);
+    mSlots.swap(copy.mSlots);
+    mByIndex.swap(copy.mByIndex);
+    mSparse.swap(copy.mSparse);
+    mSize = copy.mSize;
+    mMask = copy.mMask;
+    mShift = copy.mShift;
+    mMaxIndex = copy.mMaxIndex;
 }
 
 SymbolTable* SymbolTable::GlobalEventSymbolTablep()
@@ -47,7 +57,7 @@ SymbolTable* SymbolTable::GlobalEventSymbolTablep()
     return &table;
 }
 
-bool SymbolTable::ValidSymbol(const std::string& name)
+bool SymbolTable::ValidSymbol(std::string_view name)
 {
     if (name.empty())
         return false;
@@ -56,30 +66,154 @@ bool SymbolTable::ValidSymbol(const std::string& name)
     });
 }
 
+std::uint32_t SymbolTable::Hash(std::string_view name)
+{
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return std::uint32_t(hash ^ (hash >> 32));
+}
+
+std::size_t SymbolTable::FindSlot(std::string_view name, std::uint32_t hash) const
+{
+    std::size_t i = Home(hash);
+    for (; mSlots[i].entry; i = (i + 1) & mMask)
+        if (mSlots[i].hash == hash && mEntries[mSlots[i].entry - 1].name == name)
+            break;
+    return i;
+}
+
+std::uint32_t SymbolTable::EntryOf(std::string_view name) const
+{
+    return mSize ? EntryAt(FindSlot(name, Hash(name))) : kNone;
+}
+
+std::uint32_t SymbolTable::EntryOf(Idx index) const
+{
+    if (index < mByIndex.size())
+        return mByIndex[index];
+    auto pos = mSparse.find(index);
+    return pos == mSparse.end() ? kNone : pos->second;
+}
+
+void SymbolTable::GrowSlots()
+{
+    std::vector<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
+    old.swap(mSlots);
+    mMask = mSlots.size() - 1;
+    mShift = 32 - unsigned(__builtin_ctzll(mSlots.size()));
+    for (const Slot& slot : old) {
+        if (!slot.entry)
+            continue;
+        std::size_t i = Home(slot.hash);
+        while (mSlots[i].entry)
+            i = (i + 1) & mMask;
+        mSlots[i] = slot;
+    }
+}
+
+std::size_t SymbolTable::SlotFor(std::string_view name, std::uint32_t hash) const
+{
+    return mSlots.empty() ? kNoSlot : FindSlot(name, hash);
+}
+
+std::uint32_t SymbolTable::EntryAt(std::size_t slot) const
+{
+    return slot == kNoSlot || !mSlots[slot].entry ? kNone : mSlots[slot].entry - 1;
+}
+
+void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
+{
+    if ((mSize + 1) * 2 > mSlots.size()) {
+        GrowSlots();
+        slot = FindSlot(name, hash);
+    }
+    std::uint32_t entry;
+    if (!mFreeEntries.empty()) {
+        entry = mFreeEntries.back();
+        mFreeEntries.pop_back();
+        mEntries[entry].name.assign(name.data(), name.size());
+    } else {
+        entry = std::uint32_t(mEntries.size());
+        mEntries.push_back(Entry{std::string(name), 0});
+    }
+    mEntries[entry].index = index;
+    mSlots[slot] = Slot{hash, entry + 1};
+    if (Dense(index)) {
+        if (index >= mByIndex.size()) {
+            mByIndex.resize(std::max<std::size_t>(std::size_t(index) + 1, mByIndex.size() * 2), kNone);
+            // Indices that were far may lie within the vector now.
+            for (auto it = mSparse.begin(); it != mSparse.end();) {
+                if (it->first < mByIndex.size()) {
+                    mByIndex[it->first] = it->second;
+                    it = mSparse.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        mByIndex[index] = entry;
+    } else {
+        mSparse[index] = entry;
+    }
+    ++mSize;
+    mMaxIndex = std::max(mMaxIndex, index);
+}
+
+void SymbolTable::Remove(std::uint32_t entry)
+{
+    Entry& e = mEntries[entry];
+    // Linear probing: close the gap by moving back the slots that would not be found.
+    std::size_t i = FindSlot(e.name, Hash(e.name));
+    for (std::size_t j = (i + 1) & mMask; mSlots[j].entry; j = (j + 1) & mMask) {
+        const std::size_t home = Home(mSlots[j].hash);
+        // The slot at j may move to the gap at i when its home does not lie in (i, j].
+        if (((j - home) & mMask) >= ((j - i) & mMask)) {
+            mSlots[i] = mSlots[j];
+            i = j;
+        }
+    }
+    mSlots[i] = Slot();
+    if (e.index < mByIndex.size())
+        mByIndex[e.index] = kNone;
+    else
+        mSparse.erase(e.index);
+    e.index = 0;
+    e.name.clear();
+    mFreeEntries.push_back(entry);
+    --mSize;
+}
+
 void SymbolTable::Clear()
 {
     WriteLock lock(mLock);
-    mIndices.clear();
-    mSymbols.clear();
+    mEntries.clear();
+    mFreeEntries.clear();
+    mSlots.clear();
+    mByIndex.clear();
+    mSparse.clear();
+    mSize = 0;
+    mMask = 0;
+    mShift = 32;
     mMaxIndex = 0;
 }
 
 std::size_t SymbolTable::Size() const
 {
     ReadLock lock(mLock);
-    return mIndices.size();
+    return mSize;
 }
 
 bool SymbolTable::Exists(Idx index) const
 {
     ReadLock lock(mLock);
-    return mSymbols.count(index) > 0;
+    return EntryOf(index) != kNone;
 }
 
-bool SymbolTable::Exists(const std::string& name) const
+bool SymbolTable::Exists(std::string_view name) const
 {
     ReadLock lock(mLock);
-    return mIndices.count(name) > 0;
+    return EntryOf(name) != kNone;
 }
 
 Idx SymbolTable::MaxIndex() const
@@ -88,90 +222,86 @@ Idx SymbolTable::MaxIndex() const
     return mMaxIndex;
 }
 
-Idx SymbolTable::Index(const std::string& name) const
+Idx SymbolTable::Index(std::string_view name) const
 {
     ReadLock lock(mLock);
-    auto pos = mIndices.find(name);
-    return pos == mIndices.end() ? 0 : pos->second;
+    const std::uint32_t entry = EntryOf(name);
+    return entry == kNone ? 0 : mEntries[entry].index;
 }
 
 const std::string& SymbolTable::Symbol(Idx index) const
 {
     static const std::string none;
     ReadLock lock(mLock);
-    auto pos = mSymbols.find(index);
-    return pos == mSymbols.end() ? none : pos->second;
+    const std::uint32_t entry = EntryOf(index);
+    return entry == kNone ? none : mEntries[entry].name;
 }
 
-void SymbolTable::CheckSymbol(const std::string& whoami, const std::string& name) const
+void SymbolTable::CheckSymbol(const std::string& whoami, std::string_view name) const
 {
     if (!ValidSymbol(name))
-        throw Exception(whoami, "invalid symbol \"" + name + "\"\n", 41);
+        throw Exception(whoami, "invalid symbol \"" + std::string(name) + "\"\n", 41);
 }
 
-Idx SymbolTable::InsEntry(const std::string& name)
+Idx SymbolTable::InsEntry(std::string_view name)
 {
+    const std::uint32_t hash = Hash(name);
     {
         ReadLock lock(mLock);
-        auto pos = mIndices.find(name);
-        if (pos != mIndices.end())
-            return pos->second;
+        const std::uint32_t entry = EntryAt(SlotFor(name, hash));
+        if (entry != kNone)
+            return mEntries[entry].index;
     }
     CheckSymbol("SymbolTable::InsEntry", name);
     WriteLock lock(mLock);
     // Another thread may have entered the name meanwhile.
-    auto pos = mIndices.find(name);
-    if (pos != mIndices.end())
-        return pos->second;
+    const std::size_t slot = SlotFor(name, hash);
+    const std::uint32_t entry = EntryAt(slot);
+    if (entry != kNone)
+        return mEntries[entry].index;
     if (mMaxIndex == std::numeric_limits<Idx>::max())
         throw Exception("SymbolTable::InsEntry", "symbol table full\n", 40);
-    Idx index = mMaxIndex + 1;
-    mIndices.emplace(name, index);
-    mSymbols.emplace(index, name);
-    mMaxIndex = index;
+    const Idx index = mMaxIndex + 1;
+    Enter(index, name, hash, slot);
     return index;
 }
 
-Idx SymbolTable::InsEntry(Idx index, const std::string& name)
+Idx SymbolTable::InsEntry(Idx index, std::string_view name)
 {
     CheckSymbol("SymbolTable::InsEntry", name);
     if (index == 0)
-        throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + name + "\"\n", 41);
+        throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + std::string(name) + "\"\n", 41);
+    const std::uint32_t hash = Hash(name);
     WriteLock lock(mLock);
-    auto byName = mIndices.find(name);
-    auto byIndex = mSymbols.find(index);
-    if (byName != mIndices.end() && byName->second == index)
+    const std::size_t slot = SlotFor(name, hash);
+    const std::uint32_t byName = EntryAt(slot);
+    if (byName != kNone && mEntries[byName].index == index)
         return index;
-    if (byName != mIndices.end())
-        throw Exception("SymbolTable::InsEntry", "symbol \"" + name + "\" already has index " +
-                                                     ToStringInteger(byName->second) + "\n", 42);
-    if (byIndex != mSymbols.end())
-        throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) +
-                                                     " already has symbol \"" + byIndex->second + "\"\n", 42);
-    mIndices.emplace(name, index);
-    mSymbols.emplace(index, name);
-    mMaxIndex = std::max(mMaxIndex, index);
+    if (byName != kNone)
+        throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
+                                                     ToStringInteger(mEntries[byName].index) + "\n", 42);
+    const std::uint32_t byIndex = EntryOf(index);
+    if (byIndex != kNone)
+        throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
+                                                     mEntries[byIndex].name + "\"\n", 42);
+    Enter(index, name, hash, slot);
     return index;
 }
 
 void SymbolTable::ClrEntry(Idx index)
 {
     WriteLock lock(mLock);
-    auto pos = mSymbols.find(index);
-    if (pos == mSymbols.end())
-        return;
-    mIndices.erase(pos->second);
-    mSymbols.erase(pos);
+    const std::uint32_t entry = EntryOf(index);
+    if (entry != kNone)
+        Remove(entry);
 }
 
-void SymbolTable::ClrEntry(const std::string& name)
+void SymbolTable::ClrEntry(std::string_view name)
 {
     WriteLock lock(mLock);
-    auto pos = mIndices.find(name);
-    if (pos == mIndices.end())
-        return;
-    mSymbols.erase(pos->second);
-    mIndices.erase(pos);
+    const std::uint32_t entry = EntryOf(name);
+    if (entry != kNone)
+        Remove(entry);
 }
 
 void SymbolTable::DoAssign(const Type& src)
@@ -204,11 +334,15 @@ void SymbolTable::DoRead(TokenReader& tr, const std::string& label, const Type*)
 void SymbolTable::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
 {
     std::string section = label.empty() ? "SymbolTable" : label;
-    std::map<Idx, std::string> sorted;
+    std::vector<std::pair<Idx, std::string>> sorted;
     {
         ReadLock lock(mLock);
-        sorted.insert(mSymbols.begin(), mSymbols.end());
+        sorted.reserve(mSize);
+        for (const Entry& entry : mEntries)
+            if (entry.index)
+                sorted.emplace_back(entry.index, entry.name);
     }
+    std::sort(sorted.begin(), sorted.end());
     tw.WriteBegin(section);
     int columns = tw.Columns();
     tw.Columns(2);

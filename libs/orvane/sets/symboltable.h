@@ -2,9 +2,12 @@
 
 #include "orvane/containers/baseset.h"
 
+#include <deque>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace orvane {
 
@@ -18,6 +21,9 @@ namespace orvane {
 // A table is behind a reader-writer lock: a worker thread that reads a file enters event
 // names into the global table while the GUI thread looks names up. Entries are never
 // moved by later insertions, so a symbol handed out stays valid until its entry is cleared.
+//
+// Each name is stored once: an open hash table of entry numbers finds a name, a vector
+// by index (a hash map for the few indices far beyond the others) finds an index.
 class SymbolTable : public Type {
 public:
     SymbolTable() = default;
@@ -25,7 +31,7 @@ public:
     SymbolTable& operator=(const SymbolTable& other);
 
     static SymbolTable* GlobalEventSymbolTablep();
-    static bool ValidSymbol(const std::string& name);
+    static bool ValidSymbol(std::string_view name);
 
     SymbolTable* New() const override { return new SymbolTable; }
     SymbolTable* Copy() const override { return new SymbolTable(*this); }
@@ -38,18 +44,18 @@ public:
 
     std::size_t Size() const;
     // 0 for an unknown name.
-    Idx Index(const std::string& name) const;
+    Idx Index(std::string_view name) const;
     // Empty for an unknown index.
     const std::string& Symbol(Idx index) const;
     bool Exists(Idx index) const;
-    bool Exists(const std::string& name) const;
+    bool Exists(std::string_view name) const;
     Idx MaxIndex() const;
     // The index of name, entered with a new index when it is not known yet.
-    Idx InsEntry(const std::string& name);
+    Idx InsEntry(std::string_view name);
     // Enters name under index; throws when either is taken by another entry.
-    Idx InsEntry(Idx index, const std::string& name);
+    Idx InsEntry(Idx index, std::string_view name);
     void ClrEntry(Idx index);
-    void ClrEntry(const std::string& name);
+    void ClrEntry(std::string_view name);
 
 protected:
     void DoAssign(const Type& src) override;
@@ -58,13 +64,48 @@ protected:
     void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
 
 private:
-    void CheckSymbol(const std::string& whoami, const std::string& name) const;
+    // An entry's number is its position in mEntries; a cleared entry is free for reuse.
+    struct Entry {
+        std::string name;
+        Idx index = 0;  // 0: free
+    };
+    // A slot of the name table: the name's hash and the entry number plus one (0: empty).
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;
+    };
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+    static constexpr std::size_t kNoSlot = ~std::size_t(0);
+
+    void CheckSymbol(const std::string& whoami, std::string_view name) const;
     void AssignFrom(const SymbolTable& other);
+    static std::uint32_t Hash(std::string_view name);
+    std::size_t Home(std::uint32_t hash) const { return std::size_t(std::uint32_t(hash * 0x9E3779B9u) >> mShift); }
+    // The slot of name, or the empty slot where it would go; the table must have slots.
+    std::size_t FindSlot(std::string_view name, std::uint32_t hash) const;
+    std::uint32_t EntryOf(std::string_view name) const;
+    std::uint32_t EntryOf(Idx index) const;
+    // FindSlot, or kNoSlot while the table has no slots.
+    std::size_t SlotFor(std::string_view name, std::uint32_t hash) const;
+    // The entry in a slot that SlotFor gave, kNone for an empty one.
+    std::uint32_t EntryAt(std::size_t slot) const;
+    // Enters name, which SlotFor did not find at slot, under index.
+    void Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
+    void Remove(std::uint32_t entry);
+    void GrowSlots();
+    // Far indices are kept in mSparse rather than stretching the vector.
+    bool Dense(Idx index) const { return index < mByIndex.size() || index < 2 * mEntries.size() + 1024; }
 
     mutable std::shared_mutex mLock;
     std::string mName = "SymbolTable";
-    std::unordered_map<std::string, Idx> mIndices;
-    std::unordered_map<Idx, std::string> mSymbols;
+    std::deque<Entry> mEntries;
+    std::vector<std::uint32_t> mFreeEntries;
+    std::vector<Slot> mSlots;
+    std::vector<std::uint32_t> mByIndex;  // entry number by index, kNone for none
+    std::unordered_map<Idx, std::uint32_t> mSparse;
+    std::size_t mSize = 0;
+    std::size_t mMask = 0;
+    unsigned mShift = 32;
     Idx mMaxIndex = 0;
 };
 
