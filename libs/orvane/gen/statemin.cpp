@@ -3,6 +3,7 @@
 
 #include "orvane/base/exception.h"
 
+#include <algorithm>
 #include <new>
 #include <typeinfo>
 #include <vector>
@@ -65,21 +66,22 @@ std::vector<std::uint32_t> Classes(std::uint32_t n, std::uint32_t k, const std::
     std::vector<std::uint32_t> work;
     for (std::uint32_t b = 0; b + 1 < first.size(); ++b)
         work.push_back(b);
-    std::vector<std::uint32_t> splitter, touched;
+    // The states that lead into a block by one event are distinct and at most all of them.
+    std::vector<std::uint32_t> splitter(total), touched;
     LoopTicker ticker;
     while (!work.empty()) {
         const std::uint32_t a = work.back();
         work.pop_back();
         for (std::uint32_t e = 0; e < k; ++e) {
             ticker.Tick();
-            splitter.clear();
+            std::uint32_t* last = splitter.data();
             for (std::uint32_t i = first[a]; i < end[a]; ++i) {
                 const std::size_t t = std::size_t(elements[i]) * k + e;
-                splitter.insert(splitter.end(), preds.begin() + std::ptrdiff_t(predStart[t]),
-                                preds.begin() + std::ptrdiff_t(predStart[t + 1]));
+                last = std::copy(preds.data() + predStart[t], preds.data() + predStart[t + 1], last);
             }
             touched.clear();
-            for (std::uint32_t p : splitter) {
+            for (const std::uint32_t* at = splitter.data(); at != last; ++at) {
+                const std::uint32_t p = *at;
                 const std::uint32_t b = block[p];
                 if (hit[b] == first[b])
                     touched.push_back(b);
