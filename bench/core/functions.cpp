@@ -488,6 +488,32 @@ void BM_FstMinimize(benchmark::State& state)
     state.counters["states"] = double(states);
 }
 
+// Building and freeing a generator like StateMin's result, from ready sorted runs, beside
+// one working array as large as StateMin's first: the part of StateMin's time that the
+// reference, which keeps its result in plain arrays, does not pay.
+void BM_MinimalResult(benchmark::State& state)
+{
+    const RandomDfa& d = Dfa(std::uint32_t(state.range(0)));
+    System minimal;
+    minimal.StateNamesEnabled(false);
+    StateMin(d.mG, minimal);
+    const auto& states = minimal.States().Elements();
+    const auto& marked = minimal.MarkedStates().Elements();
+    const auto& trans = minimal.TransRel().Elements();
+    const std::vector<Idx> x(states.begin(), states.end()), m(marked.begin(), marked.end());
+    const std::vector<Transition> t(trans.begin(), trans.end());
+    Timed(state, [&] {
+        std::vector<std::uint32_t> work(d.mN);
+        benchmark::DoNotOptimize(work.data());
+        System result;
+        result.StateNamesEnabled(false);
+        result.InjectStates(x.begin(), x.end());
+        result.InjectMarkedStates(m.begin(), m.end());
+        result.InjectTransitions(t.begin(), t.end());
+    });
+    state.counters["states"] = double(x.size());
+}
+
 void Sizes(benchmark::internal::Benchmark* b, std::int64_t to)
 {
     for (std::int64_t states = 1000; states <= to; states *= 10)
@@ -511,5 +537,6 @@ BENCHMARK(BM_FstIntersect)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Un
 BENCHMARK(BM_StateMin)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HopcroftReference)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FstMinimize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalResult)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

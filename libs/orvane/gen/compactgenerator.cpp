@@ -19,8 +19,11 @@ CompactGenerator::CompactGenerator(const vGenerator& g, const std::vector<Idx>& 
 
 void CompactGenerator::Build(const vGenerator& g)
 {
+    // One walk a set: a range assignment from tree iterators would walk it twice.
     const auto& states = g.States().Elements();
-    mStates.assign(states.begin(), states.end());
+    mStates.reserve(states.size());
+    for (Idx x : states)
+        mStates.push_back(x);
     const std::size_t n = mStates.size();
     const Idx maxIndex = mStates.empty() ? 0 : mStates.back();
     // Dense indices map through an array, sparse ones through a search.
@@ -40,13 +43,27 @@ void CompactGenerator::Build(const vGenerator& g)
         throw Exception("CompactGenerator", "generator " + g.Name() + " refers to " + what, 95);
     };
 
+    // The generator's own events map to their positions plus one (0: not in the alphabet),
+    // through an array where the indices are dense, as a symbol table hands them out.
+    const auto& alphabet = g.Alphabet().Elements();
     mInAlphabet.assign(mEvents.size(), 0);
-    for (Idx ev : g.Alphabet().Elements()) {
+    std::vector<std::uint32_t> denseEvents;
+    if (!alphabet.empty() && *alphabet.rbegin() <= 4 * alphabet.size() + 1024)
+        denseEvents.assign(std::size_t(*alphabet.rbegin()) + 1, 0);
+    for (Idx ev : alphabet) {
         std::int64_t e = EventPosition(ev);
         if (e < 0)
             invalid("an event outside the given event list");
         mInAlphabet[std::size_t(e)] = 1;
+        if (!denseEvents.empty())
+            denseEvents[ev] = std::uint32_t(e) + 1;
     }
+    auto eventPosition = [&](Idx ev) -> std::uint32_t {
+        if (!denseEvents.empty())
+            return ev < denseEvents.size() ? denseEvents[ev] : 0;
+        const std::int64_t e = EventPosition(ev);
+        return e >= 0 && mInAlphabet[std::size_t(e)] ? std::uint32_t(e) + 1 : 0;
+    };
     for (Idx x : g.InitStates().Elements()) {
         std::uint32_t q = position(x);
         if (q == std::uint32_t(-1))
@@ -62,41 +79,23 @@ void CompactGenerator::Build(const vGenerator& g)
     }
 
     // The relation is ordered by (X1, Ev, X2) and positions keep the order of indices, so
-    // the forward arrays fill in one pass; the reverse arrays by counting.
+    // the arrays fill in one pass.
     const auto& trans = g.TransRel().Elements();
     mEdges.reserve(trans.size());
     mBegin.assign(n + 1, 0);
-    std::vector<std::uint32_t> sources;
-    sources.reserve(trans.size());
-    Idx lastEv = 0;
-    std::int64_t lastPos = -1;
     for (const Transition& t : trans) {
         std::uint32_t q1 = position(t.X1);
         std::uint32_t q2 = position(t.X2);
         if (q1 == std::uint32_t(-1) || q2 == std::uint32_t(-1))
             invalid("an unknown state in transition " + t.Str());
-        if (t.Ev != lastEv || lastPos < 0) {
-            lastPos = EventPosition(t.Ev);
-            lastEv = t.Ev;
-        }
-        if (lastPos < 0 || !mInAlphabet[std::size_t(lastPos)])
+        const std::uint32_t e = eventPosition(t.Ev);
+        if (e == 0)
             invalid("an unknown event in transition " + t.Str());
         ++mBegin[q1 + 1];
-        mEdges.push_back({std::uint32_t(lastPos), q2});
-        sources.push_back(q1);
+        mEdges.push_back({e - 1, q2});
     }
     for (std::size_t q = 0; q < n; ++q)
         mBegin[q + 1] += mBegin[q];
-
-    mRBegin.assign(n + 1, 0);
-    for (const Edge& edge : mEdges)
-        ++mRBegin[edge.mTo + 1];
-    for (std::size_t q = 0; q < n; ++q)
-        mRBegin[q + 1] += mRBegin[q];
-    mReverse.resize(mEdges.size());
-    std::vector<std::size_t> fill(mRBegin.begin(), mRBegin.end() - 1);
-    for (std::size_t i = 0; i < mEdges.size(); ++i)
-        mReverse[fill[mEdges[i].mTo]++] = {mEdges[i].mEv, sources[i]};
 }
 
 std::int64_t CompactGenerator::EventPosition(Idx ev) const
@@ -139,13 +138,39 @@ std::vector<char> CompactGenerator::Accessible() const
 
 std::vector<char> CompactGenerator::Coaccessible() const
 {
+    // The incoming edges of every state (mTo holds the source), by counting.
+    const std::uint32_t n = Size();
+    std::vector<std::size_t> rbegin(std::size_t(n) + 1, 0);
+    for (const Edge& edge : mEdges)
+        ++rbegin[edge.mTo + 1];
+    for (std::uint32_t q = 0; q < n; ++q)
+        rbegin[q + 1] += rbegin[q];
+    std::vector<Edge> reverse(mEdges.size());
+    std::vector<std::size_t> fill(rbegin.begin(), rbegin.end() - 1);
+    for (std::uint32_t q = 0; q < n; ++q) {
+        for (const Edge* edge = Begin(q); edge != End(q); ++edge)
+            reverse[fill[edge->mTo]++] = {edge->mEv, q};
+    }
     std::vector<std::uint32_t> marked;
-    for (std::uint32_t q = 0; q < Size(); ++q) {
+    for (std::uint32_t q = 0; q < n; ++q) {
         if (mMarked[q])
             marked.push_back(q);
     }
-    return Reach(Size(), marked, [this](std::uint32_t q) { return std::make_pair(RBegin(q), REnd(q)); },
+    return Reach(n, marked,
+                 [&](std::uint32_t q) { return std::make_pair(reverse.data() + rbegin[q], reverse.data() + rbegin[q + 1]); },
                  [](std::uint32_t) { return true; });
+}
+
+StateSet CompactGenerator::Set(const std::vector<char>& keep) const
+{
+    std::vector<Idx> kept;
+    for (std::uint32_t q = 0; q < Size(); ++q) {
+        if (keep[q])
+            kept.push_back(mStates[q]);
+    }
+    StateSet set;
+    set.InjectRun(kept.begin(), kept.end());
+    return set;
 }
 
 } // namespace orvane

@@ -11,7 +11,7 @@ namespace orvane {
 // A read-only snapshot of a generator for the algorithms: states renumbered 0..n-1 in
 // ascending index order, events as positions in a sorted event list (the generator's own
 // alphabet, or a larger list shared by several generators), and the transitions of every
-// state sorted by event and target, with the reverse arrays. Built once in O(n + m) by
+// state sorted by event and target. Built once in O(n + m) by
 // untracked walks over the generator's elements, so the generator may stay shared with
 // another thread while the snapshot is made; after that it is never read again.
 class CompactGenerator {
@@ -42,14 +42,13 @@ public:
     const Edge* End(std::uint32_t q) const { return mEdges.data() + mBegin[q + 1]; }
     // The edges of q with event position e.
     std::pair<const Edge*, const Edge*> Range(std::uint32_t q, std::uint32_t e) const;
-    // Incoming edges of q; mTo is the source.
-    const Edge* RBegin(std::uint32_t q) const { return mReverse.data() + mRBegin[q]; }
-    const Edge* REnd(std::uint32_t q) const { return mReverse.data() + mRBegin[q + 1]; }
 
     bool Deterministic() const;
     // The states reachable from the initial states, and those that reach a marked state.
     std::vector<char> Accessible() const;
     std::vector<char> Coaccessible() const;
+    // The original indices of the states that keep marks.
+    StateSet Set(const std::vector<char>& keep) const;
 
 private:
     void Build(const vGenerator& g);
@@ -61,8 +60,6 @@ private:
     std::vector<char> mMarked;
     std::vector<std::size_t> mBegin;
     std::vector<Edge> mEdges;
-    std::vector<std::size_t> mRBegin;
-    std::vector<Edge> mReverse;
 };
 
 // Calls LoopCallback() once every 4096 steps: often enough to stop at once on a break

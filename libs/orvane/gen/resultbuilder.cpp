@@ -49,25 +49,33 @@ void ResultBuilder::Write(const Automaton& a, const std::vector<Idx>& events, co
         if (!keep || (*keep)[q])
             index[q] = ++next;
     }
+    // Ascending runs, each inserted at once.
+    std::vector<Idx> states, marked;
+    states.reserve(next);
     LoopTicker ticker;
     for (std::uint32_t q = 0; q < n; ++q) {
         if (!index[q])
             continue;
-        mpResult->InjectState(index[q]);
+        states.push_back(index[q]);
         if (a.Marked(q))
-            mpResult->InjectMarkedState(index[q]);
+            marked.push_back(index[q]);
         ticker.Tick();
     }
+    mpResult->InjectStates(states.begin(), states.end());
+    mpResult->InjectMarkedStates(marked.begin(), marked.end());
+    std::vector<Transition> transitions;
+    transitions.reserve(a.EdgesSize());
     for (std::uint32_t q = 0; q < n; ++q) {
         if (!index[q])
             continue;
         // Within one event, ascending targets keep ascending new indices.
         for (const Automaton::Edge* edge = a.Begin(q); edge != a.End(q); ++edge) {
             if (index[edge->mTo])
-                mpResult->InjectTransition(Transition(index[q], events[edge->mEv], index[edge->mTo]));
+                transitions.emplace_back(index[q], events[edge->mEv], index[edge->mTo]);
         }
         ticker.Tick();
     }
+    mpResult->InjectTransitions(transitions.begin(), transitions.end());
     for (std::uint32_t q : a.InitStates()) {
         if (index[q])
             mpResult->SetInitState(index[q]);

@@ -11,42 +11,55 @@ namespace orvane {
 
 namespace {
 
-// Hopcroft's partition refinement on the n states of next (state * k + event) completed by
-// a sink state n for the missing transitions. The sink starts in a block of its own, so
-// that a missing transition never counts as one into a dead state: the generated language
-// is kept. Returns the block of each of the n states.
-std::vector<std::uint32_t> Classes(std::uint32_t n, std::uint32_t k, const std::vector<std::uint32_t>& next,
-                                   const std::vector<char>& marked)
+// Hopcroft's partition refinement on the given states of c (all targets of their edges among
+// them; position maps a state of c to its place in states). A missing transition counts as
+// one into a dead sink that starts in a block of its own, so that the generated language
+// is kept. The sink needs no place in the partition: its block never splits and need not
+// serve as splitter (splitting by all other blocks splits by it too), and it leads only to
+// itself, so it is never the predecessor of a splitter. Returns the block of each state.
+std::vector<std::uint32_t> Classes(const CompactGenerator& c, const std::vector<std::uint32_t>& states,
+                                   const std::vector<std::uint32_t>& position)
 {
-    const std::uint32_t total = n + 1;
+    const std::uint32_t total = std::uint32_t(states.size());
+    const std::uint32_t k = std::uint32_t(c.Events().size());
     const std::size_t cells = std::size_t(total) * k;
     if (cells >= std::size_t(std::uint32_t(-1)))
         throw std::bad_alloc();
-    // The inverse of the complete transition function, by (target, event).
+    // The inverse of the transition function, by (target, event).
     std::vector<std::uint32_t> predStart(cells + 1, 0);
-    for (std::uint32_t q = 0; q < total; ++q) {
-        for (std::uint32_t e = 0; e < k; ++e)
-            ++predStart[std::size_t(next[std::size_t(q) * k + e]) * k + e + 1];
+    for (std::uint32_t q : states) {
+        for (const auto* edge = c.Begin(q); edge != c.End(q); ++edge)
+            ++predStart[std::size_t(position[edge->mTo]) * k + edge->mEv + 1];
     }
     for (std::size_t i = 1; i <= cells; ++i)
         predStart[i] += predStart[i - 1];
-    std::vector<std::uint32_t> preds(cells);
+    std::vector<std::uint32_t> preds(predStart[cells]);
+    // The events by which each state is entered, as bits (all for more than 64 events):
+    // most blocks are small and entered by few events, so a splitter skips the others.
+    std::vector<std::uint64_t> entered(total, k > 64 ? ~std::uint64_t(0) : 0);
     {
         std::vector<std::uint32_t> fill(predStart.begin(), predStart.end() - 1);
-        for (std::uint32_t q = 0; q < total; ++q) {
-            for (std::uint32_t e = 0; e < k; ++e)
-                preds[fill[std::size_t(next[std::size_t(q) * k + e]) * k + e]++] = q;
+        for (std::uint32_t i = 0; i < total; ++i) {
+            for (const auto* edge = c.Begin(states[i]); edge != c.End(states[i]); ++edge) {
+                const std::uint32_t to = position[edge->mTo];
+                preds[fill[std::size_t(to) * k + edge->mEv]++] = i;
+                if (k <= 64)
+                    entered[to] |= std::uint64_t(1) << edge->mEv;
+            }
         }
     }
 
     // Blocks are ranges [first, end) of one permutation of the states; the states of a
     // block that a splitter reaches gather at its front, up to hit.
     std::vector<std::uint32_t> elements(total), location(total), block(total), first, end, hit;
+    first.reserve(total);
+    end.reserve(total);
+    hit.reserve(total);
     std::uint32_t at = 0;
-    for (int kind = 0; kind < 3; ++kind) {
+    for (bool kind : {false, true}) {
         const std::uint32_t from = at;
         for (std::uint32_t q = 0; q < total; ++q) {
-            if ((q == n ? 2 : marked[q] ? 1 : 0) != kind)
+            if (c.Marked(states[q]) != kind)
                 continue;
             elements[at] = q;
             location[q] = at++;
@@ -59,27 +72,33 @@ std::vector<std::uint32_t> Classes(std::uint32_t n, std::uint32_t k, const std::
         }
     }
 
-    // Splitters are whole blocks, each taken with every event. Of the initial blocks all but
-    // one serve: splitting by the others splits by the last one too. The one left out is
-    // the sink's, which has the most incoming transitions.
+    // Splitters are whole blocks, each taken with every event.
     std::vector<std::uint32_t> work;
-    for (std::uint32_t b = 0; b + 1 < first.size(); ++b)
+    for (std::uint32_t b = 0; b < first.size(); ++b)
         work.push_back(b);
-    std::vector<std::uint32_t> splitter, touched;
+    // The states that lead into a block by one event are distinct and at most all of them.
+    std::vector<std::uint32_t> splitter(total), touched;
     LoopTicker ticker;
     while (!work.empty()) {
         const std::uint32_t a = work.back();
         work.pop_back();
+        std::uint64_t events = 0;
+        for (std::uint32_t i = first[a]; i < end[a]; ++i)
+            events |= entered[elements[i]];
         for (std::uint32_t e = 0; e < k; ++e) {
+            if (e < 64 && !(events >> e & 1))
+                continue;
             ticker.Tick();
-            splitter.clear();
+            std::uint32_t* last = splitter.data();
             for (std::uint32_t i = first[a]; i < end[a]; ++i) {
                 const std::size_t t = std::size_t(elements[i]) * k + e;
-                splitter.insert(splitter.end(), preds.begin() + std::ptrdiff_t(predStart[t]),
-                                preds.begin() + std::ptrdiff_t(predStart[t + 1]));
+                // Mostly none or one: a call to copy them would cost more than the copy.
+                for (std::uint32_t j = predStart[t]; j < predStart[t + 1]; ++j)
+                    *last++ = preds[j];
             }
             touched.clear();
-            for (std::uint32_t p : splitter) {
+            for (const std::uint32_t* at = splitter.data(); at != last; ++at) {
+                const std::uint32_t p = *at;
                 const std::uint32_t b = block[p];
                 if (hit[b] == first[b])
                     touched.push_back(b);
@@ -116,7 +135,6 @@ std::vector<std::uint32_t> Classes(std::uint32_t n, std::uint32_t k, const std::
             }
         }
     }
-    block.pop_back();
     return block;
 }
 
@@ -130,7 +148,7 @@ void StateMin(const vGenerator& g, vGenerator& result)
         if (!c.Deterministic())
             throw Exception("StateMin", "generator " + g.Name() + " is not deterministic", 101);
 
-        // The accessible states in ascending index order, and the complete transition table.
+        // The accessible states in ascending index order.
         const std::vector<char> accessible = c.Accessible();
         std::vector<std::uint32_t> compact, position(c.Size(), 0);
         for (std::uint32_t q = 0; q < c.Size(); ++q) {
@@ -140,18 +158,10 @@ void StateMin(const vGenerator& g, vGenerator& result)
             }
         }
         const std::uint32_t n = std::uint32_t(compact.size());
-        const std::uint32_t k = std::uint32_t(c.Events().size());
-        std::vector<std::uint32_t> next(std::size_t(n + 1) * k, n);
-        std::vector<char> marked(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            marked[i] = c.Marked(compact[i]);
-            for (const auto* edge = c.Begin(compact[i]); edge != c.End(compact[i]); ++edge)
-                next[std::size_t(i) * k + edge->mEv] = position[edge->mTo];
-        }
-        std::vector<std::uint32_t> cls = Classes(n, k, next, marked);
+        std::vector<std::uint32_t> cls = Classes(c, compact, position);
 
         // Classes numbered by their smallest member; each is built from that member.
-        std::vector<std::uint32_t> number(std::size_t(n) + 1, n), representative;
+        std::vector<std::uint32_t> number(n, n), representative;
         for (std::uint32_t i = 0; i < n; ++i) {
             if (number[cls[i]] == n) {
                 number[cls[i]] = std::uint32_t(representative.size());
@@ -161,7 +171,7 @@ void StateMin(const vGenerator& g, vGenerator& result)
         }
         Automaton minimal;
         for (std::uint32_t i : representative) {
-            minimal.AddState(marked[i]);
+            minimal.AddState(c.Marked(compact[i]));
             for (const auto* edge = c.Begin(compact[i]); edge != c.End(compact[i]); ++edge)
                 minimal.AddEdge(edge->mEv, cls[position[edge->mTo]]);
             minimal.EndState();

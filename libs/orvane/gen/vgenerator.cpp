@@ -1,4 +1,5 @@
 #include "vgenerator.h"
+#include "compactgenerator.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -690,46 +691,14 @@ std::string vGenerator::TStr(const Transition& t) const
 
 StateSet vGenerator::AccessibleSet() const
 {
-    StateSet reached;
-    std::vector<Idx> todo;
-    for (auto it = mInitStates.Begin(); it != mInitStates.End(); ++it) {
-        if (reached.Insert(*it))
-            todo.push_back(*it);
-    }
-    while (!todo.empty()) {
-        Idx x = todo.back();
-        todo.pop_back();
-        for (auto it = TransRelBegin(x); it != TransRelEnd(x); ++it) {
-            if (reached.Insert(it->X2))
-                todo.push_back(it->X2);
-        }
-    }
-    return reached;
+    const CompactGenerator c(*this);
+    return c.Set(c.Accessible());
 }
 
 StateSet vGenerator::CoaccessibleSet() const
 {
-    std::map<Idx, std::vector<Idx>> predecessors;
-    for (auto it = mpTransRel->Begin(); it != mpTransRel->End(); ++it)
-        predecessors[it->X2].push_back(it->X1);
-    StateSet reached;
-    std::vector<Idx> todo;
-    for (auto it = mMarkedStates.Begin(); it != mMarkedStates.End(); ++it) {
-        if (reached.Insert(*it))
-            todo.push_back(*it);
-    }
-    while (!todo.empty()) {
-        Idx x = todo.back();
-        todo.pop_back();
-        auto pos = predecessors.find(x);
-        if (pos == predecessors.end())
-            continue;
-        for (Idx x1 : pos->second) {
-            if (reached.Insert(x1))
-                todo.push_back(x1);
-        }
-    }
-    return reached;
+    const CompactGenerator c(*this);
+    return c.Set(c.Coaccessible());
 }
 
 StateSet vGenerator::BlockingStates() const

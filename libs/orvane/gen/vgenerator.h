@@ -181,6 +181,22 @@ public:
     void InjectState(Idx x) { mpStates->Inject(x); }
     void InjectTransition(const Transition& t) { mpTransRel->Inject(t); }
     void InjectMarkedState(Idx x) { mMarkedStates.Inject(x); }
+    // The same for an ascending run of elements at once.
+    template <class It>
+    void InjectStates(It first, It last)
+    {
+        mpStates->InjectRun(first, last);
+    }
+    template <class It>
+    void InjectMarkedStates(It first, It last)
+    {
+        mMarkedStates.InjectRun(first, last);
+    }
+    template <class It>
+    void InjectTransitions(It first, It last)
+    {
+        mpTransRel->InjectRun(first, last);
+    }
 
     // Reachability.
     StateSet AccessibleSet() const;
