@@ -39,7 +39,8 @@ private:
     {
         static const std::string chars = "abcxyzAZ019_.-:/\\";
         std::string word;
-        for (std::size_t n = 1 + Below(20); n > 0; --n)
+        // Now and then longer than the blocks that the short path reads at once.
+        for (std::size_t n = 1 + Below(Below(8) ? 20 : 150); n > 0; --n)
             word += chars[Below(chars.size())];
         return word;
     }
@@ -52,7 +53,8 @@ private:
     }
     std::string Space()
     {
-        return Pick({" ", "  ", "\t", "\n", "\r\n", "\n    ", " % a comment < \" +\n", "%\n", ""});
+        return Pick({" ", "  ", "\t", "\n", "\r\n", "\n    ", " % a comment < \" +\n", "%\n", "",
+                     std::string(70, ' '), std::string(130, '\n'), "\n" + std::string(Below(140), ' ')});
     }
     std::string Piece()
     {
@@ -127,14 +129,15 @@ TEST(TokenReaderTest, TypedReadsOfTheShortPath)
     EXPECT_TRUE(tr.Get().IsNone());
 }
 
-// A file ends with its last token, whether it fills its last page or not, small files and
-// large ones (which the reader maps) alike.
+// A file ends with its last token, whether it fills its last page or not, or nearly, small
+// files and large ones (which the reader maps) alike.
 TEST(TokenReaderTest, FilesEndingAtAndAroundPageBounds)
 {
     const std::string file = TestTempPath() + "/bounds.otx";
     const std::size_t large = std::size_t(4) << 20;
     for (std::size_t size : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097), large - 1,
-                             large, large + 1, large + 4096}) {
+                             large, large + 1, large + 4096, large + 4096 - 65, large + 4096 - 64, large + 4096 - 63,
+                             large + 4096 - 1}) {
         const std::string tail = size > 4 ? " 123" : "7";
         std::string text = std::string(size - tail.size(), ' ') + tail;
         std::FILE* out = std::fopen(file.c_str(), "wb");

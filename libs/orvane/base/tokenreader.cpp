@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,17 +27,21 @@ std::string Reason()
     return std::strerror(errno);
 }
 
+// The NUL bytes after every text: the short path reads its text in blocks of this size.
+constexpr std::size_t kTextPadding = 64;
+const char kNoText[kTextPadding] = {};
+
 } // namespace
 
 // The whole text of a regular file: its size is known before anything is read, so a file
 // beyond the bound is refused up front. Anything else (a FIFO, a device, a directory) is
 // refused too: opening one for reading may block forever or never end.
 //
-// The text ends in a NUL byte, which the lexer's loops stop at. A small file is read into
-// memory, with the NUL appended: cheaper than setting up and tearing down a mapping. A
-// large one is mapped, which costs neither a copy nor a fault a page of a fresh buffer;
-// the rest of its last page reads as zeros. A large file that fills its last page exactly
-// is read as a small one.
+// The text ends in at least kTextPadding NUL bytes, which the lexer's loops stop at and
+// may read blocks of. A small file is read into memory, with the NULs appended: cheaper
+// than setting up and tearing down a mapping. A large one is mapped, which costs neither a
+// copy nor a fault a page of a fresh buffer; the rest of its last page reads as zeros. A
+// large file that leaves less of its last page is read as a small one.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
@@ -54,7 +62,8 @@ public:
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
         const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
         const std::size_t mapFrom = std::size_t(4) << 20;
-        if (size >= mapFrom && size % std::size_t(::sysconf(_SC_PAGESIZE)) != 0) {
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        if (size >= mapFrom && size % page != 0 && page - size % page >= kTextPadding) {
             void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (map == MAP_FAILED) {
                 error = "cannot read file " + fileName + ": " + Reason();
@@ -63,7 +72,7 @@ public:
                 mSize = size;
             }
         } else if (size > 0) {
-            mCopy.reset(new char[size + 1]);
+            mCopy.reset(new char[size + kTextPadding]);
             while (mSize < size) {
                 const ssize_t got = ::read(fd, mCopy.get() + mSize, size - mSize);
                 if (got < 0 && errno == EINTR)
@@ -76,7 +85,7 @@ public:
                     break;
                 mSize += std::size_t(got);
             }
-            mCopy[mSize] = '\0';
+            std::memset(mCopy.get() + mSize, 0, kTextPadding);
         }
         ::close(fd);
         if (!error.empty()) {
@@ -96,7 +105,7 @@ public:
     {
         if (mMap)
             return std::string_view(static_cast<const char*>(mMap), mSize);
-        return mCopy ? std::string_view(mCopy.get(), mSize) : std::string_view("");
+        return std::string_view(mCopy ? mCopy.get() : kNoText, mSize);
     }
 
 private:
@@ -112,26 +121,100 @@ inline bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The first byte at or after p that is no white space; counts the line breaks passed.
-// The loops of the short path need no bound: the text ends in a NUL byte, which is
-// neither space nor part of a word.
-inline const char* SpaceEnd(const char* p, int& line)
+#if defined(__SSE2__)
+inline __m128i Equal(__m128i bytes, char c)
 {
-    for (; IsSpace(*p); ++p)
-        line += *p == '\n';
-    return p;
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
 }
 
+inline std::uint64_t Bits(__m128i bytes, int part)
+{
+    return std::uint64_t(unsigned(_mm_movemask_epi8(bytes))) << (16 * part);
+}
+#endif
+
 } // namespace
+
+// The masks of the bytes at `at`: the short path finds the ends of spaces and words in
+// them without a branch a byte.
+void TokenReader::Block::Load(const char* p)
+{
+    at = p;
+    space = end = breaks = 0;
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i newline = Equal(bytes, '\n');
+        const __m128i blank = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), newline),
+                                           _mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\r')));
+        const __m128i signs =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(Equal(bytes, '"'), Equal(bytes, '<')),
+                                      _mm_or_si128(Equal(bytes, '>'), Equal(bytes, '+'))),
+                         _mm_or_si128(_mm_or_si128(Equal(bytes, '%'), Equal(bytes, '=')), Equal(bytes, '\0')));
+        space |= Bits(blank, part);
+        end |= Bits(_mm_or_si128(blank, signs), part);
+        breaks |= Bits(newline, part);
+    }
+#else
+    for (unsigned i = 0; i < kBlockSize; ++i) {
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        space |= IsSpace(p[i]) ? bit : 0;
+        end |= IsBareChar(p[i]) ? 0 : bit;
+        breaks |= p[i] == '\n' ? bit : 0;
+    }
+#endif
+}
+
+// The first byte at or after p that is no white space; counts the line breaks passed.
+// This needs no bound: the text ends in NUL bytes, which are neither space nor part of a
+// word, enough of them for a block at any byte of the text.
+inline const char* TokenReader::Block::SpaceEnd(const char* p, int& line)
+{
+    for (;;) {
+        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
+        if (offset >= kBlockSize) {
+            Load(p);
+            offset = 0;
+        }
+        const std::uint64_t other = ~space >> offset;
+        std::uint64_t passed = breaks >> offset;
+        if (other)
+            passed &= (std::uint64_t(1) << __builtin_ctzll(other)) - 1;
+        for (; passed; passed &= passed - 1)
+            ++line;
+        if (other)
+            return p + __builtin_ctzll(other);
+        p = at + kBlockSize;
+    }
+}
+
+// The first byte after p that is not part of a bare word.
+inline const char* TokenReader::Block::WordEnd(const char* p)
+{
+    for (;;) {
+        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
+        if (offset >= kBlockSize) {
+            Load(p);
+            offset = 0;
+        }
+        const std::uint64_t ends = end >> offset;
+        if (ends)
+            return p + __builtin_ctzll(ends);
+        p = at + kBlockSize;
+    }
+}
 
 TokenReader::TokenReader(const std::string& fileName)
     : mFileName(fileName), mFile(std::make_unique<FileText>(fileName)), mText(mFile->View())
 {
 }
 
-TokenReader::TokenReader(Mode, const std::string& text)
-    : mFileName("string"), mOwnedText(text), mText(mOwnedText)
+TokenReader::TokenReader(Mode, const std::string& text) : mFileName("string")
 {
+    mOwnedText.reserve(text.size() + kTextPadding);
+    mOwnedText = text;
+    mOwnedText.append(kTextPadding, '\0');
+    mText = std::string_view(mOwnedText.data(), text.size());
 }
 
 TokenReader::~TokenReader() = default;
@@ -211,53 +294,46 @@ void TokenReader::LexQuoted(std::string& text)
     ++mPos;
 }
 
-void TokenReader::Lex(Token& token)
+inline void TokenReader::Lex(Token& token)
 {
     const char* data = mText.data();
-    const char* end = data + mText.size();
-    const char* first = SpaceEnd(data + mPos, mLine);
+    const char* first = mBlock.SpaceEnd(data + mPos, mLine);
     mPos = std::size_t(first - data);
-    if (mPlainLexing || first == end || !IsBareChar(*first) || *first == '.') {
+    if (mPlainLexing || !IsBareChar(*first) || *first == '.') {
         LexGeneral(token);
         return;
     }
-    // A decimal integer of up to 18 digits, which cannot overflow, is summed up while the
-    // word is scanned; any other number is the general lexer's.
-    const char* p = first + (*first == '-');
-    const char* digits = p;
+    const char* last = mBlock.WordEnd(first);
+    mPos = std::size_t(last - data);
+    if (!MayBeNumber(*first)) {
+        token.mType = Token::String;
+        // Cheaper than assign, which must allow for overlapping text.
+        token.mString.clear();
+        token.mString.append(first, std::size_t(last - first));
+        token.mAttributes.clear();
+        return;
+    }
+    // A decimal integer of up to 18 digits, which cannot overflow, is summed up here; any
+    // other number, and "-" or "-x...", which may still be floats or strings of another
+    // form, are the general lexer's.
+    const char* digits = first + (*first == '-');
     unsigned long long value = 0;
-    for (;; ++p) {
+    const char* p = digits;
+    for (; p != last; ++p) {
         const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
         if (d > 9)
             break;
         value = value * 10 + d;
     }
-    const bool number = p != digits;
-    if (number && (p - digits > 18 || IsBareChar(*p))) {
+    if (p != last || p == digits || p - digits > 18) {
+        mPos = std::size_t(first - data);
         LexGeneral(token);
-        return;
-    }
-    if (!number) {
-        if (first != digits) {
-            // "-" and "-x..." may still be floats or strings of another form.
-            LexGeneral(token);
-            return;
-        }
-        while (IsBareChar(*p))
-            ++p;
-        token.mType = Token::String;
-        // Cheaper than assign, which must allow for overlapping text.
-        token.mString.clear();
-        token.mString.append(first, std::size_t(p - first));
-        token.mAttributes.clear();
-        mPos = std::size_t(p - data);
         return;
     }
     token.mType = Token::Integer;
     token.mInteger = first != digits ? -(long long)value : (long long)value;
     token.mString.clear();
     token.mAttributes.clear();
-    mPos = std::size_t(p - data);
 }
 
 void TokenReader::LexGeneral(Token& token)

@@ -106,6 +106,20 @@ private:
     std::vector<std::string> mLabels;
     long long mConsumed = 0;
     bool mPlainLexing = false;
+
+    // Which of kBlockSize bytes of the text are space, line breaks, and no part of a word.
+    struct Block {
+        static constexpr unsigned kBlockSize = 64;
+        void Load(const char* p);
+        const char* SpaceEnd(const char* p, int& line);
+        const char* WordEnd(const char* p);
+
+        const char* at = nullptr;
+        std::uint64_t space = 0;
+        std::uint64_t end = 0;
+        std::uint64_t breaks = 0;
+    };
+    Block mBlock;
 };
 
 } // namespace orvane
