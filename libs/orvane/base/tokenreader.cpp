@@ -14,7 +14,6 @@
 #endif
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +36,9 @@ const char kNoText[kTextPadding] = {};
 // beyond the bound is refused up front. Anything else (a FIFO, a device, a directory) is
 // refused too: opening one for reading may block forever or never end.
 //
-// The text ends in at least kTextPadding NUL bytes, which the lexer's loops stop at and
-// may read blocks of. A small file is read into memory, with the NULs appended: cheaper
-// than setting up and tearing down a mapping. A large one is mapped, which costs neither a
-// copy nor a fault a page of a fresh buffer; the rest of its last page reads as zeros. A
-// large file that leaves less of its last page is read as a small one.
+// The file is read into memory with kTextPadding NUL bytes appended, which the lexer's
+// loops stop at and may read blocks of. Reading is also cheaper than mapping a large file:
+// the short path would wait on the mapped pages.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
@@ -61,17 +58,7 @@ public:
             error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
         const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
-        const std::size_t mapFrom = std::size_t(4) << 20;
-        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        if (size >= mapFrom && size % page != 0 && page - size % page >= kTextPadding) {
-            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map == MAP_FAILED) {
-                error = "cannot read file " + fileName + ": " + Reason();
-            } else {
-                mMap = map;
-                mSize = size;
-            }
-        } else if (size > 0) {
+        if (size > 0) {
             mCopy.reset(new char[size + kTextPadding]);
             while (mSize < size) {
                 const ssize_t got = ::read(fd, mCopy.get() + mSize, size - mSize);
@@ -88,28 +75,17 @@ public:
             std::memset(mCopy.get() + mSize, 0, kTextPadding);
         }
         ::close(fd);
-        if (!error.empty()) {
-            if (mMap)
-                ::munmap(mMap, mSize);
+        if (!error.empty())
             throw Exception(whoami, error, 1);
-        }
-    }
-    ~FileText()
-    {
-        if (mMap)
-            ::munmap(mMap, mSize);
     }
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
     std::string_view View() const
     {
-        if (mMap)
-            return std::string_view(static_cast<const char*>(mMap), mSize);
         return std::string_view(mCopy ? mCopy.get() : kNoText, mSize);
     }
 
 private:
-    void* mMap = nullptr;
     std::unique_ptr<char[]> mCopy;
     std::size_t mSize = 0;
 };
@@ -139,30 +115,36 @@ inline std::uint64_t Bits(__m128i bytes, int part)
 // them without a branch a byte.
 void TokenReader::Block::Load(const char* p)
 {
-    at = p;
-    space = end = breaks = 0;
+    // A long text comes from memory, not from the caches: ask for the bytes ahead early.
+    __builtin_prefetch(p + 16 * kBlockSize);
+    // In locals: stores through the struct would have to allow for the text overlapping it.
+    std::uint64_t blank = 0, stop = 0, newline = 0;
 #if defined(__SSE2__)
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i newline = Equal(bytes, '\n');
-        const __m128i blank = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), newline),
-                                           _mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\r')));
+        const __m128i breaks = Equal(bytes, '\n');
+        const __m128i spaces = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), breaks),
+                                            _mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\r')));
         const __m128i signs =
             _mm_or_si128(_mm_or_si128(_mm_or_si128(Equal(bytes, '"'), Equal(bytes, '<')),
                                       _mm_or_si128(Equal(bytes, '>'), Equal(bytes, '+'))),
                          _mm_or_si128(_mm_or_si128(Equal(bytes, '%'), Equal(bytes, '=')), Equal(bytes, '\0')));
-        space |= Bits(blank, part);
-        end |= Bits(_mm_or_si128(blank, signs), part);
-        breaks |= Bits(newline, part);
+        blank |= Bits(spaces, part);
+        stop |= Bits(_mm_or_si128(spaces, signs), part);
+        newline |= Bits(breaks, part);
     }
 #else
     for (unsigned i = 0; i < kBlockSize; ++i) {
         const std::uint64_t bit = std::uint64_t(1) << i;
-        space |= IsSpace(p[i]) ? bit : 0;
-        end |= IsBareChar(p[i]) ? 0 : bit;
-        breaks |= p[i] == '\n' ? bit : 0;
+        blank |= IsSpace(p[i]) ? bit : 0;
+        stop |= IsBareChar(p[i]) ? 0 : bit;
+        newline |= p[i] == '\n' ? bit : 0;
     }
 #endif
+    at = p;
+    space = blank;
+    end = stop;
+    breaks = newline;
 }
 
 // The first byte at or after p that is no white space; counts the line breaks passed.

@@ -14,7 +14,7 @@ namespace orvane {
 // file that is not a token file fails fast instead of exhausting memory.
 inline constexpr std::uint64_t kMaxTokenFileSize = std::uint64_t(1) << 30;
 
-// Reads a token stream from a file or a string. A file is mapped into memory whole, which
+// Reads a token stream from a file or a string. A file is read into memory whole, which
 // keeps lexing a tight loop over memory. Only regular files up to kMaxTokenFileSize are
 // read; anything else throws. ReadFloat also takes the words "inf", "-inf" and "nan"
 // (see FloatText). The reader tracks its nesting level: a begin
