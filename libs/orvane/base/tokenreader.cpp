@@ -186,6 +186,44 @@ inline const char* TokenReader::Block::WordEnd(const char* p)
     }
 }
 
+namespace {
+
+// The value of the n decimal digits at p, 0 < n <= 18; false when n is out of that range or
+// a byte is no digit. Up to eight digits are taken at once: the text's padding makes the
+// eight bytes at p readable.
+inline bool DecimalValue(const char* p, std::size_t n, unsigned long long& value)
+{
+    if (n == 0 || n > 18)
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n <= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        // Each byte's digit; a byte below '0' or above '9' sets its high bit here or after
+        // adding 0x76. The first byte is the most significant digit.
+        x -= 0x3030303030303030u;
+        const std::uint64_t mine = n == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+        if (((x + 0x7676767676767676u) | x) & 0x8080808080808080u & mine)
+            return false;
+        x = (x & mine) << (8 * (8 - n));
+        x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+        x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+        value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+        return true;
+    }
+#endif
+    value = 0;
+    for (const char* last = p + n; p != last; ++p) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9)
+            return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
+} // namespace
+
 TokenReader::TokenReader(const std::string& fileName)
     : mFileName(fileName), mFile(std::make_unique<FileText>(fileName)), mText(mFile->View())
 {
@@ -300,14 +338,7 @@ inline void TokenReader::Lex(Token& token)
     // form, are the general lexer's.
     const char* digits = first + (*first == '-');
     unsigned long long value = 0;
-    const char* p = digits;
-    for (; p != last; ++p) {
-        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-        if (d > 9)
-            break;
-        value = value * 10 + d;
-    }
-    if (p != last || p == digits || p - digits > 18) {
+    if (!DecimalValue(digits, std::size_t(last - digits), value)) {
         mPos = std::size_t(first - data);
         LexGeneral(token);
         return;
