@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,11 +79,27 @@ private:
     std::mt19937 mRng;
 };
 
-// Everything a reader gives for a text: each token as written back with its line, then the
-// error that ended the reading, if any.
-std::vector<std::string> ReadAll(const std::string& text, bool plain)
+void WriteFile(const std::string& file, const std::string& text)
 {
-    TokenReader tr(TokenReader::String, text);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+// Everything a reader gives for a text, or for a file that holds it: each token as written
+// back with its line, then the error that ended the reading, if any.
+std::vector<std::string> ReadAll(const std::string& text, bool plain, bool fromFile = false)
+{
+    std::unique_ptr<TokenReader> reader;
+    if (fromFile) {
+        const std::string file = TestTempPath() + "/random.otx";
+        WriteFile(file, text);
+        reader = std::make_unique<TokenReader>(file);
+    } else {
+        reader = std::make_unique<TokenReader>(TokenReader::String, text);
+    }
+    TokenReader& tr = *reader;
     tr.PlainLexing(plain);
     std::vector<std::string> seen;
     try {
@@ -108,6 +125,9 @@ TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)
         if (round % 5 == 0 && !text.empty())
             text.resize(random.Below(text.size()));
         EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << text;
+        if (round % 10 == 0) {
+            EXPECT_EQ(ReadAll(text, false, true), ReadAll(text, true, true)) << text;
+        }
     }
 }
 
@@ -138,11 +158,7 @@ TEST(TokenReaderTest, FilesEndingAtAndAroundPageBounds)
     for (std::size_t size : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097), large - 1,
                              large, large + 1, large + 4096}) {
         const std::string tail = size > 4 ? " 123" : "7";
-        std::string text = std::string(size - tail.size(), ' ') + tail;
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_TRUE(out);
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fclose(out);
+        WriteFile(file, std::string(size - tail.size(), ' ') + tail);
         TokenReader tr(file);
         Token token;
         ASSERT_TRUE(tr.Get(token)) << size;
