@@ -61,7 +61,8 @@ private:
     {
         switch (Below(10)) {
         case 0: return Word();
-        case 1: return Pick({"", "-"}) + Digits(1 + Below(22));
+        // Digits with a tail are words or floats.
+        case 1: return Pick({"", "-"}) + Digits(1 + Below(22)) + Pick({"", "", "", "a", "x1", "-", ".", ":"});
         case 2: return Pick({"0x", "0X", "-0x"}) + Pick({"1f", "ff", "0b", "7fffffffffffffff", "8000000000000000", "g"});
         case 3: return Pick({"2.5", "-.5", ".5", "1e17", "1e-05", "1e+17", "1E+3x", "-", ".", "inf", "-inf", "nan",
                              "1e999", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
