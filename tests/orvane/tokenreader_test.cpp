@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ private:
     {
         static const std::string chars = "abcxyzAZ019_.-:/\\";
         std::string word;
-        for (std::size_t n = 1 + Below(20); n > 0; --n)
+        // Now and then longer than the blocks that the short path reads at once.
+        for (std::size_t n = 1 + Below(Below(8) ? 20 : 150); n > 0; --n)
             word += chars[Below(chars.size())];
         return word;
     }
@@ -52,13 +54,15 @@ private:
     }
     std::string Space()
     {
-        return Pick({" ", "  ", "\t", "\n", "\r\n", "\n    ", " % a comment < \" +\n", "%\n", ""});
+        return Pick({" ", "  ", "\t", "\n", "\r\n", "\n    ", " % a comment < \" +\n", "%\n", "",
+                     std::string(70, ' '), std::string(130, '\n'), "\n" + std::string(Below(140), ' ')});
     }
     std::string Piece()
     {
         switch (Below(10)) {
         case 0: return Word();
-        case 1: return Pick({"", "-"}) + Digits(1 + Below(22));
+        // Digits with a tail are words or floats.
+        case 1: return Pick({"", "-"}) + Digits(1 + Below(22)) + Pick({"", "", "", "a", "x1", "-", ".", ":"});
         case 2: return Pick({"0x", "0X", "-0x"}) + Pick({"1f", "ff", "0b", "7fffffffffffffff", "8000000000000000", "g"});
         case 3: return Pick({"2.5", "-.5", ".5", "1e17", "1e-05", "1e+17", "1E+3x", "-", ".", "inf", "-inf", "nan",
                              "1e999", "9223372036854775807", "-9223372036854775808", "9223372036854775808",
@@ -76,11 +80,27 @@ private:
     std::mt19937 mRng;
 };
 
-// Everything a reader gives for a text: each token as written back with its line, then the
-// error that ended the reading, if any.
-std::vector<std::string> ReadAll(const std::string& text, bool plain)
+void WriteFile(const std::string& file, const std::string& text)
 {
-    TokenReader tr(TokenReader::String, text);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+// Everything a reader gives for a text, or for a file that holds it: each token as written
+// back with its line, then the error that ended the reading, if any.
+std::vector<std::string> ReadAll(const std::string& text, bool plain, bool fromFile = false)
+{
+    std::unique_ptr<TokenReader> reader;
+    if (fromFile) {
+        const std::string file = TestTempPath() + "/random.otx";
+        WriteFile(file, text);
+        reader = std::make_unique<TokenReader>(file);
+    } else {
+        reader = std::make_unique<TokenReader>(TokenReader::String, text);
+    }
+    TokenReader& tr = *reader;
     tr.PlainLexing(plain);
     std::vector<std::string> seen;
     try {
@@ -106,6 +126,9 @@ TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)
         if (round % 5 == 0 && !text.empty())
             text.resize(random.Below(text.size()));
         EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << text;
+        if (round % 10 == 0) {
+            EXPECT_EQ(ReadAll(text, false, true), ReadAll(text, true, true)) << text;
+        }
     }
 }
 
@@ -128,7 +151,7 @@ TEST(TokenReaderTest, TypedReadsOfTheShortPath)
 }
 
 // A file ends with its last token, whether it fills its last page or not, small files and
-// large ones (which the reader maps) alike.
+// large ones alike.
 TEST(TokenReaderTest, FilesEndingAtAndAroundPageBounds)
 {
     const std::string file = TestTempPath() + "/bounds.otx";
@@ -136,11 +159,7 @@ TEST(TokenReaderTest, FilesEndingAtAndAroundPageBounds)
     for (std::size_t size : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097), large - 1,
                              large, large + 1, large + 4096}) {
         const std::string tail = size > 4 ? " 123" : "7";
-        std::string text = std::string(size - tail.size(), ' ') + tail;
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        ASSERT_TRUE(out);
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fclose(out);
+        WriteFile(file, std::string(size - tail.size(), ' ') + tail);
         TokenReader tr(file);
         Token token;
         ASSERT_TRUE(tr.Get(token)) << size;

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,17 +26,19 @@ std::string Reason()
     return std::strerror(errno);
 }
 
+// The NUL bytes after every text: the short path reads its text in blocks of this size.
+constexpr std::size_t kTextPadding = 64;
+const char kNoText[kTextPadding] = {};
+
 } // namespace
 
 // The whole text of a regular file: its size is known before anything is read, so a file
 // beyond the bound is refused up front. Anything else (a FIFO, a device, a directory) is
 // refused too: opening one for reading may block forever or never end.
 //
-// The text ends in a NUL byte, which the lexer's loops stop at. A small file is read into
-// memory, with the NUL appended: cheaper than setting up and tearing down a mapping. A
-// large one is mapped, which costs neither a copy nor a fault a page of a fresh buffer;
-// the rest of its last page reads as zeros. A large file that fills its last page exactly
-// is read as a small one.
+// The file is read into memory with kTextPadding NUL bytes appended, which the lexer's
+// loops stop at and may read blocks of. Reading is also cheaper than mapping a large file:
+// the short path would wait on the mapped pages.
 class FileText {
 public:
     explicit FileText(const std::string& fileName)
@@ -53,17 +58,8 @@ public:
             error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
                     " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
         const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
-        const std::size_t mapFrom = std::size_t(4) << 20;
-        if (size >= mapFrom && size % std::size_t(::sysconf(_SC_PAGESIZE)) != 0) {
-            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map == MAP_FAILED) {
-                error = "cannot read file " + fileName + ": " + Reason();
-            } else {
-                mMap = map;
-                mSize = size;
-            }
-        } else if (size > 0) {
-            mCopy.reset(new char[size + 1]);
+        if (size > 0) {
+            mCopy.reset(new char[size + kTextPadding]);
             while (mSize < size) {
                 const ssize_t got = ::read(fd, mCopy.get() + mSize, size - mSize);
                 if (got < 0 && errno == EINTR)
@@ -76,31 +72,20 @@ public:
                     break;
                 mSize += std::size_t(got);
             }
-            mCopy[mSize] = '\0';
+            std::memset(mCopy.get() + mSize, 0, kTextPadding);
         }
         ::close(fd);
-        if (!error.empty()) {
-            if (mMap)
-                ::munmap(mMap, mSize);
+        if (!error.empty())
             throw Exception(whoami, error, 1);
-        }
-    }
-    ~FileText()
-    {
-        if (mMap)
-            ::munmap(mMap, mSize);
     }
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
     std::string_view View() const
     {
-        if (mMap)
-            return std::string_view(static_cast<const char*>(mMap), mSize);
-        return mCopy ? std::string_view(mCopy.get(), mSize) : std::string_view("");
+        return std::string_view(mCopy ? mCopy.get() : kNoText, mSize);
     }
 
 private:
-    void* mMap = nullptr;
     std::unique_ptr<char[]> mCopy;
     std::size_t mSize = 0;
 };
@@ -112,14 +97,129 @@ inline bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The first byte at or after p that is no white space; counts the line breaks passed.
-// The loops of the short path need no bound: the text ends in a NUL byte, which is
-// neither space nor part of a word.
-inline const char* SpaceEnd(const char* p, int& line)
+#if defined(__SSE2__)
+inline __m128i Equal(__m128i bytes, char c)
 {
-    for (; IsSpace(*p); ++p)
-        line += *p == '\n';
-    return p;
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
+}
+
+inline std::uint64_t Bits(__m128i bytes, int part)
+{
+    return std::uint64_t(unsigned(_mm_movemask_epi8(bytes))) << (16 * part);
+}
+#endif
+
+} // namespace
+
+// The masks of the bytes at `at`: the short path finds the ends of spaces and words in
+// them without a branch a byte.
+void TokenReader::Block::Load(const char* p)
+{
+    // A long text comes from memory, not from the caches: ask for the bytes ahead early.
+    __builtin_prefetch(p + 16 * kBlockSize);
+    // In locals: stores through the struct would have to allow for the text overlapping it.
+    std::uint64_t blank = 0, stop = 0, newline = 0;
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i breaks = Equal(bytes, '\n');
+        const __m128i spaces = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), breaks),
+                                            _mm_or_si128(Equal(bytes, '\t'), Equal(bytes, '\r')));
+        const __m128i signs =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(Equal(bytes, '"'), Equal(bytes, '<')),
+                                      _mm_or_si128(Equal(bytes, '>'), Equal(bytes, '+'))),
+                         _mm_or_si128(_mm_or_si128(Equal(bytes, '%'), Equal(bytes, '=')), Equal(bytes, '\0')));
+        blank |= Bits(spaces, part);
+        stop |= Bits(_mm_or_si128(spaces, signs), part);
+        newline |= Bits(breaks, part);
+    }
+#else
+    for (unsigned i = 0; i < kBlockSize; ++i) {
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        blank |= IsSpace(p[i]) ? bit : 0;
+        stop |= IsBareChar(p[i]) ? 0 : bit;
+        newline |= p[i] == '\n' ? bit : 0;
+    }
+#endif
+    at = p;
+    space = blank;
+    end = stop;
+    breaks = newline;
+}
+
+// The first byte at or after p that is no white space; counts the line breaks passed.
+// This needs no bound: the text ends in NUL bytes, which are neither space nor part of a
+// word, enough of them for a block at any byte of the text.
+inline const char* TokenReader::Block::SpaceEnd(const char* p, int& line)
+{
+    for (;;) {
+        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
+        if (offset >= kBlockSize) {
+            Load(p);
+            offset = 0;
+        }
+        const std::uint64_t other = ~space >> offset;
+        std::uint64_t passed = breaks >> offset;
+        if (other)
+            passed &= (std::uint64_t(1) << __builtin_ctzll(other)) - 1;
+        for (; passed; passed &= passed - 1)
+            ++line;
+        if (other)
+            return p + __builtin_ctzll(other);
+        p = at + kBlockSize;
+    }
+}
+
+// The first byte after p that is not part of a bare word.
+inline const char* TokenReader::Block::WordEnd(const char* p)
+{
+    for (;;) {
+        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
+        if (offset >= kBlockSize) {
+            Load(p);
+            offset = 0;
+        }
+        const std::uint64_t ends = end >> offset;
+        if (ends)
+            return p + __builtin_ctzll(ends);
+        p = at + kBlockSize;
+    }
+}
+
+namespace {
+
+// The value of the n decimal digits at p, 0 < n <= 18; false when n is out of that range or
+// a byte is no digit. Up to eight digits are taken at once: the text's padding makes the
+// eight bytes at p readable.
+inline bool DecimalValue(const char* p, std::size_t n, unsigned long long& value)
+{
+    if (n == 0 || n > 18)
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n <= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        // Each byte's digit; a byte below '0' or above '9' sets its high bit here or after
+        // adding 0x76. The first byte is the most significant digit.
+        x -= 0x3030303030303030u;
+        const std::uint64_t mine = n == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+        if (((x + 0x7676767676767676u) | x) & 0x8080808080808080u & mine)
+            return false;
+        x = (x & mine) << (8 * (8 - n));
+        x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+        x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+        value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+        return true;
+    }
+#endif
+    value = 0;
+    for (const char* last = p + n; p != last; ++p) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9)
+            return false;
+        value = value * 10 + d;
+    }
+    return true;
 }
 
 } // namespace
@@ -129,9 +229,12 @@ TokenReader::TokenReader(const std::string& fileName)
 {
 }
 
-TokenReader::TokenReader(Mode, const std::string& text)
-    : mFileName("string"), mOwnedText(text), mText(mOwnedText)
+TokenReader::TokenReader(Mode, const std::string& text) : mFileName("string")
 {
+    mOwnedText.reserve(text.size() + kTextPadding);
+    mOwnedText = text;
+    mOwnedText.append(kTextPadding, '\0');
+    mText = std::string_view(mOwnedText.data(), text.size());
 }
 
 TokenReader::~TokenReader() = default;
@@ -211,53 +314,39 @@ void TokenReader::LexQuoted(std::string& text)
     ++mPos;
 }
 
-void TokenReader::Lex(Token& token)
+inline void TokenReader::Lex(Token& token)
 {
     const char* data = mText.data();
-    const char* end = data + mText.size();
-    const char* first = SpaceEnd(data + mPos, mLine);
+    const char* first = mBlock.SpaceEnd(data + mPos, mLine);
     mPos = std::size_t(first - data);
-    if (mPlainLexing || first == end || !IsBareChar(*first) || *first == '.') {
+    if (mPlainLexing || !IsBareChar(*first) || *first == '.') {
         LexGeneral(token);
         return;
     }
-    // A decimal integer of up to 18 digits, which cannot overflow, is summed up while the
-    // word is scanned; any other number is the general lexer's.
-    const char* p = first + (*first == '-');
-    const char* digits = p;
-    unsigned long long value = 0;
-    for (;; ++p) {
-        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-        if (d > 9)
-            break;
-        value = value * 10 + d;
-    }
-    const bool number = p != digits;
-    if (number && (p - digits > 18 || IsBareChar(*p))) {
-        LexGeneral(token);
-        return;
-    }
-    if (!number) {
-        if (first != digits) {
-            // "-" and "-x..." may still be floats or strings of another form.
-            LexGeneral(token);
-            return;
-        }
-        while (IsBareChar(*p))
-            ++p;
+    const char* last = mBlock.WordEnd(first);
+    mPos = std::size_t(last - data);
+    if (!MayBeNumber(*first)) {
         token.mType = Token::String;
         // Cheaper than assign, which must allow for overlapping text.
         token.mString.clear();
-        token.mString.append(first, std::size_t(p - first));
+        token.mString.append(first, std::size_t(last - first));
         token.mAttributes.clear();
-        mPos = std::size_t(p - data);
+        return;
+    }
+    // A decimal integer of up to 18 digits, which cannot overflow, is summed up here; any
+    // other number, and "-" or "-x...", which may still be floats or strings of another
+    // form, are the general lexer's.
+    const char* digits = first + (*first == '-');
+    unsigned long long value = 0;
+    if (!DecimalValue(digits, std::size_t(last - digits), value)) {
+        mPos = std::size_t(first - data);
+        LexGeneral(token);
         return;
     }
     token.mType = Token::Integer;
     token.mInteger = first != digits ? -(long long)value : (long long)value;
     token.mString.clear();
     token.mAttributes.clear();
-    mPos = std::size_t(p - data);
 }
 
 void TokenReader::LexGeneral(Token& token)

@@ -14,7 +14,7 @@ namespace orvane {
 // file that is not a token file fails fast instead of exhausting memory.
 inline constexpr std::uint64_t kMaxTokenFileSize = std::uint64_t(1) << 30;
 
-// Reads a token stream from a file or a string. A file is mapped into memory whole, which
+// Reads a token stream from a file or a string. A file is read into memory whole, which
 // keeps lexing a tight loop over memory. Only regular files up to kMaxTokenFileSize are
 // read; anything else throws. ReadFloat also takes the words "inf", "-inf" and "nan"
 // (see FloatText). The reader tracks its nesting level: a begin
@@ -106,6 +106,20 @@ private:
     std::vector<std::string> mLabels;
     long long mConsumed = 0;
     bool mPlainLexing = false;
+
+    // Which of kBlockSize bytes of the text are space, line breaks, and no part of a word.
+    struct Block {
+        static constexpr unsigned kBlockSize = 64;
+        void Load(const char* p);
+        const char* SpaceEnd(const char* p, int& line);
+        const char* WordEnd(const char* p);
+
+        const char* at = nullptr;
+        std::uint64_t space = 0;
+        std::uint64_t end = 0;
+        std::uint64_t breaks = 0;
+    };
+    Block mBlock;
 };
 
 } // namespace orvane
