@@ -250,6 +250,7 @@ TEST(TokenReader, MalformedInputThrows)
     const char* inputs[] = {
         "<A> \"unterminated </A>",
         "<A x=> </A>",
+        "<A> </A x=\"1\">",
         "<A> </B>",
         "</A>",
         "<A> +Opt </A>",

@@ -44,7 +44,6 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <memory>
 
@@ -449,13 +448,13 @@ TEST_F(KelProjectTest, CancelledExternalSaveWritesNothing)
     // Neither persistent nor linked: the external save lists it, and the user cancels.
     pool->At("BufferSpec")->Persistent(false);
     mpBrowser->Modified(true);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        dialog->reject();
+    mPrompt.mDialogs.append([](QDialog& dialog) {
+        dialog.reject();
+        return int(QDialog::Rejected);
     });
     QDir(mDir).mkpath("other");
     EXPECT_EQ(mpBrowser->SaveProject(mDir + "/other/copy.pro"), 2);
+    EXPECT_EQ(mPrompt.mDialogsRun, 1);
     EXPECT_FALSE(QFile::exists(mDir + "/other/copy.pro"));
     EXPECT_EQ(pool->FileDir(), mDir);
     EXPECT_EQ(mpBrowser->CurrentFile(), mDir + "/factory.pro");

@@ -65,6 +65,8 @@ protected:
     void SetUp() override
     {
         mRoot = TestTempDir();
+        // A fresh logger: an earlier test may have taken the core's output channel from it.
+        MokOrvaneLogger::Destruct();
         mConnection = QObject::connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput,
                                        [this](const QString& line) {
                                            if (line.contains("Kelnora: "))

@@ -389,6 +389,9 @@ void TokenReader::LexGeneral(Token& token)
                 ++mPos;
                 break;
             }
+            // An end marker carries no attributes: none would survive writing it back.
+            if (end)
+                Fail("TokenReader::Get", "attribute in end marker </" + name);
             std::string attribute = bareWord();
             SkipSpace();
             if (attribute.empty() || mPos >= n || mText[mPos] != '=')

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace orvane;
 
 namespace {
@@ -51,13 +53,15 @@ std::vector<ProposingExecutor::Proposal> Steps(ProposingExecutor& e, int n)
 
 TEST(ProposingExecutorTest, PriorityOrderAndTies)
 {
+    // Ties go to the lowest event index, and the global event table numbers events in the
+    // order in which any test first named them: the winner of a tie is worked out here.
     struct Case {
         int l1, l2, l3;
-        std::string expected;
+        std::vector<std::string> best;
     };
     std::vector<Case> cases = {
-        {0, 0, 0, "e1"},      {1, 5, 3, "e2"},   {2, 2, 7, "e3"}, {-1, 0, -3, "e2"},
-        {-5, -2, -2, "e2"},   {-1, -1, -1, "e1"},
+        {0, 0, 0, {"e1", "e2", "e3"}}, {1, 5, 3, {"e2"}},       {2, 2, 7, {"e3"}},
+        {-1, 0, -3, {"e2"}},           {-5, -2, -2, {"e2", "e3"}}, {-1, -1, -1, {"e1", "e2", "e3"}},
     };
     for (const Case& c : cases) {
         ProposingExecutor e = Choice();
@@ -65,7 +69,10 @@ TEST(ProposingExecutorTest, PriorityOrderAndTies)
         e.EventAttribute(Ev("e2"), Priority(c.l2));
         e.EventAttribute(Ev("e3"), Priority(c.l3));
         e.Reset(0);
-        EXPECT_EQ(e.ProposeNextTransition(), ProposingExecutor::Proposal(Ev(c.expected), 0))
+        Idx expected = Ev(c.best.front());
+        for (const std::string& name : c.best)
+            expected = std::min(expected, Ev(name));
+        EXPECT_EQ(e.ProposeNextTransition(), ProposingExecutor::Proposal(expected, 0))
             << c.l1 << " " << c.l2 << " " << c.l3;
     }
 }
