@@ -4,7 +4,9 @@
 //  - the token pass (every token read, values summed) against pugixml parsing the same
 //    bytes as XML and walking the tree, with a checksum that both must agree on;
 //  - loading the generator against that token pass, and writing it against a plain
-//    writer of the same tokens from arrays;
+//    writer of the same tokens from arrays; beside them the walk of its transition set
+//    alone, and the write of the generator as loaded back (its sets built in order)
+//    against the plain writer;
 //  - the peak memory of a load against the file size (in a child process of its own).
 // Each time is the best of a few runs.
 //   token_io [megabytes] [directory] [runs] [transitions]
@@ -261,18 +263,27 @@ int LoadPeak(const char* file)
 
 void CompareGenerators(const std::string& dir, int runs, long largest)
 {
-    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %9s %7s %7s\n", "trans", "states", "MiB",
+    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %9s %7s %7s %7s %7s\n", "trans", "states", "MiB",
                 "pass s", "pugi s", "/pugi", "load s", "/pass", "ns/trans", "write s", "plain s", "/plain",
-                "peak/MiB");
+                "walk s", "loaded", "peak/MiB");
     for (long n = 10000; n <= largest; n *= 10) {
         for (bool names : {false, true}) {
             const std::string file = dir + "/kelnora_token_io_gen.otx";
             const std::string plainFile = dir + "/kelnora_token_io_plain.otx";
             Plain plain;
-            double writeTime = 0, plainTime = 0;
+            double writeTime = 0, plainTime = 0, walkTime = 0;
             {
                 Generator g = RandomGenerator(n, names, plain);
                 writeTime = Best(runs, [&] { g.Write(file); });
+                // A relation built in random order has its nodes all over memory: the walk
+                // alone, which the writer cannot avoid.
+                Idx sum = 0;
+                walkTime = Best(runs, [&] {
+                    for (const Transition& t : g.TransRel().Elements())
+                        sum += t.X2;
+                });
+                if (sum == 0)
+                    std::printf("empty relation\n");
             }
             plainTime = Best(runs, [&] { WritePlain(plain, plainFile); });
             const double size = FileMiB(file);
@@ -293,11 +304,19 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
                 auto g = std::make_unique<Generator>();
                 loadTime = std::min(loadTime, Best(1, [&] { g->Read(file); }));
             }
+            // A loaded generator has its nodes in order, as a user's generators mostly do.
+            double loadedWriteTime = 0;
+            {
+                Generator g;
+                g.Read(file);
+                loadedWriteTime = Best(runs, [&] { g.Write(plainFile + ".loaded"); });
+                std::remove((plainFile + ".loaded").c_str());
+            }
             const long peak = LoadPeakKiB(file);
-            std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.1f %7.4f %9.4f %7.2f %7.2f\n", n,
+            std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.1f %7.4f %9.4f %7.2f %7.4f %7.2f %7.2f\n", n,
                         names ? "named" : "index", size, passTime, xmlTime, passTime / xmlTime, loadTime,
                         loadTime / passTime, 1e9 * loadTime / double(n), writeTime, plainTime, writeTime / plainTime,
-                        double(peak) / 1024 / size);
+                        walkTime, loadedWriteTime / plainTime, double(peak) / 1024 / size);
             if (!std::getenv("KEEP")) {
                 std::remove(file.c_str());
                 std::remove(plainFile.c_str());

@@ -3,6 +3,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
 #include "orvane/containers/timedgenerator.h"
 #include "orvane/gen/system.h"
 #include "orvane/gen/vectors.h"
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -439,6 +441,76 @@ G RandomGenerator(std::mt19937& rng)
     return g;
 }
 
+void WriteReferenceAttribute(TokenWriter& tw, const AttributeVoid& attr)
+{
+    if (!attr.IsDefault())
+        attr.Write(tw);
+}
+
+// The sections of a generator token by token through its public interface: the plain
+// reference for the writer, which makes each state's text once and copies it.
+std::string ReferenceSections(const vGenerator& g)
+{
+    TokenWriter tw(TokenWriter::String);
+    tw.WriteBegin("Generator");
+    tw.WriteBegin("Alphabet");
+    for (Idx ev : g.Alphabet().Elements()) {
+        tw.WriteString(g.EventName(ev));
+        WriteReferenceAttribute(tw, g.EventAttribute(ev));
+    }
+    tw.WriteEnd("Alphabet");
+    std::map<Idx, Idx> written;
+    for (Idx x : g.States().Elements())
+        written[x] = g.ReindexOnWrite() ? Idx(written.size()) + 1 : x;
+    auto name = [&](Idx x) { return g.StateNamesEnabled() ? g.StateName(x) : std::string(); };
+    auto state = [&](Idx x) {
+        if (name(x).empty())
+            tw.WriteInteger(written.at(x));
+        else
+            tw.WriteString(name(x));
+    };
+    tw.WriteBegin("States");
+    Idx previous = 0;
+    for (Idx x : g.States().Elements()) {
+        state(x);
+        if (!name(x).empty() && written[x] != previous + 1) {
+            tw.WriteBegin("Index");
+            tw.WriteInteger(written[x]);
+            tw.WriteEnd("Index");
+        }
+        WriteReferenceAttribute(tw, g.StateAttribute(x));
+        previous = written[x];
+    }
+    tw.WriteEnd("States");
+    tw.WriteBegin("TransRel");
+    for (const Transition& t : g.TransRel().Elements()) {
+        state(t.X1);
+        tw.WriteString(g.EventName(t.Ev));
+        state(t.X2);
+        WriteReferenceAttribute(tw, g.TransAttribute(t));
+        tw.WriteString("\n");
+    }
+    tw.WriteEnd("TransRel");
+    for (const auto& [label, states] : {std::pair{"InitStates", &g.InitStates()}, {"MarkedStates", &g.MarkedStates()}}) {
+        tw.WriteBegin(label);
+        for (Idx x : states->Elements())
+            state(x);
+        tw.WriteEnd(label);
+    }
+    WriteReferenceAttribute(tw, g.GlobalAttribute());
+    tw.WriteEnd("Generator");
+    tw.Close();
+    return tw.Str();
+}
+
+// A text without its first and last line: the generator's own begin and end markers.
+std::string Inner(const std::string& text)
+{
+    const std::size_t first = text.find('\n') + 1;
+    const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+    return text.substr(first, last - first);
+}
+
 template <class G>
 void ExpectRandomRoundTrips(unsigned seed)
 {
@@ -446,6 +518,7 @@ void ExpectRandomRoundTrips(unsigned seed)
     for (int round = 0; round < 300; ++round) {
         G g = RandomGenerator<G>(rng);
         const std::string text = g.ToString();
+        EXPECT_EQ(Inner(text), Inner(ReferenceSections(g)));
         G back;
         back.FromString(text);
         back.StateNamesEnabled(g.StateNamesEnabled());

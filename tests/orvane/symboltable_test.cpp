@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace orvane;
 
@@ -120,6 +121,11 @@ TEST(SetsSymbolTable, RandomOperationsAgreeWithPlainMaps)
             }
             for (const auto& entry : symbols)
                 EXPECT_EQ(t->Symbol(entry.first), entry.second);
+            const std::vector<const std::string*> all = t->Symbols(t->MaxIndex());
+            for (std::size_t index = 0; index < all.size(); ++index) {
+                const auto pos = symbols.find(Idx(index));
+                EXPECT_EQ(all[index] ? *all[index] : "-", pos == symbols.end() ? "-" : pos->second) << index;
+            }
         }
         SymbolTable read;
         read.FromString(table.ToString());

@@ -133,7 +133,7 @@ void TokenWriter::TopAttributes(std::vector<std::pair<std::string, std::string>>
     mTopAttributes = std::move(attributes);
 }
 
-void TokenWriter::Put(const std::string& text, bool ownLine)
+void TokenWriter::Put(std::string_view text, bool ownLine)
 {
     if (!mOpen)
         throw Exception("TokenWriter::Write", "writer closed: " + mFileName, 2);

@@ -3,6 +3,7 @@
 #include "token.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     void WriteFloat(double value);
     void WriteOption(const std::string& name);
     void WriteComment(const std::string& text);
+    // A token already in its written form, as BareOrQuoted or an integer's digits give it:
+    // for a writer that makes the text of a value once and writes it many times.
+    void WriteText(std::string_view text) { Put(text, false); }
     // Break lines after n tokens (0: only at section markers).
     void Columns(int n) { mColumns = n; }
     int Columns() const { return mColumns; }
@@ -50,7 +54,7 @@ public:
     const std::string& Str() const { return mBuffer; }
 
 private:
-    void Put(const std::string& text, bool ownLine);
+    void Put(std::string_view text, bool ownLine);
     void Flush();
     void Abandon();
     // Throws the failure of the last system call.

@@ -9,6 +9,7 @@
 #include "orvane/base/tokenwriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -821,24 +822,87 @@ bool vGenerator::DoEqual(const Type& other) const
 
 // Token format
 
-// The name of each state as written (empty: by index), from an array where the indices
-// are dense enough, else from the symbol table.
+namespace {
+
+// The text of a state as written: its name as a token, else its written index.
+void AppendStateText(std::string& out, const std::string& name, Idx written)
+{
+    if (!name.empty()) {
+        out += BareOrQuoted(name);
+        return;
+    }
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, written);
+    out.append(digits, result.ptr);
+}
+
+// The text of each event of the alphabet as written, made once for all transitions.
+class EventTexts {
+public:
+    EventTexts(const NameSet& alphabet, const SymbolTable& table) : mTable(table)
+    {
+        for (Idx ev : alphabet.Elements())
+            mTexts.emplace_back(ev, BareOrQuoted(table.Symbol(ev)));
+    }
+    const std::string& operator()(Idx ev)
+    {
+        auto pos = std::lower_bound(mTexts.begin(), mTexts.end(), ev,
+                                    [](const auto& entry, Idx key) { return entry.first < key; });
+        if (pos != mTexts.end() && pos->first == ev)
+            return pos->second;
+        mScratch = BareOrQuoted(mTable.Symbol(ev));
+        return mScratch;
+    }
+
+private:
+    const SymbolTable& mTable;
+    std::vector<std::pair<Idx, std::string>> mTexts;
+    std::string mScratch;
+};
+
+} // namespace
+
+// The name and the written text of each state. Where the indices are dense enough, the
+// names come from the symbol table in one pass and the texts are made once per state into
+// one buffer, so that every further mention of a state only copies its bytes; else both
+// are looked up on each call.
 class vGenerator::StateNames {
 public:
-    explicit StateNames(const vGenerator& g) : mEnabled(g.mStateNamesEnabled), mTable(*g.mpStateSymbolTable)
+    explicit StateNames(const vGenerator& g)
+        : mG(g), mEnabled(g.mStateNamesEnabled && g.mpStateSymbolTable->Size() > 0)
     {
         const Idx max = g.MaxStateIndex();
-        if (!mEnabled || mTable.Size() == 0 || max > 4 * std::uint64_t(g.Size()) + 1024)
+        if (max > 4 * std::uint64_t(g.Size()) + 1024)
             return;
-        mNames.assign(std::size_t(max) + 1, &None());
-        for (Idx x = 1; x <= max; ++x)
-            mNames[x] = &mTable.Symbol(x);
+        if (mEnabled)
+            mNames = g.mpStateSymbolTable->Symbols(max);
+        mStart.assign(std::size_t(max) + 2, 0);
+        std::size_t next = 0;
+        Idx written = 0;
+        for (Idx x : g.mpStates->Elements()) {
+            for (; next <= x; ++next)
+                mStart[next] = mText.size();
+            AppendStateText(mText, Name(x), g.mReindexOnWrite ? ++written : x);
+        }
+        for (; next < mStart.size(); ++next)
+            mStart[next] = mText.size();
     }
-    const std::string& operator()(Idx x) const
+    // Empty: the state is written by index.
+    const std::string& Name(Idx x) const
     {
         if (!mEnabled)
             return None();
-        return x < mNames.size() ? *mNames[x] : mTable.Symbol(x);
+        if (x < mNames.size())
+            return mNames[x] ? *mNames[x] : None();
+        return mG.mpStateSymbolTable->Symbol(x);
+    }
+    std::string_view Text(Idx x) const
+    {
+        if (std::size_t(x) + 1 < mStart.size() && mStart[x] != mStart[x + 1])
+            return std::string_view(mText).substr(mStart[x], mStart[x + 1] - mStart[x]);
+        mScratch.clear();
+        AppendStateText(mScratch, Name(x), mG.WrittenIndex(x));
+        return mScratch;
     }
 
 private:
@@ -848,9 +912,12 @@ private:
         return none;
     }
 
+    const vGenerator& mG;
     bool mEnabled;
-    const SymbolTable& mTable;
     std::vector<const std::string*> mNames;
+    std::string mText;
+    std::vector<std::size_t> mStart;  // where the text of each index begins in mText
+    mutable std::string mScratch;
 };
 
 void vGenerator::DoWrite(TokenWriter& tw, const std::string& label, const Type*) const
@@ -893,11 +960,7 @@ Idx vGenerator::WrittenIndex(Idx x) const
 
 void vGenerator::WriteState(TokenWriter& tw, const StateNames& names, Idx x) const
 {
-    const std::string& name = names(x);
-    if (name.empty())
-        tw.WriteInteger(WrittenIndex(x));
-    else
-        tw.WriteString(name);
+    tw.WriteText(names.Text(x));
 }
 
 void vGenerator::WriteAlphabet(TokenWriter& tw) const
@@ -913,16 +976,18 @@ void vGenerator::WriteAlphabet(TokenWriter& tw) const
 void vGenerator::WriteStates(TokenWriter& tw, const StateNames& names) const
 {
     tw.WriteBegin("States");
+    const bool attributed = typeid(mpStates->Attribute()) != typeid(AttributeVoid);
     Idx previous = 0;
     for (Idx x : mpStates->Elements()) {
         WriteState(tw, names, x);
-        Idx written = WrittenIndex(x);
-        if (!names(x).empty() && written != previous + 1) {
+        const Idx written = mReindexOnWrite ? previous + 1 : x;
+        if (!names.Name(x).empty() && written != previous + 1) {
             tw.WriteBegin("Index");
             tw.WriteInteger(written);
             tw.WriteEnd("Index");
         }
-        WriteAttribute(tw, mpStates->Attribute(x));
+        if (attributed)
+            WriteAttribute(tw, mpStates->Attribute(x));
         previous = written;
     }
     tw.WriteEnd("States");
@@ -933,9 +998,10 @@ void vGenerator::WriteTransRel(TokenWriter& tw, const StateNames& names) const
     tw.WriteBegin("TransRel");
     const bool attributed = typeid(mpTransRel->Attribute()) != typeid(AttributeVoid);
     const std::string lineBreak = "\n";
+    EventTexts events(*mpAlphabet, *mpEventSymbolTable);
     for (const Transition& t : mpTransRel->Elements()) {
         WriteState(tw, names, t.X1);
-        tw.WriteString(mpEventSymbolTable->Symbol(t.Ev));
+        tw.WriteText(events(t.Ev));
         WriteState(tw, names, t.X2);
         if (attributed)
             WriteAttribute(tw, mpTransRel->Attribute(t));

@@ -237,6 +237,18 @@ const std::string& SymbolTable::Symbol(Idx index) const
     return entry == kNone ? none : mEntries[entry].name;
 }
 
+std::vector<const std::string*> SymbolTable::Symbols(Idx last) const
+{
+    std::vector<const std::string*> symbols(std::size_t(last) + 1, nullptr);
+    ReadLock lock(mLock);
+    for (std::size_t index = 0; index < symbols.size(); ++index) {
+        const std::uint32_t entry = EntryOf(Idx(index));
+        if (entry != kNone)
+            symbols[index] = &mEntries[entry].name;
+    }
+    return symbols;
+}
+
 void SymbolTable::CheckSymbol(const std::string& whoami, std::string_view name) const
 {
     if (!ValidSymbol(name))

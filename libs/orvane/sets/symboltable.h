@@ -47,6 +47,9 @@ public:
     Idx Index(std::string_view name) const;
     // Empty for an unknown index.
     const std::string& Symbol(Idx index) const;
+    // The symbol of every index from 0 to last under one lock, nullptr for none: for a
+    // writer that walks all indices in order.
+    std::vector<const std::string*> Symbols(Idx last) const;
     bool Exists(Idx index) const;
     bool Exists(std::string_view name) const;
     Idx MaxIndex() const;
