@@ -231,7 +231,6 @@ void ScrOpWidget::UpdateAll()
     mDetailLabel = nullptr;
     mCompactPane = new QWidget;
     mCompactLayout = NewTightLayout<QVBoxLayout>(mCompactPane);
-    mCompactPane->hide();
     mMainLayout->addWidget(mCompactPane);
     mCompactPane->setVisible(!mDetailed);
     mCompactLayout->addSpacing(0);
@@ -273,7 +272,6 @@ void ScrOpWidget::BuildDetailedPane()
     mDetailedLayout = new QVBoxLayout(mDetailedPane);
     mDetailedLayout->setContentsMargins(0, 0, 0, 0);
     mDetailedLayout->setSpacing(2);
-    mDetailedPane->hide();
     mMainLayout->insertWidget(mMainLayout->indexOf(mCompactPane), mDetailedPane);
     mDetailedPane->setVisible(mDetailed);
     mDetailedLayout->addSpacing(10);

@@ -3,6 +3,7 @@
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/namehash.h"
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokentext.h"
@@ -1116,13 +1117,7 @@ public:
         if (mSize)
             __builtin_prefetch(&mSlots[Home(hash)]);
     }
-    static std::uint64_t Hash(const std::string& name)
-    {
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (char c : name)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return hash;
-    }
+    static std::uint64_t Hash(const std::string& name) { return NameHash(name); }
 
 private:
     // All zero: free.

@@ -1,5 +1,7 @@
 #include "orvane/sets/symboltable.h"
 
+#include "orvane/base/namehash.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -25,30 +27,14 @@ SymbolTable& SymbolTable::operator=(const SymbolTable& other)
 
 void SymbolTable::AssignFrom(const SymbolTable& other)
 {
-    // Copy under the source's read lock, then swap in under our own write lock.
-    SymbolTable copy;
+    // Copy under the source's read lock, then move in under our own write lock.
+    SymbolTableData copy;
     {
         ReadLock lock(other.mLock);
-        copy.mEntries = other.mEntries;
-        copy.mFreeEntries = other.mFreeEntries;
-        copy.mSlots = other.mSlots;
-        copy.mByIndex = other.mByIndex;
-        copy.mSparse = other.mSparse;
-        copy.mSize = other.mSize;
-        copy.mMask = other.mMask;
-        copy.mShift = other.mShift;
-        copy.mMaxIndex = other.mMaxIndex;
+        copy = other;
     }
     WriteLock lock(mLock);
-    mEntries.swap(copy.mEntries);
-    mFreeEntries.swap(copy.mFreeEntries);
-    mSlots.swap(copy.mSlots);
-    mByIndex.swap(copy.mByIndex);
-    mSparse.swap(copy.mSparse);
-    mSize = copy.mSize;
-    mMask = copy.mMask;
-    mShift = copy.mShift;
-    mMaxIndex = copy.mMaxIndex;
+    static_cast<SymbolTableData&>(*this) = std::move(copy);
 }
 
 SymbolTable* SymbolTable::GlobalEventSymbolTablep()
@@ -68,9 +54,7 @@ bool SymbolTable::ValidSymbol(std::string_view name)
 
 std::uint32_t SymbolTable::Hash(std::string_view name)
 {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const std::uint64_t hash = NameHash(name);
     return std::uint32_t(hash ^ (hash >> 32));
 }
 
@@ -187,15 +171,7 @@ void SymbolTable::Remove(std::uint32_t entry)
 void SymbolTable::Clear()
 {
     WriteLock lock(mLock);
-    mEntries.clear();
-    mFreeEntries.clear();
-    mSlots.clear();
-    mByIndex.clear();
-    mSparse.clear();
-    mSize = 0;
-    mMask = 0;
-    mShift = 32;
-    mMaxIndex = 0;
+    static_cast<SymbolTableData&>(*this) = SymbolTableData();
 }
 
 std::size_t SymbolTable::Size() const

@@ -11,6 +11,31 @@
 
 namespace orvane {
 
+// The lookup tables of a SymbolTable, kept apart from its lock so that they copy and
+// reset as one.
+struct SymbolTableData {
+    // An entry's number is its position in mEntries; a cleared entry is free for reuse.
+    struct Entry {
+        std::string name;
+        Idx index = 0;  // 0: free
+    };
+    // A slot of the name table: the name's hash and the entry number plus one (0: empty).
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;
+    };
+
+    std::deque<Entry> mEntries;
+    std::vector<std::uint32_t> mFreeEntries;
+    std::vector<Slot> mSlots;
+    std::vector<std::uint32_t> mByIndex;  // entry number by index, kNone for none
+    std::unordered_map<Idx, std::uint32_t> mSparse;
+    std::size_t mSize = 0;
+    std::size_t mMask = 0;
+    unsigned mShift = 32;
+    Idx mMaxIndex = 0;
+};
+
 // Symbolic names of indices: name to index and back. Name sets refer to a table and
 // compare tables by identity, never by content. The events of all generators share the
 // global event table.
@@ -24,7 +49,7 @@ namespace orvane {
 //
 // Each name is stored once: an open hash table of entry numbers finds a name, a vector
 // by index (a hash map for the few indices far beyond the others) finds an index.
-class SymbolTable : public Type {
+class SymbolTable : public Type, private SymbolTableData {
 public:
     SymbolTable() = default;
     SymbolTable(const SymbolTable& other);
@@ -67,16 +92,6 @@ protected:
     void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
 
 private:
-    // An entry's number is its position in mEntries; a cleared entry is free for reuse.
-    struct Entry {
-        std::string name;
-        Idx index = 0;  // 0: free
-    };
-    // A slot of the name table: the name's hash and the entry number plus one (0: empty).
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t entry = 0;
-    };
     static constexpr std::uint32_t kNone = 0xffffffffu;
     static constexpr std::size_t kNoSlot = ~std::size_t(0);
 
@@ -101,15 +116,6 @@ private:
 
     mutable std::shared_mutex mLock;
     std::string mName = "SymbolTable";
-    std::deque<Entry> mEntries;
-    std::vector<std::uint32_t> mFreeEntries;
-    std::vector<Slot> mSlots;
-    std::vector<std::uint32_t> mByIndex;  // entry number by index, kNone for none
-    std::unordered_map<Idx, std::uint32_t> mSparse;
-    std::size_t mSize = 0;
-    std::size_t mMask = 0;
-    unsigned mShift = 32;
-    Idx mMaxIndex = 0;
 };
 
 } // namespace orvane
