@@ -3,6 +3,26 @@
 #include "mokstyle.h"
 
 #include <QRegularExpression>
+#include <QStatusBar>
+#include <QToolTip>
+
+namespace {
+
+// A refused keystroke is otherwise silent: say why, in the status bar of the edit's window,
+// or next to the edit in a window without one.
+QValidator::State Refuse(const QValidator* validator, const QString& why)
+{
+    auto* widget = qobject_cast<QWidget*>(validator->parent());
+    if (!widget || !widget->hasFocus())
+        return QValidator::Invalid;
+    if (auto* bar = widget->window()->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->showMessage(why, 5000);
+    else
+        QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), why, widget);
+    return QValidator::Invalid;
+}
+
+} // namespace
 
 MokSymbolValidator::MokSymbolValidator(QObject* parent) : QValidator(parent) {}
 
@@ -10,7 +30,9 @@ QValidator::State MokSymbolValidator::validate(QString& input, int&) const
 {
     if (MokStyle::ValidSymbol(input))
         return Acceptable;
-    return input.isEmpty() || MokStyle::ValidName(input) ? Intermediate : Invalid;
+    if (input.isEmpty() || MokStyle::ValidName(input))
+        return Intermediate;
+    return Refuse(this, tr("\"%1\" is not a name: %2").arg(input, MokStyle::NameRule()));
 }
 
 MokOtuValidator::MokOtuValidator(QObject* parent) : QValidator(parent) {}
@@ -22,5 +44,7 @@ QValidator::State MokOtuValidator::validate(QString& input, int&) const
     if (ok)
         return Acceptable;
     static const QRegularExpression prefix(QStringLiteral("^\\s*-?(i|in)?\\s*$"));
-    return prefix.match(input).hasMatch() ? Intermediate : Invalid;
+    if (prefix.match(input).hasMatch())
+        return Intermediate;
+    return Refuse(this, tr("\"%1\" is not a time: a time is a whole number of time units, \"inf\" or \"-inf\"").arg(input));
 }

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -79,6 +83,24 @@ TEST(MokValidators, SymbolsAndTimeValues)
     EXPECT_EQ(Validate(otu, ""), QValidator::Intermediate);
     EXPECT_EQ(Validate(otu, "2.5"), QValidator::Invalid);
     EXPECT_EQ(Validate(otu, "x"), QValidator::Invalid);
+}
+
+// A refused keystroke says why in the window's status bar, and the text stays as it was.
+TEST(MokValidators, RefusedKeystrokeSaysWhy)
+{
+    QMainWindow window;
+    auto* edit = new QLineEdit(&window);
+    edit->setValidator(new MokSymbolValidator(edit));
+    window.setCentralWidget(edit);
+    QStatusBar* bar = window.statusBar();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QTest::keyClicks(edit, "ab c");
+    EXPECT_EQ(edit->text(), "abc");
+    EXPECT_TRUE(bar->currentMessage().startsWith("\"ab \" is not a name: a name consists of"))
+        << bar->currentMessage().toStdString();
 }
 
 TEST(MokSymbolEdit, CompletesAndTakesKnownSymbolsInMode20)
