@@ -54,8 +54,7 @@ bool SymbolTable::ValidSymbol(std::string_view name)
 
 std::uint32_t SymbolTable::Hash(std::string_view name)
 {
-    const std::uint64_t hash = NameHash(name);
-    return std::uint32_t(hash ^ (hash >> 32));
+    return Fold(NameHash(name));
 }
 
 std::size_t SymbolTable::FindSlot(std::string_view name, std::uint32_t hash) const
@@ -106,7 +105,7 @@ std::uint32_t SymbolTable::EntryAt(std::size_t slot) const
     return slot == kNoSlot || !mSlots[slot].entry ? kNone : mSlots[slot].entry - 1;
 }
 
-void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
+std::uint32_t SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
 {
     if ((mSize + 1) * 2 > mSlots.size()) {
         GrowSlots();
@@ -119,7 +118,7 @@ void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, st
         mEntries[entry].name.assign(name.data(), name.size());
     } else {
         entry = std::uint32_t(mEntries.size());
-        mEntries.push_back(Entry{std::string(name), 0});
+        mEntries.emplace_back().name.assign(name.data(), name.size());
     }
     mEntries[entry].index = index;
     mSlots[slot] = Slot{hash, entry + 1};
@@ -142,6 +141,7 @@ void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, st
     }
     ++mSize;
     mMaxIndex = std::max(mMaxIndex, index);
+    return entry;
 }
 
 void SymbolTable::Remove(std::uint32_t entry)
@@ -256,15 +256,21 @@ Idx SymbolTable::InsEntry(std::string_view name)
 
 Idx SymbolTable::InsEntry(Idx index, std::string_view name)
 {
+    InsEntry(index, name, NameHash(name));
+    return index;
+}
+
+const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
+{
     CheckSymbol("SymbolTable::InsEntry", name);
     if (index == 0)
         throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + std::string(name) + "\"\n", 41);
-    const std::uint32_t hash = Hash(name);
+    const std::uint32_t hash = Fold(nameHash);
     WriteLock lock(mLock);
     const std::size_t slot = SlotFor(name, hash);
     const std::uint32_t byName = EntryAt(slot);
     if (byName != kNone && mEntries[byName].index == index)
-        return index;
+        return mEntries[byName].name;
     if (byName != kNone)
         throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
                                                      ToStringInteger(mEntries[byName].index) + "\n", 42);
@@ -272,8 +278,7 @@ Idx SymbolTable::InsEntry(Idx index, std::string_view name)
     if (byIndex != kNone)
         throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
                                                      mEntries[byIndex].name + "\"\n", 42);
-    Enter(index, name, hash, slot);
-    return index;
+    return mEntries[Enter(index, name, hash, slot)].name;
 }
 
 void SymbolTable::ClrEntry(Idx index)

@@ -82,6 +82,9 @@ public:
     Idx InsEntry(std::string_view name);
     // Enters name under index; throws when either is taken by another entry.
     Idx InsEntry(Idx index, std::string_view name);
+    // The same for a caller that has the name's NameHash already, giving the stored symbol:
+    // a load that enters every state makes each hash once and takes the lock once a state.
+    const std::string& InsEntry(Idx index, std::string_view name, std::uint64_t nameHash);
     void ClrEntry(Idx index);
     void ClrEntry(std::string_view name);
 
@@ -98,6 +101,7 @@ private:
     void CheckSymbol(const std::string& whoami, std::string_view name) const;
     void AssignFrom(const SymbolTable& other);
     static std::uint32_t Hash(std::string_view name);
+    static std::uint32_t Fold(std::uint64_t nameHash) { return std::uint32_t(nameHash ^ (nameHash >> 32)); }
     std::size_t Home(std::uint32_t hash) const { return std::size_t(std::uint32_t(hash * 0x9E3779B9u) >> mShift); }
     // The slot of name, or the empty slot where it would go; the table must have slots.
     std::size_t FindSlot(std::string_view name, std::uint32_t hash) const;
@@ -107,8 +111,8 @@ private:
     std::size_t SlotFor(std::string_view name, std::uint32_t hash) const;
     // The entry in a slot that SlotFor gave, kNone for an empty one.
     std::uint32_t EntryAt(std::size_t slot) const;
-    // Enters name, which SlotFor did not find at slot, under index.
-    void Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
+    // Enters name, which SlotFor did not find at slot, under index; gives its entry.
+    std::uint32_t Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
     void Remove(std::uint32_t entry);
     void GrowSlots();
     // Far indices are kept in mSparse rather than stretching the vector.
