@@ -1133,28 +1133,7 @@ private:
         {
             if (hash != h || size != other.size())
                 return false;
-            return size <= sizeof text ? SameShort(text, other.data(), size) : *name == other;
-        }
-        // memcmp of at most 16 bytes without a call: two overlapping loads from each end.
-        static bool SameShort(const char* a, const char* b, std::size_t n)
-        {
-            if (n >= 8)
-                return Load<std::uint64_t>(a) == Load<std::uint64_t>(b) &&
-                       Load<std::uint64_t>(a + n - 8) == Load<std::uint64_t>(b + n - 8);
-            if (n >= 4)
-                return Load<std::uint32_t>(a) == Load<std::uint32_t>(b) &&
-                       Load<std::uint32_t>(a + n - 4) == Load<std::uint32_t>(b + n - 4);
-            for (std::size_t k = 0; k < n; ++k)
-                if (a[k] != b[k])
-                    return false;
-            return true;
-        }
-        template <class Word>
-        static Word Load(const char* p)
-        {
-            Word word;
-            std::memcpy(&word, p, sizeof word);
-            return word;
+            return size <= sizeof text ? SameShortName(text, other.data(), size) : *name == other;
         }
     };
     std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
@@ -1517,9 +1496,14 @@ void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, Sta
 {
     tr.ReadBegin(label);
     Run<StateSet, Idx> run(states);
-    Idx x = 0;
-    while (!tr.Eos(label))
-        run.Add(x = loading.State(tr, x + 1));
+    // The states come mostly ascending at a steady step (the marked ones of a product, say):
+    // the guess is the last one plus the last step.
+    Idx x = 0, before = 0;
+    while (!tr.Eos(label)) {
+        const Idx guess = x > before ? x + (x - before) : x + 1;
+        before = x;
+        run.Add(x = loading.State(tr, guess));
+    }
     run.Flush();
     tr.ReadEnd(label);
 }
