@@ -1402,6 +1402,7 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
     Run<StateSet, Idx> run(*mpStates);
     // One buffer for the names: the token does not outlive the look for an index.
     std::string name;
+    SymbolTable::Batch symbols(*mpStateSymbolTable);
     while (!tr.Eos(label)) {
         const int line = tr.Line();
         const Token& token = tr.Get();
@@ -1435,7 +1436,7 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
         loading.states.Insert(x);
         run.Add(x);
         if (!name.empty()) {
-            const std::string& symbol = mpStateSymbolTable->InsEntry(x, name, hash);
+            const std::string& symbol = symbols.InsEntry(x, name, hash);
             loading.stateNames.Insert(symbol, x, hash);
             loading.Named(x, symbol);
         }

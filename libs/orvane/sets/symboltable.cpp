@@ -111,8 +111,15 @@ std::uint32_t SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t
         GrowSlots();
         slot = FindSlot(name, hash);
     }
+    const std::uint32_t entry = AddEntry(index, name, hash, true);
+    mSlots[slot] = Slot{hash, entry + 1};
+    return entry;
+}
+
+std::uint32_t SymbolTable::AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse)
+{
     std::uint32_t entry;
-    if (!mFreeEntries.empty()) {
+    if (reuse && !mFreeEntries.empty()) {
         entry = mFreeEntries.back();
         mFreeEntries.pop_back();
         mEntries[entry].name.assign(name.data(), name.size());
@@ -121,7 +128,7 @@ std::uint32_t SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t
         mEntries.emplace_back().name.assign(name.data(), name.size());
     }
     mEntries[entry].index = index;
-    mSlots[slot] = Slot{hash, entry + 1};
+    mEntries[entry].hash = hash;
     if (Dense(index)) {
         if (index >= mByIndex.size()) {
             mByIndex.resize(std::max<std::size_t>(std::size_t(index) + 1, mByIndex.size() * 2), kNone);
@@ -260,11 +267,24 @@ Idx SymbolTable::InsEntry(Idx index, std::string_view name)
     return index;
 }
 
-const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
+void SymbolTable::CheckEntry(Idx index, std::string_view name) const
 {
     CheckSymbol("SymbolTable::InsEntry", name);
     if (index == 0)
         throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + std::string(name) + "\"\n", 41);
+}
+
+void SymbolTable::CheckIndexFree(Idx index) const
+{
+    const std::uint32_t byIndex = EntryOf(index);
+    if (byIndex != kNone)
+        throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
+                                                     mEntries[byIndex].name + "\"\n", 42);
+}
+
+const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
+{
+    CheckEntry(index, name);
     const std::uint32_t hash = Fold(nameHash);
     WriteLock lock(mLock);
     const std::size_t slot = SlotFor(name, hash);
@@ -274,11 +294,43 @@ const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::
     if (byName != kNone)
         throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
                                                      ToStringInteger(mEntries[byName].index) + "\n", 42);
-    const std::uint32_t byIndex = EntryOf(index);
-    if (byIndex != kNone)
-        throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
-                                                     mEntries[byIndex].name + "\"\n", 42);
+    CheckIndexFree(index);
     return mEntries[Enter(index, name, hash, slot)].name;
+}
+
+SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table)
+{
+    WriteLock lock(table.mLock);
+    mFirst = table.mEntries.size();
+}
+
+SymbolTable::Batch::~Batch()
+{
+    WriteLock lock(mTable.mLock);
+    std::deque<Entry>& entries = mTable.mEntries;
+    // The slots were sized as the entries came: placing them allocates nothing. The
+    // homes are fetched some entries ahead, so that their cache misses overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t e = mFirst; e < entries.size(); ++e) {
+        if (e + kAhead < entries.size())
+            __builtin_prefetch(&mTable.mSlots[mTable.Home(entries[e + kAhead].hash)]);
+        if (!entries[e].index)
+            continue;
+        std::size_t i = mTable.Home(entries[e].hash);
+        while (mTable.mSlots[i].entry)
+            i = (i + 1) & mTable.mMask;
+        mTable.mSlots[i] = Slot{entries[e].hash, std::uint32_t(e) + 1};
+    }
+}
+
+const std::string& SymbolTable::Batch::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
+{
+    mTable.CheckEntry(index, name);
+    WriteLock lock(mTable.mLock);
+    mTable.CheckIndexFree(index);
+    if ((mTable.mSize + 1) * 2 > mTable.mSlots.size())
+        mTable.GrowSlots();
+    return mTable.mEntries[mTable.AddEntry(index, name, Fold(nameHash), false)].name;
 }
 
 void SymbolTable::ClrEntry(Idx index)
