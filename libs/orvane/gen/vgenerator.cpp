@@ -1219,17 +1219,12 @@ public:
     NameIndex stateNames;
     NameIndex events;
 
-    // A named state for the guesses of State(): its symbol as the symbol table keeps it.
-    void Named(Idx x, const std::string& symbol)
+    // The names of the states read, for the guesses of State(): where the indices are
+    // dense enough, all at once from the symbol table.
+    void TakeNames(const SymbolTable& table, Idx max, std::size_t states)
     {
-        if (x >= mNames.size()) {
-            // Far indices get no entry rather than stretching the vector.
-            if (std::uint64_t(x) >= 2 * std::uint64_t(mNamed) + 4096)
-                return;
-            mNames.resize(std::max<std::size_t>(std::size_t(x) + 1, 2 * mNames.size()), nullptr);
-        }
-        mNames[x] = &symbol;
-        ++mNamed;
+        if (table.Size() > 0 && max <= 4 * std::uint64_t(states) + 1024)
+            mNames = table.Symbols(max);
     }
     bool IsNamed(Idx x, const std::string& name) const
     {
@@ -1268,7 +1263,6 @@ public:
 
 private:
     std::vector<const std::string*> mNames;  // by index, nullptr for none
-    std::size_t mNamed = 0;
 };
 
 namespace {
@@ -1438,12 +1432,12 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
         if (!name.empty()) {
             const std::string& symbol = symbols.InsEntry(x, name, hash);
             loading.stateNames.Insert(symbol, x, hash);
-            loading.Named(x, symbol);
         }
         run.ReadAttributeAfter(tr, x);
         previous = x;
     }
     run.Flush();
+    loading.TakeNames(*mpStateSymbolTable, loading.states.Max(), mpStates->Size());
     tr.ReadEnd(label);
 }
 
