@@ -1228,7 +1228,9 @@ public:
     }
     bool IsNamed(Idx x, const std::string& name) const
     {
-        return x < mNames.size() && mNames[x] && *mNames[x] == name;
+        if (x >= mNames.size() || !mNames[x] || mNames[x]->size() != name.size())
+            return false;
+        return name.size() <= 16 ? SameShortName(mNames[x]->data(), name.data(), name.size()) : *mNames[x] == name;
     }
 
     // The state of the next token; guess is a likely state (0: none), whose name is
