@@ -11,6 +11,7 @@
 // Each time is the best of a few runs.
 //   token_io [megabytes] [directory] [runs] [transitions]
 //   (default 64 MiB in /tmp, 5 runs, generators up to 1e6 transitions)
+//   token_io --load file times   (loads a file again and again, for a profiler)
 
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
@@ -261,6 +262,19 @@ int LoadPeak(const char* file)
     return 0;
 }
 
+// Loads the file a number of times, for a profiler to watch the load alone.
+int LoadRepeated(const char* file, int times)
+{
+    std::size_t states = 0;
+    for (int i = 0; i < times; ++i) {
+        Generator g;
+        g.Read(file);
+        states += g.Size();
+    }
+    std::printf("%zu states\n", states);
+    return 0;
+}
+
 void CompareGenerators(const std::string& dir, int runs, long largest)
 {
     std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %9s %7s %7s %7s %7s\n", "trans", "states", "MiB",
@@ -331,6 +345,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0)
         return LoadPeak(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--load") == 0)
+        return LoadRepeated(argv[2], std::max(1, std::atoi(argv[3])));
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 64.0;
     const std::string dir = argc > 2 ? argv[2] : "/tmp";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;

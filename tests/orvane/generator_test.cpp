@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -576,6 +577,70 @@ TEST(GeneratorTest, LongSectionsReadBackAsWritten)
     back.FromString(g.ToString());
     EXPECT_TRUE(back == g);
     EXPECT_EQ(back.ToString(), g.ToString());
+}
+
+// A file written by hand lists its states, rows and marked states in any order: a load
+// that expects them in index order must still find each state by its name.
+TEST(GeneratorTest, NamedStatesInAnyOrderReadBack)
+{
+    std::mt19937 rng(17);
+    for (int round = 0; round < 40; ++round) {
+        Generator g;
+        const Idx a = g.InsEvent("a"), b = g.InsEvent("b");
+        std::vector<Idx> states;
+        for (Idx x = 1; x <= 60; ++x) {
+            const Idx index = rng() % 4 == 0 ? x + 10000 : x;
+            g.InsState(index);
+            g.StateName(index, "s" + std::to_string(rng() % 2 ? x : 61 - x) + "_" + std::to_string(index));
+            states.push_back(index);
+        }
+        for (int k = 0; k < 150; ++k)
+            g.SetTransition(states[rng() % states.size()], rng() % 2 ? a : b, states[rng() % states.size()]);
+        for (Idx x : states)
+            if (rng() % 3 == 0)
+                g.SetMarkedState(x);
+        g.SetInitState(states[rng() % states.size()]);
+        std::vector<Transition> rows(g.TransRel().Elements().begin(), g.TransRel().Elements().end());
+        std::vector<Idx> marked(g.MarkedStates().Elements().begin(), g.MarkedStates().Elements().end());
+        for (auto* order : {&states, &marked})
+            std::shuffle(order->begin(), order->end(), rng);
+        // Sorted runs with a shuffled part, so that the guesses hit as well as miss.
+        std::shuffle(rows.begin(), rows.begin() + long(rows.size() / 2), rng);
+
+        TokenWriter tw(TokenWriter::String);
+        tw.WriteBegin("Generator");
+        tw.WriteBegin("Alphabet");
+        tw.WriteString("a");
+        tw.WriteString("b");
+        tw.WriteEnd("Alphabet");
+        tw.WriteBegin("States");
+        for (Idx x : states) {
+            tw.WriteString(g.StateName(x));
+            tw.WriteBegin("Index");
+            tw.WriteInteger(x);
+            tw.WriteEnd("Index");
+        }
+        tw.WriteEnd("States");
+        tw.WriteBegin("TransRel");
+        for (const Transition& t : rows) {
+            tw.WriteString(g.StateName(t.X1));
+            tw.WriteString(g.EventName(t.Ev));
+            tw.WriteString(g.StateName(t.X2));
+        }
+        tw.WriteEnd("TransRel");
+        tw.WriteBegin("InitStates");
+        tw.WriteString(g.StateName(g.InitState()));
+        tw.WriteEnd("InitStates");
+        tw.WriteBegin("MarkedStates");
+        for (Idx x : marked)
+            tw.WriteString(g.StateName(x));
+        tw.WriteEnd("MarkedStates");
+        tw.WriteEnd("Generator");
+        tw.Close();
+        Generator back;
+        back.FromString(tw.Str());
+        EXPECT_TRUE(back == g) << tw.Str();
+    }
 }
 
 // A private copy shares no set with the original: it may go to another thread.

@@ -1,5 +1,8 @@
 #include "orvane/sets/symboltable.h"
 
+#include "orvane/base/exception.h"
+#include "orvane/base/namehash.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -111,9 +114,27 @@ TEST(SetsSymbolTable, RandomOperationsAgreeWithPlainMaps)
             }
             }
         }
+        // Names entered in bulk, as a load enters its states, among the others.
+        {
+            SymbolTable::Batch batch(table);
+            for (int k = 0; k < 300; ++k) {
+                const std::string name = "b" + std::to_string(k);
+                const Idx index = rng() % 4 == 0 ? Idx(1 + rng() % 100000) : Idx(1 + rng() % 1200);
+                if (symbols.count(index))
+                    continue;
+                EXPECT_EQ(batch.InsEntry(index, name, NameHash(name)), name);
+                EXPECT_EQ(table.Symbol(index), name);
+                indices[name] = index;
+                symbols[index] = name;
+            }
+            EXPECT_THROW(batch.InsEntry(symbols.begin()->first, "taken", NameHash("taken")), Exception);
+            EXPECT_THROW(batch.InsEntry(1000000, "no good", NameHash("no good")), Exception);
+        }
         const SymbolTable copy(table);
         for (const SymbolTable* t : {static_cast<const SymbolTable*>(&table), &copy}) {
             ASSERT_EQ(t->Size(), indices.size());
+            for (const auto& [name, index] : indices)
+                EXPECT_EQ(t->Index(name), index) << name;
             for (int k = 0; k < 400; ++k) {
                 const std::string name = "n" + std::to_string(k);
                 const auto pos = indices.find(name);

@@ -1081,11 +1081,11 @@ private:
 // makes no string and, for a short name, follows no pointer.
 class NameIndex {
 public:
-    void Insert(const std::string& name, Idx index)
+    void Insert(const std::string& name, Idx index) { Insert(name, index, Hash(name)); }
+    void Insert(const std::string& name, Idx index, std::uint64_t hash)
     {
         if ((mSize + 1) * 2 > mSlots.size())
             Grow();
-        const std::uint64_t hash = Hash(name);
         std::size_t i = Home(hash);
         for (; mSlots[i].index; i = (i + 1) & mMask)
             if (mSlots[i].Is(hash, name))
@@ -1133,7 +1133,7 @@ private:
         {
             if (hash != h || size != other.size())
                 return false;
-            return size <= sizeof text ? std::memcmp(text, other.data(), size) == 0 : *name == other;
+            return size <= sizeof text ? SameShortName(text, other.data(), size) : *name == other;
         }
     };
     std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
@@ -1219,19 +1219,36 @@ public:
     NameIndex stateNames;
     NameIndex events;
 
-    Idx State(TokenReader& tr) const
+    // The names of the states read, for the guesses of State(): where the indices are
+    // dense enough, all at once from the symbol table.
+    void TakeNames(const SymbolTable& table, Idx max, std::size_t states)
+    {
+        if (table.Size() > 0 && max <= 4 * std::uint64_t(states) + 1024)
+            mNames = table.Symbols(max);
+    }
+    bool IsNamed(Idx x, const std::string& name) const
+    {
+        if (x >= mNames.size() || !mNames[x] || mNames[x]->size() != name.size())
+            return false;
+        return name.size() <= 16 ? SameShortName(mNames[x]->data(), name.data(), name.size()) : *mNames[x] == name;
+    }
+
+    // The state of the next token; guess is a likely state (0: none), whose name is
+    // compared before the name table is asked: the sections list their states mostly in
+    // the order of their indices, and a name in order is next to the one before in memory.
+    Idx State(TokenReader& tr, Idx guess = 0) const
     {
         const int line = tr.Line();
-        return State(tr.Get(), tr, line);
+        return State(tr.Get(), tr, line, guess);
     }
     // The state of a token read from line.
-    Idx State(const Token& token, const TokenReader& tr, int line) const
+    Idx State(const Token& token, const TokenReader& tr, int line, Idx guess = 0) const
     {
         Idx x = 0;
         if (token.IsInteger())
             x = StateIndexOf(token.IntegerValue(), tr, line);
         else if (token.IsString())
-            x = stateNames.Find(token.StringValue());
+            x = IsNamed(guess, token.StringValue()) ? guess : stateNames.Find(token.StringValue());
         if (!x || !states.Exists(x))
             ThrowRead(tr, "unknown state \"" + token.Str() + "\"", line);
         return x;
@@ -1245,6 +1262,9 @@ public:
             ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
         return ev;
     }
+
+private:
+    std::vector<const std::string*> mNames;  // by index, nullptr for none
 };
 
 namespace {
@@ -1376,11 +1396,14 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
     tr.ReadBegin(label);
     Idx previous = 0;
     Run<StateSet, Idx> run(*mpStates);
+    // One buffer for the names: the token does not outlive the look for an index.
+    std::string name;
+    SymbolTable::Batch symbols(*mpStateSymbolTable);
     while (!tr.Eos(label)) {
         const int line = tr.Line();
         const Token& token = tr.Get();
         Idx x = 0;
-        std::string name;
+        name.clear();
         if (token.IsInteger()) {
             x = StateIndexOf(token.IntegerValue(), tr, line);
         } else if (token.IsString() && !token.StringValue().empty()) {
@@ -1403,18 +1426,20 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
         } else {
             ThrowRead(tr, "state expected", line);
         }
-        if (loading.states.Exists(x) || (!name.empty() && loading.stateNames.Find(name)))
+        const std::uint64_t hash = name.empty() ? 0 : NameIndex::Hash(name);
+        if (loading.states.Exists(x) || (!name.empty() && loading.stateNames.Find(name, hash)))
             ThrowRead(tr, "state \"" + (name.empty() ? ToStringInteger(x) : BareOrQuoted(name)) + "\" given twice", line);
         loading.states.Insert(x);
         run.Add(x);
         if (!name.empty()) {
-            mpStateSymbolTable->InsEntry(x, name);
-            loading.stateNames.Insert(mpStateSymbolTable->Symbol(x), x);
+            const std::string& symbol = symbols.InsEntry(x, name, hash);
+            loading.stateNames.Insert(symbol, x, hash);
         }
         run.ReadAttributeAfter(tr, x);
         previous = x;
     }
     run.Flush();
+    loading.TakeNames(*mpStateSymbolTable, loading.states.Max(), mpStates->Size());
     tr.ReadEnd(label);
 }
 
@@ -1425,23 +1450,16 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
     tr.ReadBegin(label);
     Run<TransSet, Transition> run(*mpTransRel);
     TargetQueue rows(loading.stateNames, loading.states, tr);
-    // The rows come sorted by their first state: a name like the one before needs no lookup.
-    std::string lastName;
+    // The rows come sorted by their first state: it is the one of the row before or,
+    // mostly, the state after that one.
     Idx last = 0;
     try {
         while (!tr.Eos(label)) {
-            const Token& first = tr.Peek();
-            Idx x1 = last;
-            if (last && first.IsString() && first.StringValue() == lastName) {
-                tr.Get();
-            } else {
-                x1 = last = loading.State(tr);
-                // The token consumed stays readable until the next operation.
-                if (first.IsString())
-                    lastName = first.StringValue();
-                else
-                    last = 0;
-            }
+            const int firstLine = tr.Line();
+            const Token& first = tr.Get();
+            if (!first.IsString() || !loading.IsNamed(last, first.StringValue()))
+                last = loading.State(first, tr, firstLine, last + 1);
+            const Idx x1 = last;
             const Idx ev = loading.Event(tr);
             const int line = tr.Line();
             const Token& target = tr.Get();
@@ -1475,8 +1493,14 @@ void vGenerator::ReadStateSection(TokenReader& tr, const std::string& label, Sta
 {
     tr.ReadBegin(label);
     Run<StateSet, Idx> run(states);
-    while (!tr.Eos(label))
-        run.Add(loading.State(tr));
+    // The states come mostly ascending at a steady step (the marked ones of a product, say):
+    // the guess is the last one plus the last step.
+    Idx x = 0, before = 0;
+    while (!tr.Eos(label)) {
+        const Idx guess = x > before ? x + (x - before) : x + 1;
+        before = x;
+        run.Add(x = loading.State(tr, guess));
+    }
     run.Flush();
     tr.ReadEnd(label);
 }

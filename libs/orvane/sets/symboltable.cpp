@@ -54,8 +54,7 @@ bool SymbolTable::ValidSymbol(std::string_view name)
 
 std::uint32_t SymbolTable::Hash(std::string_view name)
 {
-    const std::uint64_t hash = NameHash(name);
-    return std::uint32_t(hash ^ (hash >> 32));
+    return Fold(NameHash(name));
 }
 
 std::size_t SymbolTable::FindSlot(std::string_view name, std::uint32_t hash) const
@@ -106,23 +105,30 @@ std::uint32_t SymbolTable::EntryAt(std::size_t slot) const
     return slot == kNoSlot || !mSlots[slot].entry ? kNone : mSlots[slot].entry - 1;
 }
 
-void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
+std::uint32_t SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
 {
     if ((mSize + 1) * 2 > mSlots.size()) {
         GrowSlots();
         slot = FindSlot(name, hash);
     }
+    const std::uint32_t entry = AddEntry(index, name, hash, true);
+    mSlots[slot] = Slot{hash, entry + 1};
+    return entry;
+}
+
+std::uint32_t SymbolTable::AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse)
+{
     std::uint32_t entry;
-    if (!mFreeEntries.empty()) {
+    if (reuse && !mFreeEntries.empty()) {
         entry = mFreeEntries.back();
         mFreeEntries.pop_back();
         mEntries[entry].name.assign(name.data(), name.size());
     } else {
         entry = std::uint32_t(mEntries.size());
-        mEntries.push_back(Entry{std::string(name), 0});
+        mEntries.emplace_back().name.assign(name.data(), name.size());
     }
     mEntries[entry].index = index;
-    mSlots[slot] = Slot{hash, entry + 1};
+    mEntries[entry].hash = hash;
     if (Dense(index)) {
         if (index >= mByIndex.size()) {
             mByIndex.resize(std::max<std::size_t>(std::size_t(index) + 1, mByIndex.size() * 2), kNone);
@@ -142,6 +148,7 @@ void SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, st
     }
     ++mSize;
     mMaxIndex = std::max(mMaxIndex, index);
+    return entry;
 }
 
 void SymbolTable::Remove(std::uint32_t entry)
@@ -256,24 +263,74 @@ Idx SymbolTable::InsEntry(std::string_view name)
 
 Idx SymbolTable::InsEntry(Idx index, std::string_view name)
 {
+    InsEntry(index, name, NameHash(name));
+    return index;
+}
+
+void SymbolTable::CheckEntry(Idx index, std::string_view name) const
+{
     CheckSymbol("SymbolTable::InsEntry", name);
     if (index == 0)
         throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + std::string(name) + "\"\n", 41);
-    const std::uint32_t hash = Hash(name);
-    WriteLock lock(mLock);
-    const std::size_t slot = SlotFor(name, hash);
-    const std::uint32_t byName = EntryAt(slot);
-    if (byName != kNone && mEntries[byName].index == index)
-        return index;
-    if (byName != kNone)
-        throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
-                                                     ToStringInteger(mEntries[byName].index) + "\n", 42);
+}
+
+void SymbolTable::CheckIndexFree(Idx index) const
+{
     const std::uint32_t byIndex = EntryOf(index);
     if (byIndex != kNone)
         throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
                                                      mEntries[byIndex].name + "\"\n", 42);
-    Enter(index, name, hash, slot);
-    return index;
+}
+
+const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
+{
+    CheckEntry(index, name);
+    const std::uint32_t hash = Fold(nameHash);
+    WriteLock lock(mLock);
+    const std::size_t slot = SlotFor(name, hash);
+    const std::uint32_t byName = EntryAt(slot);
+    if (byName != kNone && mEntries[byName].index == index)
+        return mEntries[byName].name;
+    if (byName != kNone)
+        throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
+                                                     ToStringInteger(mEntries[byName].index) + "\n", 42);
+    CheckIndexFree(index);
+    return mEntries[Enter(index, name, hash, slot)].name;
+}
+
+SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table)
+{
+    WriteLock lock(table.mLock);
+    mFirst = table.mEntries.size();
+}
+
+SymbolTable::Batch::~Batch()
+{
+    WriteLock lock(mTable.mLock);
+    std::deque<Entry>& entries = mTable.mEntries;
+    // The slots were sized as the entries came: placing them allocates nothing. The
+    // homes are fetched some entries ahead, so that their cache misses overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t e = mFirst; e < entries.size(); ++e) {
+        if (e + kAhead < entries.size())
+            __builtin_prefetch(&mTable.mSlots[mTable.Home(entries[e + kAhead].hash)]);
+        if (!entries[e].index)
+            continue;
+        std::size_t i = mTable.Home(entries[e].hash);
+        while (mTable.mSlots[i].entry)
+            i = (i + 1) & mTable.mMask;
+        mTable.mSlots[i] = Slot{entries[e].hash, std::uint32_t(e) + 1};
+    }
+}
+
+const std::string& SymbolTable::Batch::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
+{
+    mTable.CheckEntry(index, name);
+    WriteLock lock(mTable.mLock);
+    mTable.CheckIndexFree(index);
+    if ((mTable.mSize + 1) * 2 > mTable.mSlots.size())
+        mTable.GrowSlots();
+    return mTable.mEntries[mTable.AddEntry(index, name, Fold(nameHash), false)].name;
 }
 
 void SymbolTable::ClrEntry(Idx index)

@@ -18,6 +18,7 @@ struct SymbolTableData {
     struct Entry {
         std::string name;
         Idx index = 0;  // 0: free
+        std::uint32_t hash = 0;
     };
     // A slot of the name table: the name's hash and the entry number plus one (0: empty).
     struct Slot {
@@ -82,8 +83,29 @@ public:
     Idx InsEntry(std::string_view name);
     // Enters name under index; throws when either is taken by another entry.
     Idx InsEntry(Idx index, std::string_view name);
+    // The same for a caller that has the name's NameHash already, giving the stored symbol:
+    // a load that enters every state makes each hash once and takes the lock once a state.
+    const std::string& InsEntry(Idx index, std::string_view name, std::uint64_t nameHash);
     void ClrEntry(Idx index);
     void ClrEntry(std::string_view name);
+
+    // Names entered in bulk by a load that has checked them against each other and the
+    // table: each is found by its index at once and by its name once the batch ends,
+    // when the name slots are filled in one pass (sized as the names came). While a batch
+    // is open, the table takes no other entries and loses none.
+    class Batch {
+    public:
+        explicit Batch(SymbolTable& table);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // InsEntry(index, name, nameHash) for a name that the table does not hold.
+        const std::string& InsEntry(Idx index, std::string_view name, std::uint64_t nameHash);
+
+    private:
+        SymbolTable& mTable;
+        std::size_t mFirst = 0;  // the batch's first entry
+    };
 
 protected:
     void DoAssign(const Type& src) override;
@@ -96,8 +118,12 @@ private:
     static constexpr std::size_t kNoSlot = ~std::size_t(0);
 
     void CheckSymbol(const std::string& whoami, std::string_view name) const;
+    // The checks of InsEntry(index, name) that need no lock, and the one for the index.
+    void CheckEntry(Idx index, std::string_view name) const;
+    void CheckIndexFree(Idx index) const;
     void AssignFrom(const SymbolTable& other);
     static std::uint32_t Hash(std::string_view name);
+    static std::uint32_t Fold(std::uint64_t nameHash) { return std::uint32_t(nameHash ^ (nameHash >> 32)); }
     std::size_t Home(std::uint32_t hash) const { return std::size_t(std::uint32_t(hash * 0x9E3779B9u) >> mShift); }
     // The slot of name, or the empty slot where it would go; the table must have slots.
     std::size_t FindSlot(std::string_view name, std::uint32_t hash) const;
@@ -107,8 +133,10 @@ private:
     std::size_t SlotFor(std::string_view name, std::uint32_t hash) const;
     // The entry in a slot that SlotFor gave, kNone for an empty one.
     std::uint32_t EntryAt(std::size_t slot) const;
-    // Enters name, which SlotFor did not find at slot, under index.
-    void Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
+    // Enters name, which SlotFor did not find at slot, under index; gives its entry.
+    std::uint32_t Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
+    // The entry of name under index, without a name slot; a free entry is taken if reuse.
+    std::uint32_t AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse);
     void Remove(std::uint32_t entry);
     void GrowSlots();
     // Far indices are kept in mSparse rather than stretching the vector.
