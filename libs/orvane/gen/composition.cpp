@@ -161,6 +161,7 @@ void Compose(const std::vector<const vGenerator*>& generators, bool synchronousO
         builder.Alphabet(events, generators);
         ResultStream stream(builder.Generator(), events);
         ComposeInto(parts, synchronousOnly, tuples, stream);
+        stream.Finish();
         // Each component state's text once, not once for every product state it is in.
         std::vector<std::vector<std::string>> texts(parts.size());
         if (builder.NamesOn()) {

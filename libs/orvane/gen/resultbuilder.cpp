@@ -220,9 +220,11 @@ void ResultBuilder::Commit(vGenerator& result)
 
 std::uint32_t ResultStream::AddState(bool marked)
 {
-    mG.InjectState(++mSize);
+    mStates.push_back(++mSize);
     if (marked)
-        mG.InjectMarkedState(mSize);
+        mMarked.push_back(mSize);
+    if (mStates.size() == kBatch)
+        Finish();
     return std::uint32_t(mSize - 1);
 }
 
@@ -231,8 +233,23 @@ void ResultStream::EndState()
     SortEdges(mEdges, 0);
     const Idx x1 = ++mEnded;
     for (const Automaton::Edge& edge : mEdges)
-        mG.InjectTransition(Transition(x1, mEvents[edge.mEv], Idx(edge.mTo) + 1));
+        mTransitions.emplace_back(x1, mEvents[edge.mEv], Idx(edge.mTo) + 1);
     mEdges.clear();
+    if (mTransitions.size() >= kBatch)
+        Finish();
+}
+
+void ResultStream::Finish()
+{
+    mG.InjectStates(mStates.begin(), mStates.end());
+    mG.InjectMarkedStates(mMarked.begin(), mMarked.end());
+    mG.InjectTransitions(mTransitions.begin(), mTransitions.end());
+    for (Idx x : mInit)
+        mG.SetInitState(x);
+    mStates.clear();
+    mMarked.clear();
+    mTransitions.clear();
+    mInit.clear();
 }
 
 std::vector<Idx> UnionAlphabet(const std::vector<const vGenerator*>& generators)

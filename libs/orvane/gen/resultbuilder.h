@@ -41,8 +41,9 @@ private:
 
 // Writes an automaton into a generator as an algorithm finds it, through the building
 // members of Automaton: states become 1, 2, ... in the order added, and the edges of a
-// state go in when it ends, ascending, so that every set is built in linear time and no
-// automaton is kept in between. Events are positions in events.
+// state go in when it ends. Elements go in as ascending runs of a bounded batch, so that
+// every set is built in linear time and neither an automaton nor a copy of all elements
+// is kept in between. Events are positions in events; Finish writes what is pending.
 class ResultStream {
 public:
     ResultStream(vGenerator& g, const std::vector<Idx>& events) : mG(g), mEvents(events) {}
@@ -50,12 +51,17 @@ public:
     std::uint32_t AddState(bool marked);
     void AddEdge(std::uint32_t ev, std::uint32_t to) { mEdges.push_back({ev, to}); }
     void EndState();
-    void AddInitState(std::uint32_t q) { mG.SetInitState(Idx(q) + 1); }
+    void AddInitState(std::uint32_t q) { mInit.push_back(Idx(q) + 1); }
+    void Finish();
 
 private:
+    static constexpr std::size_t kBatch = 1024;
+
     vGenerator& mG;
     const std::vector<Idx>& mEvents;
     std::vector<Automaton::Edge> mEdges;
+    std::vector<Idx> mStates, mMarked, mInit;
+    std::vector<Transition> mTransitions;
     Idx mSize = 0;
     Idx mEnded = 0;
 };
