@@ -34,9 +34,10 @@ void ResultBuilder::Alphabet(const std::vector<Idx>& events, const std::vector<c
 
 void ResultBuilder::Name(Idx x, const std::string& name)
 {
-    // A name taken by another state, or one that is no symbol, stays off.
+    // Each state is named once, in a new generator. A name taken by another state, or one
+    // that is no symbol, stays off.
     if (!name.empty() && SymbolTable::ValidSymbol(name) && mpResult->StateIndex(name) == 0)
-        mpResult->StateName(x, name);
+        mpResult->InjectStateName(x, name);
 }
 
 namespace {
