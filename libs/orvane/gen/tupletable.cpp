@@ -18,12 +18,9 @@ TupleTable::TupleTable(const std::vector<std::uint32_t>& bounds) : mWidth(bounds
         mStrides.push_back(space);
         space = bound && space > kDenseLimit / bound ? kDenseLimit + 1 : space * bound;
     }
-    if (mWidth && space > 0 && space <= kDenseLimit) {
+    if (mWidth && space > 0 && space <= kDenseLimit)
         mDense.assign(space, 0);
-        // Room for every combination, so that the tuples never move: memory that is not
-        // reached is never touched.
-        mData.reserve(space * mWidth);
-    } else
+    else
         mSlots.assign(1024, 0);
     if (!mWidth)
         mOffsets.push_back(0);
