@@ -12,19 +12,23 @@ std::uint32_t Automaton::AddState(bool marked)
 
 void Automaton::EndState()
 {
-    auto first = mEdges.begin() + std::ptrdiff_t(mBegin.back());
+    SortEdges(mEdges, mBegin.back());
+    mBegin.push_back(mEdges.size());
+}
+
+void SortEdges(std::vector<Automaton::Edge>& edges, std::size_t first)
+{
+    using Edge = Automaton::Edge;
+    auto from = edges.begin() + std::ptrdiff_t(first);
     auto before = [](const Edge& a, const Edge& b) { return a.mEv != b.mEv ? a.mEv < b.mEv : a.mTo < b.mTo; };
     // Deterministic parts give their edges in order already.
-    if (std::adjacent_find(first, mEdges.end(), [&](const Edge& a, const Edge& b) { return !before(a, b); })
-        == mEdges.end()) {
-        mBegin.push_back(mEdges.size());
+    if (std::adjacent_find(from, edges.end(), [&](const Edge& a, const Edge& b) { return !before(a, b); })
+        == edges.end())
         return;
-    }
-    std::sort(first, mEdges.end(), before);
-    mEdges.erase(std::unique(first, mEdges.end(),
-                             [](const Edge& a, const Edge& b) { return a.mEv == b.mEv && a.mTo == b.mTo; }),
-                 mEdges.end());
-    mBegin.push_back(mEdges.size());
+    std::sort(from, edges.end(), before);
+    edges.erase(std::unique(from, edges.end(),
+                            [](const Edge& a, const Edge& b) { return a.mEv == b.mEv && a.mTo == b.mTo; }),
+                edges.end());
 }
 
 void Automaton::Reverse(std::vector<std::size_t>& begin, std::vector<Edge>& edges) const

@@ -40,4 +40,7 @@ private:
     std::vector<char> mMarked;
 };
 
+// Sorts edges[first, end) by event position and target and drops duplicates.
+void SortEdges(std::vector<Automaton::Edge>& edges, std::size_t first);
+
 } // namespace orvane

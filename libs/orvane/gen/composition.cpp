@@ -71,52 +71,13 @@ std::vector<const vGenerator*> Members(const GeneratorVector& generators, const 
     return members;
 }
 
-void Compose(const std::vector<const vGenerator*>& generators, bool synchronousOnly, vGenerator& result,
-             const std::string& whoami)
-{
-    RunGuarded(whoami, [&] {
-        CheckSymbolTables(whoami, generators);
-        const std::vector<Idx> events = UnionAlphabet(generators);
-        std::vector<std::unique_ptr<CompactGenerator>> compact;
-        std::vector<const CompactGenerator*> parts;
-        std::vector<std::uint32_t> sizes;
-        for (const vGenerator* g : generators) {
-            compact.push_back(std::make_unique<CompactGenerator>(*g, events));
-            parts.push_back(compact.back().get());
-            sizes.push_back(parts.back()->Size());
-        }
-        TupleTable tuples(sizes);
-        Automaton a = Compose(parts, synchronousOnly, tuples);
-        ResultBuilder builder(result);
-        builder.Alphabet(events, generators);
-        // Each component state's text once, not once for every product state it is in.
-        std::vector<std::vector<std::string>> texts(parts.size());
-        if (builder.NamesOn()) {
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                for (std::uint32_t q = 0; q < parts[i]->Size(); ++q)
-                    texts[i].push_back(generators[i]->SStr(parts[i]->StateIndex(q)));
-            }
-        }
-        builder.Write(a, events, nullptr, [&](std::uint32_t q) {
-            std::string name;
-            const std::uint32_t* tuple = tuples.Tuple(q);
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (i)
-                    name += '|';
-                name += texts[i][tuple[i]];
-            }
-            return name;
-        });
-        builder.Commit(result);
-    });
-}
-
-} // namespace
-
-Automaton Compose(const std::vector<const CompactGenerator*>& parts, bool synchronousOnly, TupleTable& tuples)
+// The breadth-first walk of the reachable composition, told to a: an Automaton or a
+// ResultStream.
+template <class Sink>
+void ComposeInto(const std::vector<const CompactGenerator*>& parts, bool synchronousOnly, TupleTable& tuples,
+                 Sink& a)
 {
     const std::size_t width = parts.size();
-    Automaton a;
     std::vector<std::uint32_t> tuple(width);
     auto discover = [&](const std::uint32_t* key) {
         auto [id, added] = tuples.Insert(key, width);
@@ -179,6 +140,56 @@ Automaton Compose(const std::vector<const CompactGenerator*>& parts, bool synchr
         }
         a.EndState();
     }
+}
+
+void Compose(const std::vector<const vGenerator*>& generators, bool synchronousOnly, vGenerator& result,
+             const std::string& whoami)
+{
+    RunGuarded(whoami, [&] {
+        CheckSymbolTables(whoami, generators);
+        const std::vector<Idx> events = UnionAlphabet(generators);
+        std::vector<std::unique_ptr<CompactGenerator>> compact;
+        std::vector<const CompactGenerator*> parts;
+        std::vector<std::uint32_t> sizes;
+        for (const vGenerator* g : generators) {
+            compact.push_back(std::make_unique<CompactGenerator>(*g, events));
+            parts.push_back(compact.back().get());
+            sizes.push_back(parts.back()->Size());
+        }
+        TupleTable tuples(sizes);
+        ResultBuilder builder(result);
+        builder.Alphabet(events, generators);
+        ResultStream stream(builder.Generator(), events);
+        ComposeInto(parts, synchronousOnly, tuples, stream);
+        stream.Finish();
+        // Each component state's text once, not once for every product state it is in.
+        std::vector<std::vector<std::string>> texts(parts.size());
+        if (builder.NamesOn()) {
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                for (std::uint32_t q = 0; q < parts[i]->Size(); ++q)
+                    texts[i].push_back(generators[i]->SStr(parts[i]->StateIndex(q)));
+            }
+        }
+        builder.Names(tuples.Size(), [&](std::uint32_t q) {
+            std::string name;
+            const std::uint32_t* tuple = tuples.Tuple(q);
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (i)
+                    name += '|';
+                name += texts[i][tuple[i]];
+            }
+            return name;
+        });
+        builder.Commit(result);
+    });
+}
+
+} // namespace
+
+Automaton Compose(const std::vector<const CompactGenerator*>& parts, bool synchronousOnly, TupleTable& tuples)
+{
+    Automaton a;
+    ComposeInto(parts, synchronousOnly, tuples, a);
     return a;
 }
 

@@ -34,58 +34,137 @@ void ResultBuilder::Alphabet(const std::vector<Idx>& events, const std::vector<c
 
 void ResultBuilder::Name(Idx x, const std::string& name)
 {
-    // A name taken by another state, or one that is no symbol, stays off.
+    // Each state is named once, in a new generator. A name taken by another state, or one
+    // that is no symbol, stays off.
     if (!name.empty() && SymbolTable::ValidSymbol(name) && mpResult->StateIndex(name) == 0)
-        mpResult->StateName(x, name);
+        mpResult->InjectStateName(x, name);
 }
+
+namespace {
+
+// The elements that next(element) gives one by one until it returns false, as an input
+// range: a set takes them as they come, with no copy of all of them in between.
+template <class T, class Next>
+class GeneratedRange {
+public:
+    class Iterator {
+    public:
+        Iterator() = default;
+        explicit Iterator(Next* next) : mpNext(next) { ++*this; }
+        const T& operator*() const { return mValue; }
+        Iterator& operator++()
+        {
+            if (!(*mpNext)(mValue))
+                mpNext = nullptr;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return mpNext == other.mpNext; }
+        bool operator!=(const Iterator& other) const { return mpNext != other.mpNext; }
+
+    private:
+        Next* mpNext = nullptr;
+        T mValue{};
+    };
+
+    explicit GeneratedRange(Next next) : mNext(std::move(next)) {}
+    Iterator begin() { return Iterator(&mNext); }
+    Iterator end() { return Iterator(); }
+
+private:
+    Next mNext;
+};
+
+template <class T, class Next>
+GeneratedRange<T, Next> Generated(Next next)
+{
+    return GeneratedRange<T, Next>(std::move(next));
+}
+
+} // namespace
 
 void ResultBuilder::Write(const Automaton& a, const std::vector<Idx>& events, const std::vector<char>* keep,
                           const std::function<std::string(std::uint32_t)>& name)
 {
     const std::uint32_t n = a.Size();
-    std::vector<Idx> index(n, 0);
-    Idx next = 0;
-    for (std::uint32_t q = 0; q < n; ++q) {
-        if (!keep || (*keep)[q])
-            index[q] = ++next;
-    }
-    // Ascending runs, each inserted at once.
-    std::vector<Idx> states, marked;
-    states.reserve(next);
-    LoopTicker ticker;
-    for (std::uint32_t q = 0; q < n; ++q) {
-        if (!index[q])
-            continue;
-        states.push_back(index[q]);
-        if (a.Marked(q))
-            marked.push_back(index[q]);
-        ticker.Tick();
-    }
-    mpResult->InjectStates(states.begin(), states.end());
-    mpResult->InjectMarkedStates(marked.begin(), marked.end());
-    std::vector<Transition> transitions;
-    transitions.reserve(a.EdgesSize());
-    for (std::uint32_t q = 0; q < n; ++q) {
-        if (!index[q])
-            continue;
-        // Within one event, ascending targets keep ascending new indices.
-        for (const Automaton::Edge* edge = a.Begin(q); edge != a.End(q); ++edge) {
-            if (index[edge->mTo])
-                transitions.emplace_back(index[q], events[edge->mEv], index[edge->mTo]);
-        }
-        ticker.Tick();
-    }
-    mpResult->InjectTransitions(transitions.begin(), transitions.end());
-    for (std::uint32_t q : a.InitStates()) {
-        if (index[q])
-            mpResult->SetInitState(index[q]);
-    }
-    if (NamesOn() && name) {
+    // New indices 1, 2, ... in order; without keep they are q + 1 and need no table.
+    std::vector<Idx> renumbered;
+    if (keep) {
+        renumbered.assign(n, 0);
+        Idx next = 0;
         for (std::uint32_t q = 0; q < n; ++q) {
-            if (index[q])
-                Name(index[q], name(q));
+            if ((*keep)[q])
+                renumbered[q] = ++next;
+        }
+    }
+    auto index = [&](std::uint32_t q) { return keep ? renumbered[q] : Idx(q) + 1; };
+    LoopTicker ticker;
+    // Every run ascends, so that each set is built in linear time.
+    std::uint32_t q = 0;
+    auto states = Generated<Idx>([&](Idx& x) {
+        for (; q < n; ++q) {
+            ticker.Tick();
+            if ((x = index(q))) {
+                ++q;
+                return true;
+            }
+        }
+        return false;
+    });
+    mpResult->InjectStates(states.begin(), states.end());
+    q = 0;
+    auto marked = Generated<Idx>([&](Idx& x) {
+        for (; q < n; ++q) {
+            if (a.Marked(q) && (x = index(q))) {
+                ++q;
+                return true;
+            }
+        }
+        return false;
+    });
+    mpResult->InjectMarkedStates(marked.begin(), marked.end());
+    // Within one event, ascending targets keep ascending new indices.
+    q = 0;
+    const Automaton::Edge* edge = nullptr;
+    auto transitions = Generated<Transition>([&](Transition& t) {
+        for (; q < n; ++q, edge = nullptr) {
+            const Idx x1 = index(q);
+            if (!x1)
+                continue;
+            if (!edge)
+                edge = a.Begin(q);
+            while (edge != a.End(q)) {
+                const Automaton::Edge& e = *edge++;
+                if (const Idx x2 = index(e.mTo)) {
+                    t = Transition(x1, events[e.mEv], x2);
+                    return true;
+                }
+            }
             ticker.Tick();
         }
+        return false;
+    });
+    mpResult->InjectTransitions(transitions.begin(), transitions.end());
+    for (std::uint32_t init : a.InitStates()) {
+        if (index(init))
+            mpResult->SetInitState(index(init));
+    }
+    if (NamesOn() && name) {
+        for (q = 0; q < n; ++q) {
+            if (index(q))
+                Name(index(q), name(q));
+            ticker.Tick();
+        }
+    }
+}
+
+void ResultBuilder::Names(std::uint32_t n, const std::function<std::string(std::uint32_t)>& name)
+{
+    if (!NamesOn())
+        return;
+    LoopTicker ticker;
+    for (std::uint32_t q = 0; q < n; ++q) {
+        Name(Idx(q) + 1, name(q));
+        ticker.Tick();
     }
 }
 
@@ -138,6 +217,40 @@ void ResultBuilder::Commit(vGenerator& result)
 {
     mpResult->Name(result.Name());
     result.Move(*mpResult);
+}
+
+std::uint32_t ResultStream::AddState(bool marked)
+{
+    mStates.push_back(++mSize);
+    if (marked)
+        mMarked.push_back(mSize);
+    if (mStates.size() == kBatch)
+        Finish();
+    return std::uint32_t(mSize - 1);
+}
+
+void ResultStream::EndState()
+{
+    SortEdges(mEdges, 0);
+    const Idx x1 = ++mEnded;
+    for (const Automaton::Edge& edge : mEdges)
+        mTransitions.emplace_back(x1, mEvents[edge.mEv], Idx(edge.mTo) + 1);
+    mEdges.clear();
+    if (mTransitions.size() >= kBatch)
+        Finish();
+}
+
+void ResultStream::Finish()
+{
+    mG.InjectStates(mStates.begin(), mStates.end());
+    mG.InjectMarkedStates(mMarked.begin(), mMarked.end());
+    mG.InjectTransitions(mTransitions.begin(), mTransitions.end());
+    for (Idx x : mInit)
+        mG.SetInitState(x);
+    mStates.clear();
+    mMarked.clear();
+    mTransitions.clear();
+    mInit.clear();
 }
 
 std::vector<Idx> UnionAlphabet(const std::vector<const vGenerator*>& generators)

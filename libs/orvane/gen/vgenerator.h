@@ -181,6 +181,8 @@ public:
     void InjectState(Idx x) { mpStates->Inject(x); }
     void InjectTransition(const Transition& t) { mpTransRel->Inject(t); }
     void InjectMarkedState(Idx x) { mMarkedStates.Inject(x); }
+    // Names state x, which has no name yet, with a valid name that no state has.
+    void InjectStateName(Idx x, const std::string& name) { mpStateSymbolTable->InsEntry(x, name); }
     // The same for an ascending run of elements at once.
     template <class It>
     void InjectStates(It first, It last)
