@@ -132,6 +132,86 @@ TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)
     }
 }
 
+// The same as ReadAll, through every way of reading a token in a random mix: the reader's
+// own token, peeks, typed reads and copies, which must keep their text after the reader is
+// gone.
+std::vector<std::string> ReadMixed(const std::string& text, bool plain, unsigned seed)
+{
+    std::mt19937 choose(seed);
+    std::vector<std::string> seen;
+    std::vector<Token> copies;
+    auto reader = std::make_unique<TokenReader>(TokenReader::String, text);
+    TokenReader& tr = *reader;
+    tr.PlainLexing(plain);
+    auto show = [&](const Token& token) {
+        // The text as it stands, before anything asks for its string.
+        std::string shown = std::to_string(token.Type()) + " [" + std::string(token.StringView()) + "] ";
+        EXPECT_EQ(token.StringView(), token.StringValue());
+        shown += token.Str() + " line " + std::to_string(tr.Line());
+        if (token.IsFloat())
+            shown += " " + std::to_string(token.FloatValue());
+        seen.push_back(shown);
+    };
+    try {
+        for (;;) {
+            const unsigned way = choose() % 5;
+            if (way == 0) {
+                Token token;
+                if (!tr.Get(token))
+                    break;
+                show(token);
+            } else if (way == 1) {
+                const Token& token = tr.Get();
+                if (token.IsNone())
+                    break;
+                show(token);
+            } else if (way == 2) {
+                const Token& next = tr.Peek();
+                if (next.IsNone())
+                    break;
+                copies.push_back(next);
+                show(tr.Peek());
+                tr.Get();
+            } else if (way == 3) {
+                Token next;
+                if (!tr.Peek(next))
+                    break;
+                if (next.IsString())
+                    seen.push_back("string " + tr.ReadString());
+                else if (next.IsInteger())
+                    seen.push_back("integer " + std::to_string(tr.ReadInteger()));
+                else
+                    show(tr.Get());
+            } else {
+                // A peeked word handed over to the caller's token.
+                if (tr.Peek().IsNone())
+                    break;
+                Token token;
+                tr.Get(token);
+                show(token);
+            }
+        }
+    } catch (const Exception& e) {
+        seen.push_back("error " + e.Message() + " level " + std::to_string(tr.Level()) + " line " +
+                       std::to_string(tr.Line()));
+    }
+    reader.reset();
+    for (const Token& copy : copies)
+        seen.push_back("copy " + copy.Str());
+    return seen;
+}
+
+TEST(TokenReaderTest, EveryWayOfReadingTheShortPathReadsAsTheGeneralLexer)
+{
+    RandomText random(27);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = random.Make(1 + int(random.Below(40)));
+        if (round % 5 == 0 && !text.empty())
+            text.resize(random.Below(text.size()));
+        EXPECT_EQ(ReadMixed(text, false, unsigned(round)), ReadMixed(text, true, unsigned(round))) << text;
+    }
+}
+
 TEST(TokenReaderTest, TypedReadsOfTheShortPath)
 {
     TokenReader tr(TokenReader::String, "<S> 12 -7 word 0x1f 1e+3 123456789012345678 1234567890123456789 007 </S>");
