@@ -82,17 +82,17 @@ double Best(int runs, const std::function<void()>& work)
 }
 
 // The sum that both readers compute: a marker adds the length of its label, an integer its
-// value, any other word its length.
+// value, any other word its length. Each token as the reader holds it, its text where it
+// stands, as pugixml gives its texts in place.
 long long TokenSum(const std::string& file)
 {
     long long sum = 0;
     TokenReader tr(file);
-    Token token;
-    while (tr.Get(token)) {
-        if (token.IsInteger())
-            sum += token.IntegerValue();
+    for (const Token* token = &tr.Get(); !token->IsNone(); token = &tr.Get()) {
+        if (token->IsInteger())
+            sum += token->IntegerValue();
         else
-            sum += (long long)token.StringValue().size();
+            sum += (long long)token->StringView().size();
     }
     return sum;
 }

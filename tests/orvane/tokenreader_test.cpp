@@ -212,6 +212,19 @@ TEST(TokenReaderTest, EveryWayOfReadingTheShortPathReadsAsTheGeneralLexer)
     }
 }
 
+// Every byte value inside a word, after one, between numbers and after space, at every
+// place in a block.
+TEST(TokenReaderTest, EveryByteReadsAsTheGeneralLexer)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, char(c));
+        std::string text;
+        for (int shift = 0; shift < 66; ++shift)
+            text += std::string(std::size_t(shift), ' ') + "ab" + byte + "c 12" + byte + "3 " + byte + "x\n";
+        EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << c;
+    }
+}
+
 TEST(TokenReaderTest, TypedReadsOfTheShortPath)
 {
     TokenReader tr(TokenReader::String, "<S> 12 -7 word 0x1f 1e+3 123456789012345678 1234567890123456789 007 </S>");

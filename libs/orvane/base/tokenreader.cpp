@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVANE_WIDE_BLOCKS 1
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,6 +113,46 @@ inline std::uint64_t Bits(__m128i bytes, int part)
 }
 #endif
 
+#if ORVANE_WIDE_BLOCKS
+// The masks of a block 32 bytes at a time, where the processor has AVX2: a byte's class is
+// the lookup by its low four bits and the lookup by its high four bits, and'ed. Each class
+// bit stands for one value of the high bits: tab, line break and carriage return (0x09,
+// 0x0a, 0x0d); NUL; the space (0x20); the signs " % + (0x22, 0x25, 0x2b); < = > (0x3c-0x3e).
+__attribute__((target("avx2"))) inline std::uint64_t WideBits(__m256i mask)
+{
+    return std::uint32_t(_mm256_movemask_epi8(mask));
+}
+
+__attribute__((target("avx2"))) void WideMasks(const char* p, std::uint64_t& blank, std::uint64_t& stop,
+                                               std::uint64_t& newline)
+{
+    enum : char { Breaks = 1, Nul = 2, Space = 4, Signs = 8, Angles = 16 };
+    const __m256i byLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        Nul | Space, 0, Signs, 0, 0, Signs, 0, 0, 0, Breaks, Breaks, Signs, Angles, Breaks | Angles, Angles, 0));
+    const __m256i byHigh = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(Breaks | Nul, 0, Space | Signs, Angles, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int part = 0; part < 2; ++part) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+        const __m256i kind =
+            _mm256_and_si256(_mm256_shuffle_epi8(byLow, _mm256_and_si256(bytes, nibble)),
+                             _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+        const int shift = 32 * part;
+        blank |= (~WideBits(_mm256_cmpeq_epi8(_mm256_and_si256(kind, _mm256_set1_epi8(Breaks | Space)), zero)) &
+                  0xffffffffu) << shift;
+        stop |= (~WideBits(_mm256_cmpeq_epi8(kind, zero)) & 0xffffffffu) << shift;
+        newline |= WideBits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))) << shift;
+    }
+}
+
+bool WideBlocks()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
 } // namespace
 
 // The masks of the bytes at `at`: the short path finds the ends of spaces and words in
@@ -119,8 +163,15 @@ void TokenReader::Block::Load(const char* p)
     __builtin_prefetch(p + 16 * kBlockSize);
     // In locals: stores through the struct would have to allow for the text overlapping it.
     std::uint64_t blank = 0, stop = 0, newline = 0;
+#if ORVANE_WIDE_BLOCKS
+    static const bool wide = WideBlocks();
+    if (wide)
+        WideMasks(p, blank, stop, newline);
+#else
+    const bool wide = false;
+#endif
 #if defined(__SSE2__)
-    for (int part = 0; part < 4; ++part) {
+    for (int part = 0; part < 4 && !wide; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
         const __m128i breaks = Equal(bytes, '\n');
         const __m128i spaces = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), breaks),
@@ -134,7 +185,7 @@ void TokenReader::Block::Load(const char* p)
         newline |= Bits(breaks, part);
     }
 #else
-    for (unsigned i = 0; i < kBlockSize; ++i) {
+    for (unsigned i = 0; i < kBlockSize && !wide; ++i) {
         const std::uint64_t bit = std::uint64_t(1) << i;
         blank |= IsSpace(p[i]) ? bit : 0;
         stop |= IsBareChar(p[i]) ? 0 : bit;
