@@ -173,10 +173,11 @@ inline const char* TokenReader::Block::SpaceEnd(const char* p, int& line)
             offset = 0;
         }
         const std::uint64_t other = ~space >> offset;
-        std::uint64_t passed = breaks >> offset;
-        if (other)
-            passed &= (std::uint64_t(1) << __builtin_ctzll(other)) - 1;
-        for (; passed; passed &= passed - 1)
+        // The breaks below the lowest bit of other, all of them when there is none.
+        std::uint64_t passed = (breaks >> offset) & ((other & (~other + 1)) - 1);
+        // Mostly one break or none: counted without a branch that could be guessed wrong.
+        line += passed != 0;
+        for (passed &= passed - 1; passed; passed &= passed - 1)
             ++line;
         if (other)
             return p + __builtin_ctzll(other);
@@ -261,8 +262,9 @@ inline bool TokenReader::LexShort(Token& token)
     mPos = std::size_t(last - data);
     token.mType = Token::Integer;
     token.mInteger = first != digits ? -(long long)value : (long long)value;
-    token.mWord = std::string_view();
-    token.mString.clear();
+    // An integer's text is empty: an empty word, which writes no byte of its string (such a
+    // write could alias the reader and make it reload its fields).
+    token.mWord = std::string_view(first, 0);
     token.mAttributes.clear();
     return true;
 }
