@@ -67,7 +67,6 @@ public:
     {
         if (mPeeked || !LexShort(mPeek))
             return GetGeneral();
-        mPeekLine = mLine;
         ++mConsumed;
         return mPeek;
     }
@@ -76,7 +75,6 @@ public:
     {
         if (mPeeked || !LexShort(token))
             return GetGeneral(token);
-        mPeekLine = mLine;
         ++mConsumed;
         // The caller's token may outlive the reader.
         if (token.mWord.data())
@@ -140,6 +138,7 @@ private:
     int mLine = 1;
     bool mPeeked = false;
     Token mPeek;
+    // The line of the peeked token, read only while one is peeked.
     int mPeekLine = 1;
     std::vector<std::string> mLabels;
     long long mConsumed = 0;
