@@ -72,7 +72,9 @@ private:
 
     TokenType mType = None;
     // The text of a bare word that a reader lexed, in the reader's text: its string is made
-    // only when asked for. Null when mString holds the text.
+    // only when asked for. Null when mString holds the text. Only the token that a reader
+    // holds has one (copies and the tokens given to Get own their text), so a const token
+    // shared between threads is never changed by reading it.
     mutable std::string_view mWord;
     mutable std::string mString;
     long long mInteger = 0;
