@@ -88,6 +88,15 @@ void WriteFile(const std::string& file, const std::string& text)
     std::fclose(out);
 }
 
+// A token as written back, with the line the reader is at.
+std::string Shown(const Token& token, int line)
+{
+    std::string shown = std::to_string(token.Type()) + " " + token.Str() + " line " + std::to_string(line);
+    if (token.IsFloat())
+        shown += " " + std::to_string(token.FloatValue());
+    return shown;
+}
+
 // Everything a reader gives for a text, or for a file that holds it: each token as written
 // back with its line, then the error that ended the reading, if any.
 std::vector<std::string> ReadAll(const std::string& text, bool plain, bool fromFile = false)
@@ -105,31 +114,12 @@ std::vector<std::string> ReadAll(const std::string& text, bool plain, bool fromF
     std::vector<std::string> seen;
     try {
         Token token;
-        while (tr.Get(token)) {
-            std::string shown = std::to_string(token.Type()) + " " + token.Str() + " line " + std::to_string(tr.Line());
-            if (token.IsFloat())
-                shown += " " + std::to_string(token.FloatValue());
-            seen.push_back(shown);
-        }
+        while (tr.Get(token))
+            seen.push_back(Shown(token, tr.Line()));
     } catch (const Exception& e) {
         seen.push_back("error " + e.Message() + " level " + std::to_string(tr.Level()));
     }
     return seen;
-}
-
-TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)
-{
-    RandomText random(26);
-    for (int round = 0; round < 2000; ++round) {
-        std::string text = random.Make(1 + int(random.Below(40)));
-        // Now and then an end of input in the middle of a token.
-        if (round % 5 == 0 && !text.empty())
-            text.resize(random.Below(text.size()));
-        EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << text;
-        if (round % 10 == 0) {
-            EXPECT_EQ(ReadAll(text, false, true), ReadAll(text, true, true)) << text;
-        }
-    }
 }
 
 // The same as ReadAll, through every way of reading a token in a random mix: the reader's
@@ -145,12 +135,9 @@ std::vector<std::string> ReadMixed(const std::string& text, bool plain, unsigned
     tr.PlainLexing(plain);
     auto show = [&](const Token& token) {
         // The text as it stands, before anything asks for its string.
-        std::string shown = std::to_string(token.Type()) + " [" + std::string(token.StringView()) + "] ";
-        EXPECT_EQ(token.StringView(), token.StringValue());
-        shown += token.Str() + " line " + std::to_string(tr.Line());
-        if (token.IsFloat())
-            shown += " " + std::to_string(token.FloatValue());
-        seen.push_back(shown);
+        const std::string text(token.StringView());
+        EXPECT_EQ(text, token.StringValue());
+        seen.push_back("[" + text + "] " + Shown(token, tr.Line()));
     };
     try {
         for (;;) {
@@ -201,14 +188,19 @@ std::vector<std::string> ReadMixed(const std::string& text, bool plain, unsigned
     return seen;
 }
 
-TEST(TokenReaderTest, EveryWayOfReadingTheShortPathReadsAsTheGeneralLexer)
+TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)
 {
-    RandomText random(27);
+    RandomText random(26);
     for (int round = 0; round < 2000; ++round) {
         std::string text = random.Make(1 + int(random.Below(40)));
+        // Now and then an end of input in the middle of a token.
         if (round % 5 == 0 && !text.empty())
             text.resize(random.Below(text.size()));
+        EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << text;
         EXPECT_EQ(ReadMixed(text, false, unsigned(round)), ReadMixed(text, true, unsigned(round))) << text;
+        if (round % 10 == 0) {
+            EXPECT_EQ(ReadAll(text, false, true), ReadAll(text, true, true)) << text;
+        }
     }
 }
 
