@@ -24,7 +24,9 @@ void Token::Assign(const Token& other)
 
 void Token::OwnWord() const
 {
-    mString.assign(mWord.data(), mWord.size());
+    // Cheaper than assign, which must allow for overlapping text.
+    mString.clear();
+    mString.append(mWord.data(), mWord.size());
     mWord = std::string_view();
 }
 
