@@ -2,7 +2,8 @@
 // plain copy of the same bytes with standard streams. Then, on generator files of 1e4, 1e5
 // and 1e6 transitions (states by index and by name), side by side in this one run:
 //  - the token pass (every token read, values summed) against pugixml parsing the same
-//    bytes as XML and walking the tree, with a checksum that both must agree on;
+//    bytes as XML and walking the tree, with a checksum that both must agree on; beside it
+//    the same pass with a string made of every word (str);
 //  - loading the generator against that token pass, and writing it against a plain
 //    writer of the same tokens from arrays; beside them the walk of its transition set
 //    alone, and the write of the generator as loaded back (its sets built in order)
@@ -83,8 +84,24 @@ double Best(int runs, const std::function<void()>& work)
 }
 
 // The sum that both readers compute: a marker adds the length of its label, an integer its
-// value, any other word its length.
+// value, any other word its length. Each token as the reader holds it, its text where it
+// stands, as pugixml gives its texts in place.
 long long TokenSum(const std::string& file)
+{
+    long long sum = 0;
+    TokenReader tr(file);
+    for (const Token* token = &tr.Get(); !token->IsNone(); token = &tr.Get()) {
+        if (token->IsInteger())
+            sum += token->IntegerValue();
+        else
+            sum += (long long)token->StringView().size();
+    }
+    return sum;
+}
+
+// The same sum from tokens copied out of the reader, a string made of every word: what a
+// reader pays that looks its words up as strings.
+long long TokenStringSum(const std::string& file)
 {
     long long sum = 0;
     TokenReader tr(file);
@@ -277,9 +294,9 @@ int LoadRepeated(const char* file, int times)
 
 void CompareGenerators(const std::string& dir, int runs, long largest)
 {
-    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %9s %7s %7s %7s %7s\n", "trans", "states", "MiB",
-                "pass s", "pugi s", "/pugi", "load s", "/pass", "ns/trans", "write s", "plain s", "/plain",
-                "walk s", "loaded", "peak/MiB");
+    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %7s %9s %7s %9s %7s %7s %7s %7s\n", "trans", "states",
+                "MiB", "pass s", "pugi s", "/pugi", "str s", "/pugi", "load s", "/pass", "/str", "ns/trans", "write s",
+                "plain s", "/plain", "walk s", "loaded", "peak/MiB");
     for (long n = 10000; n <= largest; n *= 10) {
         for (bool names : {false, true}) {
             const std::string file = dir + "/kelnora_token_io_gen.otx";
@@ -304,14 +321,15 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
             if (FileMiB(plainFile) != size)
                 std::printf("the plain writer wrote a file of another size: %.3f MiB\n", FileMiB(plainFile));
             // Taken in turns, so that both see the same load of the machine.
-            long long ours = 0, xml = 0;
-            double passTime = 1e300, xmlTime = 1e300;
+            long long ours = 0, xml = 0, strings = 0;
+            double passTime = 1e300, xmlTime = 1e300, stringTime = 1e300;
             for (int i = 0; i < runs; ++i) {
                 passTime = std::min(passTime, Best(1, [&] { ours = TokenSum(file); }));
                 xmlTime = std::min(xmlTime, Best(1, [&] { xml = XmlSum(file); }));
+                stringTime = std::min(stringTime, Best(1, [&] { strings = TokenStringSum(file); }));
             }
-            if (ours != xml)
-                std::printf("checksums differ: %lld against pugixml's %lld\n", ours, xml);
+            if (ours != xml || strings != xml)
+                std::printf("checksums differ: %lld and %lld against pugixml's %lld\n", ours, strings, xml);
             // The load alone: each generator is freed after the clock stopped.
             double loadTime = 1e300;
             for (int i = 0; i < runs; ++i) {
@@ -327,10 +345,12 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
                 std::remove((plainFile + ".loaded").c_str());
             }
             const long peak = LoadPeakKiB(file);
-            std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.1f %7.4f %9.4f %7.2f %7.4f %7.2f %7.2f\n", n,
-                        names ? "named" : "index", size, passTime, xmlTime, passTime / xmlTime, loadTime,
-                        loadTime / passTime, 1e9 * loadTime / double(n), writeTime, plainTime, writeTime / plainTime,
-                        walkTime, loadedWriteTime / plainTime, double(peak) / 1024 / size);
+            std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.4f %7.2f %7.2f %9.1f %7.4f %9.4f %7.2f %7.4f "
+                        "%7.2f %7.2f\n",
+                        n, names ? "named" : "index", size, passTime, xmlTime, passTime / xmlTime, stringTime,
+                        stringTime / xmlTime, loadTime, loadTime / passTime, loadTime / stringTime,
+                        1e9 * loadTime / double(n), writeTime, plainTime, writeTime / plainTime, walkTime,
+                        loadedWriteTime / plainTime, double(peak) / 1024 / size);
             if (!std::getenv("KEEP")) {
                 std::remove(file.c_str());
                 std::remove(plainFile.c_str());

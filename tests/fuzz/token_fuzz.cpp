@@ -55,10 +55,41 @@ void CheckTypedReads(TokenReader& tr, const Token& next)
     tr.Get(token);
 }
 
+// The tokens that a reader holds, read in place, against the general lexer: the same
+// tokens on the same lines, and the same error.
+void CheckShortPath(const std::string& text)
+{
+    TokenReader fast(TokenReader::String, text);
+    TokenReader plain(TokenReader::String, text);
+    plain.PlainLexing(true);
+    for (;;) {
+        std::string fastError, plainError;
+        const Token* a = nullptr;
+        const Token* b = nullptr;
+        try {
+            a = &fast.Get();
+        } catch (const Exception& exception) {
+            fastError = exception.Message();
+        }
+        try {
+            b = &plain.Get();
+        } catch (const Exception& exception) {
+            plainError = exception.Message();
+        }
+        FUZZ_CHECK(fastError == plainError && !a == !b);
+        if (!a)
+            return;
+        FUZZ_CHECK(fast.Line() == plain.Line() && a->StringView() == b->StringValue() && SameToken(*a, *b));
+        if (a->IsNone())
+            return;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    CheckShortPath(FuzzText(data, size));
     std::vector<Token> tokens;
     {
         TokenReader tr(TokenReader::String, FuzzText(data, size));

@@ -88,6 +88,15 @@ void WriteFile(const std::string& file, const std::string& text)
     std::fclose(out);
 }
 
+// A token as written back, with the line the reader is at.
+std::string Shown(const Token& token, int line)
+{
+    std::string shown = std::to_string(token.Type()) + " " + token.Str() + " line " + std::to_string(line);
+    if (token.IsFloat())
+        shown += " " + std::to_string(token.FloatValue());
+    return shown;
+}
+
 // Everything a reader gives for a text, or for a file that holds it: each token as written
 // back with its line, then the error that ended the reading, if any.
 std::vector<std::string> ReadAll(const std::string& text, bool plain, bool fromFile = false)
@@ -105,15 +114,77 @@ std::vector<std::string> ReadAll(const std::string& text, bool plain, bool fromF
     std::vector<std::string> seen;
     try {
         Token token;
-        while (tr.Get(token)) {
-            std::string shown = std::to_string(token.Type()) + " " + token.Str() + " line " + std::to_string(tr.Line());
-            if (token.IsFloat())
-                shown += " " + std::to_string(token.FloatValue());
-            seen.push_back(shown);
-        }
+        while (tr.Get(token))
+            seen.push_back(Shown(token, tr.Line()));
     } catch (const Exception& e) {
         seen.push_back("error " + e.Message() + " level " + std::to_string(tr.Level()));
     }
+    return seen;
+}
+
+// The same as ReadAll, through every way of reading a token in a random mix: the reader's
+// own token, peeks, typed reads and copies, which must keep their text after the reader is
+// gone.
+std::vector<std::string> ReadMixed(const std::string& text, bool plain, unsigned seed)
+{
+    std::mt19937 choose(seed);
+    std::vector<std::string> seen;
+    std::vector<Token> copies;
+    auto reader = std::make_unique<TokenReader>(TokenReader::String, text);
+    TokenReader& tr = *reader;
+    tr.PlainLexing(plain);
+    auto show = [&](const Token& token) {
+        // The text as it stands, before anything asks for its string.
+        const std::string text(token.StringView());
+        EXPECT_EQ(text, token.StringValue());
+        seen.push_back("[" + text + "] " + Shown(token, tr.Line()));
+    };
+    try {
+        for (;;) {
+            const unsigned way = choose() % 5;
+            if (way == 0) {
+                Token token;
+                if (!tr.Get(token))
+                    break;
+                show(token);
+            } else if (way == 1) {
+                const Token& token = tr.Get();
+                if (token.IsNone())
+                    break;
+                show(token);
+            } else if (way == 2) {
+                const Token& next = tr.Peek();
+                if (next.IsNone())
+                    break;
+                copies.push_back(next);
+                show(tr.Peek());
+                tr.Get();
+            } else if (way == 3) {
+                Token next;
+                if (!tr.Peek(next))
+                    break;
+                if (next.IsString())
+                    seen.push_back("string " + tr.ReadString());
+                else if (next.IsInteger())
+                    seen.push_back("integer " + std::to_string(tr.ReadInteger()));
+                else
+                    show(tr.Get());
+            } else {
+                // A peeked word handed over to the caller's token.
+                if (tr.Peek().IsNone())
+                    break;
+                Token token;
+                tr.Get(token);
+                show(token);
+            }
+        }
+    } catch (const Exception& e) {
+        seen.push_back("error " + e.Message() + " level " + std::to_string(tr.Level()) + " line " +
+                       std::to_string(tr.Line()));
+    }
+    reader.reset();
+    for (const Token& copy : copies)
+        seen.push_back("copy " + copy.Str());
     return seen;
 }
 
@@ -126,9 +197,23 @@ TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)
         if (round % 5 == 0 && !text.empty())
             text.resize(random.Below(text.size()));
         EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << text;
+        EXPECT_EQ(ReadMixed(text, false, unsigned(round)), ReadMixed(text, true, unsigned(round))) << text;
         if (round % 10 == 0) {
             EXPECT_EQ(ReadAll(text, false, true), ReadAll(text, true, true)) << text;
         }
+    }
+}
+
+// Every byte value inside a word, after one, between numbers and after space, at every
+// place in a block.
+TEST(TokenReaderTest, EveryByteReadsAsTheGeneralLexer)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, char(c));
+        std::string text;
+        for (int shift = 0; shift < 66; ++shift)
+            text += std::string(std::size_t(shift), ' ') + "ab" + byte + "c 12" + byte + "3 " + byte + "x\n";
+        EXPECT_EQ(ReadAll(text, false), ReadAll(text, true)) << c;
     }
 }
 

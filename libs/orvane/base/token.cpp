@@ -5,15 +5,42 @@
 
 namespace orvane {
 
+Token& Token::operator=(const Token& other)
+{
+    if (this != &other)
+        Assign(other);
+    return *this;
+}
+
+void Token::Assign(const Token& other)
+{
+    mType = other.mType;
+    mString = other.StringView();
+    mWord = std::string_view();
+    mInteger = other.mInteger;
+    mFloat = other.mFloat;
+    mAttributes = other.mAttributes;
+}
+
+void Token::OwnWord() const
+{
+    // Cheaper than assign, which must allow for overlapping text.
+    mString.clear();
+    mString.append(mWord.data(), mWord.size());
+    mWord = std::string_view();
+}
+
 void Token::SetNone()
 {
     mType = None;
+    mWord = std::string_view();
     mString.clear();
     mAttributes.clear();
 }
 
 void Token::SetBegin(std::string label)
 {
+    mWord = std::string_view();
     mType = Begin;
     mString = std::move(label);
     mAttributes.clear();
@@ -21,6 +48,7 @@ void Token::SetBegin(std::string label)
 
 void Token::SetEnd(std::string label)
 {
+    mWord = std::string_view();
     mType = End;
     mString = std::move(label);
     mAttributes.clear();
@@ -28,6 +56,7 @@ void Token::SetEnd(std::string label)
 
 void Token::SetString(std::string text)
 {
+    mWord = std::string_view();
     mType = String;
     mString = std::move(text);
     mAttributes.clear();
@@ -35,6 +64,7 @@ void Token::SetString(std::string text)
 
 void Token::SetOption(std::string name)
 {
+    mWord = std::string_view();
     mType = Option;
     mString = std::move(name);
     mAttributes.clear();
@@ -42,6 +72,7 @@ void Token::SetOption(std::string name)
 
 void Token::SetInteger(long long value)
 {
+    mWord = std::string_view();
     mType = Integer;
     mInteger = value;
     mString.clear();
@@ -50,6 +81,7 @@ void Token::SetInteger(long long value)
 
 void Token::SetFloat(double value)
 {
+    mWord = std::string_view();
     mType = Float;
     mFloat = value;
     mString.clear();
@@ -111,7 +143,7 @@ std::string Token::Str() const
         return text + ">";
     }
     case End: return "</" + mString + ">";
-    case String: return BareOrQuoted(mString);
+    case String: return BareOrQuoted(StringValue());
     case Option: return "+" + mString + "+";
     case Integer: return std::to_string(mInteger);
     case Float: return FloatText(mFloat);

@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVANE_WIDE_BLOCKS 1
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,6 +113,46 @@ inline std::uint64_t Bits(__m128i bytes, int part)
 }
 #endif
 
+#if ORVANE_WIDE_BLOCKS
+// The masks of a block 32 bytes at a time, where the processor has AVX2: a byte's class is
+// the lookup by its low four bits and the lookup by its high four bits, and'ed. Each class
+// bit stands for one value of the high bits: tab, line break and carriage return (0x09,
+// 0x0a, 0x0d); NUL; the space (0x20); the signs " % + (0x22, 0x25, 0x2b); < = > (0x3c-0x3e).
+__attribute__((target("avx2"))) inline std::uint64_t WideBits(__m256i mask)
+{
+    return std::uint32_t(_mm256_movemask_epi8(mask));
+}
+
+__attribute__((target("avx2"))) void WideMasks(const char* p, std::uint64_t& blank, std::uint64_t& stop,
+                                               std::uint64_t& newline)
+{
+    enum : char { Breaks = 1, Nul = 2, Space = 4, Signs = 8, Angles = 16 };
+    const __m256i byLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+        Nul | Space, 0, Signs, 0, 0, Signs, 0, 0, 0, Breaks, Breaks, Signs, Angles, Breaks | Angles, Angles, 0));
+    const __m256i byHigh = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(Breaks | Nul, 0, Space | Signs, Angles, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int part = 0; part < 2; ++part) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+        const __m256i kind =
+            _mm256_and_si256(_mm256_shuffle_epi8(byLow, _mm256_and_si256(bytes, nibble)),
+                             _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+        const int shift = 32 * part;
+        blank |= (~WideBits(_mm256_cmpeq_epi8(_mm256_and_si256(kind, _mm256_set1_epi8(Breaks | Space)), zero)) &
+                  0xffffffffu) << shift;
+        stop |= (~WideBits(_mm256_cmpeq_epi8(kind, zero)) & 0xffffffffu) << shift;
+        newline |= WideBits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))) << shift;
+    }
+}
+
+bool WideBlocks()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
 } // namespace
 
 // The masks of the bytes at `at`: the short path finds the ends of spaces and words in
@@ -119,8 +163,15 @@ void TokenReader::Block::Load(const char* p)
     __builtin_prefetch(p + 16 * kBlockSize);
     // In locals: stores through the struct would have to allow for the text overlapping it.
     std::uint64_t blank = 0, stop = 0, newline = 0;
+#if ORVANE_WIDE_BLOCKS
+    static const bool wide = WideBlocks();
+    if (wide)
+        WideMasks(p, blank, stop, newline);
+#else
+    const bool wide = false;
+#endif
 #if defined(__SSE2__)
-    for (int part = 0; part < 4; ++part) {
+    for (int part = 0; part < 4 && !wide; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
         const __m128i breaks = Equal(bytes, '\n');
         const __m128i spaces = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), breaks),
@@ -134,7 +185,7 @@ void TokenReader::Block::Load(const char* p)
         newline |= Bits(breaks, part);
     }
 #else
-    for (unsigned i = 0; i < kBlockSize; ++i) {
+    for (unsigned i = 0; i < kBlockSize && !wide; ++i) {
         const std::uint64_t bit = std::uint64_t(1) << i;
         blank |= IsSpace(p[i]) ? bit : 0;
         stop |= IsBareChar(p[i]) ? 0 : bit;
@@ -146,83 +197,6 @@ void TokenReader::Block::Load(const char* p)
     end = stop;
     breaks = newline;
 }
-
-// The first byte at or after p that is no white space; counts the line breaks passed.
-// This needs no bound: the text ends in NUL bytes, which are neither space nor part of a
-// word, enough of them for a block at any byte of the text.
-inline const char* TokenReader::Block::SpaceEnd(const char* p, int& line)
-{
-    for (;;) {
-        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
-        if (offset >= kBlockSize) {
-            Load(p);
-            offset = 0;
-        }
-        const std::uint64_t other = ~space >> offset;
-        std::uint64_t passed = breaks >> offset;
-        if (other)
-            passed &= (std::uint64_t(1) << __builtin_ctzll(other)) - 1;
-        for (; passed; passed &= passed - 1)
-            ++line;
-        if (other)
-            return p + __builtin_ctzll(other);
-        p = at + kBlockSize;
-    }
-}
-
-// The first byte after p that is not part of a bare word.
-inline const char* TokenReader::Block::WordEnd(const char* p)
-{
-    for (;;) {
-        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
-        if (offset >= kBlockSize) {
-            Load(p);
-            offset = 0;
-        }
-        const std::uint64_t ends = end >> offset;
-        if (ends)
-            return p + __builtin_ctzll(ends);
-        p = at + kBlockSize;
-    }
-}
-
-namespace {
-
-// The value of the n decimal digits at p, 0 < n <= 18; false when n is out of that range or
-// a byte is no digit. Up to eight digits are taken at once: the text's padding makes the
-// eight bytes at p readable.
-inline bool DecimalValue(const char* p, std::size_t n, unsigned long long& value)
-{
-    if (n == 0 || n > 18)
-        return false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (n <= 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        // Each byte's digit; a byte below '0' or above '9' sets its high bit here or after
-        // adding 0x76. The first byte is the most significant digit.
-        x -= 0x3030303030303030u;
-        const std::uint64_t mine = n == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
-        if (((x + 0x7676767676767676u) | x) & 0x8080808080808080u & mine)
-            return false;
-        x = (x & mine) << (8 * (8 - n));
-        x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
-        x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
-        value = (x * 10000 + (x >> 32)) & 0xffffffffu;
-        return true;
-    }
-#endif
-    value = 0;
-    for (const char* last = p + n; p != last; ++p) {
-        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-        if (d > 9)
-            return false;
-        value = value * 10 + d;
-    }
-    return true;
-}
-
-} // namespace
 
 TokenReader::TokenReader(const std::string& fileName)
     : mFileName(fileName), mFile(std::make_unique<FileText>(fileName)), mText(mFile->View())
@@ -314,43 +288,9 @@ void TokenReader::LexQuoted(std::string& text)
     ++mPos;
 }
 
-inline void TokenReader::Lex(Token& token)
-{
-    const char* data = mText.data();
-    const char* first = mBlock.SpaceEnd(data + mPos, mLine);
-    mPos = std::size_t(first - data);
-    if (mPlainLexing || !IsBareChar(*first) || *first == '.') {
-        LexGeneral(token);
-        return;
-    }
-    const char* last = mBlock.WordEnd(first);
-    mPos = std::size_t(last - data);
-    if (!MayBeNumber(*first)) {
-        token.mType = Token::String;
-        // Cheaper than assign, which must allow for overlapping text.
-        token.mString.clear();
-        token.mString.append(first, std::size_t(last - first));
-        token.mAttributes.clear();
-        return;
-    }
-    // A decimal integer of up to 18 digits, which cannot overflow, is summed up here; any
-    // other number, and "-" or "-x...", which may still be floats or strings of another
-    // form, are the general lexer's.
-    const char* digits = first + (*first == '-');
-    unsigned long long value = 0;
-    if (!DecimalValue(digits, std::size_t(last - digits), value)) {
-        mPos = std::size_t(first - data);
-        LexGeneral(token);
-        return;
-    }
-    token.mType = Token::Integer;
-    token.mInteger = first != digits ? -(long long)value : (long long)value;
-    token.mString.clear();
-    token.mAttributes.clear();
-}
-
 void TokenReader::LexGeneral(Token& token)
 {
+    token.mWord = std::string_view();
     SkipSpace();
     const std::size_t n = mText.size();
     if (mPos >= n) {
@@ -481,10 +421,10 @@ void TokenReader::CheckEof(const std::string& whoami)
         Fail(whoami, "end of input inside section \"" + mLabels.back() + "\"", 51);
 }
 
-const Token& TokenReader::Next(const char* whoami)
+const Token& TokenReader::NextGeneral(const char* whoami)
 {
     if (!mPeeked) {
-        Lex(mPeek);
+        LexGeneral(mPeek);
         mPeekLine = mLine;
         mPeeked = true;
     }
@@ -519,11 +459,11 @@ void TokenReader::Consume(const Token& token)
     ++mConsumed;
 }
 
-bool TokenReader::Get(Token& token)
+bool TokenReader::GetGeneral(Token& token)
 {
     if (!mPeeked) {
         // Straight into the caller's token: nothing to move.
-        Lex(token);
+        LexGeneral(token);
         mPeekLine = mLine;
         if (token.IsNone()) {
             CheckEof("TokenReader::Get");
@@ -543,7 +483,11 @@ bool TokenReader::Get(Token& token)
     }
     Consume(mPeek);
     token.mType = mPeek.mType;
-    token.mString.swap(mPeek.mString);
+    token.mWord = std::string_view();
+    if (mPeek.mWord.data())
+        token.mString.assign(mPeek.mWord.data(), mPeek.mWord.size());
+    else
+        token.mString.swap(mPeek.mString);
     token.mInteger = mPeek.mInteger;
     token.mFloat = mPeek.mFloat;
     if (!token.mAttributes.empty() || !mPeek.mAttributes.empty())
@@ -551,10 +495,10 @@ bool TokenReader::Get(Token& token)
     return true;
 }
 
-const Token& TokenReader::Get()
+const Token& TokenReader::GetGeneral()
 {
     if (!mPeeked) {
-        Lex(mPeek);
+        LexGeneral(mPeek);
         mPeekLine = mLine;
     }
     mPeeked = false;
@@ -618,7 +562,7 @@ std::string TokenReader::ReadString()
         Expected("TokenReader::ReadString", "string");
     mPeeked = false;
     ++mConsumed;
-    return mPeek.StringValue();
+    return std::string(mPeek.StringView());
 }
 
 long long TokenReader::ReadInteger()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "token.h"
+#include "tokentext.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +27,10 @@ inline constexpr std::uint64_t kMaxTokenFileSize = std::uint64_t(1) << 30;
 // operations throw then, so that no loop over a truncated file can spin forever.
 // At level 0 the end of input is not an error: Peek and Get return false.
 //
-// The common tokens (bare words and decimal integers) take a short path; everything else
-// goes through the general lexer, which reads every form alone when PlainLexing is on.
+// The common tokens (bare words and decimal integers) take a short path, inline here;
+// everything else goes through the general lexer, which reads every form alone when
+// PlainLexing is on. A bare word in the token that the reader holds (Peek(), Get()) refers
+// to the reader's text until its string is asked for.
 class FileText;
 
 class TokenReader {
@@ -59,9 +63,24 @@ public:
     const Token& Peek() { return Next("TokenReader::Peek"); }
     // Consumes exactly one token as Get does and gives it uncopied (None at the end of
     // input at level 0); valid until the next operation on the reader.
-    const Token& Get();
+    const Token& Get()
+    {
+        if (mPeeked || !LexShort(mPeek))
+            return GetGeneral();
+        ++mConsumed;
+        return mPeek;
+    }
     // Consumes exactly one token; false at the end of input at level 0.
-    bool Get(Token& token);
+    bool Get(Token& token)
+    {
+        if (mPeeked || !LexShort(token))
+            return GetGeneral(token);
+        ++mConsumed;
+        // The caller's token may outlive the reader.
+        if (token.mWord.data())
+            token.OwnWord();
+        return true;
+    }
 
     void ReadBegin(const std::string& label);
     void ReadBegin(const std::string& label, Token& token);
@@ -83,11 +102,28 @@ public:
     void PlainLexing(bool on) { mPlainLexing = on; }
 
 private:
-    void Lex(Token& token);
+    // A bare word or a decimal integer of up to 18 digits, lexed into token; false for any
+    // other token, with only the space before it passed.
+    bool LexShort(Token& token);
     void LexGeneral(Token& token);
+    // The paths beside the short one; when no token is peeked, the short path has failed
+    // at the next token.
+    const Token& GetGeneral();
+    bool GetGeneral(Token& token);
+    const Token& NextGeneral(const char* whoami);
     void Consume(const Token& token);
     // The next token, lexed once and kept until consumed.
-    const Token& Next(const char* whoami);
+    const Token& Next(const char* whoami)
+    {
+        if (mPeeked ? mPeek.IsNone() : !LexShort(mPeek))
+            return NextGeneral(whoami);
+        if (!mPeeked) {
+            mPeekLine = mLine;
+            mPeeked = true;
+        }
+        return mPeek;
+    }
+    static bool DecimalValue(const char* p, std::size_t n, unsigned long long& value);
     void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
     void Expected(const std::string& whoami, const std::string& what);
     void CheckEof(const std::string& whoami);
@@ -102,6 +138,7 @@ private:
     int mLine = 1;
     bool mPeeked = false;
     Token mPeek;
+    // The line of the peeked token, read only while one is peeked.
     int mPeekLine = 1;
     std::vector<std::string> mLabels;
     long long mConsumed = 0;
@@ -121,5 +158,114 @@ private:
     };
     Block mBlock;
 };
+
+// The first byte at or after p that is no white space; counts the line breaks passed.
+// This needs no bound: the text ends in NUL bytes, which are neither space nor part of a
+// word, enough of them for a block at any byte of the text. The byte found lies in the
+// block loaded last.
+inline const char* TokenReader::Block::SpaceEnd(const char* p, int& line)
+{
+    for (;;) {
+        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
+        if (offset >= kBlockSize) {
+            Load(p);
+            offset = 0;
+        }
+        const std::uint64_t other = ~space >> offset;
+        // The breaks below the lowest bit of other, all of them when there is none.
+        std::uint64_t passed = (breaks >> offset) & ((other & (~other + 1)) - 1);
+        // Mostly one break or none: counted without a branch that could be guessed wrong.
+        line += passed != 0;
+        for (passed &= passed - 1; passed; passed &= passed - 1)
+            ++line;
+        if (other)
+            return p + __builtin_ctzll(other);
+        p = at + kBlockSize;
+    }
+}
+
+// The first byte after p that is not part of a bare word.
+inline const char* TokenReader::Block::WordEnd(const char* p)
+{
+    for (;;) {
+        std::size_t offset = std::uintptr_t(p) - std::uintptr_t(at);
+        if (offset >= kBlockSize) {
+            Load(p);
+            offset = 0;
+        }
+        const std::uint64_t ends = end >> offset;
+        if (ends)
+            return p + __builtin_ctzll(ends);
+        p = at + kBlockSize;
+    }
+}
+
+// The value of the n decimal digits at p, 0 < n <= 18; false when n is out of that range or
+// a byte is no digit. Up to eight digits are taken at once: the text's padding makes the
+// eight bytes at p readable.
+inline bool TokenReader::DecimalValue(const char* p, std::size_t n, unsigned long long& value)
+{
+    if (n == 0 || n > 18)
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n <= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        // Each byte's digit; a byte below '0' or above '9' sets its high bit here or after
+        // adding 0x76. The first byte is the most significant digit.
+        x -= 0x3030303030303030u;
+        const std::uint64_t mine = n == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+        if (((x + 0x7676767676767676u) | x) & 0x8080808080808080u & mine)
+            return false;
+        x = (x & mine) << (8 * (8 - n));
+        x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ffu;
+        x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffffu;
+        value = (x * 10000 + (x >> 32)) & 0xffffffffu;
+        return true;
+    }
+#endif
+    value = 0;
+    for (const char* last = p + n; p != last; ++p) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9)
+            return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
+inline bool TokenReader::LexShort(Token& token)
+{
+    const char* data = mText.data();
+    const char* first = mBlock.SpaceEnd(data + mPos, mLine);
+    mPos = std::size_t(first - data);
+    // The ends of words from first on, within the block that holds first.
+    const std::uint64_t ends = mBlock.end >> (first - mBlock.at);
+    if (mPlainLexing || (ends & 1) || *first == '.')
+        return false;
+    const char* last = ends ? first + __builtin_ctzll(ends) : mBlock.WordEnd(first);
+    if (!MayBeNumber(*first)) {
+        mPos = std::size_t(last - data);
+        token.mType = Token::String;
+        token.mWord = std::string_view(first, std::size_t(last - first));
+        token.mAttributes.clear();
+        return true;
+    }
+    // A decimal integer of up to 18 digits, which cannot overflow, is summed up here; any
+    // other number, and "-" or "-x...", which may still be floats or strings of another
+    // form, are the general lexer's.
+    const char* digits = first + (*first == '-');
+    unsigned long long value = 0;
+    if (!DecimalValue(digits, std::size_t(last - digits), value))
+        return false;
+    mPos = std::size_t(last - data);
+    token.mType = Token::Integer;
+    token.mInteger = first != digits ? -(long long)value : (long long)value;
+    // An integer's text is empty: an empty word, which writes no byte of its string (such a
+    // write could alias the reader and make it reload its fields).
+    token.mWord = std::string_view(first, 0);
+    token.mAttributes.clear();
+    return true;
+}
 
 } // namespace orvane
