@@ -43,6 +43,14 @@ TEST(SetsSymbolTable, RejectsInvalidSymbolsAndConflicts)
     EXPECT_THROW(table.InsEntry(1, "b"), Exception);
     EXPECT_THROW(table.InsEntry(0, "c"), Exception);
     EXPECT_EQ(table.InsEntry(1, "a"), 1u);
+    // The quiet form takes a free name only and leaves the table as it was otherwise.
+    for (const char* bad : {"", "a b", "a"})
+        EXPECT_FALSE(table.InsEntryIfFree(3, bad)) << bad;
+    EXPECT_THROW(table.InsEntryIfFree(1, "b"), Exception);
+    EXPECT_TRUE(table.InsEntryIfFree(3, "c"));
+    EXPECT_EQ(table.Size(), 2u);
+    EXPECT_EQ(table.Index("c"), 3u);
+    EXPECT_EQ(table.Symbol(3), "c");
     EXPECT_TRUE(SymbolTable::ValidSymbol("alpha.beta_1-x"));
     EXPECT_TRUE(SymbolTable::ValidSymbol("12"));
 }

@@ -36,8 +36,7 @@ void ResultBuilder::Name(Idx x, const std::string& name)
 {
     // Each state is named once, in a new generator. A name taken by another state, or one
     // that is no symbol, stays off.
-    if (!name.empty() && SymbolTable::ValidSymbol(name) && mpResult->StateIndex(name) == 0)
-        mpResult->InjectStateName(x, name);
+    mpResult->InjectStateName(x, name);
 }
 
 namespace {

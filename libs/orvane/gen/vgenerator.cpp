@@ -1101,9 +1101,9 @@ public:
         ++mSize;
     }
     // 0 for a name not given.
-    Idx Find(const std::string& name) const { return Find(name, Hash(name)); }
+    Idx Find(std::string_view name) const { return Find(name, Hash(name)); }
     // The same with the name's hash, for a lookup whose slot was fetched ahead (Prefetch).
-    Idx Find(const std::string& name, std::uint64_t hash) const
+    Idx Find(std::string_view name, std::uint64_t hash) const
     {
         if (!mSize)
             return 0;
@@ -1117,7 +1117,7 @@ public:
         if (mSize)
             __builtin_prefetch(&mSlots[Home(hash)]);
     }
-    static std::uint64_t Hash(const std::string& name) { return NameHash(name); }
+    static std::uint64_t Hash(std::string_view name) { return NameHash(name); }
 
 private:
     // All zero: free.
@@ -1129,7 +1129,7 @@ private:
             char text[16];
             const std::string* name;
         };
-        bool Is(std::uint64_t h, const std::string& other) const
+        bool Is(std::uint64_t h, std::string_view other) const
         {
             if (hash != h || size != other.size())
                 return false;
@@ -1226,7 +1226,7 @@ public:
         if (table.Size() > 0 && max <= 4 * std::uint64_t(states) + 1024)
             mNames = table.Symbols(max);
     }
-    bool IsNamed(Idx x, const std::string& name) const
+    bool IsNamed(Idx x, std::string_view name) const
     {
         if (x >= mNames.size() || !mNames[x] || mNames[x]->size() != name.size())
             return false;
@@ -1248,7 +1248,7 @@ public:
         if (token.IsInteger())
             x = StateIndexOf(token.IntegerValue(), tr, line);
         else if (token.IsString())
-            x = IsNamed(guess, token.StringValue()) ? guess : stateNames.Find(token.StringValue());
+            x = IsNamed(guess, token.StringView()) ? guess : stateNames.Find(token.StringView());
         if (!x || !states.Exists(x))
             ThrowRead(tr, "unknown state \"" + token.Str() + "\"", line);
         return x;
@@ -1257,7 +1257,7 @@ public:
     {
         const int line = tr.Line();
         const Token& token = tr.Get();
-        Idx ev = token.IsString() ? events.Find(token.StringValue()) : 0;
+        Idx ev = token.IsString() ? events.Find(token.StringView()) : 0;
         if (!ev)
             ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
         return ev;
@@ -1288,7 +1288,7 @@ public:
         row.named = false;
     }
     // A row whose target is the state named name, read from line.
-    void Push(const Transition& t, const std::string& name, int line)
+    void Push(const Transition& t, std::string_view name, int line)
     {
         Row& row = Next();
         row.t = t;
@@ -1457,14 +1457,14 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
         while (!tr.Eos(label)) {
             const int firstLine = tr.Line();
             const Token& first = tr.Get();
-            if (!first.IsString() || !loading.IsNamed(last, first.StringValue()))
+            if (!first.IsString() || !loading.IsNamed(last, first.StringView()))
                 last = loading.State(first, tr, firstLine, last + 1);
             const Idx x1 = last;
             const Idx ev = loading.Event(tr);
             const int line = tr.Line();
             const Token& target = tr.Get();
             if (target.IsString())
-                rows.Push(Transition(x1, ev, 0), target.StringValue(), line);
+                rows.Push(Transition(x1, ev, 0), target.StringView(), line);
             else
                 rows.Push(Transition(x1, ev, loading.State(target, tr, line)));
             if (rows.Full())

@@ -181,8 +181,8 @@ public:
     void InjectState(Idx x) { mpStates->Inject(x); }
     void InjectTransition(const Transition& t) { mpTransRel->Inject(t); }
     void InjectMarkedState(Idx x) { mMarkedStates.Inject(x); }
-    // Names state x, which has no name yet, with a valid name that no state has.
-    void InjectStateName(Idx x, const std::string& name) { mpStateSymbolTable->InsEntry(x, name); }
+    // Names state x, which has no name yet, unless name is no symbol or another state has it.
+    void InjectStateName(Idx x, std::string_view name) { mpStateSymbolTable->InsEntryIfFree(x, name); }
     // The same for an ascending run of elements at once.
     template <class It>
     void InjectStates(It first, It last)

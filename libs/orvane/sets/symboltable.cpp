@@ -298,6 +298,20 @@ const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::
     return mEntries[Enter(index, name, hash, slot)].name;
 }
 
+bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name)
+{
+    if (index == 0 || !ValidSymbol(name))
+        return false;
+    const std::uint32_t hash = Hash(name);
+    WriteLock lock(mLock);
+    const std::size_t slot = SlotFor(name, hash);
+    if (EntryAt(slot) != kNone)
+        return false;
+    CheckIndexFree(index);
+    Enter(index, name, hash, slot);
+    return true;
+}
+
 SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table)
 {
     WriteLock lock(table.mLock);

@@ -86,6 +86,9 @@ public:
     // The same for a caller that has the name's NameHash already, giving the stored symbol:
     // a load that enters every state makes each hash once and takes the lock once a state.
     const std::string& InsEntry(Idx index, std::string_view name, std::uint64_t nameHash);
+    // Enters name under index unless the name is no symbol or has an entry already (false
+    // then), with one lock and one lookup; throws when index has another symbol.
+    bool InsEntryIfFree(Idx index, std::string_view name);
     void ClrEntry(Idx index);
     void ClrEntry(std::string_view name);
 
