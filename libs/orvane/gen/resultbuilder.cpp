@@ -1,8 +1,10 @@
 #include "resultbuilder.h"
 
 #include "orvane/base/exception.h"
+#include "orvane/base/namehash.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <typeinfo>
 
@@ -160,10 +162,25 @@ void ResultBuilder::Names(std::uint32_t n, const std::function<std::string(std::
 {
     if (!NamesOn())
         return;
+    mpResult->ReserveStateNames(n);
+    // Each name is made and its place in the name table fetched some names before it is
+    // entered, so that the cache misses of a large table overlap.
+    constexpr std::uint32_t kAhead = 8;
+    std::array<std::string, kAhead> names;
+    std::array<std::uint64_t, kAhead> hashes;
     LoopTicker ticker;
-    for (std::uint32_t q = 0; q < n; ++q) {
-        Name(Idx(q) + 1, name(q));
-        ticker.Tick();
+    for (std::uint32_t q = 0; q < n + kAhead; ++q) {
+        if (q >= kAhead) {
+            const std::uint32_t p = q - kAhead;
+            mpResult->InjectStateName(Idx(p) + 1, names[p % kAhead], hashes[p % kAhead]);
+            ticker.Tick();
+        }
+        if (q < n) {
+            std::string& next = names[q % kAhead];
+            next = name(q);
+            hashes[q % kAhead] = NameHash(next);
+            mpResult->PrefetchStateName(hashes[q % kAhead]);
+        }
     }
 }
 

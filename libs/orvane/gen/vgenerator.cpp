@@ -8,6 +8,7 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokentext.h"
 #include "orvane/base/tokenwriter.h"
+#include "orvane/base/prefetch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1115,7 +1116,7 @@ public:
     void Prefetch(std::uint64_t hash) const
     {
         if (mSize)
-            __builtin_prefetch(&mSlots[Home(hash)]);
+            orvane::Prefetch(&mSlots[Home(hash)]);
     }
     static std::uint64_t Hash(std::string_view name) { return NameHash(name); }
 

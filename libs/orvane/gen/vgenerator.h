@@ -183,6 +183,14 @@ public:
     void InjectMarkedState(Idx x) { mMarkedStates.Inject(x); }
     // Names state x, which has no name yet, unless name is no symbol or another state has it.
     void InjectStateName(Idx x, std::string_view name) { mpStateSymbolTable->InsEntryIfFree(x, name); }
+    // The same with the name's NameHash; room for n names, and the fetch of a name's place
+    // some names ahead, for a build that names many states.
+    void InjectStateName(Idx x, std::string_view name, std::uint64_t nameHash)
+    {
+        mpStateSymbolTable->InsEntryIfFree(x, name, nameHash);
+    }
+    void ReserveStateNames(std::size_t n) { mpStateSymbolTable->Reserve(n); }
+    void PrefetchStateName(std::uint64_t nameHash) const { mpStateSymbolTable->Prefetch(nameHash); }
     // The same for an ascending run of elements at once.
     template <class It>
     void InjectStates(It first, It last)

@@ -1,6 +1,7 @@
 #include "orvane/sets/symboltable.h"
 
 #include "orvane/base/namehash.h"
+#include "orvane/base/prefetch.h"
 
 #include <algorithm>
 #include <limits>
@@ -79,9 +80,12 @@ std::uint32_t SymbolTable::EntryOf(Idx index) const
     return pos == mSparse.end() ? kNone : pos->second;
 }
 
-void SymbolTable::GrowSlots()
+void SymbolTable::GrowSlots(std::size_t size)
 {
-    std::vector<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
+    std::size_t slots = std::max<std::size_t>(16, mSlots.size() * 2);
+    while (slots < size)
+        slots *= 2;
+    std::vector<Slot> old(slots);
     old.swap(mSlots);
     mMask = mSlots.size() - 1;
     mShift = 32 - unsigned(__builtin_ctzll(mSlots.size()));
@@ -300,9 +304,14 @@ const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::
 
 bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name)
 {
+    return InsEntryIfFree(index, name, NameHash(name));
+}
+
+bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name, std::uint64_t nameHash)
+{
     if (index == 0 || !ValidSymbol(name))
         return false;
-    const std::uint32_t hash = Hash(name);
+    const std::uint32_t hash = Fold(nameHash);
     WriteLock lock(mLock);
     const std::size_t slot = SlotFor(name, hash);
     if (EntryAt(slot) != kNone)
@@ -310,6 +319,13 @@ bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name)
     CheckIndexFree(index);
     Enter(index, name, hash, slot);
     return true;
+}
+
+void SymbolTable::Reserve(std::size_t names)
+{
+    WriteLock lock(mLock);
+    if ((mSize + names) * 2 > mSlots.size())
+        GrowSlots((mSize + names) * 2);
 }
 
 SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table)
@@ -327,7 +343,7 @@ SymbolTable::Batch::~Batch()
     constexpr std::size_t kAhead = 8;
     for (std::size_t e = mFirst; e < entries.size(); ++e) {
         if (e + kAhead < entries.size())
-            __builtin_prefetch(&mTable.mSlots[mTable.Home(entries[e + kAhead].hash)]);
+            orvane::Prefetch(&mTable.mSlots[mTable.Home(entries[e + kAhead].hash)]);
         if (!entries[e].index)
             continue;
         std::size_t i = mTable.Home(entries[e].hash);

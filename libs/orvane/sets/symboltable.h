@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvane/base/prefetch.h"
 #include "orvane/containers/baseset.h"
 
 #include <deque>
@@ -89,6 +90,17 @@ public:
     // Enters name under index unless the name is no symbol or has an entry already (false
     // then), with one lock and one lookup; throws when index has another symbol.
     bool InsEntryIfFree(Idx index, std::string_view name);
+    // The same for a caller that has the name's NameHash already.
+    bool InsEntryIfFree(Idx index, std::string_view name, std::uint64_t nameHash);
+    // Room for names more entries without growing.
+    void Reserve(std::size_t names);
+    // Fetches the slot of a name some entries before it is entered, so that the cache
+    // misses of a large table overlap: for a table that no other thread changes meanwhile.
+    void Prefetch(std::uint64_t nameHash) const
+    {
+        if (!mSlots.empty())
+            orvane::Prefetch(&mSlots[Home(Fold(nameHash))]);
+    }
     void ClrEntry(Idx index);
     void ClrEntry(std::string_view name);
 
@@ -141,7 +153,8 @@ private:
     // The entry of name under index, without a name slot; a free entry is taken if reuse.
     std::uint32_t AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse);
     void Remove(std::uint32_t entry);
-    void GrowSlots();
+    // Doubles the slots, or makes at least size of them.
+    void GrowSlots(std::size_t size = 0);
     // Far indices are kept in mSparse rather than stretching the vector.
     bool Dense(Idx index) const { return index < mByIndex.size() || index < 2 * mEntries.size() + 1024; }
 
