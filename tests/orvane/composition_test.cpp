@@ -102,12 +102,13 @@ TEST_P(RandomAutomata, CompositionMatchesLanguages)
     EXPECT_EQ(parallel.AlphabetSize(), 4u);
 }
 
-// Large components of which few states are reached (their pairs found by hashing) and
-// small ones (by a plain array) against a search over pairs of states; the result's state
-// names give its pairs.
+// Large components of which few states are reached (their pairs found by hashing, or in a
+// plain array larger than the caches, which the walk fetches ahead) and small ones (by a
+// plain array) against a search over pairs of states; the result's state names give its
+// pairs.
 TEST(Composition, MatchesPairSearch)
 {
-    for (auto [n, reached] : {std::pair<Idx, Idx>{3000, 40}, {80, 80}}) {
+    for (auto [n, reached] : {std::pair<Idx, Idx>{3000, 40}, {800, 40}, {80, 80}}) {
         std::mt19937 random(n);
         System g1, g2;
         for (System* g : {&g1, &g2}) {

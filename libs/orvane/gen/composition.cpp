@@ -5,6 +5,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace orvane {
@@ -61,6 +62,62 @@ private:
     std::vector<std::uint32_t> mTuple;
 };
 
+// The successors of a product state, event by event in ascending order: visit(e, key) for
+// each target tuple key under event e.
+class Successors {
+public:
+    Successors(const std::vector<const CompactGenerator*>& parts, bool synchronousOnly)
+        : mParts(parts), mSynchronousOnly(synchronousOnly), mTargets(parts.size()), mCursor(parts.size()),
+          mEnd(parts.size()), mTuple(parts.size())
+    {
+    }
+    // A visit may add tuples, which moves the table's tuples: state is copied first.
+    template <class Visit>
+    void ForEach(const std::uint32_t* state, Visit visit)
+    {
+        const std::size_t width = mParts.size();
+        std::copy(state, state + width, mTuple.begin());
+        const std::uint32_t* tuple = mTuple.data();
+        for (std::size_t i = 0; i < width; ++i) {
+            mCursor[i] = mParts[i]->Begin(tuple[i]);
+            mEnd[i] = mParts[i]->End(tuple[i]);
+        }
+        for (;;) {
+            std::uint32_t e = std::uint32_t(-1);
+            for (std::size_t i = 0; i < width; ++i) {
+                if (mCursor[i] != mEnd[i] && mCursor[i]->mEv < e)
+                    e = mCursor[i]->mEv;
+            }
+            if (e == std::uint32_t(-1))
+                return;
+            bool enabled = true;
+            for (std::size_t i = 0; i < width; ++i) {
+                const Edge* first = mCursor[i];
+                while (mCursor[i] != mEnd[i] && mCursor[i]->mEv == e)
+                    ++mCursor[i];
+                if (first != mCursor[i])
+                    mTargets.Range(i, first, mCursor[i]);
+                else if (mSynchronousOnly || mParts[i]->InAlphabet(e))
+                    enabled = false;
+                else
+                    mTargets.Stay(i, tuple[i]);
+            }
+            if (enabled)
+                mTargets.ForEach([&](const std::uint32_t* key) { visit(e, key); });
+        }
+    }
+
+private:
+    const std::vector<const CompactGenerator*>& mParts;
+    const bool mSynchronousOnly;
+    Combinations mTargets;
+    std::vector<const Edge*> mCursor, mEnd;
+    std::vector<std::uint32_t> mTuple;
+};
+
+// About the size of the caches of one core: tables beyond it are fetched ahead.
+constexpr std::size_t kCachedBytes = std::size_t(2) << 20;
+
 std::vector<const vGenerator*> Members(const GeneratorVector& generators, const std::string& whoami)
 {
     if (generators.Size() == 0)
@@ -78,7 +135,6 @@ void ComposeInto(const std::vector<const CompactGenerator*>& parts, bool synchro
                  Sink& a)
 {
     const std::size_t width = parts.size();
-    std::vector<std::uint32_t> tuple(width);
     auto discover = [&](const std::uint32_t* key) {
         auto [id, added] = tuples.Insert(key, width);
         if (added) {
@@ -105,39 +161,19 @@ void ComposeInto(const std::vector<const CompactGenerator*>& parts, bool synchro
             init.ForEach([&](const std::uint32_t* key) { a.AddInitState(discover(key)); });
     }
 
-    Combinations targets(width);
-    std::vector<const Edge*> cursor(width), end(width);
+    Successors successors(parts, synchronousOnly), ahead(parts, synchronousOnly);
+    // A table larger than the caches misses on nearly every lookup: the places of the
+    // successors of a state some states ahead are fetched first, so that the misses overlap.
+    const bool prefetch = tuples.Bytes() > kCachedBytes;
+    constexpr std::uint32_t kAhead = 4;
     LoopTicker ticker;
     for (std::uint32_t q = 0; q < tuples.Size(); ++q) {
         ticker.Tick();
-        std::copy(tuples.Tuple(q), tuples.Tuple(q) + width, tuple.begin());
-        for (std::size_t i = 0; i < width; ++i) {
-            cursor[i] = parts[i]->Begin(tuple[i]);
-            end[i] = parts[i]->End(tuple[i]);
-        }
-        for (;;) {
-            std::uint32_t e = std::uint32_t(-1);
-            for (std::size_t i = 0; i < width; ++i) {
-                if (cursor[i] != end[i] && cursor[i]->mEv < e)
-                    e = cursor[i]->mEv;
-            }
-            if (e == std::uint32_t(-1))
-                break;
-            bool enabled = true;
-            for (std::size_t i = 0; i < width; ++i) {
-                const Edge* first = cursor[i];
-                while (cursor[i] != end[i] && cursor[i]->mEv == e)
-                    ++cursor[i];
-                if (first != cursor[i])
-                    targets.Range(i, first, cursor[i]);
-                else if (synchronousOnly || parts[i]->InAlphabet(e))
-                    enabled = false;
-                else
-                    targets.Stay(i, tuple[i]);
-            }
-            if (enabled)
-                targets.ForEach([&](const std::uint32_t* key) { a.AddEdge(e, discover(key)); });
-        }
+        if (prefetch && q + kAhead < tuples.Size())
+            ahead.ForEach(tuples.Tuple(q + kAhead),
+                          [&](std::uint32_t, const std::uint32_t* key) { tuples.Prefetch(key, width); });
+        successors.ForEach(tuples.Tuple(q),
+                           [&](std::uint32_t e, const std::uint32_t* key) { a.AddEdge(e, discover(key)); });
         a.EndState();
     }
 }

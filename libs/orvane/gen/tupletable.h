@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvane/base/prefetch.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -25,6 +27,19 @@ public:
     std::uint32_t Size() const { return mSize; }
     const std::uint32_t* Tuple(std::uint32_t id) const { return mData.data() + Offset(id); }
     std::size_t Length(std::uint32_t id) const { return mWidth ? mWidth : mOffsets[id + 1] - mOffsets[id]; }
+    // The bytes of the lookup table.
+    std::size_t Bytes() const { return mDense.size() * sizeof(std::uint32_t) + mSlots.size() * sizeof(std::uint64_t); }
+    // Fetches the place of key in the table some lookups before its Insert; over a small
+    // space only, where the place needs no hash.
+    void Prefetch(const std::uint32_t* key, std::size_t length) const
+    {
+        if (mDense.empty())
+            return;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            at += key[i] * mStrides[i];
+        orvane::Prefetch(&mDense[at]);
+    }
 
 private:
     static std::uint64_t Hash(const std::uint32_t* key, std::size_t length);
