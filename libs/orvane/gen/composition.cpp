@@ -115,7 +115,7 @@ private:
     std::vector<std::uint32_t> mTuple;
 };
 
-// About the size of the caches of one core: tables beyond it are fetched ahead.
+// About the size of the caches of one core: tuple arrays beyond it are fetched ahead.
 constexpr std::size_t kCachedBytes = std::size_t(2) << 20;
 
 std::vector<const vGenerator*> Members(const GeneratorVector& generators, const std::string& whoami)
@@ -162,9 +162,9 @@ void ComposeInto(const std::vector<const CompactGenerator*>& parts, bool synchro
     }
 
     Successors successors(parts, synchronousOnly), ahead(parts, synchronousOnly);
-    // A table larger than the caches misses on nearly every lookup: the places of the
+    // A plain array larger than the caches misses on nearly every lookup: the places of the
     // successors of a state some states ahead are fetched first, so that the misses overlap.
-    const bool prefetch = tuples.Bytes() > kCachedBytes;
+    const bool prefetch = tuples.DenseBytes() > kCachedBytes;
     constexpr std::uint32_t kAhead = 4;
     LoopTicker ticker;
     for (std::uint32_t q = 0; q < tuples.Size(); ++q) {

@@ -52,9 +52,7 @@ bool TupleTable::Equal(std::uint32_t id, const std::uint32_t* key, std::size_t l
 std::pair<std::uint32_t, bool> TupleTable::Insert(const std::uint32_t* key, std::size_t length)
 {
     if (!mDense.empty()) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < length; ++i)
-            at += key[i] * mStrides[i];
+        const std::size_t at = DenseAt(key, length);
         if (mDense[at])
             return {mDense[at] - 1, false};
         mData.insert(mData.end(), key, key + length);

@@ -27,23 +27,22 @@ public:
     std::uint32_t Size() const { return mSize; }
     const std::uint32_t* Tuple(std::uint32_t id) const { return mData.data() + Offset(id); }
     std::size_t Length(std::uint32_t id) const { return mWidth ? mWidth : mOffsets[id + 1] - mOffsets[id]; }
-    // The bytes of the lookup table.
-    std::size_t Bytes() const { return mDense.size() * sizeof(std::uint32_t) + mSlots.size() * sizeof(std::uint64_t); }
-    // Fetches the place of key in the table some lookups before its Insert; over a small
-    // space only, where the place needs no hash.
-    void Prefetch(const std::uint32_t* key, std::size_t length) const
-    {
-        if (mDense.empty())
-            return;
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < length; ++i)
-            at += key[i] * mStrides[i];
-        orvane::Prefetch(&mDense[at]);
-    }
+    // The bytes of the plain array over a small space: 0 for a hashed table.
+    std::size_t DenseBytes() const { return mDense.size() * sizeof(std::uint32_t); }
+    // Fetches the place of key some lookups before its Insert, in a table over a small space
+    // (DenseBytes() > 0), where the place needs no hash.
+    void Prefetch(const std::uint32_t* key, std::size_t length) const { orvane::Prefetch(&mDense[DenseAt(key, length)]); }
 
 private:
     static std::uint64_t Hash(const std::uint32_t* key, std::size_t length);
     std::size_t Offset(std::uint32_t id) const { return mWidth ? std::size_t(id) * mWidth : mOffsets[id]; }
+    std::size_t DenseAt(const std::uint32_t* key, std::size_t length) const
+    {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            at += key[i] * mStrides[i];
+        return at;
+    }
     bool Equal(std::uint32_t id, const std::uint32_t* key, std::size_t length) const;
     void Grow();
 

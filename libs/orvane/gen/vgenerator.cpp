@@ -4,11 +4,11 @@
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/namehash.h"
+#include "orvane/base/prefetch.h"
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokentext.h"
 #include "orvane/base/tokenwriter.h"
-#include "orvane/base/prefetch.h"
 
 #include <algorithm>
 #include <charconv>

@@ -80,8 +80,11 @@ std::uint32_t SymbolTable::EntryOf(Idx index) const
     return pos == mSparse.end() ? kNone : pos->second;
 }
 
-void SymbolTable::GrowSlots(std::size_t size)
+bool SymbolTable::MakeRoom(std::size_t more)
 {
+    const std::size_t size = (mSize + more) * 2;
+    if (size <= mSlots.size())
+        return false;
     std::size_t slots = std::max<std::size_t>(16, mSlots.size() * 2);
     while (slots < size)
         slots *= 2;
@@ -90,13 +93,18 @@ void SymbolTable::GrowSlots(std::size_t size)
     mMask = mSlots.size() - 1;
     mShift = 32 - unsigned(__builtin_ctzll(mSlots.size()));
     for (const Slot& slot : old) {
-        if (!slot.entry)
-            continue;
-        std::size_t i = Home(slot.hash);
-        while (mSlots[i].entry)
-            i = (i + 1) & mMask;
-        mSlots[i] = slot;
+        if (slot.entry)
+            Place(slot);
     }
+    return true;
+}
+
+void SymbolTable::Place(const Slot& slot)
+{
+    std::size_t i = Home(slot.hash);
+    while (mSlots[i].entry)
+        i = (i + 1) & mMask;
+    mSlots[i] = slot;
 }
 
 std::size_t SymbolTable::SlotFor(std::string_view name, std::uint32_t hash) const
@@ -111,10 +119,8 @@ std::uint32_t SymbolTable::EntryAt(std::size_t slot) const
 
 std::uint32_t SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
 {
-    if ((mSize + 1) * 2 > mSlots.size()) {
-        GrowSlots();
+    if (MakeRoom(1))
         slot = FindSlot(name, hash);
-    }
     const std::uint32_t entry = AddEntry(index, name, hash, true);
     mSlots[slot] = Slot{hash, entry + 1};
     return entry;
@@ -324,8 +330,7 @@ bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name, std::uint64_t
 void SymbolTable::Reserve(std::size_t names)
 {
     WriteLock lock(mLock);
-    if ((mSize + names) * 2 > mSlots.size())
-        GrowSlots((mSize + names) * 2);
+    MakeRoom(names);
 }
 
 SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table)
@@ -344,12 +349,8 @@ SymbolTable::Batch::~Batch()
     for (std::size_t e = mFirst; e < entries.size(); ++e) {
         if (e + kAhead < entries.size())
             orvane::Prefetch(&mTable.mSlots[mTable.Home(entries[e + kAhead].hash)]);
-        if (!entries[e].index)
-            continue;
-        std::size_t i = mTable.Home(entries[e].hash);
-        while (mTable.mSlots[i].entry)
-            i = (i + 1) & mTable.mMask;
-        mTable.mSlots[i] = Slot{entries[e].hash, std::uint32_t(e) + 1};
+        if (entries[e].index)
+            mTable.Place(Slot{entries[e].hash, std::uint32_t(e) + 1});
     }
 }
 
@@ -358,8 +359,7 @@ const std::string& SymbolTable::Batch::InsEntry(Idx index, std::string_view name
     mTable.CheckEntry(index, name);
     WriteLock lock(mTable.mLock);
     mTable.CheckIndexFree(index);
-    if ((mTable.mSize + 1) * 2 > mTable.mSlots.size())
-        mTable.GrowSlots();
+    mTable.MakeRoom(1);
     return mTable.mEntries[mTable.AddEntry(index, name, Fold(nameHash), false)].name;
 }
 

@@ -153,8 +153,10 @@ private:
     // The entry of name under index, without a name slot; a free entry is taken if reuse.
     std::uint32_t AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse);
     void Remove(std::uint32_t entry);
-    // Doubles the slots, or makes at least size of them.
-    void GrowSlots(std::size_t size = 0);
+    // Grows the slots so that more entries keep the table at most half full; whether it grew.
+    bool MakeRoom(std::size_t more);
+    // Puts slot in the first free place from its home on.
+    void Place(const Slot& slot);
     // Far indices are kept in mSparse rather than stretching the vector.
     bool Dense(Idx index) const { return index < mByIndex.size() || index < 2 * mEntries.size() + 1024; }
 
