@@ -33,17 +33,7 @@ void SortEdges(std::vector<Automaton::Edge>& edges, std::size_t first)
 
 void Automaton::Reverse(std::vector<std::size_t>& begin, std::vector<Edge>& edges) const
 {
-    begin.assign(std::size_t(Size()) + 1, 0);
-    for (const Edge& edge : mEdges)
-        ++begin[edge.mTo + 1];
-    for (std::size_t q = 0; q < Size(); ++q)
-        begin[q + 1] += begin[q];
-    edges.resize(mEdges.size());
-    std::vector<std::size_t> fill(begin.begin(), begin.end() - 1);
-    for (std::uint32_t q = 0; q < Size(); ++q) {
-        for (const Edge* edge = Begin(q); edge != End(q); ++edge)
-            edges[fill[edge->mTo]++] = {edge->mEv, q};
-    }
+    ReverseEdges(mBegin, mEdges, begin, edges);
 }
 
 std::vector<char> Automaton::Accessible(const std::vector<char>& keep) const

@@ -138,19 +138,10 @@ std::vector<char> CompactGenerator::Accessible() const
 
 std::vector<char> CompactGenerator::Coaccessible() const
 {
-    // The incoming edges of every state (mTo holds the source), by counting.
     const std::uint32_t n = Size();
-    std::vector<std::size_t> rbegin(std::size_t(n) + 1, 0);
-    for (const Edge& edge : mEdges)
-        ++rbegin[edge.mTo + 1];
-    for (std::uint32_t q = 0; q < n; ++q)
-        rbegin[q + 1] += rbegin[q];
-    std::vector<Edge> reverse(mEdges.size());
-    std::vector<std::size_t> fill(rbegin.begin(), rbegin.end() - 1);
-    for (std::uint32_t q = 0; q < n; ++q) {
-        for (const Edge* edge = Begin(q); edge != End(q); ++edge)
-            reverse[fill[edge->mTo]++] = {edge->mEv, q};
-    }
+    std::vector<std::size_t> rbegin;
+    std::vector<Edge> reverse;
+    ReverseEdges(mBegin, mEdges, rbegin, reverse);
     std::vector<std::uint32_t> marked;
     for (std::uint32_t q = 0; q < n; ++q) {
         if (mMarked[q])
@@ -171,6 +162,24 @@ StateSet CompactGenerator::Set(const std::vector<char>& keep) const
     StateSet set;
     set.InjectRun(kept.begin(), kept.end());
     return set;
+}
+
+void ReverseEdges(const std::vector<std::size_t>& begin, const std::vector<CompactGenerator::Edge>& edges,
+                  std::vector<std::size_t>& rbegin, std::vector<CompactGenerator::Edge>& reverse)
+{
+    // By counting: the sizes first, then each edge into its place.
+    const std::size_t n = begin.size() - 1;
+    rbegin.assign(n + 1, 0);
+    for (const CompactGenerator::Edge& edge : edges)
+        ++rbegin[edge.mTo + 1];
+    for (std::size_t q = 0; q < n; ++q)
+        rbegin[q + 1] += rbegin[q];
+    reverse.resize(edges.size());
+    std::vector<std::size_t> fill(rbegin.begin(), rbegin.end() - 1);
+    for (std::size_t q = 0; q < n; ++q) {
+        for (std::size_t i = begin[q]; i < begin[q + 1]; ++i)
+            reverse[fill[edges[i].mTo]++] = {edges[i].mEv, std::uint32_t(q)};
+    }
 }
 
 } // namespace orvane

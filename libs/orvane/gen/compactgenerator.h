@@ -76,6 +76,11 @@ private:
     std::uint32_t mSteps = 0;
 };
 
+// The incoming edges of every state of a forward form (the edges of state q at
+// edges[begin[q], begin[q + 1])), as begin offsets and edges in which mTo holds the source.
+void ReverseEdges(const std::vector<std::size_t>& begin, const std::vector<CompactGenerator::Edge>& edges,
+                  std::vector<std::size_t>& rbegin, std::vector<CompactGenerator::Edge>& reverse);
+
 // The states reached from the seeds over the edges that range(q) gives (a pair of edge
 // pointers), through states that allowed(q) accepts only.
 template <class Range, class Allowed>
