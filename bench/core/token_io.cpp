@@ -299,7 +299,7 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
                 "plain s", "/plain", "walk s", "loaded", "peak/MiB");
     for (long n = 10000; n <= largest; n *= 10) {
         for (bool names : {false, true}) {
-            const std::string file = dir + "/kelnora_token_io_gen.otx";
+            const std::string file = dir + "/kelnora_token_io_" + (names ? "named" : "index") + ".otx";
             const std::string plainFile = dir + "/kelnora_token_io_plain.otx";
             Plain plain;
             double writeTime = 0, plainTime = 0, walkTime = 0;
