@@ -1,9 +1,11 @@
 // Start-up of kelnora to a shown and closed main window against a bare Qt main window
 // (bench/gui/bare), each run as its own process, taking turns so that both see the same
-// load; the ratio of the mean times and that of the medians. Both run under the offscreen
-// platform, kelnora with the settings of the process tests (the disclaimer answered) in a
-// directory of its own. KELNORA_BENCH_PROGRAM names another kelnora to time, such as an
-// earlier build's.
+// load; the ratio of the mean times, that of the medians, that of the means without the
+// fastest and slowest fifth, and the median of the ratios of the two runs of each turn.
+// Both run under the offscreen platform, kelnora with the settings of the process tests
+// (the disclaimer answered) in a directory of its own; one untimed turn first fills the
+// file cache and lets kelnora store its window geometry, as every later run finds it.
+// KELNORA_BENCH_PROGRAM names another kelnora to time, such as an earlier build's.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -62,6 +64,21 @@ double Median(std::vector<double> times)
     return *middle;
 }
 
+// The mean of the times without the fastest and the slowest fifth.
+double TrimmedMean(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const size_t cut = times.size() / 5;
+    if (times.size() <= 2 * cut)
+        return 0;
+    return std::accumulate(times.begin() + cut, times.end() - cut, 0.0) / double(times.size() - 2 * cut);
+}
+
+double Ratio(double kelnora, double bare)
+{
+    return bare > 0 ? kelnora / bare : 0;
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     QTemporaryDir root;
@@ -79,26 +96,33 @@ void BM_StartUp(benchmark::State& state)
                                     : QDir::cleanPath(here + QStringLiteral("/../bin/kelnora")).toStdString();
     const std::string bare = (here + QStringLiteral("/barewindow")).toStdString();
     QDir::setCurrent(root.path());
+    Run(bare, state);
+    Run(kelnora, state);
     std::vector<double> kelnoraTimes;
     std::vector<double> bareTimes;
+    std::vector<double> turnRatios;
     for (auto _ : state) {
         bareTimes.push_back(Run(bare, state));
         kelnoraTimes.push_back(Run(kelnora, state));
+        turnRatios.push_back(Ratio(kelnoraTimes.back(), bareTimes.back()));
     }
     const double kelnoraTime = std::accumulate(kelnoraTimes.begin(), kelnoraTimes.end(), 0.0);
     const double bareTime = std::accumulate(bareTimes.begin(), bareTimes.end(), 0.0);
     const double runs = double(state.iterations());
     state.counters["kelnora_ms"] = 1000 * kelnoraTime / runs;
     state.counters["bare_ms"] = 1000 * bareTime / runs;
-    state.counters["ratio"] = bareTime > 0 ? kelnoraTime / bareTime : 0;
-    // On a loaded machine a few runs wait for a processor far longer than the rest: the
-    // medians show the typical start.
-    const double bareMedian = Median(bareTimes);
-    state.counters["median_ratio"] = bareMedian > 0 ? Median(kelnoraTimes) / bareMedian : 0;
+    state.counters["ratio"] = Ratio(kelnoraTime, bareTime);
+    // On a loaded machine a few runs wait for a processor far longer than the rest, and the
+    // speed of the whole machine drifts while others' work comes and goes: the medians and
+    // trimmed means show the typical start, the ratios within a turn compare runs that saw
+    // the same machine.
+    state.counters["median_ratio"] = Ratio(Median(kelnoraTimes), Median(bareTimes));
+    state.counters["trimmed_ratio"] = Ratio(TrimmedMean(kelnoraTimes), TrimmedMean(bareTimes));
+    state.counters["turn_ratio"] = Median(turnRatios);
 }
 
 } // namespace
 
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 BENCHMARK_MAIN();

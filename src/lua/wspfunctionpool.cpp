@@ -150,6 +150,22 @@ WspFunctionInsertMenu::WspFunctionInsertMenu(WspFunctionPool* pool, QObject* par
     : QObject(parent), mPool(pool), mOperationMenu(new QMenu("Insert Operation")),
       mLuaCodeMenu(new QMenu("Insert Lua Code"))
 {
+    connect(mLuaCodeMenu, &QMenu::aboutToShow, this, &WspFunctionInsertMenu::UpdateExtMenu);
+}
+
+WspFunctionInsertMenu::~WspFunctionInsertMenu()
+{
+    delete mOperationMenu;
+    delete mLuaCodeMenu;
+}
+
+// The registered functions by section, the core's first; the registries do not change
+// after start-up.
+QMenu* WspFunctionInsertMenu::OperationMenu()
+{
+    if (mOperationMenuFilled)
+        return mOperationMenu;
+    mOperationMenuFilled = true;
     QStringList sections = MokTypeRegistry::Sections();
     sections.sort(Qt::CaseSensitive);
     if (sections.removeAll("CoreOrvane") > 0)
@@ -166,13 +182,7 @@ WspFunctionInsertMenu::WspFunctionInsertMenu(WspFunctionPool* pool, QObject* par
         if (i == 0 && sections.size() > 1)
             mOperationMenu->addSeparator();
     }
-    connect(mLuaCodeMenu, &QMenu::aboutToShow, this, &WspFunctionInsertMenu::UpdateExtMenu);
-}
-
-WspFunctionInsertMenu::~WspFunctionInsertMenu()
-{
-    delete mOperationMenu;
-    delete mLuaCodeMenu;
+    return mOperationMenu;
 }
 
 void WspFunctionInsertMenu::UpdateExtMenu()

@@ -58,7 +58,8 @@ public:
     WspFunctionInsertMenu(WspFunctionPool* pool, QObject* parent = nullptr);
     ~WspFunctionInsertMenu() override;
 
-    QMenu* OperationMenu() const { return mOperationMenu; }
+    // Filled on first use: a script page that never shows its context menu fills none.
+    QMenu* OperationMenu();
     QMenu* LuaCodeMenu() const { return mLuaCodeMenu; }
 
 public slots:
@@ -68,4 +69,5 @@ private:
     WspFunctionPool* mPool;
     QMenu* mOperationMenu;
     QMenu* mLuaCodeMenu;
+    bool mOperationMenuFilled = false;
 };

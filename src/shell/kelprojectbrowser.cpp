@@ -34,7 +34,6 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     mpConsole = new WspConsole(this);
     connect(mpConsole, &WspConsole::NotifyLuaReset, this, &KelProjectBrowser::LuaReset);
-    mpExtensionManager = new WspExtensionManager(this);
     mpVariablePool = new WspVariablePool(this);
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpFunctionPool = new WspFunctionPool(this);
@@ -116,6 +115,13 @@ QWidget* KelProjectBrowser::NewPage(QWidget* widget)
         layout->addWidget(widget);
     layout->addSpacing(5);
     return page;
+}
+
+WspExtensionManager* KelProjectBrowser::ExtensionManager()
+{
+    if (!mpExtensionManager)
+        mpExtensionManager = new WspExtensionManager(this);
+    return mpExtensionManager;
 }
 
 SimWidget* KelProjectBrowser::Simulator()

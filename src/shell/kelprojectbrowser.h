@@ -37,7 +37,8 @@ public:
     const QString& CurrentFile() const;
     QString ProjectBaseName() const;
     WspConsole* Console() const { return mpConsole; }
-    WspExtensionManager* ExtensionManager() const { return mpExtensionManager; }
+    // Made when first asked for: a start-up that never opens its window builds none.
+    WspExtensionManager* ExtensionManager();
     WspVariablePool* VariablePool() const { return mpVariablePool; }
     WspVariablePoolBrowser* VariablePoolBrowser() const { return mpVariablePoolBrowser; }
     WspFunctionPool* FunctionPool() const { return mpFunctionPool; }

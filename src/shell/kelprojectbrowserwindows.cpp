@@ -92,7 +92,9 @@ void KelProjectBrowser::ShowConsole(bool on)
 
 void KelProjectBrowser::ShowExtensionManager(bool on)
 {
-    ShowOwnWindow(mpExtensionManager, on);
+    // A manager not made yet has no window open.
+    if (on || mpExtensionManager)
+        ShowOwnWindow(ExtensionManager(), on);
 }
 
 void KelProjectBrowser::ShowTrace(bool on)

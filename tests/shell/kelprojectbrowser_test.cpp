@@ -2,10 +2,13 @@
 // question about unsaved changes, all answered through the prompt seam.
 #include "shell/kelprojectbrowser.h"
 
+#include "lua/extensionpool.h"
 #include "lua/wspextensionmanager.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
+#include "workspace/wspitemview.h"
 #include "workspace/wspitemwindow.h"
+#include "workspace/wsppoolview.h"
 
 #include "../workspace/variablefixture.h"
 #include "kelbrowsersettings.h"
@@ -249,6 +252,25 @@ TEST_F(KelProjectBrowserTest, CloseDuringASimulationRunStopsItFirst)
     EXPECT_TRUE(mpBrowser->isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(mpBrowser->isVisible());
+}
+
+// The manager is made by the first opening of its window, which then shows its pool; a
+// second opening finds the same manager and window.
+TEST_F(KelProjectBrowserTest, ExtensionManagerMadeByItsFirstWindow)
+{
+    mpBrowser->ShowExtensionManager(false);
+    mpBrowser->ShowExtensionManager();
+    WspExtensionManager* manager = mpBrowser->ExtensionManager();
+    WspItemWindow* window = KelProjectBrowser::FindItemWindow(manager->Id());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Item(), manager);
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->PoolView()->Pool(), manager->Extensions());
+    mpBrowser->ShowExtensionManager();
+    EXPECT_EQ(mpBrowser->ExtensionManager(), manager);
+    EXPECT_EQ(KelProjectBrowser::FindItemWindow(manager->Id()), window);
 }
 
 // The manager's window opens through an action in no menu, and the Windows menu does not
