@@ -3,8 +3,9 @@
 // load; the ratio of the mean times, that of the medians, that of the means without the
 // fastest and slowest fifth, and the median of the ratios of the two runs of each turn.
 // Both run under the offscreen platform, kelnora with the settings of the process tests
-// (the disclaimer answered) in a directory of its own; one untimed turn first fills the
-// file cache and lets kelnora store its window geometry, as every later run finds it.
+// (the disclaimer answered) in a directory of its own, all on one processor; one untimed
+// turn first fills the file cache and lets kelnora store its window geometry, as every
+// later run finds it.
 // KELNORA_BENCH_PROGRAM names another kelnora to time, such as an earlier build's.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <numeric>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -96,6 +98,12 @@ void BM_StartUp(benchmark::State& state)
                                     : QDir::cleanPath(here + QStringLiteral("/../bin/kelnora")).toStdString();
     const std::string bare = (here + QStringLiteral("/barewindow")).toStdString();
     QDir::setCurrent(root.path());
+    // Every run on the processor this one started on: the scheduler's choice of a processor,
+    // idle or shared with others' work, would otherwise differ from one run to the next.
+    cpu_set_t processor;
+    CPU_ZERO(&processor);
+    CPU_SET(sched_getcpu(), &processor);
+    sched_setaffinity(0, sizeof processor, &processor);
     Run(bare, state);
     Run(kelnora, state);
     std::vector<double> kelnoraTimes;
