@@ -50,7 +50,9 @@ public:
     std::string FileLine() const;
     // "(file name, line N)" of a line that Line() gave before.
     std::string FileLine(int line) const;
-    int Line() const;
+    // The line of the peeked token, else the line the reader stands at: before a Get, the
+    // line at which a fault of the token it gets is shown.
+    int Line() const { return mPeeked ? mPeekLine : mLine; }
     int Level() const { return int(mLabels.size()); }
     // The number of tokens consumed so far: tells a reader that failed before its record
     // from one that failed after reading it.
@@ -65,8 +67,14 @@ public:
     // input at level 0); valid until the next operation on the reader.
     const Token& Get()
     {
-        if (mPeeked || !LexShort(mPeek))
+        if (mPeeked) {
+            // A peeked token that is no marker changes no level: mostly the first of a row.
+            if (mPeek.mType < Token::String)
+                return GetGeneral();
+            mPeeked = false;
+        } else if (!LexShort(mPeek)) {
             return GetGeneral();
+        }
         ++mConsumed;
         return mPeek;
     }
@@ -88,7 +96,11 @@ public:
     // and consumes its end marker.
     void ReadEnd(const std::string& label);
     // True when the next token is the end marker of the section "label".
-    bool Eos(const std::string& label);
+    bool Eos(const std::string& label)
+    {
+        const Token& token = Next("TokenReader::Eos");
+        return token.mType < Token::String && EosMarker(token, label);
+    }
     std::string ReadString();
     long long ReadInteger();
     double ReadFloat();
@@ -111,6 +123,8 @@ private:
     const Token& GetGeneral();
     bool GetGeneral(Token& token);
     const Token& NextGeneral(const char* whoami);
+    // Eos for a next token that is a marker or none.
+    bool EosMarker(const Token& token, const std::string& label);
     void Consume(const Token& token);
     // The next token, lexed once and kept until consumed.
     const Token& Next(const char* whoami)

@@ -1204,6 +1204,49 @@ private:
     Idx mMax = 0;
 };
 
+// The events of an alphabet by a key of their name's length and three of its bytes, one
+// event a key: the few names of an alphabet mostly differ there, so that a row finds its
+// event with one short compare and no hash. A name that shares its key with an event
+// entered before is not held (0), nor is one longer than a slot.
+class EventSlots {
+public:
+    void Insert(std::string_view name, Idx ev)
+    {
+        if (name.empty() || name.size() > sizeof(Slot::text))
+            return;
+        Slot& slot = mSlots[Key(name)];
+        if (slot.ev)
+            return;
+        slot.ev = ev;
+        slot.size = std::uint32_t(name.size());
+        std::memcpy(slot.text, name.data(), name.size());
+    }
+    Idx Find(std::string_view name) const
+    {
+        if (name.empty())
+            return 0;
+        const Slot& slot = mSlots[Key(name)];
+        return slot.size == name.size() && SameShortName(slot.text, name.data(), name.size()) ? slot.ev : 0;
+    }
+
+private:
+    static constexpr unsigned kBits = 8;
+    struct Slot {
+        char text[16] = {};
+        std::uint32_t size = 0;
+        Idx ev = 0;
+    };
+    static std::size_t Key(std::string_view name)
+    {
+        const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(name[i])); };
+        const std::size_t n = name.size();
+        const std::uint32_t key = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | std::uint32_t(n) << 24;
+        return (key * 0x9E3779B1u) >> (32 - kBits);
+    }
+
+    Slot mSlots[std::size_t(1) << kBits];
+};
+
 // True when an element's attribute section follows.
 bool AttributeFollows(TokenReader& tr)
 {
@@ -1245,6 +1288,34 @@ public:
     // The state of a token read from line.
     Idx State(const Token& token, const TokenReader& tr, int line, Idx guess = 0) const
     {
+        // A known index, every state of a file by index, is taken without a call.
+        if (token.IsInteger()) {
+            const long long value = token.IntegerValue();
+            if (value > 0 && value <= std::numeric_limits<Idx>::max() && states.Exists(Idx(value)))
+                return Idx(value);
+        }
+        return StateOf(token, tr, line, guess);
+    }
+    Idx Event(TokenReader& tr) const
+    {
+        const int line = tr.Line();
+        const Token& token = tr.Get();
+        Idx ev = token.IsString() ? mEventSlots.Find(token.StringView()) : 0;
+        if (!ev && token.IsString())
+            ev = events.Find(token.StringView());
+        if (!ev)
+            ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
+        return ev;
+    }
+    void InsertEvent(const std::string& name, Idx ev)
+    {
+        events.Insert(name, ev);
+        mEventSlots.Insert(name, ev);
+    }
+
+private:
+    Idx StateOf(const Token& token, const TokenReader& tr, int line, Idx guess) const
+    {
         Idx x = 0;
         if (token.IsInteger())
             x = StateIndexOf(token.IntegerValue(), tr, line);
@@ -1254,18 +1325,9 @@ public:
             ThrowRead(tr, "unknown state \"" + token.Str() + "\"", line);
         return x;
     }
-    Idx Event(TokenReader& tr) const
-    {
-        const int line = tr.Line();
-        const Token& token = tr.Get();
-        Idx ev = token.IsString() ? events.Find(token.StringView()) : 0;
-        if (!ev)
-            ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
-        return ev;
-    }
 
-private:
     std::vector<const std::string*> mNames;  // by index, nullptr for none
+    EventSlots mEventSlots;
 };
 
 namespace {
@@ -1385,7 +1447,7 @@ void vGenerator::ReadAlphabet(TokenReader& tr, Loading& loading)
         if (!token.IsString() || token.StringValue().empty())
             ThrowRead(tr, "event name expected", line);
         Idx ev = mpAlphabet->Insert(token.StringValue());
-        loading.events.Insert(mpEventSymbolTable->Symbol(ev), ev);
+        loading.InsertEvent(mpEventSymbolTable->Symbol(ev), ev);
         ReadAttributeOf(tr, *mpAlphabet, ev);
     }
     tr.ReadEnd("Alphabet");
@@ -1460,18 +1522,22 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
             const Token& first = tr.Get();
             if (!first.IsString() || !loading.IsNamed(last, first.StringView()))
                 last = loading.State(first, tr, firstLine, last + 1);
-            const Idx x1 = last;
-            const Idx ev = loading.Event(tr);
+            Transition t(last, loading.Event(tr), 0);
             const int line = tr.Line();
             const Token& target = tr.Get();
-            if (target.IsString())
-                rows.Push(Transition(x1, ev, 0), target.StringView(), line);
-            else
-                rows.Push(Transition(x1, ev, loading.State(target, tr, line)));
+            if (target.IsString()) {
+                rows.Push(t, target.StringView(), line);
+            } else {
+                t.X2 = loading.State(target, tr, line);
+                // Behind no row in the queue, a row by index goes straight to the set.
+                if (rows.Empty())
+                    run.Add(t);
+                else
+                    rows.Push(t);
+            }
             if (rows.Full())
                 run.Add(rows.Pop());
             if (AttributeFollows(tr)) {
-                Transition t;
                 while (!rows.Empty())
                     run.Add(t = rows.Pop());
                 run.ReadAttributeAfter(tr, t);
