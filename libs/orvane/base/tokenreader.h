@@ -54,6 +54,14 @@ public:
     // line at which a fault of the token it gets is shown.
     int Line() const { return mPeeked ? mPeekLine : mLine; }
     int Level() const { return int(mLabels.size()); }
+    // Whether text lies in the reader's text, which stays as it is while the reader lives: the
+    // text of a bare word that the reader holds does, until its string is asked for.
+    bool Holds(std::string_view text) const
+    {
+        const auto first = std::uintptr_t(mText.data());
+        return std::uintptr_t(text.data()) >= first &&
+               std::uintptr_t(text.data()) + text.size() <= first + mText.size();
+    }
     // The number of tokens consumed so far: tells a reader that failed before its record
     // from one that failed after reading it.
     long long Consumed() const { return mConsumed; }
