@@ -355,6 +355,11 @@ TEST(GeneratorTest, RandomFilesFailAtTheirFirstFault)
             if (x > 1 && hit()) {
                 token = state[1 + below(x - 1)];
                 fault("state \"" + token + "\" given twice");
+            } else if (hit()) {
+                // The symbol table refuses it, and names no line.
+                faults.push_back({0, "invalid symbol \"q x\""});
+                lines.push_back("\"q x\"");
+                continue;
             }
             lines.push_back(shown(token));
         }
@@ -400,8 +405,8 @@ TEST(GeneratorTest, RandomFilesFailAtTheirFirstFault)
             g.FromString(text);
         } catch (const Exception& e) {
             ASSERT_FALSE(faults.empty()) << e.Message() << "\n" << text;
-            EXPECT_NE(e.Message().find(faults[0].what + " (string, line " + std::to_string(faults[0].line) + ")"),
-                      std::string::npos)
+            const std::string line = faults[0].line ? " (string, line " + std::to_string(faults[0].line) + ")" : "";
+            EXPECT_NE(e.Message().find(faults[0].what + line), std::string::npos)
                 << e.Message() << "\nexpected " << faults[0].what << " in line " << faults[0].line << "\n" << text;
             continue;
         }
