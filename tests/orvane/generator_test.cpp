@@ -321,8 +321,8 @@ TEST(GeneratorTest, HandWrittenFiles)
 }
 
 // Files with faults at random places: a load reports the first one in the file with its
-// line, whichever way each state and event is found (names looked up some rows or states
-// after they were read, indices at once, names quoted or bare, events that share a slot).
+// line, whichever way each state is found (names looked up some rows or states after they
+// were read, indices at once, names quoted or bare).
 TEST(GeneratorTest, RandomFilesFailAtTheirFirstFault)
 {
     std::mt19937 rng(33);

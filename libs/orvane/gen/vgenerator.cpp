@@ -1204,49 +1204,6 @@ private:
     Idx mMax = 0;
 };
 
-// The events of an alphabet by a key of their name's length and three of its bytes, one
-// event a key: the few names of an alphabet mostly differ there, so that a row finds its
-// event with one short compare and no hash. A name that shares its key with an event
-// entered before is not held (0), nor is one longer than a slot.
-class EventSlots {
-public:
-    void Insert(std::string_view name, Idx ev)
-    {
-        if (name.empty() || name.size() > sizeof(Slot::text))
-            return;
-        Slot& slot = mSlots[Key(name)];
-        if (slot.ev)
-            return;
-        slot.ev = ev;
-        slot.size = std::uint32_t(name.size());
-        std::memcpy(slot.text, name.data(), name.size());
-    }
-    Idx Find(std::string_view name) const
-    {
-        if (name.empty())
-            return 0;
-        const Slot& slot = mSlots[Key(name)];
-        return slot.size == name.size() && SameShortName(slot.text, name.data(), name.size()) ? slot.ev : 0;
-    }
-
-private:
-    static constexpr unsigned kBits = 8;
-    struct Slot {
-        char text[16] = {};
-        std::uint32_t size = 0;
-        Idx ev = 0;
-    };
-    static std::size_t Key(std::string_view name)
-    {
-        const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(name[i])); };
-        const std::size_t n = name.size();
-        const std::uint32_t key = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | std::uint32_t(n) << 24;
-        return (key * 0x9E3779B1u) >> (32 - kBits);
-    }
-
-    Slot mSlots[std::size_t(1) << kBits];
-};
-
 // True when an element's attribute section follows.
 bool AttributeFollows(TokenReader& tr)
 {
@@ -1300,17 +1257,10 @@ public:
     {
         const int line = tr.Line();
         const Token& token = tr.Get();
-        Idx ev = token.IsString() ? mEventSlots.Find(token.StringView()) : 0;
-        if (!ev && token.IsString())
-            ev = events.Find(token.StringView());
+        Idx ev = token.IsString() ? events.Find(token.StringView()) : 0;
         if (!ev)
             ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
         return ev;
-    }
-    void InsertEvent(const std::string& name, Idx ev)
-    {
-        events.Insert(name, ev);
-        mEventSlots.Insert(name, ev);
     }
 
 private:
@@ -1327,7 +1277,6 @@ private:
     }
 
     std::vector<const std::string*> mNames;  // by index, nullptr for none
-    EventSlots mEventSlots;
 };
 
 namespace {
@@ -1526,7 +1475,7 @@ void vGenerator::ReadAlphabet(TokenReader& tr, Loading& loading)
         if (!token.IsString() || token.StringValue().empty())
             ThrowRead(tr, "event name expected", line);
         Idx ev = mpAlphabet->Insert(token.StringValue());
-        loading.InsertEvent(mpEventSymbolTable->Symbol(ev), ev);
+        loading.events.Insert(mpEventSymbolTable->Symbol(ev), ev);
         ReadAttributeOf(tr, *mpAlphabet, ev);
     }
     tr.ReadEnd("Alphabet");
