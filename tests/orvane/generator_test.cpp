@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <type_traits>
 
 using namespace orvane;
@@ -316,6 +317,102 @@ TEST(GeneratorTest, HandWrittenFiles)
             c.mCheck(g);
         else
             ADD_FAILURE() << "read without error";
+    }
+}
+
+// Files with faults at random places: a load reports the first one in the file with its
+// line, whichever way each state is found (names looked up some rows or states after they
+// were read, indices at once, names quoted or bare).
+TEST(GeneratorTest, RandomFilesFailAtTheirFirstFault)
+{
+    std::mt19937 rng(33);
+    auto below = [&](std::size_t n) { return std::size_t(rng() % n); };
+    const std::vector<std::string> events = {"a", "axxb", "ayxb", "a_very_long_event_name_x"};
+    struct Fault {
+        std::size_t line;
+        std::string what;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t states = 1 + below(60);
+        std::vector<std::string> state(states + 1);
+        for (std::size_t x = 1; x <= states; ++x)
+            state[x] = below(3) ? "q" + std::to_string(x) : std::to_string(x);
+        std::vector<std::string> lines = {"<Generator>", "<Alphabet>"};
+        for (const std::string& ev : events)
+            lines.push_back(ev);
+        lines.push_back("</Alphabet>");
+        lines.push_back("<States>");
+        std::vector<Fault> faults;
+        auto fault = [&](const std::string& what) {
+            faults.push_back({lines.size() + 1, what});
+        };
+        auto hit = [&] { return faults.size() < 2 && below(30) == 0; };
+        auto shown = [&](const std::string& name) {
+            return name[0] == 'q' && below(4) == 0 ? "\"" + name + "\"" : name;
+        };
+        for (std::size_t x = 1; x <= states; ++x) {
+            std::string token = state[x];
+            if (x > 1 && hit()) {
+                token = state[1 + below(x - 1)];
+                fault("state \"" + token + "\" given twice");
+            } else if (hit()) {
+                // The symbol table refuses it, and names no line.
+                faults.push_back({0, "invalid symbol \"q x\""});
+                lines.push_back("\"q x\"");
+                continue;
+            }
+            lines.push_back(shown(token));
+        }
+        lines.push_back("</States>");
+        lines.push_back("<TransRel>");
+        std::vector<std::size_t> sources;
+        for (std::size_t n = below(150); n > 0; --n)
+            sources.push_back(1 + below(states));
+        std::sort(sources.begin(), sources.end());
+        std::set<std::string> rows;
+        for (std::size_t x1 : sources) {
+            std::string source = state[x1], ev = events[below(events.size())], target = state[1 + below(states)];
+            if (hit()) {
+                switch (below(5)) {
+                case 0: source = "yy"; fault("unknown state \"yy\""); break;
+                case 1: ev = below(2) ? "nope" : "aqxb"; fault("unknown event \"" + ev + "\""); break;
+                case 2: target = "zz"; fault("unknown state \"zz\""); break;
+                case 3: target = std::to_string(states + 1 + below(5)); fault("unknown state \"" + target + "\""); break;
+                default: target = "0"; fault("invalid state index 0");
+                }
+            }
+            rows.insert(source + " " + ev + " " + target);
+            lines.push_back(shown(source) + " " + ev + " " + shown(target));
+        }
+        lines.push_back("</TransRel>");
+        lines.push_back("<InitStates> " + state[1] + " </InitStates>");
+        lines.push_back("<MarkedStates>");
+        for (std::size_t x = 1; x <= states; x += 1 + below(3)) {
+            std::string token = state[x];
+            if (hit()) {
+                token = "ww";
+                fault("unknown state \"ww\"");
+            }
+            lines.push_back(shown(token));
+        }
+        lines.push_back("</MarkedStates>");
+        lines.push_back("</Generator>");
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        Generator g;
+        try {
+            g.FromString(text);
+        } catch (const Exception& e) {
+            ASSERT_FALSE(faults.empty()) << e.Message() << "\n" << text;
+            const std::string line = faults[0].line ? " (string, line " + std::to_string(faults[0].line) + ")" : "";
+            EXPECT_NE(e.Message().find(faults[0].what + line), std::string::npos)
+                << e.Message() << "\nexpected " << faults[0].what << " in line " << faults[0].line << "\n" << text;
+            continue;
+        }
+        EXPECT_TRUE(faults.empty()) << text;
+        EXPECT_EQ(g.Size(), states);
+        EXPECT_EQ(g.TransRelSize(), rows.size());
     }
 }
 

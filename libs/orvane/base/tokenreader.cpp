@@ -223,11 +223,6 @@ std::string TokenReader::FileLine(int line) const
     return "(" + mFileName + ", line " + std::to_string(line) + ")";
 }
 
-int TokenReader::Line() const
-{
-    return mPeeked ? mPeekLine : mLine;
-}
-
 void TokenReader::Fail(const std::string& whoami, const std::string& message, unsigned id) const
 {
     throw Exception(whoami, message + " " + FileLine(), id);
@@ -536,9 +531,8 @@ void TokenReader::ReadEnd(const std::string& label)
     }
 }
 
-bool TokenReader::Eos(const std::string& label)
+bool TokenReader::EosMarker(const Token& token, const std::string& label)
 {
-    const Token& token = Next("TokenReader::Eos");
     if (token.IsNone())
         Fail("TokenReader::Eos", "end of input inside section \"" + label + "\"", 51);
     if (!token.IsEnd())

@@ -50,8 +50,18 @@ public:
     std::string FileLine() const;
     // "(file name, line N)" of a line that Line() gave before.
     std::string FileLine(int line) const;
-    int Line() const;
+    // The line of the peeked token, else the line the reader stands at: before a Get, the
+    // line at which a fault of the token it gets is shown.
+    int Line() const { return mPeeked ? mPeekLine : mLine; }
     int Level() const { return int(mLabels.size()); }
+    // Whether text lies in the reader's text, which stays as it is while the reader lives: the
+    // text of a bare word that the reader holds does, until its string is asked for.
+    bool Holds(std::string_view text) const
+    {
+        const auto first = std::uintptr_t(mText.data());
+        return std::uintptr_t(text.data()) >= first &&
+               std::uintptr_t(text.data()) + text.size() <= first + mText.size();
+    }
     // The number of tokens consumed so far: tells a reader that failed before its record
     // from one that failed after reading it.
     long long Consumed() const { return mConsumed; }
@@ -65,8 +75,14 @@ public:
     // input at level 0); valid until the next operation on the reader.
     const Token& Get()
     {
-        if (mPeeked || !LexShort(mPeek))
+        if (mPeeked) {
+            // A peeked token that is no marker changes no level: mostly the first of a row.
+            if (mPeek.mType < Token::String)
+                return GetGeneral();
+            mPeeked = false;
+        } else if (!LexShort(mPeek)) {
             return GetGeneral();
+        }
         ++mConsumed;
         return mPeek;
     }
@@ -88,7 +104,11 @@ public:
     // and consumes its end marker.
     void ReadEnd(const std::string& label);
     // True when the next token is the end marker of the section "label".
-    bool Eos(const std::string& label);
+    bool Eos(const std::string& label)
+    {
+        const Token& token = Next("TokenReader::Eos");
+        return token.mType < Token::String && EosMarker(token, label);
+    }
     std::string ReadString();
     long long ReadInteger();
     double ReadFloat();
@@ -111,6 +131,8 @@ private:
     const Token& GetGeneral();
     bool GetGeneral(Token& token);
     const Token& NextGeneral(const char* whoami);
+    // Eos for a next token that is a marker or none.
+    bool EosMarker(const Token& token, const std::string& label);
     void Consume(const Token& token);
     // The next token, lexed once and kept until consumed.
     const Token& Next(const char* whoami)

@@ -213,11 +213,20 @@ public:
             return;
         Detach();
         ElementSet& own = *mpOwnElements;
+        const Cmp less = own.key_comp();
         Position hint = own.end();
+        // The largest element, while the hint is the end: an element beyond it is appended
+        // with no climb up the tree for the next hint.
+        const T* largest = own.empty() ? nullptr : &*own.rbegin();
         for (; first != last; ++first) {
+            if (hint == own.end() && (!largest || less(*largest, *first))) {
+                largest = &*own.emplace_hint(hint, *first);
+                continue;
+            }
             const Position at = own.insert(hint, *first);
-            // The successor of the last element is the end: no climb up the tree for it.
-            hint = &*at == &*own.rbegin() ? own.end() : std::next(at);
+            hint = std::next(at);
+            if (hint == own.end())
+                largest = &*at;
         }
     }
     virtual void InsertSet(const TBaseSet& other);

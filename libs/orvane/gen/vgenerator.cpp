@@ -1245,14 +1245,13 @@ public:
     // The state of a token read from line.
     Idx State(const Token& token, const TokenReader& tr, int line, Idx guess = 0) const
     {
-        Idx x = 0;
-        if (token.IsInteger())
-            x = StateIndexOf(token.IntegerValue(), tr, line);
-        else if (token.IsString())
-            x = IsNamed(guess, token.StringView()) ? guess : stateNames.Find(token.StringView());
-        if (!x || !states.Exists(x))
-            ThrowRead(tr, "unknown state \"" + token.Str() + "\"", line);
-        return x;
+        // A known index, every state of a file by index, is taken without a call.
+        if (token.IsInteger()) {
+            const long long value = token.IntegerValue();
+            if (value > 0 && value <= std::numeric_limits<Idx>::max() && states.Exists(Idx(value)))
+                return Idx(value);
+        }
+        return StateOf(token, tr, line, guess);
     }
     Idx Event(TokenReader& tr) const
     {
@@ -1265,77 +1264,168 @@ public:
     }
 
 private:
+    Idx StateOf(const Token& token, const TokenReader& tr, int line, Idx guess) const
+    {
+        Idx x = 0;
+        if (token.IsInteger())
+            x = StateIndexOf(token.IntegerValue(), tr, line);
+        else if (token.IsString())
+            x = IsNamed(guess, token.StringView()) ? guess : stateNames.Find(token.StringView());
+        if (!x || !states.Exists(x))
+            ThrowRead(tr, "unknown state \"" + token.Str() + "\"", line);
+        return x;
+    }
+
     std::vector<const std::string*> mNames;  // by index, nullptr for none
 };
 
 namespace {
+// A few rows whose names are looked up once the slots of their hashes have been fetched,
+// in the order they came, so that the cache misses of the rows in flight overlap.
+template <class Row>
+class Ring {
+public:
+    bool Empty() const { return mCount == 0; }
+    bool Full() const { return mCount == kSize; }
+    void Clear() { mCount = 0; }
+    Row& Push()
+    {
+        Row& row = mRows[(mFirst + mCount) % kSize];
+        ++mCount;
+        return row;
+    }
+    Row& Pop()
+    {
+        Row& row = mRows[mFirst];
+        mFirst = (mFirst + 1) % kSize;
+        --mCount;
+        return row;
+    }
+
+private:
+    static constexpr std::size_t kSize = 16;
+    Row mRows[kSize];
+    std::size_t mFirst = 0;
+    std::size_t mCount = 0;
+};
+
+// A name that waits in a ring with its hash and the line it was read from: a word that
+// stands in the reader's text is kept where it stands, any other is copied.
+struct WaitingName {
+    std::string_view name;
+    std::uint64_t hash = 0;
+    int line = 0;
+    std::string copy;
+
+    void Keep(const TokenReader& tr, std::string_view text, int at)
+    {
+        if (tr.Holds(text)) {
+            name = text;
+        } else {
+            copy.assign(text);
+            name = copy;
+        }
+        hash = NameIndex::Hash(name);
+        line = at;
+    }
+};
+
 // The rows of a transition relation whose target states are named: each name is looked up
-// some rows after it was read, once its slot of the name table has been fetched, so that
-// the cache misses of the rows in flight overlap. The rows leave in the order they came;
-// the first that names an unknown state throws (and empties the queue), with its line.
+// some rows after it was read. The first that names an unknown state throws (and empties
+// the queue), with its line.
 class TargetQueue {
 public:
     TargetQueue(const NameIndex& names, const IndexLookup& states, const TokenReader& tr)
         : mNames(names), mStates(states), mTr(tr)
     {
     }
-    bool Empty() const { return mCount == 0; }
-    bool Full() const { return mCount == kSize; }
+    bool Empty() const { return mRows.Empty(); }
+    bool Full() const { return mRows.Full(); }
     // A row whose target is known.
     void Push(const Transition& t)
     {
-        Row& row = Next();
+        Row& row = mRows.Push();
         row.t = t;
         row.named = false;
     }
     // A row whose target is the state named name, read from line.
     void Push(const Transition& t, std::string_view name, int line)
     {
-        Row& row = Next();
+        Row& row = mRows.Push();
         row.t = t;
-        row.line = line;
-        row.hash = NameIndex::Hash(name);
         row.named = true;
-        row.name.assign(name);
-        mNames.Prefetch(row.hash);
+        row.target.Keep(mTr, name, line);
+        mNames.Prefetch(row.target.hash);
     }
     Transition Pop()
     {
-        Row& row = mRows[mFirst];
-        mFirst = (mFirst + 1) % kSize;
-        --mCount;
+        Row& row = mRows.Pop();
         if (row.named) {
-            row.t.X2 = mNames.Find(row.name, row.hash);
+            row.t.X2 = mNames.Find(row.target.name, row.target.hash);
             if (!row.t.X2 || !mStates.Exists(row.t.X2)) {
-                mCount = 0;
-                ThrowRead(mTr, "unknown state \"" + BareOrQuoted(row.name) + "\"", row.line);
+                mRows.Clear();
+                ThrowRead(mTr, "unknown state \"" + BareOrQuoted(std::string(row.target.name)) + "\"",
+                          row.target.line);
             }
         }
         return row.t;
     }
 
 private:
-    static constexpr std::size_t kSize = 16;
     struct Row {
         Transition t;
-        int line = 0;
-        std::uint64_t hash = 0;
         bool named = false;
-        std::string name;
+        WaitingName target;
     };
-    Row& Next()
-    {
-        Row& row = mRows[(mFirst + mCount) % kSize];
-        ++mCount;
-        return row;
-    }
 
     const NameIndex& mNames;
     const IndexLookup& mStates;
     const TokenReader& mTr;
-    Row mRows[kSize];
-    std::size_t mFirst = 0;
-    std::size_t mCount = 0;
+    Ring<Row> mRows;
+};
+
+// The named states of a state section: each name is checked against the names before it
+// and entered some states after it was read. The first whose name was given before, or
+// that the symbol table refuses, throws (and empties the queue), with its line.
+class StateNameQueue {
+public:
+    StateNameQueue(NameIndex& names, SymbolTable::Batch& symbols, const TokenReader& tr)
+        : mNames(names), mSymbols(symbols), mTr(tr)
+    {
+    }
+    bool Empty() const { return mRows.Empty(); }
+    bool Full() const { return mRows.Full(); }
+    void Push(Idx x, std::string_view name, int line)
+    {
+        Row& row = mRows.Push();
+        row.x = x;
+        row.state.Keep(mTr, name, line);
+        mNames.Prefetch(row.state.hash);
+    }
+    void Pop()
+    {
+        Row& row = mRows.Pop();
+        try {
+            if (mNames.Find(row.state.name, row.state.hash))
+                ThrowRead(mTr, "state \"" + BareOrQuoted(std::string(row.state.name)) + "\" given twice",
+                          row.state.line);
+            mNames.Insert(mSymbols.InsEntry(row.x, row.state.name, row.state.hash), row.x, row.state.hash);
+        } catch (...) {
+            mRows.Clear();
+            throw;
+        }
+    }
+
+private:
+    struct Row {
+        Idx x = 0;
+        WaitingName state;
+    };
+
+    NameIndex& mNames;
+    SymbolTable::Batch& mSymbols;
+    const TokenReader& mTr;
+    Ring<Row> mRows;
 };
 
 // The elements that a section read gives its fresh set, handed over in short ascending
@@ -1397,47 +1487,63 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
     tr.ReadBegin(label);
     Idx previous = 0;
     Run<StateSet, Idx> run(*mpStates);
-    // One buffer for the names: the token does not outlive the look for an index.
-    std::string name;
     SymbolTable::Batch symbols(*mpStateSymbolTable);
-    while (!tr.Eos(label)) {
-        const int line = tr.Line();
-        const Token& token = tr.Get();
-        Idx x = 0;
-        name.clear();
-        if (token.IsInteger()) {
-            x = StateIndexOf(token.IntegerValue(), tr, line);
-        } else if (token.IsString() && !token.StringValue().empty()) {
-            name = token.StringValue();
-            const Token& next = tr.Peek();
-            if (next.IsBegin() && next.StringValue() == "Index") {
-                tr.ReadBegin("Index");
-                const int indexLine = tr.Line();
-                x = StateIndexOf(tr.ReadInteger(), tr, indexLine);
-                tr.ReadEnd("Index");
+    StateNameQueue names(loading.stateNames, symbols, tr);
+    // One buffer for a name that the reader does not hold: the token does not outlive the
+    // look for an index.
+    std::string copy;
+    try {
+        while (!tr.Eos(label)) {
+            const int line = tr.Line();
+            const Token& token = tr.Get();
+            Idx x = 0;
+            std::string_view name;
+            if (token.IsInteger()) {
+                x = StateIndexOf(token.IntegerValue(), tr, line);
+            } else if (token.IsString() && !token.StringView().empty()) {
+                name = token.StringView();
+                if (!tr.Holds(name)) {
+                    copy.assign(name);
+                    name = copy;
+                }
+                const Token& next = tr.Peek();
+                if (next.IsBegin() && next.StringValue() == "Index") {
+                    tr.ReadBegin("Index");
+                    const int indexLine = tr.Line();
+                    x = StateIndexOf(tr.ReadInteger(), tr, indexLine);
+                    tr.ReadEnd("Index");
+                } else {
+                    // The writer gives a named state without an index the one after the
+                    // previous state; a file written by hand may have used that one already.
+                    x = previous + 1;
+                    if (x == 0 || loading.states.Exists(x))
+                        x = loading.states.Max() + 1;
+                    if (x == 0)
+                        ThrowRead(tr, "no state index left", line);
+                }
             } else {
-                // The writer gives a named state without an index the one after the
-                // previous state; a file written by hand may have used that one already.
-                x = previous + 1;
-                if (x == 0 || loading.states.Exists(x))
-                    x = loading.states.Max() + 1;
-                if (x == 0)
-                    ThrowRead(tr, "no state index left", line);
+                ThrowRead(tr, "state expected", line);
             }
-        } else {
-            ThrowRead(tr, "state expected", line);
+            if (loading.states.Exists(x))
+                ThrowRead(tr, "state \"" + (name.empty() ? ToStringInteger(x) : BareOrQuoted(std::string(name))) +
+                                  "\" given twice", line);
+            loading.states.Insert(x);
+            run.Add(x);
+            if (!name.empty()) {
+                names.Push(x, name, line);
+                if (names.Full())
+                    names.Pop();
+            }
+            run.ReadAttributeAfter(tr, x);
+            previous = x;
         }
-        const std::uint64_t hash = name.empty() ? 0 : NameIndex::Hash(name);
-        if (loading.states.Exists(x) || (!name.empty() && loading.stateNames.Find(name, hash)))
-            ThrowRead(tr, "state \"" + (name.empty() ? ToStringInteger(x) : BareOrQuoted(name)) + "\" given twice", line);
-        loading.states.Insert(x);
-        run.Add(x);
-        if (!name.empty()) {
-            const std::string& symbol = symbols.InsEntry(x, name, hash);
-            loading.stateNames.Insert(symbol, x, hash);
-        }
-        run.ReadAttributeAfter(tr, x);
-        previous = x;
+        while (!names.Empty())
+            names.Pop();
+    } catch (...) {
+        // A fault of a state still in the queue comes first in the file.
+        while (!names.Empty())
+            names.Pop();
+        throw;
     }
     run.Flush();
     loading.TakeNames(*mpStateSymbolTable, loading.states.Max(), mpStates->Size());
@@ -1460,18 +1566,22 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
             const Token& first = tr.Get();
             if (!first.IsString() || !loading.IsNamed(last, first.StringView()))
                 last = loading.State(first, tr, firstLine, last + 1);
-            const Idx x1 = last;
-            const Idx ev = loading.Event(tr);
+            Transition t(last, loading.Event(tr), 0);
             const int line = tr.Line();
             const Token& target = tr.Get();
-            if (target.IsString())
-                rows.Push(Transition(x1, ev, 0), target.StringView(), line);
-            else
-                rows.Push(Transition(x1, ev, loading.State(target, tr, line)));
+            if (target.IsString()) {
+                rows.Push(t, target.StringView(), line);
+            } else {
+                t.X2 = loading.State(target, tr, line);
+                // Behind no row in the queue, a row by index goes straight to the set.
+                if (rows.Empty())
+                    run.Add(t);
+                else
+                    rows.Push(t);
+            }
             if (rows.Full())
                 run.Add(rows.Pop());
             if (AttributeFollows(tr)) {
-                Transition t;
                 while (!rows.Empty())
                     run.Add(t = rows.Pop());
                 run.ReadAttributeAfter(tr, t);
