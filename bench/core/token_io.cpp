@@ -320,10 +320,13 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
             const double size = FileMiB(file);
             if (FileMiB(plainFile) != size)
                 std::printf("the plain writer wrote a file of another size: %.3f MiB\n", FileMiB(plainFile));
-            // Taken in turns, so that both see the same load of the machine.
+            // Taken in turns, so that both see the same load of the machine. A small file
+            // takes more turns: one read of it lasts less than a millisecond, and a few
+            // turns leave its best time to chance.
+            const int turns = runs * int(std::min(100L, std::max(1L, 1000000L / n)));
             long long ours = 0, xml = 0, strings = 0;
             double passTime = 1e300, xmlTime = 1e300, stringTime = 1e300;
-            for (int i = 0; i < runs; ++i) {
+            for (int i = 0; i < turns; ++i) {
                 passTime = std::min(passTime, Best(1, [&] { ours = TokenSum(file); }));
                 xmlTime = std::min(xmlTime, Best(1, [&] { xml = XmlSum(file); }));
                 stringTime = std::min(stringTime, Best(1, [&] { strings = TokenStringSum(file); }));
@@ -332,7 +335,7 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
                 std::printf("checksums differ: %lld and %lld against pugixml's %lld\n", ours, strings, xml);
             // The load alone: each generator is freed after the clock stopped.
             double loadTime = 1e300;
-            for (int i = 0; i < runs; ++i) {
+            for (int i = 0; i < turns; ++i) {
                 auto g = std::make_unique<Generator>();
                 loadTime = std::min(loadTime, Best(1, [&] { g->Read(file); }));
             }
