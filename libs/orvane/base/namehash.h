@@ -69,4 +69,10 @@ inline bool SameShortName(const char* a, const char* b, std::size_t n)
     return true;
 }
 
+// Whether two names agree, a short one without a call.
+inline bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.size() <= 16 ? SameShortName(a.data(), b.data(), a.size()) : a == b);
+}
+
 } // namespace orvane

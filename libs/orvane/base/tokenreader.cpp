@@ -1,6 +1,7 @@
 #include "tokenreader.h"
 #include "exception.h"
 #include "tokentext.h"
+#include "prefetch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -160,7 +161,7 @@ bool WideBlocks()
 void TokenReader::Block::Load(const char* p)
 {
     // A long text comes from memory, not from the caches: ask for the bytes ahead early.
-    __builtin_prefetch(p + 16 * kBlockSize);
+    Prefetch(p + 16 * kBlockSize);
     // In locals: stores through the struct would have to allow for the text overlapping it.
     std::uint64_t blank = 0, stop = 0, newline = 0;
 #if ORVANE_WIDE_BLOCKS

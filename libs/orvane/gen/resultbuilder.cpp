@@ -149,7 +149,14 @@ void ResultBuilder::Write(const Automaton& a, const std::vector<Idx>& events, co
         if (index(init))
             mpResult->SetInitState(index(init));
     }
-    if (NamesOn() && name) {
+    if (!name)
+        return;
+    // Every state kept: states 1 .. n, named as any complete result is.
+    if (!keep) {
+        Names(n, name);
+        return;
+    }
+    if (NamesOn()) {
         for (q = 0; q < n; ++q) {
             if (index(q))
                 Name(index(q), name(q));

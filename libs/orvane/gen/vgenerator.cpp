@@ -1132,9 +1132,7 @@ private:
         };
         bool Is(std::uint64_t h, std::string_view other) const
         {
-            if (hash != h || size != other.size())
-                return false;
-            return size <= sizeof text ? SameShortName(text, other.data(), size) : *name == other;
+            return hash == h && SameName(size <= sizeof text ? std::string_view(text, size) : *name, other);
         }
     };
     std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
@@ -1229,9 +1227,7 @@ public:
     }
     bool IsNamed(Idx x, std::string_view name) const
     {
-        if (x >= mNames.size() || !mNames[x] || mNames[x]->size() != name.size())
-            return false;
-        return name.size() <= 16 ? SameShortName(mNames[x]->data(), name.data(), name.size()) : *mNames[x] == name;
+        return x < mNames.size() && mNames[x] && SameName(*mNames[x], name);
     }
 
     // The state of the next token; guess is a likely state (0: none), whose name is
