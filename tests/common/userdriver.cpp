@@ -1,0 +1,157 @@
+#include "userdriver.h"
+
+#include "mokrel/mokprompt.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString Plain(QString text)
+{
+    return text.remove('&');
+}
+
+} // namespace
+
+UserDriver::UserDriver()
+    : mTimer(new QTimer)
+{
+    // The program's own prompt shows the real dialogs.
+    MokPrompt::Install(nullptr);
+    mTimer->setInterval(20);
+    QObject::connect(mTimer, &QTimer::timeout, [this] { Poll(); });
+}
+
+UserDriver::~UserDriver()
+{
+    delete mTimer;
+}
+
+UserDriver& UserDriver::Then(Answer answer, int timeoutMs)
+{
+    mPending.append(Step{std::move(answer), timeoutMs});
+    mTimer->start();
+    return *this;
+}
+
+UserDriver& UserDriver::Press(const QString& button, int timeoutMs)
+{
+    return Then([this, button](QWidget* modal) {
+        if (!Click(modal, button))
+            mMissed.append(QString("no button \"%1\" in \"%2\"").arg(button, modal->windowTitle()));
+    }, timeoutMs);
+}
+
+UserDriver& UserDriver::ChooseFile(const QString& path, int timeoutMs)
+{
+    return Then([this, path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QLineEdit* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!edit) {
+            mMissed.append(QString("\"%1\" is no file dialog").arg(modal->windowTitle()));
+            modal->close();
+            return;
+        }
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }, timeoutMs);
+}
+
+void UserDriver::Poll()
+{
+    if (mPending.isEmpty()) {
+        mTimer->stop();
+        return;
+    }
+    Step& step = mPending.first();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (step.mStarted < 0)
+        step.mStarted = clock.elapsed();
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool fresh = modal && modal->isVisible()
+        && std::none_of(mAnswered.begin(), mAnswered.end(),
+                        [modal](const QPointer<QWidget>& w) { return w == modal; });
+    if (!fresh) {
+        if (clock.elapsed() - step.mStarted > step.mTimeoutMs) {
+            mMissed.append(QString("no dialog opened within %1 ms (step %2)")
+                               .arg(step.mTimeoutMs).arg(mSeen.size() + 1));
+            mPending.clear();
+            mTimer->stop();
+        }
+        return;
+    }
+    Answer answer = std::move(step.mAnswer);
+    mPending.removeFirst();
+    mAnswered.append(modal);
+    mSeen.append(Texts(modal));
+    // The answer runs outside this poll, so that a dialog it opens in turn is polled too.
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, modal, [answer, target] {
+        if (target)
+            answer(target);
+    });
+}
+
+bool UserDriver::WaitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+QStringList UserDriver::Texts(QWidget* window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts.append(label->text());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (!button->text().isEmpty())
+            texts.append(Plain(button->text()));
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model)
+            continue;
+        for (int r = 0; r < qMin(model->rowCount(), 200); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString text = model->index(r, c).data().toString();
+                if (!text.isEmpty())
+                    texts.append(text);
+            }
+    }
+    return texts;
+}
+
+QAbstractButton* UserDriver::FindButton(QWidget* window, const QString& text)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && Plain(button->text()) == Plain(text))
+            return button;
+    return nullptr;
+}
+
+bool UserDriver::Click(QWidget* window, const QString& text)
+{
+    QAbstractButton* button = FindButton(window, text);
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}

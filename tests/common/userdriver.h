@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+
+// Runs actions the way a user does: through the program's real dialogs, answered by a
+// timer that waits for the modal window that actually opened, and through keystrokes on
+// shown widgets. No test prompt is installed while a driver lives, so every box and file
+// dialog is the real one.
+class UserDriver {
+public:
+    using Answer = std::function<void(QWidget* modal)>;
+
+    UserDriver();
+    ~UserDriver();
+
+    // Queues an answer for the next modal window that opens after those already answered.
+    // The answers run in order, each once a new modal window is active; a step whose window
+    // does not open within the timeout is recorded as missed and the rest are dropped.
+    UserDriver& Then(Answer answer, int timeoutMs = 5000);
+    // Shortcuts: press the button labelled text (mnemonics ignored); type a file name into
+    // a file dialog and press Return.
+    UserDriver& Press(const QString& button, int timeoutMs = 5000);
+    UserDriver& ChooseFile(const QString& path, int timeoutMs = 5000);
+
+    // Every queued answer ran on a window that opened.
+    bool AllAnswered() const { return mPending.isEmpty() && mMissed.isEmpty(); }
+    // What went wrong, for a failure message: the steps missed.
+    QString Missed() const { return mMissed.join("; "); }
+    // The texts of each window answered, in order (title, labels, buttons, list entries).
+    const QList<QStringList>& Seen() const { return mSeen; }
+    QString SeenText(int i) const { return mSeen.value(i).join('\n'); }
+
+    // Processes events until pred holds or the timeout passes; returns pred's last value.
+    static bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+    // The texts a user reads in a window.
+    static QStringList Texts(QWidget* window);
+    static QAbstractButton* FindButton(QWidget* window, const QString& text);
+    // Clicks the button labelled text; false when the window has none.
+    static bool Click(QWidget* window, const QString& text);
+
+private:
+    void Poll();
+
+    struct Step {
+        Answer mAnswer;
+        int mTimeoutMs;
+        qint64 mStarted = -1;
+    };
+    QList<Step> mPending;
+    QList<QPointer<QWidget>> mAnswered;
+    QStringList mMissed;
+    QList<QStringList> mSeen;
+    class QTimer* mTimer;
+    bool mRunning = false;
+};
