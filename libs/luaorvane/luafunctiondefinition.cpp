@@ -27,6 +27,16 @@ void ReadText(TokenReader& tr, const std::string& label, std::string& text)
     tr.ReadEnd(label);
 }
 
+// A string token, not WriteString: a text that is one line break is text, not layout.
+void WriteText(TokenWriter& tw, const std::string& label, const std::string& text)
+{
+    tw.WriteBegin(label);
+    Token token;
+    token.SetString(text);
+    tw.Write(token);
+    tw.WriteEnd(label);
+}
+
 LuaState* StateOrGlobal(LuaState* state)
 {
     return state ? state : LuaState::G();
@@ -151,17 +161,9 @@ bool LuaFunctionDefinition::DoReadElement(TokenReader& tr, const Token& next)
 void LuaFunctionDefinition::DoWriteBody(TokenWriter& tw) const
 {
     FunctionDefinition::DoWriteBody(tw);
-    tw.WriteBegin("LuaCode");
-    // A string token, not WriteString: code that is one line break is code, not layout.
-    Token code;
-    code.SetString(mLuaCode);
-    tw.Write(code);
-    tw.WriteEnd("LuaCode");
-    if (!mPackage.empty()) {
-        tw.WriteBegin("Package");
-        tw.WriteString(mPackage);
-        tw.WriteEnd("Package");
-    }
+    WriteText(tw, "LuaCode", mLuaCode);
+    if (!mPackage.empty())
+        WriteText(tw, "Package", mPackage);
 }
 
 void LuaPlainScript::Install(LuaState* state) const
