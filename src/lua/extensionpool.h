@@ -13,9 +13,9 @@ class QProgressDialog;
 // the user's pending changes (enabled flags, imported files, removed rows), which reach the
 // disk only through Install(): it copies imported packages in, renames every listed package
 // after its enabled flag, marks unlisted ones (those the scan ignored among them)
-// ".olx_deleted", and runs the installer
-// program kvrinstall.bin of the application directory over the directory. Everything is
-// reported as progress lines on the core library's console channel.
+// ".olx_deleted", and runs the installer program kvrinstall.bin of the application
+// directory over the directory. Everything is reported as progress lines on the core
+// library's console channel.
 class ExtensionPool : public WspPool {
     Q_OBJECT
 
