@@ -3,6 +3,7 @@
 #include "lua/wspextensionmanager.h"
 
 #include "extensionfixture.h"
+#include "userdriver.h"
 
 #include "mokrel/mokcheckbox.h"
 #include "workspace/wspitemwindow.h"
@@ -12,8 +13,10 @@
 #include "mokrel/mokstyle.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -176,5 +179,51 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
         const bool shownValid = c.listed && QString(c.reason).isEmpty();
         EXPECT_EQ(text.contains(QByteArray("<LuaFunctionDefinition name=\"") + c.function + "\""), shownValid) << c.file;
     }
+    delete window;
+}
+
+// A package received from elsewhere that loops while it loads: imported through the list's
+// menu and the real file dialog it shows red with its reason, and Apply copies it in
+// without compiling it.
+TEST_F(WspExtensionManagerTest, ImportedPackageThatLoopsShowsRedAndIsNotCompiled)
+{
+    QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
+    const QString received = QDir::cleanPath(mApp + "/../received");
+    QDir().mkpath(received);
+    WriteFile(received + "/spin.olx", PackageText("spin", "MgrSpin", "while true do end"));
+    WspExtensionManager manager;
+    auto* window = new WspItemWindow(&manager);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+
+    UserDriver user;
+    user.ChooseFile(received + "/spin.olx");
+    QTimer::singleShot(200, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            if (action->text() == "Import Extension ...")
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QWidget* viewport = browser->PoolView()->viewport();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, viewport->mapTo(window, QPoint(20, 20)));
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return manager.Extensions()->At("spin"); }));
+    EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    Extension* spin = manager.Extensions()->At("spin");
+    EXPECT_FALSE(spin->Valid());
+    EXPECT_EQ(spin->ToolTip(), "error in Lua script: MgrSpin: line 1: runs past its budget of 10000000 instructions");
+
+    Lines();
+    QTest::mouseClick(browser->ApplyButton(), Qt::LeftButton);
+    const QStringList lines = Lines();
+    EXPECT_TRUE(lines.contains("Installing Extensions: copy new extension \"spin.olx\"")) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("kvrinstall: spin.olx: skipped: error in Lua script: MgrSpin").size(), 1);
+    EXPECT_TRUE(QFile::exists(mDir + "/spin.olx"));
+    QFile compiled(mApp + "/luaorvane.olx");
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(compiled.readAll().contains("MgrSpin"));
     delete window;
 }
