@@ -1,5 +1,6 @@
 #include "luafunctiondefinition.h"
 #include "luafunction.h"
+#include "luapackage.h"
 #include "luastate.h"
 
 #include "orvane/base/exception.h"
@@ -16,13 +17,24 @@ namespace {
 AutoRegisterType<LuaFunctionDefinition> gRegisterDefinition("LuaFunctionDefinition");
 AutoRegisterType<LuaPlainScript> gRegisterScript("LuaPlainScript");
 
-void ReadLuaCode(TokenReader& tr, std::string& code)
+// <Label> "text" </Label>, the text possibly left out.
+void ReadText(TokenReader& tr, const std::string& label, std::string& text)
 {
-    tr.ReadBegin("LuaCode");
-    code.clear();
-    if (!tr.Eos("LuaCode"))
-        code = tr.ReadString();
-    tr.ReadEnd("LuaCode");
+    tr.ReadBegin(label);
+    text.clear();
+    if (!tr.Eos(label))
+        text = tr.ReadString();
+    tr.ReadEnd(label);
+}
+
+// A string token, not WriteString: a text that is one line break is text, not layout.
+void WriteText(TokenWriter& tw, const std::string& label, const std::string& text)
+{
+    tw.WriteBegin(label);
+    Token token;
+    token.SetString(text);
+    tw.Write(token);
+    tw.WriteEnd(label);
 }
 
 LuaState* StateOrGlobal(LuaState* state)
@@ -54,6 +66,7 @@ void LuaFunctionDefinition::Clear()
 {
     FunctionDefinition::Clear();
     mLuaCode.clear();
+    mPackage.clear();
 }
 
 void LuaFunctionDefinition::Install(LuaState* state) const
@@ -77,9 +90,13 @@ void LuaFunctionDefinition::Register(const std::string& fileName)
     Token begin;
     std::vector<std::unique_ptr<LuaFunctionDefinition>> definitions = ReadExtension(fileName, begin);
     const std::string extension = begin.AttributeStringValue("name");
+    for (const auto& definition : definitions)
+        LuaPackage::CheckNotCore("LuaFunctionDefinition::Register", definition->Name());
     for (auto& definition : definitions) {
         if (definition->Section().empty())
             definition->Section(extension);
+        if (definition->Package().empty())
+            definition->Package(extension);
         FunctionRegistry::G()->Insert(definition.release());
     }
 }
@@ -116,20 +133,26 @@ std::vector<std::unique_ptr<LuaFunctionDefinition>> LuaFunctionDefinition::ReadE
 void LuaFunctionDefinition::DoAssign(const Type& src)
 {
     FunctionDefinition::DoAssign(src);
-    if (auto* d = dynamic_cast<const LuaFunctionDefinition*>(&src))
+    if (auto* d = dynamic_cast<const LuaFunctionDefinition*>(&src)) {
         mLuaCode = d->mLuaCode;
+        mPackage = d->mPackage;
+    }
 }
 
 bool LuaFunctionDefinition::DoEqual(const Type& other) const
 {
     auto* d = dynamic_cast<const LuaFunctionDefinition*>(&other);
-    return d && FunctionDefinition::DoEqual(other) && mLuaCode == d->mLuaCode;
+    return d && FunctionDefinition::DoEqual(other) && mLuaCode == d->mLuaCode && mPackage == d->mPackage;
 }
 
 bool LuaFunctionDefinition::DoReadElement(TokenReader& tr, const Token& next)
 {
     if (next.IsBegin("LuaCode")) {
-        ReadLuaCode(tr, mLuaCode);
+        ReadText(tr, "LuaCode", mLuaCode);
+        return true;
+    }
+    if (next.IsBegin("Package")) {
+        ReadText(tr, "Package", mPackage);
         return true;
     }
     return FunctionDefinition::DoReadElement(tr, next);
@@ -138,12 +161,9 @@ bool LuaFunctionDefinition::DoReadElement(TokenReader& tr, const Token& next)
 void LuaFunctionDefinition::DoWriteBody(TokenWriter& tw) const
 {
     FunctionDefinition::DoWriteBody(tw);
-    tw.WriteBegin("LuaCode");
-    // A string token, not WriteString: code that is one line break is code, not layout.
-    Token code;
-    code.SetString(mLuaCode);
-    tw.Write(code);
-    tw.WriteEnd("LuaCode");
+    WriteText(tw, "LuaCode", mLuaCode);
+    if (!mPackage.empty())
+        WriteText(tw, "Package", mPackage);
 }
 
 void LuaPlainScript::Install(LuaState* state) const

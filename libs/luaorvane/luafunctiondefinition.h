@@ -31,6 +31,10 @@ public:
 
     const std::string& LuaCode() const { return mLuaCode; }
     void LuaCode(const std::string& code) { mLuaCode = code; }
+    // The extension package the definition came from, empty for one of the workspace: the
+    // compiled extension file keeps it, so that start-up can name the package of a fault.
+    const std::string& Package() const { return mPackage; }
+    void Package(const std::string& package) { mPackage = package; }
 
     // Defines the Lua function named after the definition in state (null: LuaState::G()).
     // Throws for an invalid name, a Lua error, or code that does not define that function.
@@ -38,9 +42,10 @@ public:
 
     // Registers every Lua function definition of a compiled extension file (a token file
     // whose first section is <LuaExtension name="...">) into the FunctionRegistry; other
-    // sections in it are skipped. A definition without section goes to the extension's.
-    // The whole file is read before anything is registered: a malformed file throws and
-    // registers nothing.
+    // sections in it are skipped. A definition without section or package goes to the
+    // extension's. The whole file is read before anything is registered: a malformed file,
+    // or one that would replace a function of the core library, throws and registers
+    // nothing.
     static void Register(const std::string& fileName);
     // Reads such a file without registering anything: its begin tag, with the extension's
     // name as attribute, into begin, and its definitions in file order, sections as the
@@ -57,6 +62,7 @@ protected:
     void DoWriteBody(TokenWriter& tw) const override;
 
     std::string mLuaCode;
+    std::string mPackage;
 };
 
 // A Lua script: Lua code run as a whole, without parameters, hence without variants.

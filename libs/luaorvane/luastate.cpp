@@ -4,6 +4,7 @@
 #include "luafunction.h"
 #include "luafunctiondefinition.h"
 #include "luaguard.h"
+#include "luapackage.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -278,7 +279,7 @@ void LuaState::Reset()
     for (const std::string& name : FunctionRegistry::G()->Names())
         if (auto* definition = dynamic_cast<const LuaFunctionDefinition*>(
                 FunctionRegistry::G()->Definitionp(name)))
-            definition->Install(this);
+            LuaPackage::Install(*definition, this);
 }
 
 void LuaState::Push(lua_State* L, const Type* obj)

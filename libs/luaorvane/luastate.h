@@ -36,8 +36,9 @@ public:
     std::recursive_mutex& Mutex() { return mMutex; }
 
     // Rebuilds the interpreter: standard libraries, the table `orvane`, then every
-    // registered Lua function definition. Throws when a definition fails to install; the
-    // interpreter then holds the definitions installed before it.
+    // registered Lua function definition, each as LuaPackage::Install does (within an
+    // instruction budget). Throws when a definition fails to install; the interpreter then
+    // holds the definitions installed before it.
     void Reset();
 
     // Pushes a copy of obj: a Lua boolean, number or string for Boolean, Integer and

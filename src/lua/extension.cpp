@@ -4,11 +4,9 @@
 #include "gui/tablelayout.h"
 #include "workspace/wsppool.h"
 
+#include "luaorvane/luapackage.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
-#include "orvane/base/exception.h"
-#include "orvane/base/token.h"
-#include "orvane/base/tokenreader.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,11 +17,6 @@
 void ExtensionProgress(const QString& text)
 {
     orvane::Progress(MokStyle::StrFromQStr(text));
-}
-
-bool IsPackageSuffix(const QString& suffix)
-{
-    return suffix == QStringLiteral("olx") || suffix == QStringLiteral("olx_disabled");
 }
 
 Extension::Extension(QObject* parent) : WspItem(parent)
@@ -93,28 +86,17 @@ bool Extension::ExtensionFile(const QString& file)
         return false;
     mFilename = QFileInfo(file).isRelative() ? pool->FileDir() + QStringLiteral("/") + file : file;
     mEnabled = QFileInfo(file).suffix() == QStringLiteral("olx");
-    mValid = true;
-    orvane::Token begin;
-    try {
-        orvane::TokenReader reader(MokStyle::LfnFromQStr(mFilename));
-        reader.ReadBegin("LuaExtension", begin);
-    } catch (const orvane::Exception&) {
-        ExtensionProgress(QStringLiteral("Test Extension: could not read LuaExtension tag"));
-        mValid = false;
-    }
-    QString candidate = mName;
-    if (begin.ExistsAttributeString("name")) {
-        candidate = MokStyle::QStrFromStr(begin.AttributeStringValue("name"));
-    } else {
-        ExtensionProgress(QStringLiteral("Test Extension: extension name not provided"));
-        mValid = false;
-    }
-    if (candidate != mName && pool->Exists(candidate)) {
-        ExtensionProgress(QStringLiteral("Test Extension: doublet extension name"));
-        mValid = false;
-    } else {
-        Name(candidate);
-    }
+    const auto taken = [this, pool](const std::string& name) {
+        const QString other = MokStyle::QStrFromStr(name);
+        return other != mName && pool->Exists(other);
+    };
+    const orvane::LuaPackage::Test test =
+        orvane::LuaPackage::Examine(MokStyle::LfnFromQStr(mFilename), MokStyle::StrFromQStr(mName), taken);
+    for (const std::string& problem : test.mProblems)
+        ExtensionProgress(QStringLiteral("Test Extension: ") + MokStyle::QStrFromStr(problem));
+    mValid = test.mValid;
+    Name(MokStyle::QStrFromStr(test.mName));
+    ToolTip(MokStyle::QStrFromStr(test.mReason));
     emitDataChanged();
     emit NotifyProperties();
     return true;

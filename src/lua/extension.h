@@ -11,12 +11,12 @@ class TableLayout;
 // A progress line about extensions on the core library's console channel, followed by the
 // loop callback even when the channel is muted: scanning and installing report nothing else.
 void ExtensionProgress(const QString& text);
-// True for the suffixes of listed package files: "olx" (enabled) and "olx_disabled".
-bool IsPackageSuffix(const QString& suffix);
 
 // One Lua extension package file of the extension directory, listed by the extension pool.
-// The item is named after the package's "LuaExtension" tag; a package that cannot be read,
-// has no name or takes a name already listed stays in the list as invalid. Enabled follows
+// The item is named after the package's "LuaExtension" tag. A package that cannot be read,
+// has no name, takes a name already listed or would fail to load at start-up (the test is
+// the installer's, orvane::LuaPackage) stays in the list as invalid, with the reason as its
+// tool tip. Enabled follows
 // the file's suffix ("olx") until the user changes it; the change reaches the disk only when
 // the pool installs.
 class Extension : public WspItem {

@@ -101,12 +101,11 @@ QStringList ExtensionPool::PlaceListed(const QString& directory)
 void ExtensionPool::MarkUnlisted(const QString& directory, const QStringList& kept)
 {
     const QDir dir(directory);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Readable, QDir::Unsorted)) {
-        const QFileInfo file(name);
-        if (!IsPackageSuffix(file.suffix()) || kept.contains(name) || mIgnored.contains(name))
+    for (const QString& name : PackageFiles(directory)) {
+        if (kept.contains(name))
             continue;
         Line(QStringLiteral("deleting \"%1\"").arg(name));
-        if (!QFile::rename(dir.filePath(name), dir.filePath(file.baseName() + QStringLiteral(".olx_deleted"))))
+        if (!QFile::rename(dir.filePath(name), dir.filePath(QFileInfo(name).baseName() + QStringLiteral(".olx_deleted"))))
             Line(QStringLiteral("i/o-error"));
     }
 }

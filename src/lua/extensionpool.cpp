@@ -2,10 +2,14 @@
 
 #include "lua/extension.h"
 
+#include "luaorvane/luapackage.h"
 #include "mokrel/mokprompt.h"
+#include "mokrel/mokstyle.h"
+#include "orvane/base/exception.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -14,6 +18,19 @@ namespace {
 QString gApplicationDir;
 
 } // namespace
+
+QStringList ExtensionPool::PackageFiles(const QString& directory)
+{
+    QStringList files;
+    if (directory.isEmpty())
+        return files;
+    try {
+        for (const std::string& file : orvane::LuaPackage::Files(MokStyle::LfnFromQStr(directory)))
+            files.append(QFile::decodeName(file.c_str()));
+    } catch (const orvane::Exception&) {
+    }
+    return files;
+}
 
 ExtensionPool::ExtensionPool(QObject* parent) : WspPool(TypeExtension, parent)
 {
@@ -55,7 +72,6 @@ void ExtensionPool::Initialize(const QString& directory)
 {
     ExtensionProgress(QStringLiteral("Scanning Extensions: ..."));
     Clear();
-    mIgnored.clear();
     QDir dir(directory);
     if (directory.isEmpty()) {
         dir.setPath(ApplicationDir());
@@ -63,24 +79,22 @@ void ExtensionPool::Initialize(const QString& directory)
         dir.cd(QStringLiteral("luaextensions"));
     }
     FileDir(dir.canonicalPath());
-    // Qt sorts by name unless told otherwise.
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Readable, QDir::Unsorted);
-    for (const QString& entry : entries) {
-        const QFileInfo info(entry);
-        if (!IsPackageSuffix(info.suffix()))
-            continue;
-        ExtensionProgress(QStringLiteral("Found file \"%1\"").arg(info.baseName()));
-        if (AppendFile(entry) < 0) {
-            ExtensionProgress(QStringLiteral("Ignoring file \"%1\"").arg(info.baseName()));
-            mIgnored.append(entry);
-        }
+    for (const QString& entry : PackageFiles(FileDir())) {
+        const QString base = QFileInfo(entry).baseName();
+        ExtensionProgress(QStringLiteral("Found file \"%1\"").arg(base));
+        if (AppendFile(entry) < 0)
+            ExtensionProgress(QStringLiteral("Ignoring file \"%1\"").arg(base));
     }
     ExtensionProgress(QStringLiteral("Scanning Extensions: done."));
 }
 
 int ExtensionPool::AppendFile(const QString& file)
 {
-    const int row = Append(QFileInfo(file).baseName());
+    const QString base = QFileInfo(file).baseName();
+    const auto taken = [this](const std::string& name) { return Exists(MokStyle::QStrFromStr(name)); };
+    if (!orvane::LuaPackage::Listed(MokStyle::StrFromQStr(base), taken))
+        return -1;
+    const int row = Append(base);
     if (row < 0)
         return -1;
     if (!At(row)->ExtensionFile(file)) {

@@ -7,13 +7,15 @@
 class Extension;
 class QProgressDialog;
 
-// The extension packages of the extension directory, one Extension a package file. The pool
+// The extension packages of the extension directory, one Extension a package file, taken by
+// the rule the installer follows too (orvane::LuaPackage): in file-name order. The pool
 // is rebuilt from the directory by every scan and never stored; between two scans it holds
 // the user's pending changes (enabled flags, imported files, removed rows), which reach the
 // disk only through Install(): it copies imported packages in, renames every listed package
-// after its enabled flag, marks unlisted ones ".olx_deleted", and runs the installer
-// program kvrinstall.bin of the application directory over the directory. Everything is
-// reported as progress lines on the core library's console channel.
+// after its enabled flag, marks unlisted ones (those the scan ignored among them)
+// ".olx_deleted", and runs the installer program kvrinstall.bin of the application
+// directory over the directory. Everything is reported as progress lines on the core
+// library's console channel.
 class ExtensionPool : public WspPool {
     Q_OBJECT
 
@@ -30,13 +32,17 @@ public:
     // installer in it. Tests give another; the empty text restores the program's own.
     static QString ApplicationDir();
     static void ApplicationDir(const QString& directory);
+    // The package files of a directory, without directory, in the order they are taken;
+    // none for a directory that cannot be read.
+    static QStringList PackageFiles(const QString& directory);
 
 public slots:
     // Rebuilds the pool from the directory; the empty text stands for plugins/luaextensions
     // below the application directory, with fallbacks for missing parts.
     void Initialize(const QString& directory);
     void Initialize() { Initialize(QString()); }
-    // A new package file at the end of the list; its row, or -1 when refused.
+    // A new package file at the end of the list; its row, or -1 when refused (its base
+    // name is no valid name or is taken already).
     int AppendFile(const QString& file);
     void Install();
     void RunContextMenu(const QPoint& pos, const QString& name) override;
@@ -49,7 +55,5 @@ private:
     void RunInstaller(const QString& directory, QProgressDialog& busy);
     void ImportFile();
 
-    // Files the last scan did not list: installing leaves them alone.
-    QStringList mIgnored;
     bool mInstalling = false;
 };

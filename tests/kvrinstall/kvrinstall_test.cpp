@@ -163,3 +163,28 @@ TEST_F(KvrInstallTest, FailedWriteKeepsTheOldFile)
     EXPECT_TRUE(QFileInfo(mRoot + "/bin/luaorvane.olx/old").isDir());
     EXPECT_EQ(QDir(mRoot + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList("luaorvane.olx"));
 }
+
+// A disabled package bears its name too, as in the list; a file that loses packages says
+// so on its last line.
+TEST_F(KvrInstallTest, DroppedPackagesAreNamedOnTheLastLine)
+{
+    Write("a.olx", Package("Alpha", {"KvrDropAlpha"}));
+    Write("b.olx", Package("Beta", {"KvrDropBeta"}));
+    Write("c.olx_disabled", Package("Gamma", {"KvrDropGamma"}));
+    Write("d.olx", Package("Gamma", {"KvrDropDelta"}));
+    const Outcome first = Install();
+    EXPECT_EQ(first.mExitCode, 1);
+    EXPECT_EQ(first.mLines, QStringList({"kvrinstall: Alpha: 1 functions", "kvrinstall: Beta: 1 functions",
+                                         "kvrinstall: d.olx: skipped: doublet extension name \"Gamma\"",
+                                         "kvrinstall: 2 extensions compiled into " + Target()}));
+    Write("b.olx", "<LuaExtension name=\"Beta\">\n" +
+                       Definition("KvrDropBeta", "while true do end function KvrDropBeta() end") + "</LuaExtension>\n");
+    QFile::remove(mRoot + "/ext/d.olx");
+    const Outcome second = Install();
+    EXPECT_EQ(second.mExitCode, 1);
+    ASSERT_EQ(second.mLines.size(), 3) << qPrintable(second.mLines.join('\n'));
+    EXPECT_TRUE(second.mLines[1].startsWith("kvrinstall: b.olx: skipped: error in Lua script: KvrDropBeta: line 1: "
+                                            "runs past its budget"))
+        << qPrintable(second.mLines[1]);
+    EXPECT_EQ(second.mLines[2], "kvrinstall: 1 extensions compiled into " + Target() + "; no longer in it: Beta");
+}

@@ -17,11 +17,15 @@
 
 #include <memory>
 
-inline QByteArray PackageText(const QByteArray& name, const QByteArray& function = "ExtFixtureF")
+// A package named name (none when null) declaring function, defined by code (by default a
+// function that returns 7).
+inline QByteArray PackageText(const QByteArray& name, const QByteArray& function = "ExtFixtureF",
+                              const QByteArray& code = {})
 {
     const QByteArray begin = name.isNull() ? "<LuaExtension>" : "<LuaExtension name=\"" + name + "\">";
-    return begin + "\n<LuaFunctionDefinition name=\"" + function + "\"> <LuaCode> \"function " + function +
-           "() return 7 end\" </LuaCode> </LuaFunctionDefinition>\n</LuaExtension>\n";
+    const QByteArray body = code.isEmpty() ? "function " + function + "() return 7 end" : code;
+    return begin + "\n<LuaFunctionDefinition name=\"" + function + "\"> <LuaCode> \"" + body +
+           "\" </LuaCode> </LuaFunctionDefinition>\n</LuaExtension>\n";
 }
 
 inline void WriteFile(const QString& path, const QByteArray& text)

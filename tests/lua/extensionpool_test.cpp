@@ -201,6 +201,7 @@ TEST_F(ExtensionPoolTest, InstallMakesTheDirectoryAgreeWithTheList)
     Package("clash.olx", "clash");
     Package("clash.olx_disabled", "clash");
     Package("stale.olx_deleted", "stale");
+    Package("1weird.olx", "weird");
     QFile::link(other + "/real.olx", mDir + "/link.olx");
     mPool.Initialize(mDir);
     mPool.AppendFile(other + "/imp.olx");
@@ -212,31 +213,33 @@ TEST_F(ExtensionPoolTest, InstallMakesTheDirectoryAgreeWithTheList)
     mPool.At("linked")->Enabled(false);
     mPool.Erase("drop");
     mPool.Erase("dup");
-    // Whichever clash file the scan listed, its rename meets the other one.
+    // The scan lists clash.olx, the first by name, and ignores clash.olx_disabled, which
+    // then stands in the way of the rename.
     Extension* clash = mPool.At("clash");
     const QString clashFile = clash->ExtensionFile();
-    clash->Enabled(!clash->Enabled());
+    EXPECT_EQ(clashFile, mDir + "/clash.olx");
+    clash->Enabled(false);
     Lines();
 
     mPool.Install();
     const QStringList lines = Lines();
-    const QString clashName = QFileInfo(clashFile).fileName();
     for (const char* line :
          {"Installing Extensions: ...", "Installing Extensions: copy new extension \"imp.olx\"",
           "Installing Extensions: renaming \"imp.olx\"", "Installing Extensions: copy new extension \"gone.olx\"",
           "Installing Extensions: renaming \"off.olx\"", "Installing Extensions: renaming \"on.olx_disabled\"",
           "Installing Extensions: renaming \"link.olx\"", "Installing Extensions: deleting \"drop.olx\"",
-          "Installing Extensions: deleting \"dup.olx\"", "Installing Extensions: run kvrinstall",
+          "Installing Extensions: deleting \"dup.olx\"", "Installing Extensions: renaming \"clash.olx\"",
+          "Installing Extensions: deleting \"clash.olx_disabled\"", "Installing Extensions: deleting \"1weird.olx\"",
+          "Installing Extensions: run kvrinstall",
           "Installing Extensions: done."})
         EXPECT_EQ(lines.count(line), 1) << line << "\n" << qPrintable(lines.join('\n'));
     EXPECT_FALSE(lines.contains("Installing Extensions: renaming \"gone.olx\"")) << "nothing left to rename";
-    EXPECT_EQ(lines.count("Installing Extensions: renaming \"" + clashName + "\""), 1);
     // The failed copy, the failed rename of the clash and the occupied ".olx_deleted".
     EXPECT_EQ(lines.count("Installing Extensions: i/o-error"), 3) << qPrintable(lines.join('\n'));
     EXPECT_FALSE(lines.contains("Installing Extensions: error during kvrinstall"));
     EXPECT_FALSE(lines.join('\n').contains("keep")) << "a package in its place is only kept";
 
-    EXPECT_EQ(Files(), QStringList({"clash.olx", "clash.olx_disabled", "drop.olx_deleted", "dup.olx",
+    EXPECT_EQ(Files(), QStringList({"1weird.olx_deleted", "clash.olx", "clash.olx_deleted", "drop.olx_deleted", "dup.olx",
                                     "dup.olx_deleted", "imp.olx_disabled", "keep.olx", "link.olx_disabled",
                                     "off.olx_disabled", "on.olx", "stale.olx_deleted"}));
     EXPECT_TRUE(QFile::exists(other + "/imp.olx")) << "an imported file stays where it was";

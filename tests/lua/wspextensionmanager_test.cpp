@@ -3,14 +3,20 @@
 #include "lua/wspextensionmanager.h"
 
 #include "extensionfixture.h"
+#include "userdriver.h"
 
 #include "mokrel/mokcheckbox.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wspitemview.h"
 #include "workspace/wsppoolview.h"
 
+#include "mokrel/mokstyle.h"
+
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -108,4 +114,116 @@ TEST_F(WspExtensionManagerTest, QuitClosesEveryWindowAfterTheClick)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(other.isVisible());
     EXPECT_TRUE(guard.isNull());
+}
+
+// The list and the installer take packages by one rule: what the list shows valid and
+// enabled is what Apply compiles, and what the scan ignored is marked deleted.
+TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
+{
+    QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
+    const struct {
+        const char* file;
+        const char* package;
+        const char* function;
+        const char* code;
+        const char* listed;
+        const char* reason;
+    } cases[] = {
+        {"good.olx", "good", "MgrGood", "", "good", ""},
+        {"loop.olx", "loop", "MgrLoop", "while true do end", "loop",
+         "error in Lua script: MgrLoop: line 1: runs past its budget of 10000000 instructions"},
+        {"none.olx", "none", "MgrNone", "x = 1", "none", "the Lua code does not define the function MgrNone"},
+        {"shadow.olx", "shadow", "Parallel", "function Parallel() end", "shadow",
+         "function Parallel is a function of the core library"},
+        // The first by name bears the name, whichever the file system lists first.
+        {"dupb.olx", "dup", "MgrDupB", "", "dupb", "doublet extension name \"dup\""},
+        {"dupa.olx", "dup", "MgrDupA", "", "dup", ""},
+        {"1weird.olx", "weird", "MgrWeird", "", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+        WriteFile(mDir + "/" + c.file, PackageText(c.package, c.function, c.code));
+    WspExtensionManager manager;
+    auto* window = new WspItemWindow(&manager);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ExtensionPool* pool = manager.Extensions();
+    QStringList lines = Lines();
+    EXPECT_TRUE(lines.contains("Ignoring file \"1weird\"")) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains("Test Extension: the Lua code does not define the function MgrNone"));
+    EXPECT_EQ(pool->Size(), 6);
+    for (const auto& c : cases) {
+        if (!c.listed)
+            continue;
+        Extension* extension = pool->At(c.listed);
+        ASSERT_TRUE(extension) << c.file;
+        EXPECT_EQ(extension->ExtensionFile(), mDir + "/" + c.file);
+        EXPECT_EQ(extension->Valid(), QString(c.reason).isEmpty()) << c.file;
+        EXPECT_EQ(extension->ToolTip(), c.reason) << c.file;
+        EXPECT_EQ(extension->data(Qt::ForegroundRole) == QVariant(MokStyle::Color(5)), !extension->Valid()) << c.file;
+    }
+
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+    QTest::mouseClick(browser->ApplyButton(), Qt::LeftButton);
+    lines = Lines();
+    for (const char* line : {"Installing Extensions: deleting \"1weird.olx\"", "kvrinstall: good: 1 functions",
+                             "kvrinstall: dup: 1 functions", "kvrinstall: dupb.olx: skipped: doublet extension name \"dup\"",
+                             "kvrinstall: shadow.olx: skipped: function Parallel is a function of the core library"})
+        EXPECT_EQ(lines.count(line), 1) << line << "\n" << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("kvrinstall: loop.olx: skipped: error in Lua script: MgrLoop: line 1: runs past").size(), 1);
+    EXPECT_TRUE(QFile::exists(mDir + "/1weird.olx_deleted"));
+    QFile compiled(mApp + "/luaorvane.olx");
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    const QByteArray text = compiled.readAll();
+    for (const auto& c : cases) {
+        const bool shownValid = c.listed && QString(c.reason).isEmpty();
+        EXPECT_EQ(text.contains(QByteArray("<LuaFunctionDefinition name=\"") + c.function + "\""), shownValid) << c.file;
+    }
+    delete window;
+}
+
+// A package received from elsewhere that loops while it loads: imported through the list's
+// menu and the real file dialog it shows red with its reason, and Apply copies it in
+// without compiling it.
+TEST_F(WspExtensionManagerTest, ImportedPackageThatLoopsShowsRedAndIsNotCompiled)
+{
+    QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
+    const QString received = QDir::cleanPath(mApp + "/../received");
+    QDir().mkpath(received);
+    WriteFile(received + "/spin.olx", PackageText("spin", "MgrSpin", "while true do end"));
+    WspExtensionManager manager;
+    auto* window = new WspItemWindow(&manager);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+
+    UserDriver user;
+    user.ChooseFile(received + "/spin.olx");
+    QTimer::singleShot(200, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            if (action->text() == "Import Extension ...")
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QWidget* viewport = browser->PoolView()->viewport();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, viewport->mapTo(window, QPoint(20, 20)));
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return manager.Extensions()->At("spin"); }));
+    EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    Extension* spin = manager.Extensions()->At("spin");
+    EXPECT_FALSE(spin->Valid());
+    EXPECT_EQ(spin->ToolTip(), "error in Lua script: MgrSpin: line 1: runs past its budget of 10000000 instructions");
+
+    Lines();
+    QTest::mouseClick(browser->ApplyButton(), Qt::LeftButton);
+    const QStringList lines = Lines();
+    EXPECT_TRUE(lines.contains("Installing Extensions: copy new extension \"spin.olx\"")) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("kvrinstall: spin.olx: skipped: error in Lua script: MgrSpin").size(), 1);
+    EXPECT_TRUE(QFile::exists(mDir + "/spin.olx"));
+    QFile compiled(mApp + "/luaorvane.olx");
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(compiled.readAll().contains("MgrSpin"));
+    delete window;
 }

@@ -191,6 +191,7 @@ TEST(LuaFunctionDefinitionTest, TokenFormRoundTrips)
 {
     LuaFunctionDefinition definition("Quote");
     definition.Section("Texts");
+    definition.Package("Quoting");
     definition.TextDoc("Puts \"quotes\" around a text.");
     Signature signature("one");
     signature.Append("s", "String", Parameter::In);
@@ -204,13 +205,15 @@ TEST(LuaFunctionDefinitionTest, TokenFormRoundTrips)
     back.Read(tr);
     EXPECT_TRUE(back.Equal(definition)) << tw.Str();
 
-    // Code that is a single line break comes back as such.
+    // Code and a package name that are a single line break come back as such.
     definition.LuaCode("\n");
+    definition.Package("\n");
     TokenWriter nw(TokenWriter::String);
     definition.Write(nw);
     TokenReader nr(TokenReader::String, nw.Str());
     back.Read(nr);
     EXPECT_EQ(back.LuaCode(), "\n") << nw.Str();
+    EXPECT_EQ(back.Package(), "\n") << nw.Str();
 
     LuaPlainScript script("S");
     script.LuaCode("print(1)");

@@ -276,3 +276,104 @@ TEST_F(KelnoraProcessTest, SavesThatRunOutOfRoomKeepTheOldFile)
     EXPECT_EQ(kept, old.toUtf8());
     EXPECT_EQ(left, (QStringList{"filler", "full.pro"}));
 }
+
+namespace {
+
+// A package declaring one function defined by code; the good package says when start-up
+// runs its code.
+QByteArray PackageText(const QByteArray& name, const QByteArray& function, const QByteArray& code)
+{
+    return "<LuaExtension name=\"" + name + "\">\n<LuaFunctionDefinition name=\"" + function + "\"> <LuaCode> \"" +
+           code + "\" </LuaCode> </LuaFunctionDefinition>\n</LuaExtension>\n";
+}
+
+const QByteArray kGood = PackageText("Good", "ProcGood", "print('ProcGood installed') function ProcGood() return 1 end");
+
+} // namespace
+
+// Packages that a user easily writes or receives, each beside a good one, through the
+// installer and then a real start: the installer skips the bad one with its reason and a
+// non-zero exit, and the program starts within seconds with the good package installed.
+TEST_F(KelnoraProcessTest, NoPackageMakesTheProgramUnstartable)
+{
+    const struct {
+        const char* what;
+        QList<QPair<QString, QByteArray>> files;
+        QStringList lines;
+    } cases[] = {
+        {"good", {}, {}},
+        {"looping", {{"loop.olx", PackageText("Loop", "ProcLoop", "while true do end")}},
+         {"loop.olx: skipped: error in Lua script: ProcLoop: line 1: runs past its budget of 10000000 instructions"}},
+        {"not defining", {{"none.olx", PackageText("None", "ProcNone", "x = 1")}},
+         {"none.olx: skipped: the Lua code does not define the function ProcNone"}},
+        {"syntax error", {{"syntax.olx", PackageText("Syntax", "ProcSyntax", "function ProcSyntax(")}},
+         {"syntax.olx: skipped: error in Lua script: ProcSyntax: line 1: <name> or '...' expected near '<eof>'"}},
+        {"doublet, bad one second",
+         {{"dupa.olx", PackageText("Dup", "ProcDupA", "function ProcDupA() end")},
+          {"dupb.olx", PackageText("Dup", "ProcDupB", "while true do end")}},
+         {"Dup: 1 functions", "dupb.olx: skipped: doublet extension name \"Dup\""}},
+        {"doublet, bad one first",
+         {{"dupa.olx", PackageText("Dup", "ProcDupA", "while true do end")},
+          {"dupb.olx", PackageText("Dup", "ProcDupB", "function ProcDupB() end")}},
+         {"dupa.olx: skipped: error in Lua script: ProcDupA: line 1: runs past its budget of 10000000 instructions",
+          "dupb.olx: skipped: doublet extension name \"Dup\""}},
+        {"ignored name", {{"1weird.olx", PackageText("Weird", "ProcWeird", "function ProcWeird() end")}},
+         {"1weird.olx: skipped: ignored, its base name is no valid name or that of a package before it"}},
+        {"shadowing", {{"shadow.olx", PackageText("Shadow", "Parallel", "function Parallel() end")}},
+         {"shadow.olx: skipped: function Parallel is a function of the core library"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString bin = CopyInstallation();
+        QFile::remove(bin + "/luaorvane.olx");
+        const QString packages = bin + "/plugins/luaextensions";
+        QDir().mkpath(packages);
+        Spoil(packages + "/good.olx", kGood);
+        for (const auto& file : c.files)
+            Spoil(packages + "/" + file.first, file.second);
+        QProcess installer;
+        installer.setWorkingDirectory(bin);
+        installer.setProcessChannelMode(QProcess::MergedChannels);
+        installer.start(kBinDir + "/kvrinstall.bin", {"-olx", packages, "-kvr", ".."});
+        ASSERT_TRUE(installer.waitForFinished(20000));
+        QStringList lines = QString::fromUtf8(installer.readAll()).split('\n', Qt::SkipEmptyParts).filter("kvrinstall: ");
+        lines.replaceInStrings("kvrinstall: ", "");
+        EXPECT_EQ(installer.exitCode(), c.lines.isEmpty() ? 0 : 1);
+        const int compiled = c.what == QString("doublet, bad one second") ? 2 : 1;
+        EXPECT_EQ(lines.last(), QString("%1 extensions compiled into %2/luaorvane.olx").arg(compiled).arg(bin));
+        lines.removeLast();
+        lines.removeAll("Good: 1 functions");
+        EXPECT_EQ(lines, c.lines) << qPrintable(lines.join('\n'));
+
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome outcome = Run({}, bin);
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+        EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+        EXPECT_TRUE(outcome.mOut.contains("ProcGood installed")) << qPrintable(outcome.mOut);
+        QDir(mRoot + "/inst").removeRecursively();
+    }
+}
+
+// A compiled file that did not come from the installer and loops while it loads: start-up
+// does not hang but shows box E4 with the package and the function, and ends with one.
+TEST_F(KelnoraProcessTest, LoopingCompiledFileEndsInTheInstallBox)
+{
+    const QString bin = CopyInstallation();
+    QByteArray text = PackageText("Spinner", "ProcSpin", "while true do end");
+    text.insert(text.indexOf("</LuaFunctionDefinition>"), "<Package> Spinner </Package> ");
+    Spoil(bin + "/luaorvane.olx", text);
+    for (const QStringList& arguments : {QStringList(), QStringList("-x")}) {
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome outcome = Run(arguments, bin);
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(outcome.mExitCode, 1);
+        EXPECT_TRUE(outcome.mErr.contains("kelnora box: <p><b>Error while installing Lua-extensions</b></p> "
+                                          "<p>Details: extension package Spinner: error in Lua script: ProcSpin: line 1: "
+                                          "runs past its budget of 10000000 instructions</p>"))
+            << qPrintable(outcome.mErr);
+        EXPECT_TRUE(QFile::exists(bin + "/luaorvane.olx")) << "the box's escape button keeps the file";
+    }
+}

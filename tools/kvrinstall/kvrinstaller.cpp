@@ -1,14 +1,11 @@
 #include "kvrinstaller.h"
 
 #include "luaorvane/luafunctiondefinition.h"
-#include "luaorvane/luastate.h"
+#include "luaorvane/luapackage.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/token.h"
 #include "orvane/base/tokenwriter.h"
 
-#include <lua.hpp>
-
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -21,41 +18,34 @@ namespace fs = std::filesystem;
 namespace {
 
 using Definitions = std::vector<std::unique_ptr<orvane::LuaFunctionDefinition>>;
+using orvane::LuaPackage;
 
 const char* const kPrefix = "kvrinstall: ";
 
-// The enabled packages of the directory, by file name.
-std::vector<fs::path> Packages(const fs::path& directory)
+// The packages whose functions a compiled extension file holds; none for a file that
+// cannot be read.
+std::set<std::string> CompiledPackages(const fs::path& file)
 {
-    std::vector<fs::path> packages;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        std::error_code error;
-        if (entry.path().extension() == ".olx" && entry.is_regular_file(error))
-            packages.push_back(entry.path());
+    std::set<std::string> packages;
+    std::error_code error;
+    if (!fs::exists(file, error))
+        return packages;
+    try {
+        orvane::Token begin;
+        for (const auto& definition : orvane::LuaFunctionDefinition::ReadExtension(file.string(), begin))
+            if (!definition->Package().empty())
+                packages.insert(definition->Package());
+    } catch (const orvane::Exception&) {
     }
-    std::sort(packages.begin(), packages.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     return packages;
 }
 
-// Throws with the reason when the package cannot be accepted; its name otherwise.
-std::string CheckPackage(const fs::path& file, const std::set<std::string>& taken, lua_State* L,
-                         Definitions& definitions)
+std::string Joined(const std::set<std::string>& names)
 {
-    orvane::Token begin;
-    definitions = orvane::LuaFunctionDefinition::ReadExtension(file.string(), begin);
-    if (!begin.ExistsAttributeString("name"))
-        throw orvane::Exception("kvrinstall", "extension name not provided", 50);
-    const std::string name = begin.AttributeStringValue("name");
-    if (!orvane::LuaState::ValidName(name))
-        throw orvane::Exception("kvrinstall", "invalid extension name \"" + name + "\"", 50);
-    if (taken.count(name))
-        throw orvane::Exception("kvrinstall", "doublet extension name \"" + name + "\"", 50);
-    for (const auto& definition : definitions) {
-        orvane::LuaState::Load(L, definition->LuaCode(), definition->Name());
-        lua_pop(L, 1);
-    }
-    return name;
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 } // namespace
@@ -69,46 +59,61 @@ void KvrInstaller::Line(const std::string& text)
 KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path& root)
 {
     const fs::path target = (fs::absolute(root) / "bin" / "luaorvane.olx").lexically_normal();
-    std::vector<fs::path> packages;
+    std::vector<std::string> files;
     try {
-        packages = Packages(directory);
-    } catch (const fs::filesystem_error& error) {
-        Line("cannot read " + directory.string() + ": " + error.code().message());
+        files = LuaPackage::Files(directory.string());
+    } catch (const orvane::Exception& exception) {
+        Line(exception.Message());
         return Failed;
     }
-    std::unique_ptr<lua_State, void (*)(lua_State*)> lua(luaL_newstate(), lua_close);
     bool skipped = false;
-    std::set<std::string> names;
+    // The names the packages bear in the list, and those compiled.
+    std::set<std::string> listed;
+    std::set<std::string> compiled;
     // Function name to the package that defined it first.
     std::map<std::string, std::string> owners;
     Definitions merged;
-    for (const fs::path& file : packages) {
-        Definitions definitions;
-        std::string name;
-        try {
-            name = CheckPackage(file, names, lua.get(), definitions);
-        } catch (const orvane::Exception& exception) {
-            Line(file.filename().string() + ": skipped: " + exception.Message());
+    for (const std::string& file : files) {
+        const std::string base = LuaPackage::BaseName(file);
+        const bool enabled = LuaPackage::Enabled(file);
+        const auto taken = [&listed](const std::string& name) { return listed.count(name) > 0; };
+        if (!LuaPackage::Listed(base, taken)) {
+            if (enabled) {
+                Line(file + ": skipped: ignored, its base name is no valid name or that of a package before it");
+                skipped = true;
+            }
+            continue;
+        }
+        LuaPackage::Test test = LuaPackage::Examine((directory / file).string(), base, taken);
+        listed.insert(test.mName);
+        if (!enabled)
+            continue;
+        if (!test.mValid) {
+            Line(file + ": skipped: " + test.mReason);
             skipped = true;
             continue;
         }
-        names.insert(name);
+        compiled.insert(test.mName);
         int count = 0;
-        for (auto& definition : definitions) {
+        for (auto& definition : test.mDefinitions) {
             const auto owner = owners.find(definition->Name());
             if (owner != owners.end()) {
-                Line(name + ": function " + definition->Name() + " is defined by " + owner->second +
+                Line(test.mName + ": function " + definition->Name() + " is defined by " + owner->second +
                      " already, kept that one");
                 continue;
             }
-            owners.emplace(definition->Name(), name);
+            owners.emplace(definition->Name(), test.mName);
             if (definition->Section().empty())
-                definition->Section(name);
+                definition->Section(test.mName);
+            definition->Package(test.mName);
             merged.push_back(std::move(definition));
             ++count;
         }
-        Line(name + ": " + std::to_string(count) + " functions");
+        Line(test.mName + ": " + std::to_string(count) + " functions");
     }
+    std::set<std::string> dropped = CompiledPackages(target);
+    for (const auto& owner : owners)
+        dropped.erase(owner.second);
     try {
         orvane::TokenWriter tw(target.string());
         tw.WriteComment(" Kelnora's compiled Lua extension file, written by kvrinstall.bin");
@@ -129,6 +134,9 @@ KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path
     std::error_code error;
     if (fs::weakly_canonical(fs::current_path(error) / "luaorvane.olx", error) != fs::weakly_canonical(target, error))
         Line("warning: ./luaorvane.olx is not the file written, " + target.string());
-    Line(std::to_string(names.size()) + " extensions compiled into " + target.string());
+    std::string last = std::to_string(compiled.size()) + " extensions compiled into " + target.string();
+    if (!dropped.empty())
+        last += "; no longer in it: " + Joined(dropped);
+    Line(last);
     return skipped ? Failed : Ok;
 }

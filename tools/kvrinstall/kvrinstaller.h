@@ -3,14 +3,16 @@
 #include <filesystem>
 #include <string>
 
-// The extension installer: checks every enabled package "*.olx" of a directory and merges
-// the good ones into one compiled extension file. A package is accepted when it is a token
-// file whose first section is <LuaExtension name="..."> with a valid name that no package
-// before it (in file-name order) took, and when each of its Lua function definitions reads,
-// is validly named, has code and compiles. Each package gets one output line; a function
-// that an earlier package defines already stays the earlier one's, with a line. The merged
-// file <LuaExtension name="luaorvane"> is written atomically: a failed write keeps the old
-// file. Each definition keeps its package's name as section unless it names its own.
+// The extension installer: takes the packages of a directory by the rule the extension
+// manager's list follows (orvane::LuaPackage) and merges the enabled valid ones into one
+// compiled extension file. Each package is checked as start-up will load it: in a fresh
+// interpreter, within the instruction budget, defining every function it declares and none
+// of the core library's. Each enabled package gets one output line, a skipped one with its
+// reason; a function that an earlier package defines already stays the earlier one's, with
+// a line. The merged file <LuaExtension name="luaorvane"> is written atomically: a failed
+// write keeps the old file. Each definition keeps its package's name as section unless it
+// names its own, and its package's name in any case. The last line tells the packages
+// compiled and those that the file held before and holds no longer.
 class KvrInstaller {
 public:
     // Exit codes of the program.

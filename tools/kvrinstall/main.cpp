@@ -1,7 +1,35 @@
 #include "kvrinstaller.h"
 
+#include "orvane/base/consoleout.h"
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The registry beside the program, where there is one: a package's code then meets the
+// same table `orvane` as at start-up. Its warnings about types the program adds are no
+// concern of the installer's.
+void LoadRegistry()
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "liborvane.rti";
+    if (error || !std::filesystem::exists(file, error))
+        return;
+    orvane::ConsoleOut::G()->Mute(true);
+    try {
+        orvane::LoadRegistry(file.string());
+    } catch (const orvane::Exception& exception) {
+        KvrInstaller::Line("warning: " + exception.Message());
+    }
+    orvane::ConsoleOut::G()->Mute(false);
+}
+
+} // namespace
 
 // kvrinstall.bin -olx DIR -kvr ROOT: merges the enabled packages of DIR into
 // ROOT/bin/luaorvane.olx. It never reads standard input and opens no window.
@@ -22,5 +50,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kvrinstall.bin -olx DIR -kvr ROOT\n");
         return KvrInstaller::Usage;
     }
+    LoadRegistry();
     return KvrInstaller::Run(directory, root);
 }

@@ -1,0 +1,126 @@
+#include "luapackage.h"
+#include "luabudget.h"
+#include "luafunctiondefinition.h"
+#include "luastate.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
+#include "orvane/base/token.h"
+#include "orvane/base/tokenreader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace orvane {
+
+std::vector<std::string> LuaPackage::Files(const std::string& directory)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    fs::directory_iterator entries(directory, error);
+    if (error)
+        throw Exception("LuaPackage::Files", "cannot read " + directory + ": " + error.message(), 50);
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (name.front() != '.' && IsPackageFile(name) && entry.is_regular_file(ignored) &&
+            ::access(entry.path().c_str(), R_OK) == 0)
+            files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string LuaPackage::BaseName(const std::string& fileName)
+{
+    return fileName.substr(0, fileName.find('.'));
+}
+
+bool LuaPackage::IsPackageFile(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string suffix = fileName.substr(dot + 1);
+    return suffix == "olx" || suffix == "olx_disabled";
+}
+
+bool LuaPackage::Enabled(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    return dot != std::string::npos && fileName.compare(dot, std::string::npos, ".olx") == 0;
+}
+
+bool LuaPackage::Listed(const std::string& baseName, const Taken& taken)
+{
+    return LuaState::ValidName(baseName) && !taken(baseName);
+}
+
+LuaPackage::Test LuaPackage::Examine(const std::string& file, const std::string& name, const Taken& taken)
+{
+    Test test;
+    test.mName = name;
+    const auto fail = [&test](const std::string& problem, const std::string& reason) {
+        test.mProblems.push_back(problem);
+        if (test.mReason.empty())
+            test.mReason = reason;
+    };
+    Token begin;
+    try {
+        TokenReader reader(file);
+        reader.ReadBegin("LuaExtension", begin);
+    } catch (const Exception& exception) {
+        fail("could not read LuaExtension tag", "could not read LuaExtension tag: " + exception.Message());
+    }
+    std::string candidate = name;
+    if (begin.ExistsAttributeString("name"))
+        candidate = begin.AttributeStringValue("name");
+    else
+        fail("extension name not provided", "extension name not provided");
+    if (candidate != name && taken(candidate))
+        fail("doublet extension name", "doublet extension name \"" + candidate + "\"");
+    else if (LuaState::ValidName(candidate))
+        test.mName = candidate;
+    if (!test.mProblems.empty())
+        return test;
+    try {
+        test.mDefinitions = LuaFunctionDefinition::ReadExtension(file, begin);
+        LuaState fresh;
+        for (const auto& definition : test.mDefinitions)
+            Install(*definition, &fresh);
+        test.mValid = true;
+    } catch (const Exception& exception) {
+        fail(exception.Message(), exception.Message());
+        test.mDefinitions.clear();
+    }
+    return test;
+}
+
+void LuaPackage::Install(const LuaFunctionDefinition& definition, LuaState* state)
+{
+    LuaState* s = state ? state : LuaState::G();
+    try {
+        CheckNotCore("LuaPackage::Install", definition.Name());
+        std::lock_guard<std::recursive_mutex> lock(s->Mutex());
+        LuaBudget budget(s->LL());
+        definition.Install(s);
+    } catch (const Exception& exception) {
+        if (definition.Package().empty())
+            throw;
+        throw Exception(exception.Whoami(), "extension package " + definition.Package() + ": " + exception.Message(),
+                        exception.Id());
+    }
+}
+
+void LuaPackage::CheckNotCore(const std::string& whoami, const std::string& name)
+{
+    if (FunctionRegistry::G()->Factory(name))
+        throw Exception(whoami, "function " + name + " is a function of the core library", 49);
+}
+
+} // namespace orvane

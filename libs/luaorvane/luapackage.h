@@ -1,0 +1,64 @@
+#pragma once
+
+#include "luafunctiondefinition.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class LuaState;
+
+// The rule by which the Lua extension packages of an extension directory are taken, shared
+// by the extension manager's list and the installer, so that what the list shows as valid
+// is what gets installed and what start-up then loads without fault.
+//
+// The package files are the readable regular files, not hidden, whose suffix (the part
+// after the last dot) is "olx" (enabled) or "olx_disabled", in file-name order. Each is
+// listed under its base name (the part before the first dot) unless that is no valid name
+// or is taken by a package listed before it: such a file is ignored. A listed package is
+// valid when its first section is <LuaExtension name="..."> and no other listed package
+// bears that name; it then bears it itself where it is a valid name, else it keeps its base
+// name. Last, its definitions must install as start-up installs them (Install), each package
+// in a fresh interpreter of its own, and none may bear the name of a core function.
+class LuaPackage {
+public:
+    // Whether a name is borne by another package of the list.
+    using Taken = std::function<bool(const std::string&)>;
+
+    // The package files of a directory, without directory, in the order in which they are
+    // taken. Throws when the directory cannot be read.
+    static std::vector<std::string> Files(const std::string& directory);
+    static std::string BaseName(const std::string& fileName);
+    static bool IsPackageFile(const std::string& fileName);
+    static bool Enabled(const std::string& fileName);
+    // Whether a file of that base name is listed, given the names borne so far.
+    static bool Listed(const std::string& baseName, const Taken& taken);
+
+    // What the test of one listed package found.
+    struct Test {
+        // The name the package bears in the list.
+        std::string mName;
+        bool mValid = false;
+        // Each problem found, in order, as the list reports it.
+        std::vector<std::string> mProblems;
+        // Why the package is not valid, for the user; empty when it is.
+        std::string mReason;
+        // The definitions of a valid package, in file order.
+        std::vector<std::unique_ptr<LuaFunctionDefinition>> mDefinitions;
+    };
+    // Tests the package file listed under name; taken tells the names of the others.
+    static Test Examine(const std::string& file, const std::string& name, const Taken& taken);
+
+    // Installs a definition of a package into state (null: LuaState::G()) as start-up
+    // does: within the instruction budget of LuaBudget and never under the name of a core
+    // function. The error names the package, where the definition knows it, and the
+    // function.
+    static void Install(const LuaFunctionDefinition& definition, LuaState* state);
+    // Throws when name is that of a function of the core library.
+    static void CheckNotCore(const std::string& whoami, const std::string& name);
+};
+
+} // namespace orvane
