@@ -80,13 +80,15 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
     reader.ReadBegin(section);
     const int sectionLevel = reader.Level();
     orvane::Token token;
-    while (!reader.Eos(section)) {
+    for (;;) {
         // The "Operations" wrapper, empty ones too; its end only where one was begun.
         reader.Peek(token);
         if (token.IsBegin("Operations") || (token.IsEnd("Operations") && reader.Level() > sectionLevel)) {
             reader.Get(token);
             continue;
         }
+        if (reader.Eos(section))
+            break;
         const int row = WspPool::Append();
         ScrOperation* operation = At(row);
         if (!operation)
