@@ -11,6 +11,7 @@
 #include "script/scrprogbrowser.h"
 #include "script/scrprogram.h"
 #include "script/scrprogwidget.h"
+#include "workspace/wspitemwindow.h"
 #include "workspace/wsppoolview.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -221,6 +224,36 @@ TEST_F(KelScriptUseTest, StatisticsTipOutlivesItsMenu)
     EXPECT_TRUE(QToolTip::text().contains("States:")) << qPrintable(QToolTip::text());
     QTest::qWait(100);
     EXPECT_TRUE(QToolTip::isVisible());
+}
+
+// Broken code typed into a Lua function's window is reported in its status bar with the
+// error's text, not by the marker alone.
+TEST_F(KelScriptUseTest, SyntaxErrorReachesTheFunctionWindow)
+{
+    mpBrowser->ShowFunction(QStringLiteral("Sum"), true);
+    WspItemWindow* window = nullptr;
+    ASSERT_TRUE(UserDriver::WaitFor([&window] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<WspItemWindow*>(top);
+                candidate && candidate->isVisible() && candidate->Item()->Name() == "Sum")
+                window = candidate;
+        return window != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWidget* editor = nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (QByteArray(child->metaObject()->className()) == "QsciScintilla")
+            editor = child;
+    ASSERT_TRUE(editor);
+    auto* documentation = window->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(documentation);
+    window->activateWindow();
+    QTest::mouseClick(editor->findChild<QWidget*>("qt_scrollarea_viewport"), Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::WaitFor([editor] { return editor->hasFocus(); }));
+    QTest::keyClicks(editor, "if then");
+    QTest::mouseClick(documentation, Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::WaitFor([window] { return !window->statusBar()->currentMessage().isEmpty(); }));
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("line")) << qPrintable(window->statusBar()->currentMessage());
 }
 
 } // namespace
