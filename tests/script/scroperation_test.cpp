@@ -190,6 +190,10 @@ TEST_F(ScrOperationTest, EditedLuaFunctionRebindsAndDeletedOneIsDropped)
     // Renaming the function re-binds under the new name.
     function->Name("Copied");
     EXPECT_EQ(op->FunctionName(), "Copied");
+    EXPECT_EQ(op->ParametersSize(), 3);
+    EXPECT_EQ(op->ParameterVar(0, 0), "In1");
+    op->Initialize();
+    EXPECT_NE(op->StateMessage(), "invalid function");
 
     mFunctions.Erase("Copied");
     EXPECT_EQ(op->State(), ScrOperation::Error);
