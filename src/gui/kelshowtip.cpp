@@ -1,27 +1,65 @@
 #include "gui/kelshowtip.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QStandardItem>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 KelShowTip gKelShowTip;
+
+namespace {
+
+const int kPollMs = 10;
+const int kSettleMs = 500;
+
+bool InPopup()
+{
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return QApplication::activePopupWidget() || (focus && focus->type() == Qt::Popup);
+}
+
+} // namespace
 
 void KelShowTip::Show(const QPoint& pos)
 {
     auto* widget = qobject_cast<QWidget*>(sender());
     if (!widget)
         return;
-    QToolTip::showText(widget->mapToGlobal(pos), widget->toolTip(), widget, widget->geometry());
+    ShowSettled(widget->mapToGlobal(pos), widget->toolTip(), widget, widget->rect());
 }
 
 void KelShowTip::Show(QStandardItem* item, QWidget* widget)
 {
     const QPoint at = widget ? QPoint(widget->geometry().x() + 100, widget->geometry().y()) : QPoint(250, 250);
-    const QString text = item->data(Qt::ToolTipRole).toString();
-    QToolTip::showText(at, text);
-    // Asked from a menu, the tip would go with the closing menu: it shows again once the
-    // menu has gone.
-    if (widget)
-        QTimer::singleShot(0, this, [at, text] { QToolTip::showText(at, text); });
+    ShowSettled(at, item->data(Qt::ToolTipRole).toString(), nullptr, QRect());
+}
+
+void KelShowTip::ShowSettled(const QPoint& at, const QString& text, QWidget* widget, const QRect& rect)
+{
+    // Leaving a menu, the focus passes through no window before it is back.
+    const bool fromPopup = InPopup();
+    auto settled = [fromPopup] {
+        return QApplication::mouseButtons() == Qt::NoButton && !InPopup() &&
+               (!fromPopup || QGuiApplication::focusWindow());
+    };
+    if (settled()) {
+        QToolTip::showText(at, text, widget, rect);
+        return;
+    }
+    QPointer<QWidget> owner(widget);
+    QElapsedTimer clock;
+    clock.start();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [=] {
+        if (!settled() && clock.elapsed() < kSettleMs)
+            return;
+        timer->deleteLater();
+        if (owner || !widget)
+            QToolTip::showText(at, text, owner, rect);
+    });
+    timer->start(kPollMs);
 }

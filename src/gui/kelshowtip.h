@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+class QPoint;
+class QRect;
 class QStandardItem;
+class QString;
 class QWidget;
 
 // Shows a tool tip on request instead of on hovering.
@@ -10,11 +13,17 @@ class KelShowTip : public QObject {
     Q_OBJECT
 
 public slots:
-    // The sending widget's own tool tip at pos (in that widget's coordinates); connect a
-    // widget's customContextMenuRequested(QPoint) to it.
+    // The sending widget's own tool tip at pos (in that widget's coordinates), up while the
+    // mouse stays on the widget; connect a widget's customContextMenuRequested(QPoint) to it.
     void Show(const QPoint& pos);
     // The item's tool tip near the widget, or at a fixed screen point without widget.
     void Show(QStandardItem* item, QWidget* widget = nullptr);
+
+private:
+    // Qt takes a tip down on every button release and every change of focus, so a tip
+    // asked for on a press or from a menu would go at once: it shows once the buttons are
+    // up and the focus is back from the menu, or after a short while at the latest.
+    void ShowSettled(const QPoint& at, const QString& text, QWidget* widget, const QRect& rect);
 };
 
 extern KelShowTip gKelShowTip;

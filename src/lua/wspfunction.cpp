@@ -3,6 +3,7 @@
 #include "lua/wspfunctionpool.h"
 #include "lua/wspfunctionview.h"
 
+#include "mokrel/mokluamodel.h"
 #include "mokrel/mokmodel.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
@@ -16,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace {
 const char* const kRecord = "WspLuaFunction";
@@ -53,6 +55,7 @@ void WspFunction::NewModel(const QString& type, const char* whoami)
     connect(mModel, &MokModel::NotifySignatureChange, this, &WspFunction::ChildSignatureChange);
     connect(mModel, &MokModel::NotifyNameChange, this, &WspFunction::NotifySignatureChange);
     connect(mModel, &MokModel::StatusMessage, this, &WspItem::EmitStatusMessage);
+    connect(mModel, &MokModel::ErrorMessage, this, &WspItem::ErrorMessage);
 }
 
 void WspFunction::PlainScript()
@@ -260,11 +263,23 @@ void WspFunction::DoImportFile(const QString& file, const QString&)
     emit NotifySignatureChange();
 }
 
+// Lua knows a function by the name its code defines: the defining statement takes the new
+// name with the item, as an edit of the code, so that the code installs under that name.
+// Calls in other code keep the name they were written with.
 void WspFunction::DoName(const QString& name)
 {
     if (name == mName)
         return;
+    const QString old = mName;
     WspItem::DoName(name);
+    auto* lua = qobject_cast<MokLuaModel*>(mModel);
+    if (lua && !lua->IsPlainScript() && !old.isEmpty()) {
+        static const QString pattern = QStringLiteral("(\\bfunction\\s+)%1(\\s*\\()");
+        const QRegularExpression definition(pattern.arg(QRegularExpression::escape(old)));
+        QString code = lua->Code();
+        if (code.contains(definition))
+            lua->Code(code.replace(definition, "\\1" + name + "\\2"));
+    }
     if (mModel)
         mModel->OrvaneName(name);
 }

@@ -362,11 +362,10 @@ int ScrOperation::VectorCount(int n, int m)
 {
     if (!ValidParameter(n))
         return -1;
-    // A negative count asks for nothing; a count is bounded so that a bad record cannot
-    // make the editor build a million rows.
+    // A negative count asks for nothing. A record's count is what it holds; the editor
+    // bounds the count a user chooses.
     if (m < 0)
         return -1;
-    m = qMin(m, 1000);
     QStringList& names = mParameterNames[n];
     QStringList& vars = mParameterVars[n];
     if (m == vars.size() && m == names.size())

@@ -78,29 +78,34 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
     QSignalBlocker blocker(this);
     mFileDir = DirectoryOf(reader.FileName());
     reader.ReadBegin(section);
+    const int sectionLevel = reader.Level();
     orvane::Token token;
-    while (!reader.Eos(section)) {
+    for (;;) {
+        // The "Operations" wrapper, empty ones too; its end only where one was begun.
         reader.Peek(token);
-        if (token.IsBegin("Operations")) {
+        if (token.IsBegin("Operations") || (token.IsEnd("Operations") && reader.Level() > sectionLevel)) {
             reader.Get(token);
             continue;
         }
+        if (reader.Eos(section))
+            break;
         const int row = WspPool::Append();
         ScrOperation* operation = At(row);
         if (!operation)
             throw orvane::Exception("ScrProgram::Read", "cannot add an operation " + reader.FileLine(), 50);
         const int level = reader.Level();
+        const long long consumed = reader.Consumed();
         try {
             operation->Read(reader, QString());
         } catch (const orvane::Exception&) {
-            if (!reader.Recover(level))
+            // A stray token that is no record was consumed and left the reader where it was:
+            // the next record starts right there. Anything else reads on to that level.
+            const bool passed = reader.Level() == level && reader.Consumed() > consumed;
+            if (!passed && !reader.Recover(level))
                 throw;
             orvane::Warning("ScrProgram::Read(): ignoring invalid operation");
             RemoveAt(row);
         }
-        reader.Peek(token);
-        if (token.IsEnd("Operations"))
-            reader.Get(token);
     }
     reader.ReadEnd(section);
     Initialize();

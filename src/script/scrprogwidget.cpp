@@ -72,6 +72,9 @@ ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functi
 {
     mProgram = new ScrProgram(variables, functions, this);
     connect(mProgram, &WspPool::NotifyProperties, this, &ScrProgWidget::Update);
+    // Operations of a function erased from an operation's menu go once the menu is gone,
+    // after ContextMenuAtPoint stopped watching: the erase itself counts as the edit.
+    connect(mProgram, &ScrProgram::NotifyAnyChange, this, [this] { Modified(true); });
     mListWidget = new QWidget;
     setMinimumWidth(200);
     mListLayout = new QVBoxLayout(mListWidget);

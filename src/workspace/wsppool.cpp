@@ -225,10 +225,16 @@ bool WspPool::RenameAt(int row, const QString& name)
         emit ErrorMessage(NameRefusal(name));
         return false;
     }
+    // The item announces its new name while it takes it: whoever listens looks it up by
+    // that name already, so both indexes know it first. The row stays, so the item list
+    // stays right.
+    if (mNameIndexValid) {
+        mNameIndex.remove(item->Name());
+        mNameIndex.insert(name, row);
+    }
     ShareName(item->Name(), nullptr);
-    item->DoName(name);
-    Invalidate();
     ShareName(name, item);
+    item->DoName(name);
     Modified(true);
     emit NotifyProperties();
     EmitNotifySelection();

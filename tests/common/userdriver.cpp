@@ -9,8 +9,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +69,53 @@ UserDriver& UserDriver::ChooseFile(const QString& path, int timeoutMs)
     }, timeoutMs);
 }
 
+UserDriver& UserDriver::InMenu(Answer answer, int timeoutMs)
+{
+    Then(std::move(answer), timeoutMs);
+    mPending.last().mPopup = true;
+    return *this;
+}
+
+UserDriver& UserDriver::Choose(const QStringList& path, int timeoutMs)
+{
+    return InMenu([this, path](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        for (int k = 0; menu && k < path.size(); ++k) {
+            const QList<QAction*> actions = menu->actions();
+            const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* action) {
+                return action->isVisible() && Plain(action->text()) == Plain(path.at(k));
+            });
+            if (found == actions.end()) {
+                mMissed.append(QString("no entry \"%1\" in the menu").arg(path.at(k)));
+                popup->close();
+                return;
+            }
+            menu->setActiveAction(*found);
+            QTest::keyClick(menu, Qt::Key_Return);
+            menu = (*found)->menu();
+            if (menu && !WaitFor([menu] { return menu->isVisible(); }, 1000)) {
+                mMissed.append(QString("the menu \"%1\" did not open").arg(path.at(k)));
+                popup->close();
+                return;
+            }
+        }
+    }, timeoutMs);
+}
+
+void UserDriver::RightClick(QWidget* widget, const QPoint& pos)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, pos);
+    QTest::mousePress(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+}
+
+void UserDriver::MouseMove(QWidget* widget, const QPoint& pos)
+{
+    QWidget* window = widget->window();
+    QTest::mouseMove(window->windowHandle(), widget->mapTo(window, pos));
+}
+
 void UserDriver::Poll()
 {
     if (mPending.isEmpty()) {
@@ -78,7 +128,7 @@ void UserDriver::Poll()
         clock.start();
     if (step.mStarted < 0)
         step.mStarted = clock.elapsed();
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = step.mPopup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
     const bool fresh = modal && modal->isVisible()
         && std::none_of(mAnswered.begin(), mAnswered.end(),
                         [modal](const QPointer<QWidget>& w) { return w == modal; });

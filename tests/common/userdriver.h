@@ -28,6 +28,11 @@ public:
     // a file dialog and press Return.
     UserDriver& Press(const QString& button, int timeoutMs = 5000);
     UserDriver& ChooseFile(const QString& path, int timeoutMs = 5000);
+    // The same for the next popup menu that opens: an answer that acts on it, and one that
+    // picks the entry at the end of the path of entry texts, opening submenus with the
+    // keyboard as a user would.
+    UserDriver& InMenu(Answer answer, int timeoutMs = 5000);
+    UserDriver& Choose(const QStringList& path, int timeoutMs = 5000);
 
     // Every queued answer ran on a window that opened.
     bool AllAnswered() const { return mPending.isEmpty() && mMissed.isEmpty(); }
@@ -45,6 +50,11 @@ public:
     static QAbstractButton* FindButton(QWidget* window, const QString& text);
     // Clicks the button labelled text; false when the window has none.
     static bool Click(QWidget* window, const QString& text);
+    // A right click on the widget as the window system delivers it: press and release
+    // through the window, so that the context menu request comes with the press.
+    static void RightClick(QWidget* widget, const QPoint& pos);
+    // Moves the mouse over the widget, through its window.
+    static void MouseMove(QWidget* widget, const QPoint& pos);
 
 private:
     void Poll();
@@ -53,6 +63,7 @@ private:
         Answer mAnswer;
         int mTimeoutMs;
         qint64 mStarted = -1;
+        bool mPopup = false;
     };
     QList<Step> mPending;
     QList<QPointer<QWidget>> mAnswered;

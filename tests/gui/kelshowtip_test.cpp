@@ -1,5 +1,7 @@
 #include "gui/kelshowtip.h"
 
+#include "userdriver.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -47,7 +49,6 @@ TEST(KelShowTip, AnItemsTipAskedFromAMenuOutlivesTheMenu)
     entry->trigger();
     menu->close();
     delete menu;
-    QApplication::processEvents();
-    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(UserDriver::WaitFor([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), "statistics");
 }

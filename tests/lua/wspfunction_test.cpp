@@ -170,3 +170,32 @@ TEST_F(FunctionTest, ContextMenuOffersShowLoadAndSave)
     EXPECT_EQ(texts, (QStringList{"Show \"Menu\"", "-", "Load from File ...", "Save to File ..."}));
     EXPECT_TRUE(menu->actions().first()->isEnabled());
 }
+
+// Renaming a function renames the statement that defines it, and nothing else, so that
+// the code still installs; a script defines nothing by its code and keeps it.
+TEST_F(FunctionTest, RenamingRenamesTheDefiningStatement)
+{
+    struct Case {
+        QString code;
+        QString renamed;
+    };
+    const Case cases[] = {
+        {"function Old(a) return a end", "function New(a) return a end"},
+        {"local function Old (a)\n  return Old(a)\nend", "local function New (a)\n  return Old(a)\nend"},
+        {"-- Old\nfunction Older(a) end\nx = Old", "-- Old\nfunction Older(a) end\nx = Old"},
+        {"function M.Old(a) end", "function M.Old(a) end"},
+    };
+    for (const Case& c : cases) {
+        WspFunction* function = Add("Old", c.code);
+        ASSERT_TRUE(mPool.Rename("Old", "New"));
+        EXPECT_EQ(LuaModel(function)->Code(), c.renamed);
+        EXPECT_EQ(LuaModel(function)->OrvaneName(), "New");
+        mPool.Erase("New");
+    }
+
+    WspFunction* script = Add("Old", QString());
+    script->PlainScript();
+    LuaModel(script)->Code("function Old() end");
+    ASSERT_TRUE(mPool.Rename("Old", "New"));
+    EXPECT_EQ(LuaModel(script)->Code(), "function Old() end");
+}

@@ -119,9 +119,9 @@ TEST_F(ScrOperationTest, VectorCountsAndBadIndices)
         int m;
         int result;
     };
-    for (const Case& c : {Case{0, -1, -1}, Case{0, 5000, 1000}, Case{7, 1, -1}, Case{-1, 1, -1}})
+    for (const Case& c : {Case{0, -1, -1}, Case{0, 5000, 5000}, Case{7, 1, -1}, Case{-1, 1, -1}})
         EXPECT_EQ(op->VectorCount(c.n, c.m), c.result) << c.n << " " << c.m;
-    EXPECT_EQ(op->VectorCount(0), 1000);
+    EXPECT_EQ(op->VectorCount(0), 5000);
     EXPECT_EQ(op->VectorCount(9), -1);
 
     // Bad indices answer false or change nothing.
@@ -190,6 +190,10 @@ TEST_F(ScrOperationTest, EditedLuaFunctionRebindsAndDeletedOneIsDropped)
     // Renaming the function re-binds under the new name.
     function->Name("Copied");
     EXPECT_EQ(op->FunctionName(), "Copied");
+    EXPECT_EQ(op->ParametersSize(), 3);
+    EXPECT_EQ(op->ParameterVar(0, 0), "In1");
+    op->Initialize();
+    EXPECT_NE(op->StateMessage(), "invalid function");
 
     mFunctions.Erase("Copied");
     EXPECT_EQ(op->State(), ScrOperation::Error);

@@ -132,6 +132,47 @@ TEST_F(ScrProgramTest, LegacyLabelsWrapperAndBadRecords)
     EXPECT_FALSE(mProgram.signalsBlocked());
 }
 
+// A bad record costs itself and one warning: the records around it, and the section, stay.
+TEST_F(ScrProgramTest, DamagedSectionsKeepTheirGoodRecords)
+{
+    const std::string one = "<Parallel> \"One\" 0 <Parameters> </Parameters> <Options> </Options> </Parallel>";
+    const std::string two = "<Parallel> \"Two\" 0 <Parameters> </Parameters> <Options> </Options> </Parallel>";
+    struct Case {
+        std::string body;
+        QStringList kept;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"junk " + one, {"One"}, 1},
+        {one + " 7", {"One"}, 1},
+        {one + " junk " + two, {"One", "Two"}, 1},
+        {"<Operations> </Operations>", {}, 0},
+        {"<Operations> </Operations> " + one, {"One"}, 0},
+        {"<Operations> " + one + " junk </Operations> " + two, {"One", "Two"}, 1},
+        {"<Parallel> </Parallel> " + one, {"One"}, 1},
+        {"<NoSuchFunction> \"X\" 0 </NoSuchFunction> " + one, {"One"}, 1},
+        {"<Parallel> \"Bad\" 0 <Parameters> <Vector> 5 </Vector> </Parameters> </Parallel> " + one, {"One"}, 1},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture console;
+        ASSERT_NO_THROW(ReadText(mProgram, "<Script> " + c.body + " </Script>")) << c.body;
+        EXPECT_EQ(mProgram.Names(), c.kept) << c.body;
+        EXPECT_EQ(WarningLines(console, "ignoring invalid operation"), c.warnings) << c.body;
+    }
+}
+
+// A vector holds every element its record names, however many.
+TEST_F(ScrProgramTest, LongVectorsReadWhole)
+{
+    std::string elements;
+    for (int k = 0; k < 1200; ++k)
+        elements += "\"\" ";
+    ReadText(mProgram, "<Script> <Parallel> \"Many\" 1 <Parameters> <Vector> " + elements +
+                           "</Vector> \"\" </Parameters> <Options> </Options> </Parallel> </Script>");
+    ASSERT_EQ(mProgram.Size(), 1);
+    EXPECT_EQ(mProgram.At(0)->VectorCount(0), 1200);
+}
+
 TEST_F(ScrProgramTest, RefusedNameKeepsTheGeneratedOne)
 {
     ConsoleCapture console;

@@ -167,6 +167,21 @@ TEST(WspPool, RenameRules)
     EXPECT_TRUE(pool->Modified());
     EXPECT_GE(properties.count(), 1);
 
+    // Whoever hears of the rename while the item takes its name finds it by that name.
+    WspItem* renamed = pool->At(0);
+    int seenAt = -2;
+    WspItem* found = nullptr;
+    const QMetaObject::Connection listener = QObject::connect(renamed, &WspItem::NotifyProperties, [&] {
+        seenAt = pool->Index("d");
+        found = pool->Find("d");
+    });
+    EXPECT_TRUE(pool->Rename("c", "d"));
+    EXPECT_EQ(seenAt, 0);
+    EXPECT_EQ(found, renamed);
+    EXPECT_FALSE(pool->Exists("c"));
+    QObject::disconnect(listener);
+    ASSERT_TRUE(pool->Rename("d", "c"));
+
     properties.clear();
     EXPECT_FALSE(pool->Rename("c", "b"));
     EXPECT_FALSE(pool->Rename("c", "not valid"));

@@ -1,0 +1,260 @@
+// The script tab of the main window on a copy of the example project, used as a user does:
+// menus, the Lua function's name field, the buttons and right clicks.
+#include "browserfixture.h"
+#include "userdriver.h"
+
+#include "lua/wspfunction.h"
+#include "lua/wspfunctionpool.h"
+#include "mokrel/mokluamodel.h"
+#include "script/scroperation.h"
+#include "script/scropwidget.h"
+#include "script/scrprogbrowser.h"
+#include "script/scrprogram.h"
+#include "script/scrprogwidget.h"
+#include "workspace/wspitemwindow.h"
+#include "workspace/wsppoolview.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariablepoolbrowser.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolTip>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class KelScriptUseTest : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        const QString example = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
+        ASSERT_TRUE(QFile::copy(example, mDir + "/factory.pro"));
+        ASSERT_TRUE(QFile::copy(QFileInfo(example).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev"));
+        mpBrowser->LoadProject(mDir + "/factory.pro");
+        mpBrowser->resize(600, 700);
+        mpBrowser->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mpBrowser.get()));
+        mpBrowser->ShowScript(true);
+        QCoreApplication::processEvents();
+    }
+
+    ScrProgWidget* Editor() const { return mpBrowser->ScriptBrowser()->ProgWidget(); }
+    ScrProgram* Program() const { return mpBrowser->ScriptProgram(); }
+
+    static QLabel* LabelOf(QWidget* widget, const QString& text)
+    {
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return label;
+        return nullptr;
+    }
+
+    void PressButton(const QString& text)
+    {
+        QAbstractButton* button = UserDriver::FindButton(mpBrowser->ScriptBrowser(), text);
+        ASSERT_TRUE(button) << qPrintable(text);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Right-clicks the header of the operation at the row and answers its menu.
+    void OperationMenu(int row, UserDriver& user)
+    {
+        ScrOpWidget* widget = Editor()->OpWidget(row);
+        ASSERT_TRUE(widget);
+        QLabel* header = LabelOf(widget, Program()->At(row)->FunctionName());
+        ASSERT_TRUE(header);
+        UserDriver::RightClick(header, header->rect().center());
+        ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
+            << qPrintable(user.Missed());
+    }
+
+    // An operation of Sum behind the example's two, from the editor's menu, bound to the
+    // integers x = 2 and y = 3 and the result z.
+    ScrOperation* AppendSum()
+    {
+        UserDriver user;
+        user.Choose({"Insert Lua Code", "Sum"});
+        QWidget* list = Editor()->widget();
+        UserDriver::RightClick(list, QPoint(list->width() / 2, list->height() - 20));
+        EXPECT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
+            << qPrintable(user.Missed());
+        ScrOperation* sum = Program()->At(2);
+        if (!sum)
+            return nullptr;
+        for (const char* name : {"x", "y", "z"})
+            sum->ParameterVar(name, int(*name - 'x'));
+        mpBrowser->VariablePool()->At(QStringLiteral("x"))->Value(2);
+        mpBrowser->VariablePool()->At(QStringLiteral("y"))->Value(3);
+        return sum;
+    }
+};
+
+// A Lua function renamed by any of its three ways keeps the operation that calls it: the
+// operation shows the new name, is ready after "Init.", runs the renamed code and is saved
+// under the new name, with code that defines the function under it.
+TEST_F(KelScriptUseTest, RenamedLuaFunctionKeepsItsOperation)
+{
+    ScrOperation* sum = AppendSum();
+    ASSERT_TRUE(sum);
+    ASSERT_EQ(sum->FunctionName(), "Sum");
+    std::unique_ptr<QWidget> properties;
+    const std::vector<std::pair<QString, std::function<void(const QString&)>>> renames = {
+        {"FromMenu", [this](const QString& name) {
+             UserDriver user;
+             user.InMenu([name](QWidget* menu) {
+                 QLineEdit* edit = menu->findChild<QLineEdit*>();
+                 ASSERT_TRUE(edit);
+                 QTest::mouseClick(edit, Qt::LeftButton);
+                 edit->selectAll();
+                 QTest::keyClicks(edit, name);
+                 QTest::keyClick(edit, Qt::Key_Tab);
+                 QTest::keyClick(menu, Qt::Key_Escape);
+             });
+             OperationMenu(2, user);
+         }},
+        {"FromProperties", [this, &properties](const QString& name) {
+             properties.reset(mpBrowser->FunctionPool()->At(Program()->At(2)->FunctionName())->NewPropertiesWidget());
+             properties->show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(properties.get()));
+             QLineEdit* edit = properties->findChild<QLineEdit*>();
+             QTest::mouseClick(edit, Qt::LeftButton);
+             edit->selectAll();
+             QTest::keyClicks(edit, name);
+             QTest::keyClick(edit, Qt::Key_Return);
+         }},
+        {"FromPool", [this](const QString& name) {
+             mpBrowser->FunctionPool()->Rename(Program()->At(2)->FunctionName(), name);
+         }},
+    };
+    for (const auto& [name, rename] : renames) {
+        rename(name);
+        QCoreApplication::processEvents();
+        WspFunction* function = mpBrowser->FunctionPool()->At(name);
+        ASSERT_TRUE(function) << qPrintable(name);
+        EXPECT_TRUE(qobject_cast<MokLuaModel*>(function->Model())->Code().contains("function " + name + "("))
+            << qPrintable(name);
+        ASSERT_EQ(Program()->At(2), sum);
+        EXPECT_EQ(sum->FunctionName(), name);
+        EXPECT_TRUE(LabelOf(Editor()->OpWidget(2), name)) << qPrintable(name);
+        PressButton("Init.");
+        EXPECT_EQ(sum->State(), ScrOperation::Ready) << qPrintable(name + ": " + sum->StateMessage());
+        EXPECT_EQ(sum->ParametersSize(), 3);
+    }
+
+    PressButton("Exec.");
+    EXPECT_EQ(sum->State(), ScrOperation::Done) << qPrintable(sum->StateMessage());
+    EXPECT_EQ(mpBrowser->VariablePool()->At(QStringLiteral("z"))->IntegerValue(), 5);
+
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/renamed.pro"), 1);
+    QFile saved(mDir + "/renamed.pro");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains("<FromPool>")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("function FromPool(a, b)")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("<Sum>")) << qPrintable(text);
+}
+
+// Erasing a function's operations from the script is an edit: the title shows it and a new
+// project asks before it is lost.
+TEST_F(KelScriptUseTest, DeleteFromScriptMarksTheProjectChanged)
+{
+    ASSERT_TRUE(AppendSum());
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/factory.pro"), 1);
+    ASSERT_FALSE(mpBrowser->isWindowModified());
+
+    UserDriver user;
+    user.Choose({"Delete from Script"});
+    OperationMenu(2, user);
+    ASSERT_TRUE(UserDriver::WaitFor([this] { return Program()->Size() == 2; }));
+    EXPECT_TRUE(mpBrowser->isWindowModified());
+
+    user.Press("Cancel");
+    mpBrowser->New();
+    EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    EXPECT_TRUE(user.SeenText(1).contains("Do you want to save the current project")) << qPrintable(user.SeenText(1));
+    EXPECT_EQ(Program()->Size(), 2);
+}
+
+// A tip asked for with a right click stays up until the mouse leaves the widget; one asked
+// for from a menu stays when the menu has gone.
+TEST_F(KelScriptUseTest, StatusTipStaysUntilTheMouseLeaves)
+{
+    ScrOperation* sum = AppendSum();
+    ASSERT_TRUE(sum);
+    mpBrowser->FunctionPool()->Erase(QStringLiteral("Sum"));
+    ASSERT_EQ(sum->StateDetail(), "cannot instantiate function object");
+    QLabel* status = LabelOf(Editor()->OpWidget(2), sum->StateMessage());
+    ASSERT_TRUE(status);
+    QToolTip::hideText();
+    UserDriver::RightClick(status, status->rect().center());
+    ASSERT_TRUE(UserDriver::WaitFor([] { return QToolTip::isVisible(); }));
+    EXPECT_TRUE(QToolTip::text().contains("cannot instantiate function object")) << qPrintable(QToolTip::text());
+    UserDriver::MouseMove(status, status->rect().center() + QPoint(1, 0));
+    QTest::qWait(50);
+    EXPECT_TRUE(QToolTip::isVisible());
+    UserDriver::MouseMove(status, QPoint(-40, -40));
+    EXPECT_TRUE(UserDriver::WaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+TEST_F(KelScriptUseTest, StatisticsTipOutlivesItsMenu)
+{
+    QToolTip::hideText();
+    mpBrowser->ShowVariables(true);
+    auto* view = mpBrowser->VariablePoolBrowser()->findChild<WspPoolView*>();
+    ASSERT_TRUE(view);
+    const QModelIndex first = view->model()->index(0, 0);
+    UserDriver user;
+    user.Choose({"Show Statistics"});
+    UserDriver::RightClick(view->viewport(), view->visualRect(first).center());
+    ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
+        << qPrintable(user.Missed());
+    ASSERT_TRUE(UserDriver::WaitFor([] { return QToolTip::isVisible(); }));
+    EXPECT_TRUE(QToolTip::text().contains("States:")) << qPrintable(QToolTip::text());
+    QTest::qWait(100);
+    EXPECT_TRUE(QToolTip::isVisible());
+}
+
+// Broken code typed into a Lua function's window is reported in its status bar with the
+// error's text, not by the marker alone.
+TEST_F(KelScriptUseTest, SyntaxErrorReachesTheFunctionWindow)
+{
+    mpBrowser->ShowFunction(QStringLiteral("Sum"), true);
+    WspItemWindow* window = nullptr;
+    ASSERT_TRUE(UserDriver::WaitFor([&window] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<WspItemWindow*>(top);
+                candidate && candidate->isVisible() && candidate->Item()->Name() == "Sum")
+                window = candidate;
+        return window != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QWidget* editor = nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (QByteArray(child->metaObject()->className()) == "QsciScintilla")
+            editor = child;
+    ASSERT_TRUE(editor);
+    auto* documentation = window->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(documentation);
+    window->activateWindow();
+    QTest::mouseClick(editor->findChild<QWidget*>("qt_scrollarea_viewport"), Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::WaitFor([editor] { return editor->hasFocus(); }));
+    QTest::keyClicks(editor, "if then");
+    QTest::mouseClick(documentation, Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::WaitFor([window] { return !window->statusBar()->currentMessage().isEmpty(); }));
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("line")) << qPrintable(window->statusBar()->currentMessage());
+}
+
+} // namespace
