@@ -211,7 +211,7 @@ int KelProjectController::SaveProject(const QString& name)
     WspExternalSaveDialog externalSave(pool, mpBrowser);
     externalSave.DiscardButton(true);
     externalSave.Message(QStringLiteral("<b>Saving Project to file \"%1\"</b>").arg(fileName));
-    if (externalSave.exec() == 0) {
+    if (externalSave.Run() == 0) {
         pool->FileDir(previousDir);
         mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
         return 2;

@@ -66,6 +66,16 @@ UserDriver& UserDriver::ChooseFile(const QString& path, int timeoutMs)
     }, timeoutMs);
 }
 
+UserDriver& UserDriver::NoDialog(int waitMs)
+{
+    Then([this](QWidget* modal) {
+        mMissed.append(QString("unexpected dialog: %1").arg(Texts(modal).join(" | ")));
+        modal->close();
+    }, waitMs);
+    mPending.last().mUnexpected = true;
+    return *this;
+}
+
 void UserDriver::Poll()
 {
     if (mPending.isEmpty()) {
@@ -83,6 +93,10 @@ void UserDriver::Poll()
         && std::none_of(mAnswered.begin(), mAnswered.end(),
                         [modal](const QPointer<QWidget>& w) { return w == modal; });
     if (!fresh) {
+        if (step.mUnexpected && clock.elapsed() - step.mStarted > step.mTimeoutMs) {
+            mPending.removeFirst();
+            return;
+        }
         if (clock.elapsed() - step.mStarted > step.mTimeoutMs) {
             mMissed.append(QString("no dialog opened within %1 ms (step %2)")
                                .arg(step.mTimeoutMs).arg(mSeen.size() + 1));

@@ -28,6 +28,10 @@ public:
     // a file dialog and press Return.
     UserDriver& Press(const QString& button, int timeoutMs = 5000);
     UserDriver& ChooseFile(const QString& path, int timeoutMs = 5000);
+    // A step that expects no new modal window for waitMs: one that opens is recorded as
+    // missed, with its texts, and closed, so that a test never waits on a box it did not
+    // expect.
+    UserDriver& NoDialog(int waitMs = 500);
 
     // Every queued answer ran on a window that opened.
     bool AllAnswered() const { return mPending.isEmpty() && mMissed.isEmpty(); }
@@ -53,6 +57,7 @@ private:
         Answer mAnswer;
         int mTimeoutMs;
         qint64 mStarted = -1;
+        bool mUnexpected = false;  // a window that opens is the fault, the timeout is not
     };
     QList<Step> mPending;
     QList<QPointer<QWidget>> mAnswered;
