@@ -110,6 +110,12 @@ void KelProjectController::CreateSections()
         while (!reader.Eos("GuiState")) {
             orvane::Token token;
             reader.Peek(token);
+            if (token.IsBegin()) {
+                // A section of a later version: skipped with all it holds.
+                reader.ReadBegin(token.StringValue());
+                reader.ReadEnd(token.StringValue());
+                continue;
+            }
             if (token.IsOption() && token.StringValue() == "Trace")
                 browser->ShowTrace(true);
             else if (token.IsOption() && token.StringValue() == "Statistics")
