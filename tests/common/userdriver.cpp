@@ -45,8 +45,10 @@ UserDriver& UserDriver::Then(Answer answer, int timeoutMs)
 UserDriver& UserDriver::Press(const QString& button, int timeoutMs)
 {
     return Then([this, button](QWidget* modal) {
-        if (!Click(modal, button))
-            mMissed.append(QString("no button \"%1\" in \"%2\"").arg(button, modal->windowTitle()));
+        if (!Click(modal, button)) {
+            mMissed.append(QString("no button \"%1\" in \"%2\"").arg(button, Texts(modal).join(" | ")));
+            modal->close();
+        }
     }, timeoutMs);
 }
 
