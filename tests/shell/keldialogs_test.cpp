@@ -43,6 +43,7 @@ public:
     // The table of cases acts on the fixture.
     using BrowserTest::mDir;
     using BrowserTest::mpBrowser;
+    using BrowserTest::Trigger;
 
     // A project with a persistent generator G holding a value and a System L linked to
     // L.mok, opened in a shown main window.
@@ -57,23 +58,10 @@ public:
                                           "</VariablePool>\n</Project>\n");
         mpBrowser->LoadProject(mDir + "/proj.pro");
         ASSERT_EQ(mpBrowser->CurrentFile(), QFileInfo(mDir + "/proj.pro").canonicalFilePath());
-        mpBrowser->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mpBrowser.get()));
-        mpBrowser->activateWindow();
-        QApplication::setActiveWindow(mpBrowser.get());
+        ShowActive();
     }
 
     WspVariable* Variable(const QString& name) const { return mpBrowser->VariablePool()->At(name); }
-
-    void Trigger(const QString& text)
-    {
-        for (QAction* action : mpBrowser->findChildren<QAction*>())
-            if (action->text() == text) {
-                action->trigger();
-                return;
-            }
-        ADD_FAILURE() << "no command " << qPrintable(text);
-    }
 
     // A command of the variable's context menu, as the pool view shows it.
     void ContextCommand(const QString& variable, const QString& text)

@@ -38,25 +38,12 @@ QByteArray ReadAll(const QString& fileName)
 
 class KelProjectFilesTest : public BrowserTest {
 protected:
-    void Show()
-    {
-        mpBrowser->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mpBrowser.get()));
-        mpBrowser->activateWindow();
-        QApplication::setActiveWindow(mpBrowser.get());
-    }
-
     // Runs the menu command while the user answers its dialogs; the driver must have
     // answered them all and seen no other.
     void Run(UserDriver& user, const QString& command)
     {
         user.NoDialog(300);
-        QAction* action = nullptr;
-        for (QAction* candidate : mpBrowser->findChildren<QAction*>())
-            if (candidate->text() == command)
-                action = candidate;
-        ASSERT_NE(action, nullptr) << qPrintable(command);
-        action->trigger();
+        Trigger(command);
         ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); }, 10000)) << qPrintable(user.Missed());
         EXPECT_TRUE(user.Missed().isEmpty()) << qPrintable(user.Missed());
     }
@@ -70,7 +57,7 @@ TEST_F(KelProjectFilesTest, WindowStateOfALaterVersionOpens)
                     "<VariablePool> <Variable> X System +Visual+ </Variable> </VariablePool>\n"
                     "<GuiState> +Trace+ <Geometry> 1 2 <Inner> 3 </Inner> </Geometry> \"text\" +Statistics+ </GuiState>\n"
                     "</Project>\n");
-    Show();
+    ShowActive();
     UserDriver user;
     user.ChooseFile(file);
     Run(user, "&Open...");
@@ -110,7 +97,7 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
                                           "</Project>\n");
         mpBrowser->LoadProject(mDir + "/proj.pro");
         ASSERT_EQ(mpBrowser->CurrentFile(), QFileInfo(mDir + "/proj.pro").canonicalFilePath());
-        Show();
+        ShowActive();
         UserDriver user;
         user.NoDialog(300);
         QTest::keyClick(mpBrowser.get(), Qt::Key_S, Qt::ControlModifier);
@@ -132,7 +119,7 @@ TEST_F(KelProjectFilesTest, ExportedSimulationNamesTheDevice)
     mpBrowser->LoadProject(mDir + "/small-factory.pro");
     ASSERT_FALSE(mpBrowser->Simulator()->DevFile().isEmpty());
     QDir(mDir).mkpath("out");
-    Show();
+    ShowActive();
     UserDriver user;
     // Browse opens the directory dialog, answered by the next step; then Export.
     user.Then([](QWidget* dialog) {

@@ -27,14 +27,6 @@ void WriteText(const QString& fileName, const char* text)
     file.write(text);
 }
 
-QAction* Action(QWidget* window, const QString& text)
-{
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
 class KelSavePathsTest : public BrowserTest {
 protected:
     // The browser on the project proj.pro, shown and active, whose file is then removed:
@@ -46,28 +38,13 @@ protected:
         ASSERT_EQ(mpBrowser->CurrentFile(), mDir + "/proj.pro");
         ASSERT_TRUE(QFile::remove(mDir + "/proj.pro"));
         mpBrowser->Modified(modified);
-        Show();
-    }
-
-    void Show()
-    {
-        mpBrowser->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mpBrowser.get()));
-        mpBrowser->activateWindow();
-        QApplication::setActiveWindow(mpBrowser.get());
-    }
-
-    void Trigger(const QString& text)
-    {
-        QAction* action = Action(mpBrowser.get(), text);
-        ASSERT_NE(action, nullptr) << qPrintable(text);
-        action->trigger();
+        ShowActive();
     }
 
     // Answers the external-save dialog: Save saves every listed variable.
-    void AnswerExternalSave(UserDriver& user, const QString& button)
+    static void AnswerExternalSave(UserDriver& user, const QString& button)
     {
-        user.Then([&user, button](QWidget* modal) {
+        user.Then([button](QWidget* modal) {
             auto* dialog = qobject_cast<WspExternalSaveDialog*>(modal);
             if (!dialog) {
                 modal->close();
