@@ -76,7 +76,8 @@ MokPrompt::~MokPrompt() = default;
 
 int MokPrompt::Dialog(QDialog& dialog)
 {
-    return dialog.exec();
+    // Not virtually: a dialog whose own exec() asks the prompt would come back here.
+    return dialog.QDialog::exec();
 }
 
 QString MokPrompt::StartDirectory(const QString& remembered)

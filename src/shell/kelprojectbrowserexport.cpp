@@ -14,6 +14,8 @@
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
 
+#include <QFileInfo>
+
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,9 @@ void KelProjectBrowser::OrvaneExport(const QStringList& vars, const QStringList&
             const QString file = dstdir + QLatin1Char('/') + entry;
             try {
                 Simulator()->Reset();
+                // Named from where the ".sim" file lies, as the project names it from its own place.
+                Simulator()->Executor().DeviceFile(
+                    MokStyle::StrFromQStr(RelativeFilename(QFileInfo(file).absolutePath(), Simulator()->DevFile())));
                 Simulator()->Executor().Write(MokStyle::LfnFromQStr(file));
             } catch (const orvane::Exception& exception) {
                 simErrors.emplace_back(file, exception);

@@ -110,6 +110,12 @@ void KelProjectController::CreateSections()
         while (!reader.Eos("GuiState")) {
             orvane::Token token;
             reader.Peek(token);
+            if (token.IsBegin()) {
+                // A section of a later version: skipped with all it holds.
+                reader.ReadBegin(token.StringValue());
+                reader.ReadEnd(token.StringValue());
+                continue;
+            }
             if (token.IsOption() && token.StringValue() == "Trace")
                 browser->ShowTrace(true);
             else if (token.IsOption() && token.StringValue() == "Statistics")
@@ -211,7 +217,7 @@ int KelProjectController::SaveProject(const QString& name)
     WspExternalSaveDialog externalSave(pool, mpBrowser);
     externalSave.DiscardButton(true);
     externalSave.Message(QStringLiteral("<b>Saving Project to file \"%1\"</b>").arg(fileName));
-    if (externalSave.exec() == 0) {
+    if (externalSave.Run() == 0) {
         pool->FileDir(previousDir);
         mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
         return 2;

@@ -80,11 +80,10 @@ void WspExternalSaveDialog::Message(const QString& text)
     mMessageLabel->setVisible(!text.isEmpty());
 }
 
-int WspExternalSaveDialog::exec()
+int WspExternalSaveDialog::Run()
 {
     if (mVariableList->count() == 0)
         return QDialog::Accepted;
-    // The answer comes through the prompt, so that runs without a user can give it.
     return MokPrompt::G()->Dialog(*this);
 }
 

@@ -22,8 +22,9 @@ public:
     QListWidget* VariableList() const { return mVariableList; }
     QDialogButtonBox* ButtonBox() const { return mButtonBox; }
 
-    // 1 at once when nothing is listed; otherwise the modal result.
-    virtual int exec() override;
+    // 1 at once when nothing is listed; otherwise the modal result, through the prompt so
+    // that runs without a user can give it.
+    int Run();
 
 public slots:
     void Save();

@@ -169,9 +169,10 @@ void WspVariable::DoExportFile(const QString& file, const QString&)
 }
 
 // The type a linked file declares (its top marker's ftype, else a label that names a
-// registered type) must be one the variable's value can hold: the next save would drop
-// what it cannot (a System's event flags in a Generator, a timed generator's clocks in a
-// System). A file that declares nothing is read as it is.
+// type) must be one the variable's value can hold: the next save would drop what it
+// cannot (a System's event flags in a Generator, a timed generator's clocks in a System).
+// A file that declares nothing is read as it is. The timed generator is no registered
+// type, as no variable holds one, but its files name it by their label all the same.
 void WspVariable::CheckFileType(orvane::TokenReader& reader) const
 {
     orvane::Token top;
@@ -179,7 +180,7 @@ void WspVariable::CheckFileType(orvane::TokenReader& reader) const
         return;
     const orvane::TypeRegistry* registry = orvane::TypeRegistry::G();
     std::string declared = top.AttributeStringValue("ftype");
-    if (declared.empty() && registry->Exists(top.StringValue()))
+    if (declared.empty() && (registry->Exists(top.StringValue()) || top.StringValue() == "TimedGenerator"))
         declared = top.StringValue();
     const std::string own = MokStyle::StrFromQStr(mOrvaneType);
     if (declared.empty() || declared == own)

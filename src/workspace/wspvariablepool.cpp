@@ -145,7 +145,7 @@ QStringList WspVariablePool::InsertableTypes()
 int WspVariablePool::UserExternalSave()
 {
     WspExternalSaveDialog dialog(this, nullptr);
-    return dialog.exec();
+    return dialog.Run();
 }
 
 void WspVariablePool::Highlite(const QString& varname, const MokElement& elem, bool on)

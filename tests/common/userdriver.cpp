@@ -48,8 +48,10 @@ UserDriver& UserDriver::Then(Answer answer, int timeoutMs)
 UserDriver& UserDriver::Press(const QString& button, int timeoutMs)
 {
     return Then([this, button](QWidget* modal) {
-        if (!Click(modal, button))
-            mMissed.append(QString("no button \"%1\" in \"%2\"").arg(button, modal->windowTitle()));
+        if (!Click(modal, button)) {
+            mMissed.append(QString("no button \"%1\" in \"%2\"").arg(button, Texts(modal).join(" | ")));
+            modal->close();
+        }
     }, timeoutMs);
 }
 
@@ -116,6 +118,16 @@ void UserDriver::MouseMove(QWidget* widget, const QPoint& pos)
     QTest::mouseMove(window->windowHandle(), widget->mapTo(window, pos));
 }
 
+UserDriver& UserDriver::NoDialog(int waitMs)
+{
+    Then([this](QWidget* modal) {
+        mMissed.append(QString("unexpected dialog: %1").arg(Texts(modal).join(" | ")));
+        modal->close();
+    }, waitMs);
+    mPending.last().mUnexpected = true;
+    return *this;
+}
+
 void UserDriver::Poll()
 {
     if (mPending.isEmpty()) {
@@ -133,6 +145,10 @@ void UserDriver::Poll()
         && std::none_of(mAnswered.begin(), mAnswered.end(),
                         [modal](const QPointer<QWidget>& w) { return w == modal; });
     if (!fresh) {
+        if (step.mUnexpected && clock.elapsed() - step.mStarted > step.mTimeoutMs) {
+            mPending.removeFirst();
+            return;
+        }
         if (clock.elapsed() - step.mStarted > step.mTimeoutMs) {
             mMissed.append(QString("no dialog opened within %1 ms (step %2)")
                                .arg(step.mTimeoutMs).arg(mSeen.size() + 1));

@@ -33,6 +33,10 @@ public:
     // keyboard as a user would.
     UserDriver& InMenu(Answer answer, int timeoutMs = 5000);
     UserDriver& Choose(const QStringList& path, int timeoutMs = 5000);
+    // A step that expects no new modal window for waitMs: one that opens is recorded as
+    // missed, with its texts, and closed, so that a test never waits on a box it did not
+    // expect.
+    UserDriver& NoDialog(int waitMs = 500);
 
     // Every queued answer ran on a window that opened.
     bool AllAnswered() const { return mPending.isEmpty() && mMissed.isEmpty(); }
@@ -64,6 +68,7 @@ private:
         int mTimeoutMs;
         qint64 mStarted = -1;
         bool mPopup = false;
+        bool mUnexpected = false;  // a window that opens is the fault, the timeout is not
     };
     QList<Step> mPending;
     QList<QPointer<QWidget>> mAnswered;

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
 #include <memory>
 
 class BrowserTest : public ::testing::Test {
@@ -31,6 +35,26 @@ protected:
         ClearBrowserSettings();
         mDir = TestTempDir();
         mpBrowser = NewBrowser();
+    }
+
+    // Shows the main window and makes it the active one, as a user sees it.
+    void ShowActive()
+    {
+        mpBrowser->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mpBrowser.get()));
+        mpBrowser->activateWindow();
+        QApplication::setActiveWindow(mpBrowser.get());
+    }
+
+    // Triggers the main window's command of that text, as its menu or shortcut does.
+    void Trigger(const QString& text)
+    {
+        for (QAction* action : mpBrowser->findChildren<QAction*>())
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no command " << qPrintable(text);
     }
 
     static std::unique_ptr<KelProjectBrowser> NewBrowser()

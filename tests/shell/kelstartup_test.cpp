@@ -11,6 +11,7 @@
 
 #include "scriptedprompt.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include <gtest/gtest.h>
 
@@ -289,4 +290,41 @@ TEST_F(KelStartupTest, FatalErrorBox)
                                 "<p><b>This indicates a fatal error. Sorry.</b></p>");
     EXPECT_EQ(box.mButtons, QStringList({"Ok"}));
     EXPECT_EQ(box.mEscape, 0);
+}
+
+// The start's boxes are real boxes that a user answers: the disclaimer, a failed step, the
+// question about a broken extension file and the box of a fatal error.
+TEST_F(KelStartupTest, StartBoxesAreAnsweredLikeAUser)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& app)> spoil;
+        QString button;
+        QString text;
+        bool loads;
+    } cases[] = {
+        {"disclaimer", [](const QString&) { QSettings().remove("disclaimer2"); }, "Yes, dont ask again",
+         "developer preview", true},
+        {"config missing", [](const QString& app) { QFile::remove(app + "/mokconfig.txt"); }, "Ok", kE1, false},
+        {"extension file broken", [](const QString& app) { WriteFile(app + "/luaorvane.olx", "<LuaExtension>"); },
+         "No", kDeleteOlx, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = MakeApp("real" + QString::number(n++));
+        c.spoil(app);
+        UserDriver user;
+        user.Press(c.button).NoDialog(200);
+        EXPECT_EQ(Load(app), c.loads);
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << qPrintable(user.Missed());
+        EXPECT_TRUE(user.SeenText(0).contains(c.text)) << qPrintable(user.SeenText(0));
+    }
+    QSettings().setValue("disclaimer2", "dontShowDisclaimer");
+
+    UserDriver user;
+    user.Press("Ok");
+    KelStartup::FatalErrorBox(orvane::Exception("Test", "it broke", 1));
+    ASSERT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    EXPECT_TRUE(user.SeenText(0).contains("libORVANE/Kelnora Exception")) << qPrintable(user.SeenText(0));
 }

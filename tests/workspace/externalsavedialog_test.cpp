@@ -45,7 +45,7 @@ protected:
             static_cast<WspExternalSaveDialog&>(shown).ButtonBox()->button(button)->click();
             return shown.result();
         };
-        return dialog.exec();
+        return dialog.Run();
     }
 
     ScriptedPrompt mPrompt;
@@ -73,7 +73,7 @@ TEST_F(WspExternalSaveDialogTest, ListsWhatTheProjectWillNotHold)
     mLinked->Modified(false);
     WspExternalSaveDialog empty(&mPool);
     EXPECT_EQ(empty.VariableList()->count(), 0);
-    EXPECT_EQ(empty.exec(), 1);
+    EXPECT_EQ(empty.Run(), 1);
 }
 
 TEST_F(WspExternalSaveDialogTest, SaveWritesTheTickedVariables)
@@ -148,7 +148,7 @@ TEST_F(WspExternalSaveDialogTest, DiscardAndCancel)
     {
         // Escape, or a run without anyone to answer.
         WspExternalSaveDialog dialog(&mPool);
-        EXPECT_EQ(dialog.exec(), 0);
+        EXPECT_EQ(dialog.Run(), 0);
         EXPECT_EQ(mPrompt.mDialogsRun, 2);
     }
     WspExternalSaveDialog dialog(&mPool);

@@ -227,6 +227,10 @@ TEST_F(WspVariableFileTest, LinkedFileOfAnotherTypeIsRefusedAndKept)
     std::unique_ptr<orvane::vGenerator>(NewGenerator())->Write(Lfn(mDir + "/generator.mok"));
     WriteText(mDir + "/timed.mok", "<TimedGenerator ftype=\"TimedGenerator\">\n<Alphabet> a </Alphabet>\n"
                                    "<Clocks> c </Clocks>\n</TimedGenerator>\n");
+    // Without ftype the first section names the type.
+    WriteText(mDir + "/label.mok", "<TimedGenerator>\n<Alphabet> a </Alphabet>\n<States> x </States>\n"
+                                   "<TransRel> x a x </TransRel>\n<InitStates> x </InitStates>\n"
+                                   "<MarkedStates> </MarkedStates>\n<Clocks> c </Clocks>\n</TimedGenerator>\n");
     struct Case {
         const char* file;
         const char* type;
@@ -234,6 +238,8 @@ TEST_F(WspVariableFileTest, LinkedFileOfAnotherTypeIsRefusedAndKept)
     };
     const Case cases[] = {
         {"timed.mok", "System", false},
+        {"label.mok", "System", false},
+        {"label.mok", "Generator", false},
         {"system.mok", "Generator", false},
         {"timed.mok", "Generator", false},
         {"generator.mok", "System", true},  // a System holds a plain generator
