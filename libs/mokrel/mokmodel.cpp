@@ -141,6 +141,8 @@ bool MokModel::Edit(const QString& text, const std::function<void(orvane::Type&)
     mpUndoStack->push(new MokEditCommand(this, text, before.release(), mpObject->Copy(), structural));
     Modified(true);
     emit NotifyObjectChanged(structural);
+    // A status text tells of the last edit: the reason of an earlier refusal goes.
+    emit StatusMessage(QString());
     return true;
 }
 
