@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QHideEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSplitter>
@@ -225,6 +226,13 @@ void MokGeneratorView::UserDelete()
 {
     if (GeneratorModel())
         GeneratorModel()->DeleteElements(CurrentTable()->SelectedElements());
+}
+
+void MokGeneratorView::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        DoFlush();
+    MokView::hideEvent(event);
 }
 
 void MokGeneratorView::DoModel()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -130,4 +131,17 @@ TEST_F(GeneratorWindowTest, TypedTransitionsAreTheModelAndRefusalsAreTold)
     ASSERT_TRUE(UserDriver::Type("<Ins>X2<Tab>b<Tab>X0<Return>"));
     EXPECT_EQ(Transitions().toStdString(), "X0 a X1, X1 a X2, X1 b X0, X2 b X0");
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+}
+
+// Closing the window while a transition is typed keeps the transition its row shows.
+TEST_F(GeneratorWindowTest, ClosingTheWindowKeepsWhatIsTyped)
+{
+    ASSERT_TRUE(ChooseEdit("Add &Transition"));
+    ASSERT_TRUE(UserDriver::Type("X2<Tab>b"));
+    QPointer<WspItemWindow> closed(window);
+    window->close();
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closed.isNull());
+    EXPECT_EQ(Transitions().toStdString(), "X0 a X1, X1 a X2, X2 b X0");
 }
