@@ -3,6 +3,7 @@
 #include "mokstyle.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -33,10 +34,8 @@ void MokElementTableModel::Rows(const QVector<Row>& given)
 
 void MokElementTableModel::Change(const QVector<Row>& rows)
 {
-    // The rows that keep their elements at both ends stay. In the run between them, rows
-    // of elements that are given stay where the order allows, the others are removed, and
-    // rows of new elements are inserted in runs.
     QScopedValueRollback<bool> changing(mChanging, true);
+    // The rows that keep their elements at both ends stay; what lies between them changes.
     const int newSize = rows.size();
     int head = 0;
     while (head < mRows.size() && head < newSize && mRows[head].mElement == rows[head].mElement)
@@ -45,15 +44,37 @@ void MokElementTableModel::Change(const QVector<Row>& rows)
     while (tail < mRows.size() - head && tail < newSize - head &&
            mRows[mRows.size() - 1 - tail].mElement == rows[newSize - 1 - tail].mElement)
         ++tail;
-    const int newEnd = newSize - tail;
+    // A few rows between are removed and inserted one run at a time; many (an event renamed
+    // in a large generator moves rows all over) change in one layout change.
+    if (mRows.size() + newSize - 2 * (head + tail) > msFewRows)
+        Rearrange(rows, head, tail);
+    else
+        ChangeRuns(rows, head, tail);
+    int first = -1;
+    int last = -1;
+    for (int r = 0; r < newSize; ++r) {
+        if (mRows[r] != rows[r]) {
+            if (first < 0)
+                first = r;
+            last = r;
+        }
+    }
+    mRows = rows;
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void MokElementTableModel::ChangeRuns(const QVector<Row>& rows, int head, int tail)
+{
+    // Rows of elements that are given stay where the order allows, the others are removed,
+    // and rows of new elements are inserted in runs.
+    const int newEnd = rows.size() - tail;
     QSet<MokElement> wanted;
     QSet<MokElement> left;
-    if (head < mRows.size() - tail && head < newEnd) {
-        for (int j = head; j < newEnd; ++j)
-            wanted.insert(rows[j].mElement);
-        for (int i = head; i < mRows.size() - tail; ++i)
-            left.insert(mRows[i].mElement);
-    }
+    for (int j = head; j < newEnd; ++j)
+        wanted.insert(rows[j].mElement);
+    for (int i = head; i < mRows.size() - tail; ++i)
+        left.insert(mRows[i].mElement);
     int i = head;
     int j = head;
     while (j < newEnd || i < mRows.size() - tail) {
@@ -83,18 +104,42 @@ void MokElementTableModel::Change(const QVector<Row>& rows)
             endRemoveRows();
         }
     }
-    int first = -1;
-    int last = -1;
-    for (int r = 0; r < newSize; ++r) {
-        if (mRows[r] != rows[r]) {
-            if (first < 0)
-                first = r;
-            last = r;
-        }
+}
+
+void MokElementTableModel::Rearrange(const QVector<Row>& rows, int head, int tail)
+{
+    // The number of rows changes at the end of the rows between, the layout with the same
+    // number: every index of an element that stays moves to its row, the others go.
+    const int grow = rows.size() - mRows.size();
+    if (grow > 0) {
+        const int end = mRows.size() - tail;
+        beginInsertRows(QModelIndex(), end, end + grow - 1);
+        mRows.insert(end, grow, Row());
+        endInsertRows();
     }
-    mRows = rows;
-    if (first >= 0)
-        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int newEnd = rows.size() - tail;
+    const int end = mRows.size() - tail;
+    QHash<MokElement, int> at;
+    at.reserve(newEnd - head);
+    for (int r = head; r < newEnd; ++r)
+        at.insert(rows[r].mElement, r);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int r = index.row();
+        const int moved = r < head || r >= end ? r : at.value(mRows[r].mElement, -1);
+        to << (moved < 0 ? QModelIndex() : this->index(moved, index.column()));
+    }
+    std::copy(rows.cbegin() + head, rows.cbegin() + newEnd, mRows.begin() + head);
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (grow < 0) {
+        beginRemoveRows(QModelIndex(), newEnd, newEnd - grow - 1);
+        mRows.remove(newEnd, -grow);
+        endRemoveRows();
+    }
 }
 
 int MokElementTableModel::Draft(const QStringList& texts)

@@ -66,8 +66,14 @@ signals:
     void RowRequest(const MokElement& elem, const QStringList& texts);
 
 private:
-    // Makes the rows shown those given, with the fewest removals and insertions.
+    // Makes the rows shown those given; rows of elements that stay keep their indexes.
     void Change(const QVector<Row>& rows);
+    // The rows between the first head and the last tail rows, which keep their elements,
+    // change by a removal or an insertion a run when they are few ...
+    void ChangeRuns(const QVector<Row>& rows, int head, int tail);
+    // ... else in one change of the layout.
+    void Rearrange(const QVector<Row>& rows, int head, int tail);
+    static constexpr int msFewRows = 64;
 
     QStringList mHeaders;
     int mTextColumns;

@@ -88,6 +88,43 @@ TEST(MokElementTableModel, NewRowsChangeOnlyWhatDiffers)
     }
 }
 
+// Many rows changing all over (an event renamed in a large generator) change in one go, and
+// still every index of an element that stays follows it.
+TEST(MokElementTableModel, ManyChangesAllOverKeepTheIndexesOfWhatStays)
+{
+    auto rowsOf = [](int size, int renamedEvery, int extra) {
+        QVector<Row> rows;
+        for (int i = 0; i < size; ++i) {
+            const bool renamed = renamedEvery && i % renamedEvery == 1;
+            rows.append({MokElement::FromTrans(i, renamed ? 9 : 1, i), {QString::number(i)}, {}});
+        }
+        for (int i = 0; i < extra; ++i)
+            rows.append({MokElement::FromTrans(size + i, 1, 0), {QString("new")}, {}});
+        return rows;
+    };
+    for (const int extra : {0, 30}) {
+        for (const int shrink : {0, 40}) {
+            SCOPED_TRACE(QString("%1 more, %2 fewer").arg(extra).arg(shrink).toStdString());
+            MokElementTableModel model({"From"}, {});
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+            model.Rows(rowsOf(300, 0, 0));
+            QList<QPersistentModelIndex> kept;
+            for (int r = 0; r < model.rowCount(); ++r)
+                kept << QPersistentModelIndex(model.index(r, 0));
+            const QVector<Row> after = rowsOf(300 - shrink, 3, extra);
+            model.Rows(after);
+            ASSERT_EQ(model.Rows(), after);
+            for (int i = 0; i < kept.size(); ++i) {
+                const bool stays = i < 300 - shrink && i % 3 != 1;
+                ASSERT_EQ(kept[i].isValid(), stays) << i;
+                if (stays) {
+                    EXPECT_EQ(kept[i].row(), i);
+                }
+            }
+        }
+    }
+}
+
 // A row edited as a whole asks once, with all its texts, when it is submitted; until then
 // it keeps what was typed through new rows, and revert gives it back. A draft stays the
 // last row until it is submitted and the answer's rows come.
