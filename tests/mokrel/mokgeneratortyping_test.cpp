@@ -81,6 +81,14 @@ protected:
         ASSERT_EQ(table->currentIndex().row(), row);
     }
 
+    // Insert on a table of the editor, shown and with the focus.
+    void PressInsert(MokElementTable* table)
+    {
+        view->Tables()->setCurrentWidget(table);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Insert);
+    }
+
     QAction* EditAction(const QString& text) const
     {
         for (QAction* action : view->EditActions())
@@ -139,9 +147,7 @@ TEST_F(TypingInTheGeneratorEditor, TransitionsAreTheOnesTyped)
             ASSERT_NE(EditAction("Add &Transition"), nullptr);
             EditAction("Add &Transition")->trigger();
         } else if (start == "insert") {
-            view->Tables()->setCurrentWidget(table);
-            table->setFocus();
-            QTest::keyClick(table, Qt::Key_Insert);
+            PressInsert(table);
         } else {
             ClickCell(table, start.section('|', 0, 0), start.section('|', 1).toInt());
         }
@@ -177,9 +183,7 @@ TEST_F(TypingInTheGeneratorEditor, TransitionsAreTheOnesTyped)
 TEST_F(TypingInTheGeneratorEditor, EventsAndStatesAreTypedAndTheirRowsFollowThem)
 {
     MokElementTable* events = view->EventTable();
-    view->Tables()->setCurrentWidget(events);
-    events->setFocus();
-    QTest::keyClick(events, Qt::Key_Insert);
+    PressInsert(events);
     ASSERT_TRUE(UserDriver::Type("c<Return>"));
     EXPECT_TRUE(Gen().ExistsEvent("c"));
     EXPECT_EQ(Gen().AlphabetSize(), 3u);
@@ -198,9 +202,7 @@ TEST_F(TypingInTheGeneratorEditor, EventsAndStatesAreTypedAndTheirRowsFollowThem
     EXPECT_TRUE(Gen().ExistsTransition(Gen().StateIndex("X0"), Gen().EventIndex("z"), Gen().StateIndex("X1")));
 
     MokElementTable* states = view->StateTable();
-    view->Tables()->setCurrentWidget(states);
-    states->setFocus();
-    QTest::keyClick(states, Qt::Key_Insert);
+    PressInsert(states);
     ASSERT_TRUE(UserDriver::Type("X3<Tab><Space>"));
     EXPECT_TRUE(Gen().ExistsState("X3"));
     EXPECT_TRUE(Gen().ExistsInitState(Gen().StateIndex("X3")));
