@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -137,8 +138,7 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
             const MokElement done = elem.IsNone() ? model->AddTransition(texts.value(0), texts.value(1), texts.value(2))
                                                   : model->ChangeTransition(elem, texts.value(0), texts.value(1),
                                                                             texts.value(2));
-            // Nothing changed, or refused: the table shows the transitions as they are.
-            if (done == elem)
+            if (done.IsNone())
                 UpdateAll();
             return done;
         });
@@ -211,7 +211,8 @@ void MokGeneratorView::UserAddTransition()
         return;
     }
     // Typing starts from a self-loop at the chosen state with the first event it does not
-    // have yet; the transition is added once its row is left or Return is pressed.
+    // have yet (the last event when it has them all); the transition is added once its row
+    // is left or Return is pressed.
     MokElement current = mpStates->Element(mpStates->currentIndex().row());
     MokElement::Idx x = current.Type() == MokElement::EState ? current.State() : *gen.StatesBegin();
     auto ev = gen.AlphabetBegin();
