@@ -241,15 +241,26 @@ TEST_F(TypingInTheGeneratorEditor, ContextMenusAddElements)
     EXPECT_EQ(Gen().TransRelSize(), 5u);
 }
 
-// A status text tells of the last edit only: a refusal's reason goes with the next edit.
+// A status text tells of the last edit only: a refusal's reason goes with the next edit,
+// an undo included.
 TEST_F(TypingInTheGeneratorEditor, AStatusTextGoesWithTheNextEdit)
 {
-    EditAction("Add &Transition")->trigger();
-    ASSERT_TRUE(UserDriver::Type("X0<Tab>a<Tab>X1<Return>"));
-    EXPECT_TRUE(status.startsWith("transition X0--(a)->X1 exists already")) << status.toStdString();
-    EditAction("Add &Transition")->trigger();
-    ASSERT_TRUE(UserDriver::Type("X1<Tab>b<Tab>X1<Return>"));
-    EXPECT_TRUE(status.isEmpty()) << status.toStdString();
-    EXPECT_EQ(Gen().TransRelSize(), 5u);
+    for (const char* next : {"add", "undo"}) {
+        SCOPED_TRACE(next);
+        SetUp();
+        EditAction("Add &Transition")->trigger();
+        ASSERT_TRUE(UserDriver::Type("X1<Tab>b<Tab>X1<Return>"));
+        EditAction("Add &Transition")->trigger();
+        ASSERT_TRUE(UserDriver::Type("X0<Tab>a<Tab>X1<Return>"));
+        EXPECT_TRUE(status.startsWith("transition X0--(a)->X1 exists already")) << status.toStdString();
+        if (QString(next) == "add") {
+            EditAction("Add &Transition")->trigger();
+            ASSERT_TRUE(UserDriver::Type("X2<Tab>a<Tab>X2<Return>"));
+            EXPECT_EQ(Gen().TransRelSize(), 6u);
+        } else {
+            ASSERT_TRUE(UserDriver::Type("<Ctrl+Z>"));
+            EXPECT_EQ(Gen().TransRelSize(), 4u);
+        }
+        EXPECT_TRUE(status.isEmpty()) << status.toStdString();
+    }
 }
-
