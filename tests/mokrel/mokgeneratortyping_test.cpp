@@ -136,6 +136,7 @@ TEST_F(TypingInTheGeneratorEditor, TransitionsAreTheOnesTyped)
         {"a complete duplicate", "add", "X0<Tab>a<Tab>X1<Return>", {}, {}, "", "transition X0--(a)->X1 exists already"},
         {"an unknown state", "add", "X1<Tab>b<Tab>X9<Return>", {}, {}, "", "no state \"X9\""},
         {"abandoned by Escape", "add", "X1<Tab>b<Esc>", {}, {}, "", ""},
+        {"an existing one given back by Escape", "X0 a X1|0", "X2<Tab>b<Esc>", {}, {}, "X0 a X1", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
