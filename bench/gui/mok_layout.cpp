@@ -131,15 +131,15 @@ void RenameState(MokGeneratorView& view, MokGeneratorModel&, int step)
     SetText(view.StateTable(), 3, 0, step % 2 ? QStringLiteral("q3") : QStringLiteral("renamed"));
 }
 
-// A new self-loop at the current state, then its target typed anew.
+// A new transition from the current state, its target typed.
 void AddTransition(MokGeneratorView& view, MokGeneratorModel&, int step)
 {
     MokElementTable* states = view.StateTable();
     states->setCurrentIndex(states->model()->index(2 * step, 0));
     view.UserAddTransition();
     MokElementTable* trans = view.TransTable();
-    trans->CommitEditor();
     SetText(trans, trans->currentIndex().row(), 2, QStringLiteral("q1"));
+    trans->CommitEditor();
 }
 
 void DeleteState(MokGeneratorView& view, MokGeneratorModel&, int step)

@@ -10,6 +10,9 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
     : QTableView(parent), mpItems(new MokElementTableModel(textColumns, flagColumns, this))
 {
     setModel(mpItems);
+    // The view submits on any change of the current row, also into a row just opened for a
+    // new element; here only leaving the row being edited submits it (currentChanged).
+    disconnect(selectionModel(), SIGNAL(currentRowChanged(QModelIndex, QModelIndex)), mpItems, SLOT(submit()));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
@@ -22,6 +25,7 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
     setItemDelegate(names);
     connect(mpItems, &MokElementTableModel::TextRequest, this, &MokElementTable::TextRequest);
     connect(mpItems, &MokElementTableModel::FlagRequest, this, &MokElementTable::FlagRequest);
+    connect(mpItems, &MokElementTableModel::RowRequest, this, &MokElementTable::RowRequest);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ElementClicked(Element(index.row())); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -32,12 +36,25 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
 
 void MokElementTable::Rows(const QVector<Row>& rows)
 {
-    MokElement current = Element(currentIndex().row());
-    int currentColumn = qMax(0, currentIndex().column());
     mpItems->Rows(rows);
-    int keep = RowOf(current);
-    if (keep >= 0)
-        setCurrentIndex(mpItems->index(keep, currentColumn));
+}
+
+void MokElementTable::EnterRow(const QStringList& texts)
+{
+    CommitEditor();
+    const QModelIndex cell = mpItems->index(mpItems->Draft(texts), 0);
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    edit(cell);
+}
+
+void MokElementTable::KeepCurrent(const MokElement& elem, const std::function<MokElement()>& edit)
+{
+    const QModelIndex current = currentIndex();
+    const bool here = current.isValid() && Element(current.row()) == elem;
+    const int row = RowOf(edit());
+    if (here && row >= 0)
+        setCurrentIndex(mpItems->index(row, current.column()));
 }
 
 int MokElementTable::RowCount() const
@@ -82,12 +99,22 @@ void MokElementTable::FlagColumnsVisible(bool visible)
 
 void MokElementTable::CommitEditor()
 {
-    if (state() != EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex())) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (state() == EditingState) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
     }
+    mpItems->submit();
+}
+
+void MokElementTable::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The base commits and submits an editor still open; a row left otherwise (by Tab past
+    // its last cell, by the arrow keys) ends its edit here.
+    QTableView::currentChanged(current, previous);
+    if (previous.isValid() && previous.row() != current.row() && previous.row() == mpItems->EditedRow())
+        mpItems->submit();
 }
 
 void MokElementTable::copy()

@@ -48,6 +48,12 @@ Idx EventOf(const orvane::vGenerator& gen, const QString& text)
     return ev;
 }
 
+orvane::Transition TransitionOf(const orvane::vGenerator& gen, const QString& x1, const QString& event,
+                                const QString& x2)
+{
+    return orvane::Transition(StateOf(gen, x1), EventOf(gen, event), StateOf(gen, x2));
+}
+
 void InsertTransition(orvane::vGenerator& gen, const orvane::Transition& t)
 {
     if (gen.ExistsTransition(t))
@@ -141,12 +147,16 @@ Idx MokGeneratorModel::AddEvent(const QString& name)
     return ev;
 }
 
-bool MokGeneratorModel::AddTransition(const QString& x1, const QString& event, const QString& x2)
+MokElement MokGeneratorModel::AddTransition(const QString& x1, const QString& event, const QString& x2)
 {
-    return Edit(tr("Add Transition"), [&](orvane::Type& object) {
+    MokElement added;
+    Edit(tr("Add Transition"), [&](orvane::Type& object) {
         orvane::vGenerator& gen = Gen(object);
-        InsertTransition(gen, orvane::Transition(StateOf(gen, x1), EventOf(gen, event), StateOf(gen, x2)));
+        const orvane::Transition t = TransitionOf(gen, x1, event, x2);
+        InsertTransition(gen, t);
+        added = MokElement::FromTrans(t);
     });
+    return added;
 }
 
 bool MokGeneratorModel::DeleteElements(const QList<MokElement>& elements)
@@ -177,11 +187,12 @@ bool MokGeneratorModel::RenameState(Idx state, const QString& name)
     }, false);
 }
 
-bool MokGeneratorModel::RenameEvent(Idx event, const QString& name)
+Idx MokGeneratorModel::RenameEvent(Idx event, const QString& name)
 {
     if (name == EventText(event))
-        return true;
-    return Edit(tr("Rename Event"), [&](orvane::Type& object) {
+        return event;
+    Idx renamed = 0;
+    Edit(tr("Rename Event"), [&](orvane::Type& object) {
         orvane::vGenerator& gen = Gen(object);
         CheckSymbol(name, "event");
         if (gen.ExistsEvent(MokStyle::StrFromQStr(name)))
@@ -192,12 +203,13 @@ bool MokGeneratorModel::RenameEvent(Idx event, const QString& name)
         for (auto it = gen.TransRelBegin(); it != gen.TransRelEnd(); ++it)
             if (it->Ev == event)
                 moved << *it;
-        Idx renamed = gen.InsEvent(MokStyle::StrFromQStr(name));
+        renamed = gen.InsEvent(MokStyle::StrFromQStr(name));
         gen.EventAttribute(renamed, *attribute);
         for (const orvane::Transition& t : moved)
             gen.SetTransition(t.X1, renamed, t.X2);
         gen.DelEvent(event);
     }, false);
+    return renamed;
 }
 
 bool MokGeneratorModel::InitialState(Idx state, bool on)
@@ -221,21 +233,21 @@ bool MokGeneratorModel::EventFlag(Idx event, int flag, bool on)
     }, false);
 }
 
-bool MokGeneratorModel::ChangeTransition(const MokElement& trans, int part, const QString& text)
+MokElement MokGeneratorModel::ChangeTransition(const MokElement& trans, const QString& x1, const QString& event,
+                                               const QString& x2)
 {
-    return Edit(tr("Change Transition"), [&](orvane::Type& object) {
+    MokElement changed = trans;
+    const bool taken = Edit(tr("Change Transition"), [&](orvane::Type& object) {
         orvane::vGenerator& gen = Gen(object);
-        orvane::Transition t(trans.X1(), trans.Event(), trans.X2());
-        orvane::Transition changed = t;
-        if (part == 1)
-            changed.Ev = EventOf(gen, text);
-        else
-            (part == 0 ? changed.X1 : changed.X2) = StateOf(gen, text);
-        if (changed == t)
+        const orvane::Transition t(trans.X1(), trans.Event(), trans.X2());
+        const orvane::Transition typed = TransitionOf(gen, x1, event, x2);
+        if (typed == t)
             return;
         gen.ClrTransition(t);
-        InsertTransition(gen, changed);
+        InsertTransition(gen, typed);
+        changed = MokElement::FromTrans(typed);
     });
+    return taken ? changed : MokElement();
 }
 
 bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows)
@@ -248,8 +260,7 @@ bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows)
                 if (row.size() != 3)
                     Refuse("a transition is pasted as from, event and to, not as \"" +
                            MokStyle::StrFromQStr(row.join(' ')) + "\"");
-                InsertTransition(gen, orvane::Transition(StateOf(gen, first), EventOf(gen, row.at(1).trimmed()),
-                                                         StateOf(gen, row.at(2).trimmed())));
+                InsertTransition(gen, TransitionOf(gen, first, row.at(1).trimmed(), row.at(2).trimmed()));
                 continue;
             }
             const bool state = kind == MokElement::EState;

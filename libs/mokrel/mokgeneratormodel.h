@@ -31,16 +31,18 @@ public:
     // Results: the new element's index, 0 when refused.
     MokElement::Idx AddState(const QString& name = QString());
     MokElement::Idx AddEvent(const QString& name);
-    bool AddTransition(const QString& x1, const QString& event, const QString& x2);
+    // Results: the transition, none when refused.
+    MokElement AddTransition(const QString& x1, const QString& event, const QString& x2);
     bool DeleteElements(const QList<MokElement>& elements);
     // An empty name takes the state's name away.
     bool RenameState(MokElement::Idx state, const QString& name);
-    bool RenameEvent(MokElement::Idx event, const QString& name);
+    // The renamed event is a new one; result: its index, 0 when refused.
+    MokElement::Idx RenameEvent(MokElement::Idx event, const QString& name);
     bool InitialState(MokElement::Idx state, bool on);
     bool MarkedState(MokElement::Idx state, bool on);
     bool EventFlag(MokElement::Idx event, int flag, bool on);
-    // Replaces one part (0 source, 1 event, 2 target) of a transition.
-    bool ChangeTransition(const MokElement& trans, int part, const QString& text);
+    // Replaces a transition by the one of the texts, in one step.
+    MokElement ChangeTransition(const MokElement& trans, const QString& x1, const QString& event, const QString& x2);
     // Rows of a table pasted as new elements of the kind (MokElement::EType), in one step:
     // states and events by name, a taken name numbered anew; transitions as from, event, to.
     bool PasteRows(int kind, const QList<QStringList>& rows);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QHideEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSplitter>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -76,6 +78,8 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
     mpEvents->EditableColumns({0});
     mpStates->EditableColumns({0});
     mpTrans->EditableColumns({0, 1, 2});
+    // A transition is typed as a whole: its parts alone may name another transition.
+    mpTrans->RowEdits(true);
     // Transitions name states also by index, which the symbol check would refuse.
     mpTrans->setItemDelegate(new QStyledItemDelegate(mpTrans));
 
@@ -85,19 +89,32 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
         mEditActions << a;
         return a;
     };
-    action(tr("Add &State"), &MokGeneratorView::UserAddState);
-    action(tr("Add &Event"), &MokGeneratorView::UserAddEvent);
-    action(tr("Add &Transition"), &MokGeneratorView::UserAddTransition);
+    QAction* addState = action(tr("Add &State"), &MokGeneratorView::UserAddState);
+    QAction* addEvent = action(tr("Add &Event"), &MokGeneratorView::UserAddEvent);
+    QAction* addTrans = action(tr("Add &Transition"), &MokGeneratorView::UserAddTransition);
     QAction* del = action(tr("&Delete Selection"), &MokGeneratorView::UserDelete);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     mpTabs->addAction(del);
+    // Insert in a table adds an element of its kind, and its context menu offers the same.
+    const QPair<MokElementTable*, QAction*> adds[] = {{mpEvents, addEvent}, {mpStates, addState}, {mpTrans, addTrans}};
+    for (const auto& add : adds) {
+        add.second->setShortcut(Qt::Key_Insert);
+        add.second->setShortcutContext(Qt::WidgetShortcut);
+        add.first->addActions({add.second, del});
+        add.first->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
     mViewActions = mpGraph->ZoomActions();
 
     // Queued: the table is being edited while it asks, and answering fills it anew.
     connect(mpEvents, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int, const QString& text) {
-        if (!GeneratorModel()->RenameEvent(elem.Event(), text))
-            UpdateAll();
+        // A renamed event is a new one, with a row of its own.
+        mpEvents->KeepCurrent(elem, [&] {
+            const MokElement::Idx renamed = GeneratorModel()->RenameEvent(elem.Event(), text);
+            if (!renamed)
+                UpdateAll();
+            return renamed ? MokElement::FromEvent(renamed) : MokElement();
+        });
     }, Qt::QueuedConnection);
     connect(mpEvents, &MokElementTable::FlagRequest, this, [this](const MokElement& elem, int flag, bool on) {
         if (!GeneratorModel()->EventFlag(elem.Event(), flag, on))
@@ -113,9 +130,18 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
         if (!taken)
             UpdateAll();
     }, Qt::QueuedConnection);
-    connect(mpTrans, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int column, const QString& text) {
-        if (!GeneratorModel()->ChangeTransition(elem, column, text))
-            UpdateAll();
+    connect(mpTrans, &MokElementTable::RowRequest, this, [this](const MokElement& elem, const QStringList& texts) {
+        MokGeneratorModel* model = GeneratorModel();
+        if (!model)
+            return;
+        mpTrans->KeepCurrent(elem, [&] {
+            const MokElement done = elem.IsNone() ? model->AddTransition(texts.value(0), texts.value(1), texts.value(2))
+                                                  : model->ChangeTransition(elem, texts.value(0), texts.value(1),
+                                                                            texts.value(2));
+            if (done.IsNone())
+                UpdateAll();
+            return done;
+        });
     }, Qt::QueuedConnection);
     const QList<QPair<MokElementTable*, int>> kinds{
         {mpEvents, MokElement::EEvent}, {mpStates, MokElement::EState}, {mpTrans, MokElement::ETrans}};
@@ -184,20 +210,17 @@ void MokGeneratorView::UserAddTransition()
         emit model->ErrorMessage(tr("A transition needs a state and an event: add them first."));
         return;
     }
-    // A self-loop at the chosen state with the first event it does not have yet; the user
-    // then edits its parts in place.
+    // Typing starts from a self-loop at the chosen state with the first event it does not
+    // have yet (the last event when it has them all); the transition is added once its row
+    // is left or Return is pressed.
     MokElement current = mpStates->Element(mpStates->currentIndex().row());
     MokElement::Idx x = current.Type() == MokElement::EState ? current.State() : *gen.StatesBegin();
-    for (auto ev = gen.AlphabetBegin(); ev != gen.AlphabetEnd(); ++ev) {
-        if (gen.ExistsTransition(x, *ev, x))
-            continue;
-        if (model->AddTransition(model->StateText(x), model->EventText(*ev), model->StateText(x))) {
-            mpTabs->setCurrentWidget(mpTrans);
-            StartEdit(mpTrans, MokElement::FromTrans(x, *ev, x));
-        }
-        return;
-    }
-    emit model->ErrorMessage(tr("State %1 has a self-loop with every event already.").arg(model->StateText(x)));
+    auto ev = gen.AlphabetBegin();
+    while (std::next(ev) != gen.AlphabetEnd() && gen.ExistsTransition(x, *ev, x))
+        ++ev;
+    mpTabs->setCurrentWidget(mpTrans);
+    mpTrans->setFocus();
+    mpTrans->EnterRow({model->StateText(x), model->EventText(*ev), model->StateText(x)});
 }
 
 void MokGeneratorView::UserDelete()
@@ -206,8 +229,18 @@ void MokGeneratorView::UserDelete()
         GeneratorModel()->DeleteElements(CurrentTable()->SelectedElements());
 }
 
+void MokGeneratorView::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        DoFlush();
+    MokView::hideEvent(event);
+}
+
 void MokGeneratorView::DoModel()
 {
+    // What was being typed belongs to the model before.
+    for (MokElementTable* table : {mpEvents, mpStates, mpTrans})
+        table->model()->revert();
     setEnabled(Model());
     if (Model()) {
         connect(Model(), &MokModel::NotifyObjectChanged, this, &MokGeneratorView::UpdateAll);

@@ -34,6 +34,8 @@ public slots:
     void UserDelete();
 
 protected:
+    // What is being typed is taken when the editor goes, as when its window closes.
+    void hideEvent(QHideEvent* event) override;
     void DoModel() override;
     void DoFlush() override;
 

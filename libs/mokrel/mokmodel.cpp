@@ -141,6 +141,9 @@ bool MokModel::Edit(const QString& text, const std::function<void(orvane::Type&)
     mpUndoStack->push(new MokEditCommand(this, text, before.release(), mpObject->Copy(), structural));
     Modified(true);
     emit NotifyObjectChanged(structural);
+    // A status text tells of the last edit (this one, an undo, a redo): the reason of an
+    // earlier refusal goes.
+    emit StatusMessage(QString());
     return true;
 }
 
@@ -215,6 +218,7 @@ void MokModel::Restore(const orvane::Type& src, bool structural)
 {
     Replace(src, structural);
     Modified(true);
+    emit StatusMessage(QString());
 }
 
 void MokModel::Reset(std::unique_ptr<orvane::Type> object)

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -220,4 +222,85 @@ bool UserDriver::Click(QWidget* window, const QString& text)
         return false;
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+namespace {
+
+void Settle()
+{
+    // A key's effects may post further events (an editor closes, a queued request runs).
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+bool UserDriver::Type(const QString& keys)
+{
+    for (int i = 0; i < keys.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        if (keys[i] != '<') {
+            QTest::keyClick(focus, keys[i].toLatin1());
+            Settle();
+            continue;
+        }
+        const int end = keys.indexOf('>', i + 1);
+        const QKeySequence key(end > i ? keys.mid(i + 1, end - i - 1) : QString(), QKeySequence::PortableText);
+        if (key.count() != 1 || key[0] == 0)
+            return false;
+        const auto modifiers = Qt::KeyboardModifiers(key[0] & Qt::KeyboardModifierMask);
+        auto code = Qt::Key(key[0] & ~Qt::KeyboardModifierMask);
+        // Shift+Tab arrives as Backtab, as the window systems send it.
+        if (code == Qt::Key_Tab && modifiers & Qt::ShiftModifier)
+            code = Qt::Key_Backtab;
+        QTest::keyClick(focus, code, modifiers);
+        Settle();
+        i = end;
+    }
+    return true;
+}
+
+bool UserDriver::ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const QString& text, QStringList* shown)
+{
+    bool opened = false;
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (clock.elapsed() > 5000)
+                poll.stop();
+            return;
+        }
+        poll.stop();
+        opened = true;
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            if (shown)
+                shown->append(Plain(action->text()));
+            if (Plain(action->text()) == Plain(text))
+                entry = action;
+        }
+        if (!entry || !entry->isEnabled()) {
+            menu->close();
+            return;
+        }
+        chosen = true;
+        menu->setActiveAction(entry);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    // A widget that shows a menu runs it here, until an entry was chosen.
+    QApplication::sendEvent(widget, &event);
+    WaitFor([&] { return !poll.isActive(); }, 6000);
+    Settle();
+    return opened && chosen;
 }

@@ -59,6 +59,16 @@ public:
     static void RightClick(QWidget* widget, const QPoint& pos);
     // Moves the mouse over the widget, through its window.
     static void MouseMove(QWidget* widget, const QPoint& pos);
+    // Types on whatever widget has the focus when each key arrives, processing events after
+    // every key: plain characters key by key, a key named in angle brackets as QKeySequence
+    // writes it ("<Tab>", "<Shift+Tab>", "<Return>", "<Esc>", "<Ins>", "<Ctrl+Z>") once.
+    // False, with nothing typed further, when no widget has the focus or a name is no key.
+    static bool Type(const QString& keys);
+    // Opens the context menu of widget at pos (in its coordinates) as a right click does and
+    // chooses the entry labelled text (mnemonics ignored); shown gets the entries' texts.
+    // False when no menu opened or it had no such entry (the menu is then closed).
+    static bool ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const QString& text,
+                                      QStringList* shown = nullptr);
 
 private:
     void Poll();

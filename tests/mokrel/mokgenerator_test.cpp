@@ -125,7 +125,7 @@ TEST(MokGeneratorModel, EveryKindOfEditUndoesAndRedoes)
     const Step steps[] = {
         {"add state", [&] { return model->AddState("extra") != 0; }, [&] { return gen.ExistsState("extra"); }},
         {"add event", [&] { return model->AddEvent("c") != 0; }, [&] { return gen.ExistsEvent("c"); }},
-        {"add transition", [&] { return model->AddTransition("extra", "c", "7"); },
+        {"add transition", [&] { return !model->AddTransition("extra", "c", "7").IsNone(); },
          [&] { return gen.ExistsTransition(gen.StateIndex("extra"), gen.EventIndex("c"), 7); }},
         {"rename state", [&] { return model->RenameState(idle, "start"); },
          [&] { return model->StateText(idle) == "start"; }},
@@ -142,7 +142,9 @@ TEST(MokGeneratorModel, EveryKindOfEditUndoesAndRedoes)
         {"change transition",
          [&] {
              Idx b1 = gen.EventIndex("b1");
-             return model->ChangeTransition(MokElement::FromTrans(gen.StateIndex("W1_I2_E"), b1, full), 2, "start");
+             return !model->ChangeTransition(MokElement::FromTrans(gen.StateIndex("W1_I2_E"), b1, full), "W1_I2_E",
+                                             "b1", "start")
+                         .IsNone();
          },
          [&] { return gen.ExistsTransition(gen.StateIndex("W1_I2_E"), gen.EventIndex("b1"), idle); }},
         {"delete", [&] { return model->DeleteElements({MokElement::FromState(full)}); },
@@ -173,10 +175,11 @@ TEST(MokGeneratorModel, RefusedEditsChangeNothing)
     EXPECT_EQ(model->AddEvent("b1"), 0u);
     EXPECT_FALSE(model->RenameState(idle, "W1_W2_F"));
     EXPECT_FALSE(model->RenameEvent(gen.EventIndex("a1"), "end"));
-    EXPECT_FALSE(model->AddTransition("I1_I2_E", "a1", "W1_I2_E"));
-    EXPECT_FALSE(model->AddTransition("nowhere", "a1", "W1_I2_E"));
-    EXPECT_FALSE(model->ChangeTransition(MokElement::FromTrans(idle, gen.EventIndex("a1"), gen.StateIndex("W1_I2_E")), 1,
-                                         "zz"));
+    EXPECT_TRUE(model->AddTransition("I1_I2_E", "a1", "W1_I2_E").IsNone());
+    EXPECT_TRUE(model->AddTransition("nowhere", "a1", "W1_I2_E").IsNone());
+    EXPECT_TRUE(model->ChangeTransition(MokElement::FromTrans(idle, gen.EventIndex("a1"), gen.StateIndex("W1_I2_E")),
+                                        "I1_I2_E", "zz", "W1_I2_E")
+                    .IsNone());
     EXPECT_EQ(errors, 8);
     EXPECT_TRUE(gen.Equal(*before));
     EXPECT_EQ(model->UndoStack()->count(), 0);
@@ -351,7 +354,8 @@ TEST(MokGeneratorView, EditsShowWhatANewEditorShows)
         {"take a name away", [&] { model->RenameState(state("W1_W2_F"), ""); }},
         {"rename an event", [&] { model->RenameEvent(event("a1"), "start1"); }},
         {"change a target", [&] {
-             model->ChangeTransition(MokElement::FromTrans(state("extra"), event("c"), state("home")), 2, "W1_I2_E");
+             model->ChangeTransition(MokElement::FromTrans(state("extra"), event("c"), state("home")), "extra", "c",
+                                     "W1_I2_E");
          }},
         {"mark a state", [&] { model->MarkedState(state("extra"), true); }},
         {"make a state initial", [&] { model->InitialState(state("I1_W2_F"), true); }},
@@ -533,6 +537,7 @@ TEST_F(ShownGeneratorView, RefusedNamesAndTargetsSayWhy)
     const MokElement trans = MokElement::FromTrans(*gen.TransRelBegin());
     QAbstractItemModel* items = view->TransTable()->model();
     items->setData(items->index(view->TransTable()->RowOf(trans), 2), "Idel");
+    items->submit();
     QApplication::processEvents();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.takeFirst(), "no state \"Idel\" in factory");
