@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
-#include <QContextMenuEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,27 +82,32 @@ UserDriver& UserDriver::InMenu(Answer answer, int timeoutMs)
 UserDriver& UserDriver::Choose(const QStringList& path, int timeoutMs)
 {
     return InMenu([this, path](QWidget* popup) {
-        auto* menu = qobject_cast<QMenu*>(popup);
-        for (int k = 0; menu && k < path.size(); ++k) {
-            const QList<QAction*> actions = menu->actions();
-            const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* action) {
-                return action->isVisible() && Plain(action->text()) == Plain(path.at(k));
-            });
-            if (found == actions.end()) {
-                mMissed.append(QString("no entry \"%1\" in the menu").arg(path.at(k)));
-                popup->close();
-                return;
-            }
-            menu->setActiveAction(*found);
-            QTest::keyClick(menu, Qt::Key_Return);
-            menu = (*found)->menu();
-            if (menu && !WaitFor([menu] { return menu->isVisible(); }, 1000)) {
-                mMissed.append(QString("the menu \"%1\" did not open").arg(path.at(k)));
-                popup->close();
-                return;
-            }
+        const QString missed = ChooseIn(qobject_cast<QMenu*>(popup), path);
+        if (!missed.isEmpty()) {
+            mMissed.append(missed);
+            popup->close();
         }
     }, timeoutMs);
+}
+
+QString UserDriver::ChooseIn(QMenu* menu, const QStringList& path)
+{
+    for (int k = 0; menu && k < path.size(); ++k) {
+        const QList<QAction*> actions = menu->actions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* action) {
+            return action->isVisible() && Plain(action->text()) == Plain(path.at(k));
+        });
+        if (found == actions.end())
+            return QString("no entry \"%1\" in the menu").arg(path.at(k));
+        if (!(*found)->isEnabled())
+            return QString("the entry \"%1\" is disabled").arg(path.at(k));
+        menu->setActiveAction(*found);
+        QTest::keyClick(menu, Qt::Key_Return);
+        menu = (*found)->menu();
+        if (menu && !WaitFor([menu] { return menu->isVisible(); }, 1000))
+            return QString("the menu \"%1\" did not open").arg(path.at(k));
+    }
+    return QString();
 }
 
 void UserDriver::RightClick(QWidget* widget, const QPoint& pos)
@@ -265,7 +269,7 @@ bool UserDriver::Type(const QString& keys)
 bool UserDriver::ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const QString& text, QStringList* shown)
 {
     bool opened = false;
-    bool chosen = false;
+    QString missed;
     QTimer poll;
     poll.setInterval(20);
     QElapsedTimer clock;
@@ -279,28 +283,18 @@ bool UserDriver::ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const
         }
         poll.stop();
         opened = true;
-        QAction* entry = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            if (shown)
-                shown->append(Plain(action->text()));
-            if (Plain(action->text()) == Plain(text))
-                entry = action;
-        }
-        if (!entry || !entry->isEnabled()) {
+        if (shown)
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    shown->append(Plain(action->text()));
+        missed = ChooseIn(menu, {text});
+        if (!missed.isEmpty())
             menu->close();
-            return;
-        }
-        chosen = true;
-        menu->setActiveAction(entry);
-        QTest::keyClick(menu, Qt::Key_Return);
     });
     poll.start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
-    // A widget that shows a menu runs it here, until an entry was chosen.
-    QApplication::sendEvent(widget, &event);
+    // A widget that shows its menu runs it in the press, until an entry was chosen.
+    RightClick(widget, pos);
     WaitFor([&] { return !poll.isActive(); }, 6000);
     Settle();
-    return opened && chosen;
+    return opened && missed.isEmpty();
 }

@@ -72,6 +72,9 @@ public:
 
 private:
     void Poll();
+    // Picks the entry at the end of path in menu, opening submenus with the keyboard; what
+    // went wrong, or nothing.
+    static QString ChooseIn(class QMenu* menu, const QStringList& path);
 
     struct Step {
         Answer mAnswer;
