@@ -246,12 +246,14 @@ int Overlaps(QVector<QRectF> rects)
     return overlaps;
 }
 
-// A run of events only, longer than the executor logs, with a state name longer than its
-// boxes are wide: every name stays in the chart, whole or elided, and no label runs into
+// A run of events only, longer than the executor logs, with a state that lasts throughout
+// and a state name longer than its boxes are wide: every name stays in the chart, whole or elided, and no label runs into
 // another, five-digit step numbers included.
 TEST_F(SimTraceTest, LongUntimedRunStaysReadable)
 {
     AddCycle("Q", {"WaitingForMaterial", "I1"}, {"q1", "q2"});
+    // R never moves: its one box outlasts every dropped column.
+    AddCycle("R", {"Resting", "Running"}, {"r1", "r2"});
     mSim.Reset();
     mpTrace->Reset();
     const char* events[] = {"go", "x", "q1", "done", "y", "q2"};
@@ -262,9 +264,12 @@ TEST_F(SimTraceTest, LongUntimedRunStaysReadable)
     run(0, 1200);
     ASSERT_EQ(mpTrace->StepEnd(), 1201);
     const QRectF rect = mpTrace->Scene()->sceneRect();
+    // Nothing reaches left of the first column, where no step is shown any more.
+    const double first = mpTrace->Samples().first()->pos().x();
     for (QGraphicsItem* item : mpTrace->Scene()->items()) {
         if (dynamic_cast<SimState*>(item) || dynamic_cast<SimEvent*>(item)) {
             EXPECT_TRUE(rect.contains(item->sceneBoundingRect())) << static_cast<SimItem*>(item)->mText.toStdString();
+            EXPECT_GE(item->sceneBoundingRect().left(), first - 2) << static_cast<SimItem*>(item)->mText.toStdString();
         }
     }
 
