@@ -51,8 +51,9 @@ QVector<SimTraceRowHeader::Row> SimTraceRowHeader::Rows() const
 void SimTraceRowHeader::Refresh()
 {
     int width = 0;
+    // One pixel beyond the advance, so that a name that fits is not elided by rounding.
     for (const Row& row : Rows())
-        width = std::max(width, fontMetrics().horizontalAdvance(row.mName));
+        width = std::max(width, fontMetrics().horizontalAdvance(row.mName) + 1);
     setFixedWidth(width == 0 ? 0 : std::min(kMaxWidth, width + 2 * kMargin));
     update();
 }
