@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Column { NameColumn, KindColumn, EnabledColumn, BreakColumn, SummaryColumn };
@@ -149,6 +151,11 @@ SimConditionSetEditor::SimConditionSetEditor(QWidget* parent) : MokView(parent)
     eventLayout->addRow(tr("Start events"), mpStartEdit);
     eventLayout->addRow(tr("Stop events"), mpStopEdit);
 
+    mpHint = new QLabel(tr("Components show as #1, #2, ... and states as numbers until the simulator is "
+                           "initialised (Init.)."));
+    mpHint->setWordWrap(true);
+    mpHint->hide();
+
     mpDetail = new QStackedWidget;
     mpDetail->addWidget(new QLabel(tr("No condition selected")));
     mpDetail->addWidget(statePage);
@@ -164,6 +171,7 @@ SimConditionSetEditor::SimConditionSetEditor(QWidget* parent) : MokView(parent)
     layout->setSpacing(2);
     layout->addWidget(mpTable, 2);
     layout->addLayout(buttons);
+    layout->addWidget(mpHint);
     layout->addWidget(mpDetail, 1);
     // Room for the flags and a line of definition beside the names.
     setMinimumWidth(320);
@@ -238,6 +246,7 @@ void SimConditionSetEditor::Refresh()
     mpTable->setCurrentCell(currentRow, NameColumn);
     mFilling = false;
     mpRemoveButton->setEnabled(mpTable->rowCount() > 0);
+    mpHint->setVisible(mpSimulator && mpSimulator->ComponentNames().isEmpty());
     ShowDetail();
 }
 
@@ -270,6 +279,11 @@ void SimConditionSetEditor::ShowDetail()
             mpStatesTable->setItem(i, 1, states);
         }
         mpStatesTable->resizeColumnToContents(0);
+        // Every component in view, without a scroll bar for the third one.
+        const int rows = std::min(components, 8);
+        mpStatesTable->setMinimumHeight(mpStatesTable->horizontalHeader()->sizeHint().height() +
+                                        rows * mpStatesTable->verticalHeader()->defaultSectionSize() +
+                                        2 * mpStatesTable->frameWidth());
     }
     mFilling = false;
 }

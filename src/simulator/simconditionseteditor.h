@@ -8,6 +8,7 @@
 
 class MokSymbolCompleter;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -72,6 +73,8 @@ public:
     QComboBox* ConjunctionCombo() const { return mpConjunction; }
     SimNamesEdit* StartEdit() const { return mpStartEdit; }
     SimNamesEdit* StopEdit() const { return mpStopEdit; }
+    // Shown while the simulator has no components to name the rows after.
+    QLabel* Hint() const { return mpHint; }
 
 public slots:
     void UserAdd();
@@ -110,6 +113,7 @@ private:
     QTableWidget* mpStatesTable;
     SimNamesEdit* mpStartEdit;
     SimNamesEdit* mpStopEdit;
+    QLabel* mpHint;
     bool mFilling = false;
     // The condition to select at the next refill.
     QString mSelectName;

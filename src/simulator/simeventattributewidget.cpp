@@ -233,7 +233,7 @@ void SimEventAttributeWidget::Attribute(const orvane::SimEventAttribute& attr)
                 continue;
             const double value = parameter.at(std::size_t(i));
             edits.at(i)->setText(i < 2 ? MokStyle::QStrFromOtu(TimeUnits(value))
-                                       : QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest));
+                                       : QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest));
         }
         mpStack->setCurrentIndex(page);
     }

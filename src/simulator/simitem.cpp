@@ -2,6 +2,8 @@
 
 #include "mokrel/mokstyle.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -169,10 +171,19 @@ void SimState::UpdateGeometry()
     mBoundingRect = QRectF(-2, -17, width + 4, 34);
 }
 
+// A closed box shows as much of the name as fits, ending in an ellipsis; the tool tip
+// names the state in full.
+QString SimState::ShownText() const
+{
+    if (!mFlag)
+        return mText;
+    return QFontMetricsF(QGuiApplication::font()).elidedText(mText, Qt::ElideRight, mWidth - 8);
+}
+
 void SimState::UpdatePaths()
 {
     ClearPaths();
-    const QPainterPath text = MokStyle::TextLL(mText, QPointF(6, 0));
+    const QPainterPath text = MokStyle::TextLL(ShownText(), QPointF(6, 0));
     const double length = mFlag ? mWidth : mWidth + 20;
     QPainterPath box;
     if (length > 2) {
@@ -260,9 +271,11 @@ void SimDuration::UpdatePaths()
         labels = labels.united(MokStyle::TextCP(text, p));
         return MokStyle::TextCP(text, p, true);
     };
+    // Only above its own bar, so that the durations of narrow columns do not run together.
     QPainterPath duration;
-    if (w > 0 && s > 0)
-        duration = label(QStringLiteral("%1").arg(w / s), QPointF(w / 2, -18));
+    const QString durationText = QStringLiteral("%1").arg(w / s);
+    if (w > 0 && s > 0 && MokStyle::TextCP(durationText, QPointF(w / 2, -18)).width() <= w)
+        duration = label(durationText, QPointF(w / 2, -18));
     QPainterPath start;
     const QString startText = QStringLiteral("%1").arg(mStartTime);
     if (MokStyle::TextCP(startText, QPointF(0, 10)).x() > mLabelLimit + 10)

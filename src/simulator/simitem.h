@@ -69,6 +69,8 @@ public:
     void UpdateGeometry() override;
     void UpdatePaths() override;
     int type() const override { return UserType + 3; }
+    // The name as the box shows it.
+    QString ShownText() const;
 
     orvane::Idx mState = 0;
 };

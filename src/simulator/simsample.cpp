@@ -6,6 +6,7 @@
 #include "mokrel/mokstyle.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -24,9 +25,14 @@ QString EventName(const SimTrace* trace, orvane::Idx event)
     return MokStyle::QStrFromStr(trace->Executor().ParallelExecutor::Alphabet().SymbolicName(event));
 }
 
+// Step labels of narrow columns would run into each other: a label is shown only with
+// this much room after the last shown one.
+const double kStepLabelGap = 6;
+
 } // namespace
 
-SimSample::SimSample(SimTrace* trace) : mpTrace(trace)
+SimSample::SimSample(SimTrace* trace)
+    : mPrevStepLabelEnd(-std::numeric_limits<double>::max()), mStepLabelEnd(mPrevStepLabelEnd), mpTrace(trace)
 {
     setZValue(-10);
 }
@@ -51,6 +57,8 @@ void SimSample::Init(const TraceSample& sample)
         mPrevPosition = previous->mPosition;
         mPrevEventLabelEnd = previous->mEventLabelEnd;
         mPrevTimeLabelEnd = previous->mTimeLabelEnd;
+        mPrevStepLabelEnd = previous->mStepLabelEnd;
+        mStepLabelEnd = mPrevStepLabelEnd;
     }
     setPos(mPosition, 0);
 }
@@ -139,6 +147,7 @@ void SimSample::UpdateStates()
         const orvane::TimedGenerator* generator = mpTrace->Executor().ComponentGenerator(component);
         box->mText = generator ? MokStyle::QStrFromStr(generator->SStr(state)) : QString::number(state);
         box->mState = state;
+        box->setToolTip(box->mText);
         box->setPos(0, RowY(row));
         box->setParentItem(this);
         box->UpdateGeometry();
@@ -162,7 +171,7 @@ void SimSample::UpdateEventItems()
     mpDuration->mRight = mEventOffset;
     mpDuration->mFlag = mDurationWidth > 0;
     if (mLastSample.Event != 0)
-        mpDuration->mStep = mLastSample.Step;
+        mpDuration->mStep = ShowsStepLabel() ? mLastSample.Step : -1;
     mpDuration->UpdateGeometry();
     mpDuration->setParentItem(this);
     if (mLastSample.Event == 0)
@@ -178,15 +187,30 @@ void SimSample::UpdateEventItems()
     mpEvent->setParentItem(this);
 }
 
+// The column's own step label, when it has room after the last one shown before it.
+bool SimSample::ShowsStepLabel()
+{
+    const QRectF label = MokStyle::TextCP(QStringLiteral("%1").arg(mLastSample.Step), QPointF(mPosition + mEventOffset, 0));
+    const bool room = label.left() > mPrevStepLabelEnd + kStepLabelGap;
+    mStepLabelEnd = room ? label.right() : mPrevStepLabelEnd;
+    return room;
+}
+
 void SimSample::Adopt(SimSample* dropped)
 {
     for (int row = 0; row < mOpenStates.size() && row < mStates.size(); ++row) {
         SimState* box = mOpenStates.at(row);
         if (!box || box->parentItem() != dropped)
             continue;
-        const QPointF place = box->scenePos();
+        box->mWidth -= pos().x() - box->scenePos().x();
         box->setParentItem(this);
-        box->setPos(place - pos());
+        box->setPos(0, RowY(row));
+        box->UpdateGeometry();
         mStates[row] = box;
+    }
+    mHasPredecessor = false;
+    if (mpEvent) {
+        mpEvent->mLeft = 0;
+        mpEvent->UpdateGeometry();
     }
 }

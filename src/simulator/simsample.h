@@ -34,8 +34,9 @@ public:
     void UpdateStates();
     void UpdateRect();
     void UpdateEventItems();
-    // Takes over the boxes of the dropped column before it that this column still shows,
-    // keeping their place in the scene.
+    // Becomes the first column when the column before it is dropped: takes over the boxes
+    // of the dropped column that this column still shows, moved to this column's start so
+    // that their names stay in the chart, and joins no label to the dropped one.
     void Adopt(SimSample* dropped);
 
     const TraceSample& FirstSample() const { return mFirstSample; }
@@ -47,6 +48,8 @@ public:
     double EventOffset() const { return mEventOffset; }
     double EventLabelEnd() const { return mEventLabelEnd; }
     double TimeLabelEnd() const { return mTimeLabelEnd; }
+    // The right end (scene x) of the last step label shown up to this column.
+    double StepLabelEnd() const { return mStepLabelEnd; }
     SimEvent* EventItem() const { return mpEvent; }
     SimDuration* DurationItem() const { return mpDuration; }
     const QVector<SimState*>& OpenStates() const { return mOpenStates; }
@@ -57,6 +60,8 @@ public:
     int type() const override { return UserType + 10; }
 
 private:
+    bool ShowsStepLabel();
+
     TraceSample mFirstSample;
     TraceSample mLastSample;
     double mPosition = 0;
@@ -68,6 +73,8 @@ private:
     double mPrevPosition = 0;
     double mPrevEventLabelEnd = 0;
     double mPrevTimeLabelEnd = 0;
+    double mPrevStepLabelEnd;
+    double mStepLabelEnd;
     SimEvent* mpEvent = nullptr;
     SimDuration* mpDuration = nullptr;
     QVector<SimState*> mOpenStates;

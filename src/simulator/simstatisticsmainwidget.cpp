@@ -5,21 +5,47 @@
 #include "simwidget.h"
 
 #include "gui/tablelayout.h"
+#include "mokrel/mokstyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 SimConditionStatisticsWidget::SimConditionStatisticsWidget(QWidget* parent) : QWidget(parent)
 {
+    mpName = new QLabel;
+    QFont bold = mpName->font();
+    bold.setBold(true);
+    mpName->setFont(bold);
     mpLeft = new SimDensityWidget;
     mpRight = new SimDensityWidget;
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    auto* layout = new QHBoxLayout(this);
+    auto* charts = new QHBoxLayout;
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(0);
+    charts->addWidget(mpLeft);
+    charts->addWidget(mpRight);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(mpLeft);
-    layout->addWidget(mpRight);
+    layout->addWidget(mpName);
+    layout->addLayout(charts);
+}
+
+QSize SimConditionStatisticsWidget::sizeHint() const
+{
+    return QSize(500, 150 + mpName->sizeHint().height());
+}
+
+void SimConditionStatisticsWidget::Name(const QString& name)
+{
+    mpName->setText(name);
+}
+
+QString SimConditionStatisticsWidget::Name() const
+{
+    return mpName->text();
 }
 
 void SimConditionStatisticsWidget::Condition(const orvane::SimConditionAttribute& attribute, orvane::Idx index)
@@ -98,6 +124,7 @@ void SimStatisticsMainWidget::Reset()
         if (!executor.Condition(*it).Enabled())
             continue;
         auto* row = new SimConditionStatisticsWidget(mpContents);
+        row->Name(MokStyle::QStrFromStr(executor.Conditions().SymbolicName(*it)));
         mpLayout->addWidget(row);
         connect(row, &SimConditionStatisticsWidget::MousePressCondition, this,
                 &SimStatisticsMainWidget::MousePressCondition);

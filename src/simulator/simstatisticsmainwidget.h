@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QScrollArea;
 class SimDensityWidget;
 class SimStatistics;
@@ -14,8 +15,8 @@ namespace orvane {
 class SimConditionAttribute;
 }
 
-// One row of the statistics: the two density charts of one condition, how long it held
-// (left) and the time between its activations (right).
+// One row of the statistics: the condition's name above its two density charts, how long
+// it held (left) and the time between its activations (right).
 class SimConditionStatisticsWidget : public QWidget {
     Q_OBJECT
 
@@ -25,9 +26,12 @@ public:
     // Draws compiled copies of the condition's densities; the condition is only read.
     void Condition(const orvane::SimConditionAttribute& attribute, orvane::Idx index);
     orvane::Idx ConditionIndex() const { return mCondition; }
+    void Name(const QString& name);
+    QString Name() const;
     SimDensityWidget* LeftChart() const { return mpLeft; }
     SimDensityWidget* RightChart() const { return mpRight; }
-    QSize sizeHint() const override { return QSize(500, 150); }
+    // The charts get 150 pixels beside the name.
+    QSize sizeHint() const override;
 
 signals:
     void MousePressCondition(orvane::Idx condition);
@@ -37,6 +41,7 @@ protected:
 
 private:
     orvane::Idx mCondition = 0;
+    QLabel* mpName;
     SimDensityWidget* mpLeft;
     SimDensityWidget* mpRight;
 };

@@ -12,6 +12,11 @@
 
 #include <algorithm>
 
+namespace {
+// Far below the integer range of a view's scroll bars, and of its painter's coordinates.
+const double kMaxSceneWidth = 1e7;
+} // namespace
+
 SimTrace::SimTrace(SimWidget* simulator) : WspItem(simulator), mpSimWidget(simulator)
 {
     mType = TypeSimTrace;
@@ -300,11 +305,22 @@ QRectF SimTrace::SceneRect() const
         return QRectF(0, 0, 100, 100);
     const SimSample* first = mSamples.first();
     const SimSample* last = mSamples.last();
-    const QRectF rect = first->mapRectToScene(first->boundingRect()).united(last->mapRectToScene(last->boundingRect()));
+    QRectF rect = first->mapRectToScene(first->boundingRect()).united(last->mapRectToScene(last->boundingRect()));
+    // The names of the states that last to the end, beyond the last column.
+    for (const SimState* box : last->OpenStates())
+        if (box)
+            rect = rect.united(box->sceneBoundingRect());
     return rect.adjusted(-30, 0, 30, 0);
 }
 
 void SimTrace::UpdateSceneRect()
 {
-    mpScene->setSceneRect(SceneRect());
+    const QRectF rect = SceneRect();
+    if (rect.width() > kMaxSceneWidth && mScale > 1e-6) {
+        emit TextMessage(tr("Trace: zoomed out, the chart would be too wide to scroll"), 5000);
+        // Half the room, so that the next steps do not rebuild the chart again at once.
+        Scale(mScale * kMaxSceneWidth / rect.width() / 2);
+        return;
+    }
+    mpScene->setSceneRect(rect);
 }

@@ -26,6 +26,8 @@ class SimWidget;
 //
 // The chart keeps at most as many steps as the executor logs: older columns are dropped
 // from the front as new ones come, so that a long run does not grow it without bound.
+// The chart stays narrower than a view can scroll through: when it would grow wider at
+// the current scale, the scale is lowered to fit, with a message in the status bar.
 // Appending copied samples (AppendSamples) reads nothing of the executor but its
 // components and alphabet, which a run does not change, so a background run may feed
 // the copies its snapshot took.

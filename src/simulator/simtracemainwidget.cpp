@@ -1,8 +1,10 @@
 #include "simtracemainwidget.h"
 
 #include "simtrace.h"
+#include "simtracerowheader.h"
 
 #include <QGraphicsView>
+#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -16,10 +18,16 @@ SimTraceMainWidget::SimTraceMainWidget(QWidget* parent) : QWidget(parent)
     mpView->setMinimumWidth(300);
     mpView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     mpView->viewport()->installEventFilter(this);
+    mpRowHeader = new SimTraceRowHeader(mpView, this);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(mpRowHeader);
+    row->addWidget(mpView);
     mpLayout = new QVBoxLayout(this);
     mpLayout->setSpacing(0);
     mpLayout->setContentsMargins(0, 0, 0, 0);
-    mpLayout->addWidget(mpView);
+    mpLayout->addLayout(row);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -34,12 +42,14 @@ void SimTraceMainWidget::Trace(SimTrace* trace)
             mpView->setScene(nullptr);
             mpScene = nullptr;
             mpTrace = nullptr;
+            mpRowHeader->Trace(nullptr);
             return;
         }
     }
     mpView->setScene(nullptr);
     mpScene = nullptr;
     mpTrace = trace;
+    mpRowHeader->Trace(trace);
     if (!trace)
         return;
     trace->TraceEnable(true);
@@ -65,8 +75,20 @@ void SimTraceMainWidget::wheelEvent(QWheelEvent* event)
     if (!mpTrace)
         return;
     const double degrees = std::min(30.0, std::max(-30.0, event->angleDelta().y() / 8.0));
-    mpTrace->Scale((1 + degrees * 20 / 3000) * mpTrace->Scale());
+    const double factor = 1 + degrees * 20 / 3000;
+    if ((event->modifiers() & Qt::ControlModifier) || mpTrace->TimeEnd() == mpTrace->TimeBegin())
+        ZoomView(factor);
+    else
+        mpTrace->Scale(factor * mpTrace->Scale());
     event->accept();
+}
+
+// Both axes alike, from a twentieth up to four times the chart's own size.
+void SimTraceMainWidget::ZoomView(double factor)
+{
+    const double zoom = std::min(4.0, std::max(0.05, mpView->transform().m11() * factor));
+    mpView->setTransform(QTransform::fromScale(zoom, zoom));
+    mpRowHeader->update();
 }
 
 void SimTraceMainWidget::ScrollStep(int step)

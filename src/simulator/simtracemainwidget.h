@@ -9,11 +9,13 @@ class QGraphicsView;
 class QVBoxLayout;
 class QWheelEvent;
 class SimTrace;
+class SimTraceRowHeader;
 
 // The chart of a trace: an antialiased view on the trace's scene that follows the end of
-// the trace (unless the user holds the horizontal scroll bar) and zooms the time axis with
-// the mouse wheel. Attaching a trace switches its recording on; detaching without another
-// one switches it off.
+// the trace (unless the user holds the horizontal scroll bar), with the names of the
+// component rows beside it. The mouse wheel zooms the time axis; a chart without time
+// (a run of events only) or a turn with Ctrl held zooms the whole view instead. Attaching
+// a trace switches its recording on; detaching without another one switches it off.
 class SimTraceMainWidget : public QWidget {
     Q_OBJECT
 
@@ -23,6 +25,7 @@ public:
     void Trace(SimTrace* trace);
     SimTrace* Trace() const { return mpTrace; }
     QGraphicsView* View() const { return mpView; }
+    SimTraceRowHeader* RowHeader() const { return mpRowHeader; }
     // Room for a few dozen steps beside the restriction tables.
     QSize sizeHint() const override { return QSize(900, 450); }
 
@@ -36,8 +39,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void ZoomView(double factor);
+
     SimTrace* mpTrace = nullptr;
     QGraphicsView* mpView;
+    SimTraceRowHeader* mpRowHeader;
     QGraphicsScene* mpScene = nullptr;
     QVBoxLayout* mpLayout;
 };

@@ -141,6 +141,15 @@ TEST_F(SimEventAttributeWidgetTest, ParametersRoundTrip)
     exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {1.9, 4, 0.1});
     mpEditor->Attribute(exponential);
     EXPECT_EQ(Texts(1, {"tmin:", "tmax:", "lambda:"}), (QStringList{"1", "4", "0.1"}));
+    // Small and large rates as plain decimals, never in exponent form.
+    exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {0, 4, 0.00001});
+    mpEditor->Attribute(exponential);
+    EXPECT_EQ(Texts(1, {"lambda:"}), (QStringList{"0.00001"}));
+    mpEditor->Update();
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{0, 4, 0.00001}));
+    exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {0, 4, 2.5e7});
+    mpEditor->Attribute(exponential);
+    EXPECT_EQ(Texts(1, {"lambda:"}), (QStringList{"25000000"}));
 
     // A list shorter than its density needs leaves the edits empty; they commit as 0.
     exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {1, 4});

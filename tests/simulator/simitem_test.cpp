@@ -74,10 +74,11 @@ TEST_F(SimItemTest, StateBoxIsOpenWhileTheStateLasts)
     state.UpdateGeometry();
     EXPECT_EQ(state.boundingRect(), QRectF(-2, -17, 54, 34));
 
+    // Too narrow for even an ellipsis: neither box nor name, the tool tip names it.
     state.mWidth = 2;
     state.UpdatePaths();
     EXPECT_TRUE(state.mPaths.at(1).isEmpty());
-    EXPECT_FALSE(state.mPaths.at(0).isEmpty());
+    EXPECT_TRUE(state.mPaths.at(0).isEmpty());
 }
 
 struct TickCase {

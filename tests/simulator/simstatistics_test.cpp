@@ -79,6 +79,8 @@ TEST_F(SimStatisticsTest, OneRowPerEnabledConditionInTheExecutorsOrder)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->ConditionIndex(), conditions.Index("c1"));
     EXPECT_EQ(second->ConditionIndex(), conditions.Index("c3"));
+    EXPECT_EQ(first->Name(), "c1");
+    EXPECT_EQ(second->Name(), "c3");
 
     // Each step redraws the charts from compiled copies.
     for (int i = 0; i < 6; ++i)
@@ -130,6 +132,70 @@ TEST_F(SimStatisticsTest, EditorFollowsTheSimulatorsConditions)
     editor->UserAdd();
     ProcessEvents();
     EXPECT_EQ(mSim.Conditions()->Size(), 1u);
+}
+
+// Going back and stepping again to the same place gives the figures of the straight run.
+TEST_F(SimStatisticsTest, RevertTakesBackTheFiguresOfTheRevertedSteps)
+{
+    DefineConditions();
+    const orvane::Idx c1 = mSim.Executor().Conditions().Index("c1");
+    auto figures = [&] {
+        std::vector<long long> counts;
+        for (orvane::SampledDensityFunction d : {mSim.Executor().Condition(c1).mDurationDensity,
+                                                 mSim.Executor().Condition(c1).mPeriodDensity}) {
+            d.Compile();
+            counts.push_back(d.Count());
+            counts.push_back(d.MaxSample());
+        }
+        return counts;
+    };
+    for (int i = 0; i < 20; ++i)
+        Execute(i % 2 ? "done" : "go", i % 2 ? 5 : 3);
+    const std::vector<long long> straight = figures();
+    EXPECT_EQ(straight, (std::vector<long long>{10, 5, 9, 8}));
+    mSim.Back(-2);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 18);
+    Execute("go", 3);
+    Execute("done", 5);
+    EXPECT_EQ(figures(), straight);
+}
+
+// Before the first Init of a loaded project the simulator has no components: the editor
+// says why its rows read #1 and state numbers, and names them once the simulator is reset.
+TEST_F(SimStatisticsTest, EditorNamesEveryComponentOrSaysWhyItCannot)
+{
+    AddCycle("P", {"Up", "Down"}, {"rise", "fall"});
+    mSim.Reset();
+    DefineConditions();
+    SimConditionSetEditor::Register();
+    SimStatisticsSateliteWidget pane;
+    pane.Statistics(mSim.Statistics());
+    pane.resize(400, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    auto* editor = qobject_cast<SimConditionSetEditor*>(pane.Editor()->View());
+    ASSERT_TRUE(editor);
+    editor->Table()->setCurrentCell(0, 0);
+    ProcessEvents();
+    QTableWidget* states = editor->StatesTable();
+    ASSERT_EQ(states->rowCount(), 3);
+    EXPECT_FALSE(editor->Hint()->isVisible());
+    EXPECT_EQ(states->item(2, 0)->text(), "P");
+    EXPECT_EQ(states->item(0, 1)->text(), "Busy");
+    // All three rows in view.
+    EXPECT_LE(states->visualRect(states->model()->index(2, 0)).bottom(), states->viewport()->height());
+
+    mSim.Quit();
+    editor->Simulator(&mSim);
+    ProcessEvents();
+    EXPECT_TRUE(editor->Hint()->isVisible());
+    editor->Table()->setCurrentCell(0, 0);
+    EXPECT_EQ(states->item(0, 0)->text(), "#1");
+    mSim.Reset();
+    ProcessEvents();
+    EXPECT_FALSE(editor->Hint()->isVisible());
+    editor->Table()->setCurrentCell(0, 0);
+    EXPECT_EQ(states->item(0, 0)->text(), "M");
 }
 
 TEST_F(SimStatisticsTest, PressOnAChartReportsItsCondition)

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 class SimTraceTest : public SimTest {
@@ -204,6 +206,99 @@ TEST_F(SimTraceTest, SceneRectSpansTheFirstAndTheLastColumn)
     EXPECT_DOUBLE_EQ(rect.right(), last->pos().x() + last->boundingRect().right() + 30);
     // The event row above y = 0 belongs to the chart.
     EXPECT_LT(rect.top(), -17);
+}
+
+// The drawn labels of the chart in scene coordinates: event labels, state names and the
+// labels of the time rows.
+QVector<QRectF> LabelRects(QGraphicsScene* scene)
+{
+    QVector<QRectF> rects;
+    for (QGraphicsItem* item : scene->items()) {
+        auto* chartItem = dynamic_cast<SimItem*>(item);
+        if (!chartItem)
+            continue;
+        chartItem->UpdatePaths();
+        if (dynamic_cast<SimEvent*>(item)) {
+            rects.append(item->mapRectToScene(chartItem->mCoreRect));
+        } else if (auto* box = dynamic_cast<SimState*>(item)) {
+            const QRectF text = chartItem->mPaths.at(0).boundingRect();
+            if (box->mFlag && !text.isEmpty()) {
+                EXPECT_LE(text.right(), box->mWidth) << box->mText.toStdString();
+            }
+            rects.append(item->mapRectToScene(text));
+        } else {
+            for (int i = 2; i < chartItem->mPaths.size(); ++i)
+                rects.append(item->mapRectToScene(chartItem->mPaths.at(i).boundingRect()));
+        }
+    }
+    rects.erase(std::remove_if(rects.begin(), rects.end(), [](const QRectF& r) { return r.isEmpty(); }), rects.end());
+    return rects;
+}
+
+int Overlaps(QVector<QRectF> rects)
+{
+    std::sort(rects.begin(), rects.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    int overlaps = 0;
+    for (int i = 0; i < rects.size(); ++i)
+        for (int j = i + 1; j < rects.size() && rects.at(j).left() < rects.at(i).right(); ++j)
+            if (rects.at(i).intersects(rects.at(j)))
+                ++overlaps;
+    return overlaps;
+}
+
+// A run of events only, longer than the executor logs, with a state that lasts throughout
+// and a state name longer than its boxes are wide: every name stays in the chart, whole or elided, and no label runs into
+// another, five-digit step numbers included.
+TEST_F(SimTraceTest, LongUntimedRunStaysReadable)
+{
+    AddCycle("Q", {"WaitingForMaterial", "I1"}, {"q1", "q2"});
+    // R never moves: its one box outlasts every dropped column.
+    AddCycle("R", {"Resting", "Running"}, {"r1", "r2"});
+    mSim.Reset();
+    mpTrace->Reset();
+    const char* events[] = {"go", "x", "q1", "done", "y", "q2"};
+    auto run = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            Execute(events[i % 6]);
+    };
+    run(0, 1200);
+    ASSERT_EQ(mpTrace->StepEnd(), 1201);
+    const QRectF rect = mpTrace->Scene()->sceneRect();
+    // Nothing reaches left of the first column, where no step is shown any more.
+    const double first = mpTrace->Samples().first()->pos().x();
+    for (QGraphicsItem* item : mpTrace->Scene()->items()) {
+        if (dynamic_cast<SimState*>(item) || dynamic_cast<SimEvent*>(item)) {
+            EXPECT_TRUE(rect.contains(item->sceneBoundingRect())) << static_cast<SimItem*>(item)->mText.toStdString();
+            EXPECT_GE(item->sceneBoundingRect().left(), first - 2) << static_cast<SimItem*>(item)->mText.toStdString();
+        }
+    }
+
+    run(1200, 10005);
+    ASSERT_EQ(mpTrace->StepEnd(), 10006);
+    const QVector<QRectF> labels = LabelRects(mpTrace->Scene());
+    EXPECT_GT(labels.size(), 2000);
+    EXPECT_EQ(Overlaps(labels), 0);
+    int elided = 0;
+    for (QGraphicsItem* item : mpTrace->Scene()->items()) {
+        if (auto* box = dynamic_cast<SimState*>(item)) {
+            EXPECT_EQ(box->toolTip(), box->mText);
+            elided += box->ShownText() != box->mText;
+        }
+    }
+    EXPECT_GT(elided, 0);
+}
+
+// However long the chart grows at the highest zoom, it stays within what a view scrolls.
+TEST_F(SimTraceTest, HighZoomStaysScrollable)
+{
+    mpTrace->Scale(1e6);
+    QSignalSpy messages(mpTrace, &SimTrace::TextMessage);
+    for (int i = 0; i < 40; ++i)
+        Execute(i % 2 ? "done" : "go", 1000);
+    EXPECT_LE(mpTrace->Scene()->sceneRect().width(), 1e7);
+    EXPECT_LT(mpTrace->Scale(), 1e6);
+    EXPECT_EQ(mpTrace->StepEnd(), 41);
+    EXPECT_FALSE(messages.isEmpty());
 }
 
 } // namespace

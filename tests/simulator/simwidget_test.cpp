@@ -51,6 +51,26 @@ TEST_F(SimWidgetTest, AnimateActionsChooseTheComponents)
     }
 }
 
+// Each reset of the simulator starts the log afresh at step 0 behind a marker that names
+// the components of the new run, which an Animate action may have changed.
+TEST_F(SimWidgetTest, LogMarksEveryResetWithItsComponents)
+{
+    const QString log = TestTempDir() + "/animate.log";
+    Animate(false, true);
+    mSim.LogFile(log);
+    mSim.Step(1);
+    mSim.AnimateSupervisorAction()->trigger();
+    ASSERT_EQ(mSim.ComponentNames(), (QStringList{"P1", "P2", "S"}));
+    mSim.Step(1);
+    mSim.LogFile(QString());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("% reset\n")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("% reset\n% components: P1 P2\nstep 0")));
+    EXPECT_TRUE(text.contains(QStringLiteral("% reset\n% components: P1 P2 S\nstep 0")));
+}
+
 TEST_F(SimWidgetTest, ResetTakesEveryEventIntoTheAttributesAndKeepsTheirs)
 {
     Animate(false, true);

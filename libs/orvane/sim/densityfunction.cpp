@@ -66,6 +66,13 @@ void SampledDensityFunction::Clear()
     mCounts.clear();
 }
 
+void SampledDensityFunction::Unsample(long long value)
+{
+    auto count = mCounts.find(value);
+    if (count != mCounts.end() && --count->second == 0)
+        mCounts.erase(count);
+}
+
 long long SampledDensityFunction::Samples() const
 {
     long long n = 0;

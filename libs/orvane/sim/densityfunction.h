@@ -93,6 +93,8 @@ public:
     void Clear() override;
 
     void Sample(long long value) { ++mCounts[value]; }
+    // Takes back one sample of the value (nothing when there is none).
+    void Unsample(long long value);
     long long Samples() const;
     int Dimension() const { return mDimension; }
     void Dimension(int dim) { mDimension = dim < 1 ? 1 : dim; }

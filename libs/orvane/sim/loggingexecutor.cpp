@@ -39,6 +39,7 @@ void LoggingExecutor::Reset()
     TraceClear();
     if (IsBlocking())
         RaiseStopFlag(2);
+    mLogResetDue = mLog != nullptr;
 }
 
 void LoggingExecutor::TraceClear(int capacity)
@@ -62,6 +63,8 @@ void LoggingExecutor::OpenSample()
         mTrace.pop_front();
         mConditionMemo.pop_front();
     }
+    while (!mTakenSamples.empty() && mTakenSamples.front().mStep < mTrace.front().Step)
+        mTakenSamples.pop_front();
 }
 
 const LoggingExecutor::TraceSample* LoggingExecutor::TraceAtStep(int step) const
@@ -77,8 +80,9 @@ bool LoggingExecutor::ExecuteTime(tpTime::Type duration)
         return false;
     mStopFlags = 0;
     TraceSample& current = mTrace.back();
+    // The sample keeps the state at the start of its step (clocks included): a revert
+    // to this step goes back there.
     current.Duration = tpTime::Sum(current.Duration, duration);
-    current.State = CurrentParallelState();
     if (IsBlocking())
         RaiseStopFlag(2);
     return true;
@@ -115,6 +119,10 @@ bool LoggingExecutor::RevertToStep(int step)
     mTrace.back().Event = 0;
     // The memo holds pointers into this executor's own condition set, which is unchanged.
     mConditionStates = mConditionMemo.back();
+    while (!mTakenSamples.empty() && mTakenSamples.back().mStep > step) {
+        mTakenSamples.back().mpDensity->Unsample(mTakenSamples.back().mValue);
+        mTakenSamples.pop_back();
+    }
     mStopFlags = IsBlocking() ? 2 : 0;
     if (mLog)
         *mLog << "% revert to step " << step << "\n";
@@ -140,6 +148,7 @@ void LoggingExecutor::Conditions(const SimConditionSet& conditions)
 void LoggingExecutor::ResetConditions()
 {
     mConditionStates.clear();
+    mTakenSamples.clear();
     for (Idx c : mConditions.Elements()) {
         if (!mConditions.Attribute(c).Enabled())
             continue;
@@ -158,14 +167,20 @@ void LoggingExecutor::Activate(ConditionState& c, bool active)
     c.mActive = active;
     if (active) {
         if (c.mLastActivation != tpTime::UnDef)
-            c.mpAttribute->mPeriodDensity.Sample((long long)CurrentTime() - c.mLastActivation);
+            TakeSample(c.mpAttribute->mPeriodDensity, (long long)CurrentTime() - c.mLastActivation);
         c.mLastActivation = CurrentTime();
         c.mSince = CurrentTime();
         if (c.mpAttribute->Breakpoint())
             RaiseStopFlag(1);
     } else {
-        c.mpAttribute->mDurationDensity.Sample((long long)CurrentTime() - c.mSince);
+        TakeSample(c.mpAttribute->mDurationDensity, (long long)CurrentTime() - c.mSince);
     }
+}
+
+void LoggingExecutor::TakeSample(SampledDensityFunction& density, long long value)
+{
+    density.Sample(value);
+    mTakenSamples.push_back({CurrentStep(), &density, value});
 }
 
 void LoggingExecutor::EvaluateConditions(Idx ev)
@@ -209,6 +224,7 @@ void LoggingExecutor::LogStep(const TraceSample& sample)
 {
     if (!mLog)
         return;
+    LogResetMarker();
     std::ostream& log = *mLog;
     log << "step " << sample.Step;
     if (mLogMode & 4)
@@ -223,6 +239,17 @@ void LoggingExecutor::LogStep(const TraceSample& sample)
         log << " event " << EStr(sample.Event);
     log << "\n";
     log.flush();
+}
+
+void LoggingExecutor::LogResetMarker()
+{
+    if (!mLogResetDue)
+        return;
+    mLogResetDue = false;
+    *mLog << "% reset\n% components:";
+    for (int i = 0; i < Size(); ++i)
+        *mLog << " " << ExecutorAt(i).Generator().Name();
+    *mLog << "\n";
 }
 
 void LoggingExecutor::LogStatistics()

@@ -17,15 +17,17 @@ namespace orvane {
 // event) and opens the sample of the next step at the time the event occurred.
 //
 // Conditions (see SimConditionSet) are evaluated after every event and reset; reverting
-// restores whether each was active. Stop flags, recomputed by every step: 1 when a break
+// restores whether each was active and takes back the samples of the reverted steps, so
+// that the densities equal those of a run that never went past the target. Stop flags, recomputed by every step: 1 when a break
 // condition became active, 2 when the composition blocks (no event is enabled and no time
 // can pass) or a device synchronisation failed.
 //
 // Log file, one line per closed step and one for the current step at LogClose:
 //   step <n> [time <t> duration <d>] [states (<x1>,<x2>,...)] [event <name>]
 // with the fields that the mode selects (1 states, 2 events, 4 time); lines starting with
-// "%" are comments: a header naming the components, reverts, and with mode bit 8 the
-// statistics of every enabled condition at LogClose.
+// "%" are comments: a header naming the components, a marker before the first line after
+// each reset (naming the components again, which may have changed), reverts, and with mode
+// bit 8 the statistics of every enabled condition at LogClose.
 class LoggingExecutor : public ParallelExecutor {
 public:
     struct TraceSample {
@@ -91,6 +93,8 @@ private:
     void ResetConditions();
     void EvaluateConditions(Idx ev);
     void Activate(ConditionState& c, bool active);
+    void TakeSample(SampledDensityFunction& density, long long value);
+    void LogResetMarker();
     void LogStep(const TraceSample& sample);
     void LogStatistics();
 
@@ -100,8 +104,17 @@ private:
     std::size_t mTraceCapacity = 1000;
     SimConditionSet mConditions;
     std::vector<ConditionState> mConditionStates;
+    // Every sample the conditions took, with the step it was taken at, so that a revert
+    // can take back those of the reverted steps.
+    struct TakenSample {
+        int mStep;
+        SampledDensityFunction* mpDensity;
+        long long mValue;
+    };
+    std::deque<TakenSample> mTakenSamples;
     std::unique_ptr<std::ofstream> mLog;
     int mLogMode = 0;
+    bool mLogResetDue = false;
     int mStopFlags = 0;
 };
 

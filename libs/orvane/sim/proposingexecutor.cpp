@@ -93,6 +93,7 @@ void ProposingExecutor::Reset()
     InitSchedules();
     mMemos.clear();
     Remember();
+    FlagBlockingProposal();
 }
 
 void ProposingExecutor::InitSchedules()
@@ -163,6 +164,7 @@ bool ProposingExecutor::ExecuteTime(tpTime::Type duration)
     for (std::size_t i = 0; i < mSchedules.size(); ++i)
         mSchedules[i].mRemaining = std::max(0LL, mSchedules[i].mRemaining - passed[i]);
     UpdateSchedules(0);
+    FlagBlockingProposal();
     return true;
 }
 
@@ -172,6 +174,7 @@ bool ProposingExecutor::ExecuteEvent(Idx ev)
         return false;
     UpdateSchedules(ev);
     Remember();
+    FlagBlockingProposal();
     return true;
 }
 
@@ -184,7 +187,14 @@ bool ProposingExecutor::RevertToStep(int step)
     mRandom = memo->mRandom;
     mMemos.erase(memo + 1, mMemos.end());
     mProposalValid = false;
+    FlagBlockingProposal();
     return true;
+}
+
+void ProposingExecutor::FlagBlockingProposal()
+{
+    if (ProposeNextTransition().second == tpTime::UnDef)
+        RaiseStopFlag(2);
 }
 
 double ProposingExecutor::Uniform01()
@@ -309,10 +319,11 @@ ProposingExecutor::Proposal ProposingExecutor::Compute() const
     if (bestNegative != 0)
         return {bestNegative, 0};
 
-    // Rule 4: no event at all.
-    if (IsBlocking())
+    // Rule 4: no event at all; without a delay to pass either, the composition is locked.
+    const DelaySet& delays = EnabledDelays();
+    long long hi = delays.Contains(0) ? delays.Ranges().front().second : 0;
+    if (hi < 1)
         return {0, tpTime::UnDef};
-    long long hi = EnabledDelays().Ranges().front().second;
     if (hi == DelaySet::kUnbounded)
         return {0, tpTime::Max};
     return {0, tpTime::Type(hi)};

@@ -22,7 +22,10 @@ namespace orvane {
 //    passing time, then the lower index;
 // 3. the enabled priority event of the highest negative level, delay 0;
 // 4. (0, inf) when time may pass for ever, (0, u) up to the last delay u the invariants
-//    allow, (0, undef) when the composition blocks.
+//    allow, (0, undef) when the composition blocks: also when events are enabled but none
+//    may be proposed now and the invariants let no time pass (a time lock, such as a
+//    trigger scheduled beyond the invariant's bound). A blocking proposal raises the
+//    blocking stop flag 2, so that a run ends there.
 //
 // Stochastic events are drawn from their density (Exponential: tmin, tmax, lambda;
 // Uniform: tmin, tmax; Gauss: tmin, tmax, mue, sigma), truncated to [tmin, tmax] and
@@ -79,6 +82,7 @@ private:
     void InitSchedules();
     void UpdateSchedules(Idx occurred);
     void Remember();
+    void FlagBlockingProposal();
     long long Draw(const SimEventAttribute& attr);
     double Uniform01();
     Proposal Compute() const;

@@ -20,10 +20,11 @@ using namespace orvane;
 namespace {
 
 // Each kind of model the stop rules meet.
-enum Model { Ticker, Silent, Blocking };
+enum Model { Ticker, Silent, Blocking, TimeLock };
 
 // Ticker: "tick" every 3 time units. Silent: nothing ever happens, time may pass for
-// ever. Blocking: time passes up to 5 and then nothing can happen.
+// ever. Blocking: time passes up to 5 and then nothing can happen. TimeLock: "late" is
+// enabled but triggered only after 10 to 20 units, while the invariant stops time at 5.
 DeviceExecutor MakeExecutor(Model model)
 {
     DeviceExecutor e;
@@ -37,6 +38,13 @@ DeviceExecutor MakeExecutor(Model model)
     case Blocking:
         e.Insert(MakeTimed("B", {"x", "y"}, {{"y", "late", "x"}}, {{"x", "c LE 5"}}));
         break;
+    case TimeLock: {
+        e.Insert(MakeTimed("L", {"x", "y"}, {{"x", "late", "y"}}, {{"x", "c LE 5"}}));
+        SimEventAttribute trigger;
+        trigger.SetStochastic(SimEventAttribute::Trigger, SimEventAttribute::Uniform, {10, 20});
+        e.EventAttribute(e.ParallelExecutor::Alphabet().Index("late"), trigger);
+        break;
+    }
     }
     e.TraceClear(1000);
     e.Reset(0);
@@ -76,6 +84,8 @@ TEST(ExecutorRunTest, StopRules)
         {"waiting for ever ends a step run at once", Silent, -1, 5, 0, 0},
         {"waiting for ever lets a time run reach its end", Silent, 40, -1, 0, 40},
         {"blocking ends an unbounded run", Blocking, -1, -1, 0, 5},
+        {"a time lock ends a step run", TimeLock, -1, 5, 0, 5},
+        {"a time lock ends a time run before its end", TimeLock, 100, -1, 0, 5},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);

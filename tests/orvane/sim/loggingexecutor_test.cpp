@@ -124,3 +124,25 @@ TEST(LoggingExecutorTest, LogFile)
     }
     EXPECT_FALSE(e.LogOpened());
 }
+
+TEST(LoggingExecutorTest, LogMarksEachResetWithTheComponentsOfThatRun)
+{
+    std::string file = TestTempPath() + "/resets.log";
+    LoggingExecutor e = Toggle();
+    e.LogOpen(file, 2);
+    e.ExecuteEvent(Ev("up"));
+    // Several resets in a row give one marker, written before the next line.
+    e.Reset();
+    e.Insert(MakeTimed("Fan", {"still"}, {{"still", "spin", "still"}}));
+    e.Reset();
+    e.ExecuteEvent(Ev("spin"));
+    e.LogClose();
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "% Kelnora simulation log\n% components: Lamp\n"
+                          "step 0 event up\n"
+                          "% reset\n% components: Lamp Fan\n"
+                          "step 0 event spin\n"
+                          "step 1\n");
+}

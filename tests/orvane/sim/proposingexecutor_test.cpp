@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 using namespace orvane;
 
@@ -102,6 +103,21 @@ TEST(ProposingExecutorTest, WaitingAndBlocking)
     e.ExecuteTime(4);
     EXPECT_EQ(e.ProposeNextTransition(), ProposingExecutor::Proposal(0, tpTime::UnDef));
     EXPECT_TRUE(e.BreakBlocking());
+
+    // A time lock: "a" is enabled, but its trigger falls beyond the invariant's bound.
+    ProposingExecutor lock;
+    lock.Insert(MakeTimed("L", {"x", "y"}, {{"x", "a", "y"}}, {{"x", "c LE 5"}}));
+    lock.EventAttribute(Ev("a"), Stochastic(SimEventAttribute::Trigger, SimEventAttribute::Uniform, {10, 20}));
+    lock.Reset(0);
+    EXPECT_EQ(lock.ProposeNextTransition(), ProposingExecutor::Proposal(0, 5));
+    EXPECT_FALSE(lock.BreakBlocking());
+    lock.ExecuteTime(5);
+    EXPECT_EQ(lock.ProposeNextTransition(), ProposingExecutor::Proposal(0, tpTime::UnDef));
+    EXPECT_TRUE(lock.BreakBlocking());
+    // Reverting leaves the lock; the user may still execute the enabled event.
+    EXPECT_TRUE(lock.RevertToStep(0));
+    EXPECT_FALSE(lock.BreakBlocking());
+    EXPECT_TRUE(lock.ExecuteEvent(Ev("a")));
 }
 
 TEST(ProposingExecutorTest, ProposalIsCachedAndDrawsNothing)
@@ -184,6 +200,113 @@ TEST(ProposingExecutorTest, RevertThenStepReproduces)
     EXPECT_FALSE(e.RevertToStep(-1));
     e.TraceClear(5);
     EXPECT_FALSE(e.RevertToStep(10));
+}
+
+namespace {
+// A lamp on for 3 and off for 5 units beside a machine whose start is stochastic and whose
+// work takes a triggered time, with one condition on the lamp's state and one between the
+// machine's events.
+ProposingExecutor LampAndMachine()
+{
+    ProposingExecutor e;
+    e.Insert(MakeTimed("Lamp", {"on", "off"}, {{"on", "dark", "off", "c GE 3", "c"}, {"off", "lit", "on", "c GE 5", "c"}},
+                       {{"on", "c LE 3"}, {"off", "c LE 5"}}));
+    e.Insert(MakeTimed("Machine", {"idle", "busy"}, {{"idle", "start", "busy", "", "d"}, {"busy", "stop", "idle", "d GE 1"}},
+                       {{"busy", "d LE 9"}}));
+    e.EventAttribute(Ev("start"), Stochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {0, 30, 0.2}));
+    e.EventAttribute(Ev("stop"), Stochastic(SimEventAttribute::Trigger, SimEventAttribute::Uniform, {1, 8}));
+    SimConditionSet conditions;
+    SimConditionAttribute off;
+    off.Enabled(true);
+    IndexSet offStates;
+    offStates.Insert(e.ExecutorAt(0).Generator().StateIndex("off"));
+    off.StateSet(0, offStates);
+    conditions.Attribute(conditions.Insert("off"), off);
+    SimConditionAttribute working;
+    working.Enabled(true);
+    working.IsEventCondition(true);
+    EventSet start, stop;
+    start.Insert("start");
+    stop.Insert("stop");
+    working.StartEvents(start);
+    working.StopEvents(stop);
+    conditions.Attribute(conditions.Insert("working"), working);
+    e.Conditions(conditions);
+    return e;
+}
+
+// Proposals until the step is reached.
+void StepTo(ProposingExecutor& e, int step)
+{
+    while (e.CurrentStep() < step) {
+        ProposingExecutor::Proposal p = e.ProposeNextTransition();
+        ASSERT_NE(p.second, tpTime::UnDef);
+        e.ExecuteTime(p.second);
+        e.ExecuteEvent(p.first);
+    }
+}
+
+std::vector<std::pair<long long, double>> Figures(const ProposingExecutor& e)
+{
+    std::vector<std::pair<long long, double>> out;
+    for (Idx c : e.Conditions().Elements()) {
+        for (SampledDensityFunction d : {e.Condition(c).mDurationDensity, e.Condition(c).mPeriodDensity}) {
+            d.Compile();
+            out.emplace_back(d.Count(), d.Average());
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST(ProposingExecutorTest, RevertedRunsEqualTheStraightRun)
+{
+    const int steps = 60;
+    for (long int seed : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(seed);
+        ProposingExecutor straight = LampAndMachine();
+        straight.Reset(seed);
+        StepTo(straight, steps);
+
+        ProposingExecutor replay = LampAndMachine();
+        replay.Reset(seed);
+        std::mt19937 choose{std::uint32_t(seed)};
+        for (int reverts = 0; reverts < 15; ++reverts) {
+            StepTo(replay, std::min(steps, replay.CurrentStep() + int(choose() % 9)));
+            // Into the step a while, then back to a random earlier step.
+            replay.ExecuteTime(std::min<tpTime::Type>(1, replay.ProposeNextTransition().second));
+            int target = int(choose() % std::uint32_t(replay.CurrentStep() + 1));
+            ASSERT_TRUE(replay.RevertToStep(target));
+            const LoggingExecutor::TraceSample& start = *straight.TraceAtStep(target);
+            EXPECT_EQ(replay.CurrentParallelState(), start.State) << "step " << target;
+            EXPECT_EQ(replay.CurrentTime(), start.Time);
+        }
+        StepTo(replay, steps);
+        EXPECT_EQ(replay.CurrentParallelState(), straight.CurrentParallelState());
+        EXPECT_EQ(replay.CurrentTime(), straight.CurrentTime());
+        EXPECT_EQ(replay.ProposeNextTransition(), straight.ProposeNextTransition());
+        for (int k = 0; k <= steps; ++k) {
+            const LoggingExecutor::TraceSample* a = replay.TraceAtStep(k);
+            const LoggingExecutor::TraceSample* b = straight.TraceAtStep(k);
+            ASSERT_TRUE(a && b) << k;
+            EXPECT_TRUE(a->State == b->State && a->Time == b->Time && a->Duration == b->Duration && a->Event == b->Event)
+                << "sample " << k;
+        }
+        EXPECT_EQ(Figures(replay), Figures(straight));
+    }
+}
+
+TEST(ProposingExecutorTest, RevertGoesBackToTheClocksOfTheStepStart)
+{
+    ProposingExecutor e;
+    e.Insert(MakeTimed("G", {"s0", "s1"}, {{"s0", "a", "s1", "c GE 3"}}));
+    e.Reset(0);
+    e.ExecuteTime(3);
+    ASSERT_TRUE(e.ExecuteEvent(Ev("a")));
+    ASSERT_TRUE(e.RevertToStep(0));
+    EXPECT_EQ(e.CurrentTime(), 0);
+    EXPECT_EQ(e.CurrentParallelState().Value, std::vector<std::vector<tpTime::Type>>{{0}});
+    EXPECT_EQ(e.ProposeNextTransition(), ProposingExecutor::Proposal(Ev("a"), 3));
 }
 
 TEST(ProposingExecutorTest, ForeignAttributeTableIsRefused)
