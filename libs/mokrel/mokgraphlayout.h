@@ -2,6 +2,7 @@
 
 #include "mokelement.h"
 
+#include <QDataStream>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
@@ -56,7 +57,10 @@ struct MokGraphLayout {
     static constexpr qreal msMarkedGap = 4;
     // Up to this many transitions Graphviz places the labels.
     static constexpr int msDotLabelLimit = 150;
-    // Lays graph out with the given node radii. Runs in MokLayoutThread only; throws
-    // orvane::Exception elsewhere and when Graphviz fails.
-    static MokGraphLayout Compute(const MokGraph& graph, const QVector<qreal>& radii);
 };
+
+// A graph with its node radii goes to the layout program, its layout comes back, as bytes.
+QDataStream& operator<<(QDataStream& stream, const MokGraph& graph);
+QDataStream& operator>>(QDataStream& stream, MokGraph& graph);
+QDataStream& operator<<(QDataStream& stream, const MokGraphLayout& layout);
+QDataStream& operator>>(QDataStream& stream, MokGraphLayout& layout);

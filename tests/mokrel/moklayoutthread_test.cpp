@@ -4,11 +4,11 @@
 #include "mokrel/mokgeneratormodel.h"
 #include "mokrel/moklayoutthread.h"
 
-#include "orvane/base/exception.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QProcess>
 
 #include <memory>
 
@@ -76,10 +76,28 @@ TEST(MokLayoutThread, ACancelledClientGetsNothing)
     EXPECT_EQ(other.mNodes, QList<int>{5});
 }
 
-// Graphviz keeps global state: no other thread may run it.
-TEST(MokLayoutThread, GraphvizRefusesToRunOutsideTheLayoutThread)
+// The layout program reads what the thread writes, and says why when the graph is cut off.
+TEST(MokLayoutThread, TheLayoutProgramLaysOutWholeGraphsOnly)
 {
-    const MokGraph graph = Ring(5);
-    EXPECT_FALSE(MokLayoutThread::Current());
-    EXPECT_THROW(MokGraphLayout::Compute(graph, QVector<qreal>(graph.mNodes.size(), 15)), orvane::Exception);
+    const MokGraph graph = Ring(12);
+    QByteArray job;
+    QDataStream stream(&job, QIODevice::WriteOnly);
+    stream << graph << QVector<qreal>(graph.mNodes.size(), 15);
+    for (const QByteArray& input : {job, job.left(job.size() - 3)}) {
+        QProcess program;
+        program.start(MokLayoutThread::ProgramFile(), QStringList());
+        program.write(input);
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        MokGraphLayout layout;
+        QDataStream answer(program.readAllStandardOutput());
+        answer >> layout;
+        const bool whole = input.size() == job.size();
+        EXPECT_EQ(program.exitCode(), whole ? 0 : 1);
+        EXPECT_EQ(layout.mNodes.size(), whole ? 12 : 0);
+        EXPECT_EQ(layout.mEdges.size(), whole ? graph.mEdges.size() : 0);
+        EXPECT_EQ(layout.mEntries.size(), whole ? 1 : 0);
+        EXPECT_EQ(QString(program.readAllStandardError()),
+                  whole ? QString() : QString("The layout program got an incomplete graph.\n"));
+    }
 }
