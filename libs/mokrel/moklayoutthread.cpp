@@ -5,13 +5,15 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
 MokLayoutThread* gInstance = nullptr;
 
-// How often a waiting thread looks whether its layout is still wanted.
-constexpr int kPollMs = 20;
+// How often the layout thread looks whether its layout is still wanted, and the GUI thread
+// whether a layout is done.
+constexpr int kPollMs = 10;
 
 } // namespace
 
@@ -36,9 +38,13 @@ QString MokLayoutThread::ProgramFile()
     return MokModuleFile(QStringLiteral("mokgraphviz"));
 }
 
-MokLayoutThread::MokLayoutThread()
+MokLayoutThread::MokLayoutThread() : mpPoll(new QTimer(this))
 {
     setObjectName("MokLayoutThread");
+    // The GUI thread fetches the results itself: handing them over through Qt's event queue
+    // would order them by Qt's own mutex, which the thread checker of the tests cannot see.
+    mpPoll->setInterval(kPollMs);
+    connect(mpPoll, &QTimer::timeout, this, [this] { Deliver(); });
     start();
 }
 
@@ -61,11 +67,14 @@ void MokLayoutThread::Request(QObject* client, const MokGraph& graph, Done done)
         return;
     mQueue.push_back({id, std::move(bytes)});
     mChanged.notify_all();
+    mpPoll->start();
 }
 
 void MokLayoutThread::Cancel(QObject* client)
 {
     const quint64 id = mPending.take(client).mId;
+    if (mPending.isEmpty())
+        mpPoll->stop();
     std::lock_guard<std::mutex> lock(mMutex);
     Drop(id);
 }
@@ -118,54 +127,75 @@ bool MokLayoutThread::Abandoned()
 
 void MokLayoutThread::run()
 {
+    // Started with the first layout and kept for the next: Graphviz loads its plug-ins once.
+    std::unique_ptr<QProcess> program;
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         mChanged.wait(lock, [this] { return mStop || !mQueue.empty(); });
         if (mStop)
-            return;
+            break;
         Job job = std::move(mQueue.front());
         mQueue.pop_front();
         mRunning = job.mId;
         mAbandon = false;
         lock.unlock();
-        Result result = Lay(std::move(job));
+        Result result = Lay(program, std::move(job));
         lock.lock();
-        if (!mAbandon) {
+        if (!mAbandon)
             mResults.push_back(std::move(result));
-            QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
-        }
         mRunning = 0;
         mChanged.notify_all();
     }
+    lock.unlock();
+    End(program);
 }
 
-MokLayoutThread::Result MokLayoutThread::Lay(Job job)
+void MokLayoutThread::End(std::unique_ptr<QProcess>& program)
+{
+    if (!program)
+        return;
+    program->kill();
+    program->waitForFinished(-1);
+    program.reset();
+}
+
+MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program, Job job)
 {
     Result result;
     result.mId = job.mId;
-    QProcess process;
-    process.start(ProgramFile(), QStringList());
-    if (!process.waitForStarted()) {
-        result.mError = tr("Cannot start the layout program %1: %2").arg(ProgramFile(), process.errorString());
-        return result;
-    }
-    process.write(job.mGraph);
-    process.closeWriteChannel();
-    while (!process.waitForFinished(kPollMs) && process.state() != QProcess::NotRunning) {
-        if (Abandoned()) {
-            process.kill();
-            process.waitForFinished(-1);
+    if (!program) {
+        program = std::make_unique<QProcess>();
+        // Graphviz's warnings go where they went when it ran in the program itself.
+        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program->start(ProgramFile(), QStringList());
+        if (!program->waitForStarted()) {
+            result.mError = tr("Cannot start the layout program %1: %2").arg(ProgramFile(), program->errorString());
+            program.reset();
             return result;
         }
     }
-    const QString reason = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    if (process.exitStatus() == QProcess::CrashExit)
-        result.mError = tr("The layout program ended abnormally.");
-    else if (process.exitCode() != 0)
-        result.mError = reason.isEmpty() ? tr("The layout program failed.") : reason;
-    else
-        result.mLayout = process.readAllStandardOutput();
-    return result;
+    const qint64 size = job.mGraph.size();
+    program->write(reinterpret_cast<const char*>(&size), sizeof size);
+    program->write(job.mGraph);
+    qint64 answer = -1;
+    for (;;) {
+        if (answer < 0 && program->bytesAvailable() >= qint64(sizeof answer))
+            program->read(reinterpret_cast<char*>(&answer), sizeof answer);
+        if (answer >= 0 && program->bytesAvailable() >= answer) {
+            result.mLayout = program->read(answer);
+            return result;
+        }
+        if (program->state() == QProcess::NotRunning) {
+            result.mError = tr("The layout program ended abnormally.");
+            program.reset();
+            return result;
+        }
+        if (Abandoned()) {
+            End(program);
+            return result;
+        }
+        program->waitForReadyRead(kPollMs);
+    }
 }
 
 void MokLayoutThread::Deliver(quint64 only)
@@ -189,11 +219,13 @@ void MokLayoutThread::Deliver(quint64 only)
             continue;
         const Done done = std::move(pending->mDone);
         mPending.erase(pending);
+        if (mPending.isEmpty())
+            mpPoll->stop();
         MokGraphLayout layout;
         QString error = result.mError;
         if (error.isEmpty()) {
             QDataStream stream(result.mLayout);
-            stream >> layout;
+            stream >> error >> layout;
             if (stream.status() != QDataStream::Ok) {
                 layout = MokGraphLayout();
                 error = tr("The layout program gave an incomplete layout.");

@@ -9,15 +9,20 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
-// Lays graphs out one at a time, each in a child process of the layout program (Graphviz
-// keeps global state, may take minutes and may crash: none of it reaches this program).
-// This thread feeds the child and waits for it. Layouts are queued; a newer request of a
+// Lays graphs out one at a time in a child process, the layout program (Graphviz keeps
+// global state, may take minutes and may crash: none of it reaches this program). This
+// thread feeds the child and waits for it; a layout no longer wanted ends the child, and the
+// next layout starts a new one. Layouts are queued; a newer request of a
 // client takes the place of its older one, queued or running, so that only the newest
 // layout reaches the client, in the GUI thread. Jobs and results cross between the threads
-// as bytes that only one thread holds at a time; the client is a key that the thread never
-// follows. Quitting the application drops the queue and ends a running child.
+// as bytes that only one thread holds at a time, under the thread's mutex; the client is a
+// key that the thread never follows. Quitting the application drops the queue and ends a running child.
+class QProcess;
+class QTimer;
+
 class MokLayoutThread : public QThread {
     Q_OBJECT
 public:
@@ -60,11 +65,14 @@ private:
     void Drop(quint64 id);
     bool Busy(quint64 id) const;
     bool Abandoned();
-    Result Lay(Job job);
+    // Lays the job out in the running layout program, or in a new one.
+    Result Lay(std::unique_ptr<QProcess>& program, Job job);
+    static void End(std::unique_ptr<QProcess>& program);
     // Hands the results over, those of one job or all.
     void Deliver(quint64 only = 0);
 
     // Of the GUI thread only.
+    QTimer* mpPoll;
     QHash<QObject*, Pending> mPending;
     quint64 mLastId = 0;
 

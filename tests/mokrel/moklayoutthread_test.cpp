@@ -76,28 +76,41 @@ TEST(MokLayoutThread, ACancelledClientGetsNothing)
     EXPECT_EQ(other.mNodes, QList<int>{5});
 }
 
-// The layout program reads what the thread writes, and says why when the graph is cut off.
-TEST(MokLayoutThread, TheLayoutProgramLaysOutWholeGraphsOnly)
+namespace {
+
+QByteArray Message(const QByteArray& bytes)
+{
+    const qint64 size = bytes.size();
+    return QByteArray(reinterpret_cast<const char*>(&size), sizeof size) + bytes;
+}
+
+} // namespace
+
+// The layout program lays out graph after graph, and says why when a graph is cut off.
+TEST(MokLayoutThread, TheLayoutProgramAnswersEachGraph)
 {
     const MokGraph graph = Ring(12);
     QByteArray job;
     QDataStream stream(&job, QIODevice::WriteOnly);
     stream << graph << QVector<qreal>(graph.mNodes.size(), 15);
-    for (const QByteArray& input : {job, job.left(job.size() - 3)}) {
-        QProcess program;
-        program.start(MokLayoutThread::ProgramFile(), QStringList());
-        program.write(input);
-        program.closeWriteChannel();
-        ASSERT_TRUE(program.waitForFinished(30000));
+    QProcess program;
+    program.start(MokLayoutThread::ProgramFile(), QStringList());
+    program.write(Message(job) + Message(job.left(job.size() - 3)) + Message(job));
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    QDataStream answers(program.readAllStandardOutput());
+    for (const bool whole : {true, false, true}) {
+        qint64 size = 0;
+        answers.readRawData(reinterpret_cast<char*>(&size), sizeof size);
+        QString error;
         MokGraphLayout layout;
-        QDataStream answer(program.readAllStandardOutput());
-        answer >> layout;
-        const bool whole = input.size() == job.size();
-        EXPECT_EQ(program.exitCode(), whole ? 0 : 1);
+        answers >> error >> layout;
+        EXPECT_EQ(error, whole ? QString() : QString("The layout program got an incomplete graph."));
         EXPECT_EQ(layout.mNodes.size(), whole ? 12 : 0);
         EXPECT_EQ(layout.mEdges.size(), whole ? graph.mEdges.size() : 0);
         EXPECT_EQ(layout.mEntries.size(), whole ? 1 : 0);
-        EXPECT_EQ(QString(program.readAllStandardError()),
-                  whole ? QString() : QString("The layout program got an incomplete graph.\n"));
     }
+    EXPECT_EQ(answers.status(), QDataStream::Ok);
+    EXPECT_TRUE(answers.atEnd());
 }

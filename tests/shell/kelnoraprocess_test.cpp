@@ -285,14 +285,18 @@ TEST_F(KelnoraProcessTest, SavesThatRunOutOfRoomKeepTheOldFile)
 
 namespace {
 
-// A project whose generator of the given number of states (a ring) opens at the start.
+// A project whose generator of the given number of states (a ring with chords, whose
+// layout takes Graphviz many seconds) opens at the start.
 QByteArray RingProject(int states)
 {
     QByteArray names;
     QByteArray transitions;
+    const auto state = [states](int i) { return " q" + QByteArray::number(i % states) + " "; };
     for (int i = 0; i < states; ++i) {
-        names += " q" + QByteArray::number(i);
-        transitions += "q" + QByteArray::number(i) + " next q" + QByteArray::number((i + 1) % states) + "\n";
+        names += state(i);
+        transitions += state(i) + "next" + state(i + 1) + "\n";
+        if (i % 5 == 0)
+            transitions += state(i) + "next" + state(i + 7) + "\n";
     }
     return "<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n"
            "<Variable> Ring Generator +Visual+ +Shown+ <Value> <Generator name=\"Ring\">\n"
@@ -325,14 +329,16 @@ TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
     Start(process, {mRoot + "/ring.pro"});
     QString err;
     QElapsedTimer sinceQuit;
+    bool laying = false;
     while (process.state() != QProcess::NotRunning && !sinceQuit.isValid()) {
-        process.waitForReadyRead(100);
+        process.waitForReadyRead(50);
         err += QString::fromUtf8(process.readAllStandardError());
         if (err.contains("kelnora test: quitting"))
             sinceQuit.start();
+        else if (err.contains("kelnora test: drawing"))
+            laying = laying || !LayoutProgramsOf(mRoot).isEmpty();
     }
-    // The layout was running when the program was told to quit.
-    EXPECT_FALSE(LayoutProgramsOf(mRoot).isEmpty());
+    EXPECT_TRUE(laying);
     const bool ended = process.waitForFinished(10000);
     const qint64 quitTime = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
     if (!ended)
