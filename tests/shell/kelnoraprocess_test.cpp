@@ -320,7 +320,7 @@ QStringList LayoutProgramsOf(const QString& root)
 } // namespace
 
 // A user asks for the drawing of a large graph and quits while Graphviz lays it out (for
-// many seconds): the program ends at once and normally, and the layout ends with it.
+// about a minute): the program ends at once and normally, and the layout ends with it.
 TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
 {
     Spoil(mRoot + "/ring.pro", RingProject(5000));
@@ -328,9 +328,11 @@ TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
     QProcess process;
     Start(process, {mRoot + "/ring.pro"});
     QString err;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QElapsedTimer sinceQuit;
     bool laying = false;
-    while (process.state() != QProcess::NotRunning && !sinceQuit.isValid()) {
+    while (process.state() != QProcess::NotRunning && !sinceQuit.isValid() && sinceStart.elapsed() < 60000) {
         process.waitForReadyRead(50);
         err += QString::fromUtf8(process.readAllStandardError());
         if (err.contains("kelnora test: quitting"))
