@@ -1,5 +1,6 @@
 #include "mokgraphlayout.h"
 
+#include <QDataStream>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 

@@ -2,12 +2,13 @@
 
 #include "mokelement.h"
 
-#include <QDataStream>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QVector>
+
+class QDataStream;
 
 // A drawing of a generator, reduced to what the layout needs: states as nodes, one edge a
 // transition, the event name as the edge's label.

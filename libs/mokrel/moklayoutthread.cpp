@@ -163,6 +163,8 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
 {
     Result result;
     result.mId = job.mId;
+    if (program && program->state() != QProcess::Running)
+        program.reset();
     if (!program) {
         program = std::make_unique<QProcess>();
         // Graphviz's warnings go where they went when it ran in the program itself.

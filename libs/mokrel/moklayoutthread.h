@@ -12,17 +12,17 @@
 #include <memory>
 #include <mutex>
 
-// Lays graphs out one at a time in a child process, the layout program (Graphviz keeps
-// global state, may take minutes and may crash: none of it reaches this program). This
-// thread feeds the child and waits for it; a layout no longer wanted ends the child, and the
-// next layout starts a new one. Layouts are queued; a newer request of a
-// client takes the place of its older one, queued or running, so that only the newest
-// layout reaches the client, in the GUI thread. Jobs and results cross between the threads
-// as bytes that only one thread holds at a time, under the thread's mutex; the client is a
-// key that the thread never follows. Quitting the application drops the queue and ends a running child.
 class QProcess;
 class QTimer;
 
+// Lays graphs out one at a time in a child process, the layout program: Graphviz keeps
+// global state, may take minutes and may crash, and none of it reaches this program. This
+// thread feeds the program and waits for it; a layout no longer wanted ends the program, and
+// the next layout starts a new one. Layouts are queued; a newer request of a client takes
+// the place of its older one, queued or running, so that only the newest layout reaches the
+// client, in the GUI thread. Jobs and results cross between the threads as bytes that only
+// one thread holds at a time, under the thread's mutex; the client is a key that the thread
+// never follows. When the application quits, the queue is dropped and a running layout ends.
 class MokLayoutThread : public QThread {
     Q_OBJECT
 public:

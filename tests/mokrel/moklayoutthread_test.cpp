@@ -76,6 +76,23 @@ TEST(MokLayoutThread, ACancelledClientGetsNothing)
     EXPECT_EQ(other.mNodes, QList<int>{5});
 }
 
+// A layout program that crashes takes the program down with it no more: the client gets
+// the reason, and the next layout starts a new layout program.
+TEST(MokLayoutThread, ACrashOfTheLayoutProgramEndsInAnError)
+{
+    MokLayoutThread& thread = MokLayoutThread::Instance();
+    MokGraph broken = Ring(3);
+    // Graphviz follows the edge to a node that does not exist.
+    broken.mEdges[0].mTo = 1000;
+    Client client;
+    thread.Request(&client, broken, client.Done());
+    thread.Finish(&client);
+    thread.Request(&client, Ring(4), client.Done());
+    thread.Finish(&client);
+    EXPECT_EQ(client.mErrors, QStringList{"The layout program ended abnormally."});
+    EXPECT_EQ(client.mNodes, (QList<int>{0, 4}));
+}
+
 namespace {
 
 QByteArray Message(const QByteArray& bytes)
