@@ -188,8 +188,10 @@ void BM_EditInEditor(benchmark::State& state, EditStep edit, int tab)
 
 } // namespace
 
+// A small graph repeatedly: what a layout costs beyond Graphviz's own work.
+BENCHMARK(BM_Layout)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)
-    ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
+    ->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_SceneBuild, grid, &GridLayout)
     ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

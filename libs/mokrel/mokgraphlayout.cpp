@@ -1,10 +1,6 @@
 #include "mokgraphlayout.h"
 
-#include "moklayoutthread.h"
-#include "mokmodule.h"
-
-#include "orvane/base/exception.h"
-
+#include <QDataStream>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
@@ -15,12 +11,63 @@ qreal MokGraphLayout::NodeRadius(const MokGraph::Node& node)
     return node.mMarked ? radius + msMarkedGap : radius;
 }
 
-MokGraphLayout MokGraphLayout::Compute(const MokGraph& graph, const QVector<qreal>& radii)
+// Global, where the streaming of QVector finds them by the types' namespace.
+static QDataStream& operator<<(QDataStream& stream, const MokGraph::Node& node)
 {
-    // Graphviz keeps global state: a call from a second thread would corrupt it.
-    if (!MokLayoutThread::Current())
-        throw orvane::Exception("MokGraphLayout::Compute", "Graphviz runs in the layout thread only", 2);
-    using Layout = MokGraphLayout (*)(const MokGraph&, const QVector<qreal>&);
-    static const auto layout = reinterpret_cast<Layout>(MokModuleFunction("libmokgraphviz.so", "MokGraphvizLayout"));
-    return layout(graph, radii);
+    return stream << node.mState << node.mLabel << node.mInitial << node.mMarked;
+}
+
+static QDataStream& operator>>(QDataStream& stream, MokGraph::Node& node)
+{
+    return stream >> node.mState >> node.mLabel >> node.mInitial >> node.mMarked;
+}
+
+static QDataStream& operator<<(QDataStream& stream, const MokGraph::Edge& edge)
+{
+    return stream << edge.mFrom << edge.mTo << edge.mEvent << edge.mLabel << edge.mUncontrollable;
+}
+
+static QDataStream& operator>>(QDataStream& stream, MokGraph::Edge& edge)
+{
+    return stream >> edge.mFrom >> edge.mTo >> edge.mEvent >> edge.mLabel >> edge.mUncontrollable;
+}
+
+static QDataStream& operator<<(QDataStream& stream, const MokGraphLayout::NodeGeometry& node)
+{
+    return stream << node.mCenter << node.mRadius;
+}
+
+static QDataStream& operator>>(QDataStream& stream, MokGraphLayout::NodeGeometry& node)
+{
+    return stream >> node.mCenter >> node.mRadius;
+}
+
+static QDataStream& operator<<(QDataStream& stream, const MokGraphLayout::EdgeGeometry& edge)
+{
+    return stream << edge.mPath << edge.mArrow << edge.mLabelCenter << edge.mLabelSide;
+}
+
+static QDataStream& operator>>(QDataStream& stream, MokGraphLayout::EdgeGeometry& edge)
+{
+    return stream >> edge.mPath >> edge.mArrow >> edge.mLabelCenter >> edge.mLabelSide;
+}
+
+QDataStream& operator<<(QDataStream& stream, const MokGraph& graph)
+{
+    return stream << graph.mNodes << graph.mEdges;
+}
+
+QDataStream& operator>>(QDataStream& stream, MokGraph& graph)
+{
+    return stream >> graph.mNodes >> graph.mEdges;
+}
+
+QDataStream& operator<<(QDataStream& stream, const MokGraphLayout& layout)
+{
+    return stream << layout.mBounds << layout.mNodes << layout.mEdges << layout.mEntries;
+}
+
+QDataStream& operator>>(QDataStream& stream, MokGraphLayout& layout)
+{
+    return stream >> layout.mBounds >> layout.mNodes >> layout.mEdges >> layout.mEntries;
 }

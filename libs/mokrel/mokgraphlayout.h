@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+class QDataStream;
+
 // A drawing of a generator, reduced to what the layout needs: states as nodes, one edge a
 // transition, the event name as the edge's label.
 struct MokGraph {
@@ -56,7 +58,10 @@ struct MokGraphLayout {
     static constexpr qreal msMarkedGap = 4;
     // Up to this many transitions Graphviz places the labels.
     static constexpr int msDotLabelLimit = 150;
-    // Lays graph out with the given node radii. Runs in MokLayoutThread only; throws
-    // orvane::Exception elsewhere and when Graphviz fails.
-    static MokGraphLayout Compute(const MokGraph& graph, const QVector<qreal>& radii);
 };
+
+// A graph with its node radii goes to the layout program, its layout comes back, as bytes.
+QDataStream& operator<<(QDataStream& stream, const MokGraph& graph);
+QDataStream& operator>>(QDataStream& stream, MokGraph& graph);
+QDataStream& operator<<(QDataStream& stream, const MokGraphLayout& layout);
+QDataStream& operator>>(QDataStream& stream, MokGraphLayout& layout);

@@ -43,8 +43,8 @@ MokGraphView::MokGraphView(QWidget* parent)
 
 MokGraphView::~MokGraphView()
 {
-    if (mSerial > 0)
-        MokLayoutThread::Instance().Cancel(this);
+    if (MokLayoutThread* thread = MokLayoutThread::Existing())
+        thread->Cancel(this);
 }
 
 void MokGraphView::Graph(const MokGraph& graph)

@@ -69,7 +69,7 @@ MokGraphLayout MokGraphvizLayout(const MokGraph& graph, const QVector<qreal>& ra
 {
     std::unique_ptr<Agraph_t, int (*)(Agraph_t*)> g(agopen(const_cast<char*>("g"), Agdirected, nullptr), agclose);
     if (!g)
-        throw orvane::Exception("MokGraphLayout::Compute", "cannot create a graph", 2);
+        throw orvane::Exception("MokGraphvizLayout", "cannot create a graph", 2);
     Set(g.get(), "rankdir", "LR");
     Set(g.get(), "nodesep", "0.3");
     Set(g.get(), "ranksep", "0.4");
@@ -117,7 +117,7 @@ MokGraphLayout MokGraphvizLayout(const MokGraph& graph, const QVector<qreal>& ra
     }
 
     if (gvLayout(Context(), g.get(), "dot") != 0)
-        throw orvane::Exception("MokGraphLayout::Compute", "Graphviz cannot lay out the graph", 2);
+        throw orvane::Exception("MokGraphvizLayout", "Graphviz cannot lay out the graph", 2);
     MokGraphLayout layout;
     boxf bb = GD_bb(g.get());
     qreal top = bb.UR.y;

@@ -1,28 +1,51 @@
 #include "moklayoutthread.h"
 
-#include "mokstyle.h"
-
-#include "orvane/base/exception.h"
+#include "mokmodule.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+MokLayoutThread* gInstance = nullptr;
+
+// How often the layout thread looks whether its layout is still wanted, and the GUI thread
+// whether a layout is done.
+constexpr int kPollMs = 10;
+
+} // namespace
 
 MokLayoutThread& MokLayoutThread::Instance()
 {
-    // Never deleted: the layout of a large graph may take minutes, and quitting the
-    // program does not wait for it.
-    static MokLayoutThread* instance = new MokLayoutThread;
-    return *instance;
+    if (!gInstance) {
+        gInstance = new MokLayoutThread;
+        // Before the program's libraries and statics go; never deleted, so that clients
+        // that go later still find it.
+        qAddPostRoutine([] { gInstance->Stop(); });
+    }
+    return *gInstance;
 }
 
-bool MokLayoutThread::Current()
+MokLayoutThread* MokLayoutThread::Existing()
 {
-    return QThread::currentThread() == &Instance();
+    return gInstance;
 }
 
-MokLayoutThread::MokLayoutThread()
+QString MokLayoutThread::ProgramFile()
+{
+    return MokModuleFile(QStringLiteral("mokgraphviz"));
+}
+
+MokLayoutThread::MokLayoutThread() : mpPoll(new QTimer(this))
 {
     setObjectName("MokLayoutThread");
-    start(QThread::LowPriority);
+    // The GUI thread fetches the results itself: handing them over through Qt's event queue
+    // would order them by Qt's own mutex, which the thread checker of the tests cannot see.
+    mpPoll->setInterval(kPollMs);
+    connect(mpPoll, &QTimer::timeout, this, [this] { Deliver(); });
+    start();
 }
 
 void MokLayoutThread::Request(QObject* client, const MokGraph& graph, Done done)
@@ -32,71 +55,184 @@ void MokLayoutThread::Request(QObject* client, const MokGraph& graph, Done done)
     radii.reserve(graph.mNodes.size());
     for (const MokGraph::Node& node : graph.mNodes)
         radii << MokGraphLayout::NodeRadius(node);
-    std::unique_lock<std::mutex> lock(mMutex);
-    Drop(client);
-    mQueue.append({client, graph, radii, std::move(done)});
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << graph << radii;
+    const quint64 id = ++mLastId;
+    const quint64 older = mPending.value(client).mId;
+    mPending.insert(client, {id, std::move(done)});
+    std::lock_guard<std::mutex> lock(mMutex);
+    Drop(older);
+    if (mStop)
+        return;
+    mQueue.push_back({id, std::move(bytes)});
     mChanged.notify_all();
+    mpPoll->start();
 }
 
 void MokLayoutThread::Cancel(QObject* client)
 {
-    std::unique_lock<std::mutex> lock(mMutex);
-    Drop(client);
+    const quint64 id = mPending.take(client).mId;
+    if (mPending.isEmpty())
+        mpPoll->stop();
+    std::lock_guard<std::mutex> lock(mMutex);
+    Drop(id);
 }
 
 void MokLayoutThread::Finish(QObject* client)
 {
+    const quint64 id = mPending.value(client).mId;
+    if (id == 0)
+        return;
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        while (Busy(client))
-            mChanged.wait(lock);
+        mChanged.wait(lock, [this, id] { return mStop || !Busy(id); });
     }
-    QCoreApplication::sendPostedEvents(client, QEvent::MetaCall);
+    Deliver(id);
 }
 
-void MokLayoutThread::Drop(QObject* client)
+void MokLayoutThread::Stop()
 {
-    for (auto it = mQueue.begin(); it != mQueue.end();)
-        it = it->mClient == client ? mQueue.erase(it) : it + 1;
-    if (mRunning == client)
-        mDeliver = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStop = true;
+        mAbandon = true;
+        mQueue.clear();
+        mChanged.notify_all();
+    }
+    wait();
 }
 
-bool MokLayoutThread::Busy(QObject* client) const
+void MokLayoutThread::Drop(quint64 id)
 {
-    if (mRunning == client)
-        return true;
-    for (const Job& job : mQueue)
-        if (job.mClient == client)
-            return true;
-    return false;
+    if (id == 0)
+        return;
+    const auto of = [id](const auto& entry) { return entry.mId == id; };
+    mQueue.erase(std::remove_if(mQueue.begin(), mQueue.end(), of), mQueue.end());
+    mResults.erase(std::remove_if(mResults.begin(), mResults.end(), of), mResults.end());
+    if (mRunning == id)
+        mAbandon = true;
+}
+
+bool MokLayoutThread::Busy(quint64 id) const
+{
+    return mRunning == id || std::any_of(mQueue.begin(), mQueue.end(), [id](const Job& job) { return job.mId == id; });
+}
+
+bool MokLayoutThread::Abandoned()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mAbandon;
 }
 
 void MokLayoutThread::run()
 {
+    // Started with the first layout and kept for the next: Graphviz loads its plug-ins once.
+    std::unique_ptr<QProcess> program;
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-        if (mQueue.isEmpty()) {
-            mChanged.wait(lock);
-            continue;
-        }
-        Job job = mQueue.takeFirst();
-        mRunning = job.mClient;
-        mDeliver = true;
+        mChanged.wait(lock, [this] { return mStop || !mQueue.empty(); });
+        if (mStop)
+            break;
+        Job job = std::move(mQueue.front());
+        mQueue.pop_front();
+        mRunning = job.mId;
+        mAbandon = false;
         lock.unlock();
-        MokGraphLayout layout;
-        QString error;
-        try {
-            layout = MokGraphLayout::Compute(job.mGraph, job.mRadii);
-        } catch (const orvane::Exception& e) {
-            error = MokStyle::QStrFromStr(e.Message());
-        }
+        Result result = Lay(program, std::move(job));
         lock.lock();
-        // Under the lock: a client cancels before it goes, so it is still there.
-        if (mDeliver)
-            QMetaObject::invokeMethod(job.mClient, [done = std::move(job.mDone), layout, error] { done(layout, error); },
-                                      Qt::QueuedConnection);
-        mRunning = nullptr;
+        if (!mAbandon)
+            mResults.push_back(std::move(result));
+        mRunning = 0;
         mChanged.notify_all();
+    }
+    lock.unlock();
+    End(program);
+}
+
+void MokLayoutThread::End(std::unique_ptr<QProcess>& program)
+{
+    if (!program)
+        return;
+    program->kill();
+    program->waitForFinished(-1);
+    program.reset();
+}
+
+MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program, Job job)
+{
+    Result result;
+    result.mId = job.mId;
+    if (program && program->state() != QProcess::Running)
+        program.reset();
+    if (!program) {
+        program = std::make_unique<QProcess>();
+        // Graphviz's warnings go where they went when it ran in the program itself.
+        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program->start(ProgramFile(), QStringList());
+        if (!program->waitForStarted()) {
+            result.mError = tr("Cannot start the layout program %1: %2").arg(ProgramFile(), program->errorString());
+            program.reset();
+            return result;
+        }
+    }
+    const qint64 size = job.mGraph.size();
+    program->write(reinterpret_cast<const char*>(&size), sizeof size);
+    program->write(job.mGraph);
+    qint64 answer = -1;
+    for (;;) {
+        if (answer < 0 && program->bytesAvailable() >= qint64(sizeof answer))
+            program->read(reinterpret_cast<char*>(&answer), sizeof answer);
+        if (answer >= 0 && program->bytesAvailable() >= answer) {
+            result.mLayout = program->read(answer);
+            return result;
+        }
+        if (program->state() == QProcess::NotRunning) {
+            result.mError = tr("The layout program ended abnormally.");
+            program.reset();
+            return result;
+        }
+        if (Abandoned()) {
+            End(program);
+            return result;
+        }
+        program->waitForReadyRead(kPollMs);
+    }
+}
+
+void MokLayoutThread::Deliver(quint64 only)
+{
+    std::deque<Result> results;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto it = mResults.begin(); it != mResults.end();) {
+            if (only == 0 || it->mId == only) {
+                results.push_back(std::move(*it));
+                it = mResults.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Result& result : results) {
+        auto pending = std::find_if(mPending.begin(), mPending.end(),
+                                    [&result](const Pending& p) { return p.mId == result.mId; });
+        if (pending == mPending.end())
+            continue;
+        const Done done = std::move(pending->mDone);
+        mPending.erase(pending);
+        if (mPending.isEmpty())
+            mpPoll->stop();
+        MokGraphLayout layout;
+        QString error = result.mError;
+        if (error.isEmpty()) {
+            QDataStream stream(result.mLayout);
+            stream >> error >> layout;
+            if (stream.status() != QDataStream::Ok) {
+                layout = MokGraphLayout();
+                error = tr("The layout program gave an incomplete layout.");
+            }
+        }
+        done(layout, error);
     }
 }

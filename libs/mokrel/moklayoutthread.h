@@ -2,17 +2,27 @@
 
 #include "mokgraphlayout.h"
 
-#include <QList>
+#include <QByteArray>
+#include <QHash>
 #include <QThread>
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
-// The one thread in which Graphviz runs: it keeps global state, so two layouts may never
-// run at once. Layouts are queued; a newer request of a client takes the place of its
-// older one, queued or running, so that only the newest layout reaches the client, in the
-// client's own thread.
+class QProcess;
+class QTimer;
+
+// Lays graphs out one at a time in a child process, the layout program: Graphviz keeps
+// global state, may take minutes and may crash, and none of it reaches this program. This
+// thread feeds the program and waits for it; a layout no longer wanted ends the program, and
+// the next layout starts a new one. Layouts are queued; a newer request of a client takes
+// the place of its older one, queued or running, so that only the newest layout reaches the
+// client, in the GUI thread. Jobs and results cross between the threads as bytes that only
+// one thread holds at a time, under the thread's mutex; the client is a key that the thread
+// never follows. When the application quits, the queue is dropped and a running layout ends.
 class MokLayoutThread : public QThread {
     Q_OBJECT
 public:
@@ -20,13 +30,15 @@ public:
     using Done = std::function<void(const MokGraphLayout& layout, const QString& error)>;
 
     static MokLayoutThread& Instance();
-    // Whether the caller runs in the layout thread.
-    static bool Current();
+    // The thread if it was made, else null: a client that never asked has nothing to cancel.
+    static MokLayoutThread* Existing();
+    // The program that lays a graph out.
+    static QString ProgramFile();
 
     void Request(QObject* client, const MokGraph& graph, Done done);
-    // Forgets the client's layouts; one that runs still ends, but reaches nobody.
+    // Forgets the client's layouts, queued or running.
     void Cancel(QObject* client);
-    // Blocks until the client's layouts are done and hands over the newest.
+    // Blocks until the client's layout is done and hands it over.
     void Finish(QObject* client);
 
 protected:
@@ -34,20 +46,42 @@ protected:
 
 private:
     struct Job {
-        QObject* mClient = nullptr;
-        MokGraph mGraph;
-        QVector<qreal> mRadii;
+        quint64 mId = 0;
+        QByteArray mGraph;
+    };
+    struct Result {
+        quint64 mId = 0;
+        QByteArray mLayout;
+        QString mError;
+    };
+    struct Pending {
+        quint64 mId = 0;
         Done mDone;
     };
 
     MokLayoutThread();
-    void Drop(QObject* client);
-    bool Busy(QObject* client) const;
+    // Drops the queue, ends a running child and waits for the thread.
+    void Stop();
+    void Drop(quint64 id);
+    bool Busy(quint64 id) const;
+    bool Abandoned();
+    // Lays the job out in the running layout program, or in a new one.
+    Result Lay(std::unique_ptr<QProcess>& program, Job job);
+    static void End(std::unique_ptr<QProcess>& program);
+    // Hands the results over, those of one job or all.
+    void Deliver(quint64 only = 0);
+
+    // Of the GUI thread only.
+    QTimer* mpPoll;
+    QHash<QObject*, Pending> mPending;
+    quint64 mLastId = 0;
 
     // Standard ones, which the thread checker of the tests sees.
     std::mutex mMutex;
     std::condition_variable mChanged;
-    QList<Job> mQueue;
-    QObject* mRunning = nullptr;
-    bool mDeliver = false;
+    std::deque<Job> mQueue;
+    std::deque<Result> mResults;
+    quint64 mRunning = 0;
+    bool mAbandon = false;
+    bool mStop = false;
 };

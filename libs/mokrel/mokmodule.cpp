@@ -22,10 +22,15 @@ QString OwnDirectory()
 
 } // namespace
 
-QFunctionPointer MokModuleFunction(const QString& module, const char* name)
+QString MokModuleFile(const QString& name)
 {
     static const QString directory = OwnDirectory();
-    QLibrary library(directory + "/" + module);
+    return directory + "/" + name;
+}
+
+QFunctionPointer MokModuleFunction(const QString& module, const char* name)
+{
+    QLibrary library(MokModuleFile(module));
     // The library stays loaded: the functions and objects it made live on.
     if (const QFunctionPointer function = library.resolve(name))
         return function;

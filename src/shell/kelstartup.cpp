@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -33,6 +34,7 @@ namespace {
 
 const char* const kTestVariable = "KELNORA_TEST_QUIT_AFTER_START";
 const char* const kTestSaveAsVariable = "KELNORA_TEST_SAVE_AS_AND_QUIT";
+const char* const kTestDrawVariable = "KELNORA_TEST_DRAW_AND_QUIT";
 const QString kTitle = QStringLiteral("Kelnora");
 const QString kReinstall =
     QStringLiteral("<p>%1</p><p><b>Re-installation of Kelnora may fix this issue.</b></p>");
@@ -108,6 +110,25 @@ void RegisterOperationState()
     qRegisterMetaType<ScrOperation::OperationState>("OperationState");
 }
 
+// Presses every "Draw Graph" button that shows, as a user who wants to see a large graph,
+// and closes the main window after the given time.
+void DrawAndQuit(QWidget* browser, int milliseconds)
+{
+    int pressed = 0;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button && button->isVisible() && button->text() == QLatin1String("Draw Graph")) {
+            button->click();
+            ++pressed;
+        }
+    }
+    std::fprintf(stderr, "kelnora test: drawing %d graphs\n", pressed);
+    QTimer::singleShot(milliseconds, browser, [browser] {
+        std::fprintf(stderr, "kelnora test: quitting\n");
+        browser->close();
+    });
+}
+
 } // namespace
 
 KelStartup::KelStartup(const QString& applicationDirectory) : mDirectory(applicationDirectory)
@@ -132,7 +153,8 @@ int KelStartup::Run(const QStringList& arguments)
         std::fflush(stdout);
         return 1;
     }
-    if (qEnvironmentVariableIsSet(kTestVariable) || qEnvironmentVariableIsSet(kTestSaveAsVariable)) {
+    if (qEnvironmentVariableIsSet(kTestVariable) || qEnvironmentVariableIsSet(kTestSaveAsVariable) ||
+        qEnvironmentVariableIsSet(kTestDrawVariable)) {
         static EscapePrompt escapePrompt;
         MokPrompt::Install(&escapePrompt);
     }
@@ -282,6 +304,8 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
             browser->SaveProject(saveAs);
             browser->close();
         });
+    } else if (qEnvironmentVariableIsSet(kTestDrawVariable)) {
+        QTimer::singleShot(0, browser, [browser] { DrawAndQuit(browser, qEnvironmentVariableIntValue(kTestDrawVariable)); });
     } else if (qEnvironmentVariableIsSet(kTestVariable)) {
         QTimer::singleShot(0, browser, &QWidget::close);
     }

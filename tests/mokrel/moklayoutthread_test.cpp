@@ -4,11 +4,11 @@
 #include "mokrel/mokgeneratormodel.h"
 #include "mokrel/moklayoutthread.h"
 
-#include "orvane/base/exception.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QProcess>
 
 #include <memory>
 
@@ -76,10 +76,58 @@ TEST(MokLayoutThread, ACancelledClientGetsNothing)
     EXPECT_EQ(other.mNodes, QList<int>{5});
 }
 
-// Graphviz keeps global state: no other thread may run it.
-TEST(MokLayoutThread, GraphvizRefusesToRunOutsideTheLayoutThread)
+// A layout program that crashes takes the program down with it no more: the client gets
+// the reason, and the next layout starts a new layout program.
+TEST(MokLayoutThread, ACrashOfTheLayoutProgramEndsInAnError)
 {
-    const MokGraph graph = Ring(5);
-    EXPECT_FALSE(MokLayoutThread::Current());
-    EXPECT_THROW(MokGraphLayout::Compute(graph, QVector<qreal>(graph.mNodes.size(), 15)), orvane::Exception);
+    MokLayoutThread& thread = MokLayoutThread::Instance();
+    MokGraph broken = Ring(3);
+    // Graphviz follows the edge to a node that does not exist.
+    broken.mEdges[0].mTo = 1000;
+    Client client;
+    thread.Request(&client, broken, client.Done());
+    thread.Finish(&client);
+    thread.Request(&client, Ring(4), client.Done());
+    thread.Finish(&client);
+    EXPECT_EQ(client.mErrors, QStringList{"The layout program ended abnormally."});
+    EXPECT_EQ(client.mNodes, (QList<int>{0, 4}));
+}
+
+namespace {
+
+QByteArray Message(const QByteArray& bytes)
+{
+    const qint64 size = bytes.size();
+    return QByteArray(reinterpret_cast<const char*>(&size), sizeof size) + bytes;
+}
+
+} // namespace
+
+// The layout program lays out graph after graph, and says why when a graph is cut off.
+TEST(MokLayoutThread, TheLayoutProgramAnswersEachGraph)
+{
+    const MokGraph graph = Ring(12);
+    QByteArray job;
+    QDataStream stream(&job, QIODevice::WriteOnly);
+    stream << graph << QVector<qreal>(graph.mNodes.size(), 15);
+    QProcess program;
+    program.start(MokLayoutThread::ProgramFile(), QStringList());
+    program.write(Message(job) + Message(job.left(job.size() - 3)) + Message(job));
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    QDataStream answers(program.readAllStandardOutput());
+    for (const bool whole : {true, false, true}) {
+        qint64 size = 0;
+        answers.readRawData(reinterpret_cast<char*>(&size), sizeof size);
+        QString error;
+        MokGraphLayout layout;
+        answers >> error >> layout;
+        EXPECT_EQ(error, whole ? QString() : QString("The layout program got an incomplete graph."));
+        EXPECT_EQ(layout.mNodes.size(), whole ? 12 : 0);
+        EXPECT_EQ(layout.mEdges.size(), whole ? graph.mEdges.size() : 0);
+        EXPECT_EQ(layout.mEntries.size(), whole ? 1 : 0);
+    }
+    EXPECT_EQ(answers.status(), QDataStream::Ok);
+    EXPECT_TRUE(answers.atEnd());
 }

@@ -44,16 +44,7 @@ protected:
     Outcome Run(const QStringList& arguments, const QString& binDir = kBinDir, const QString& saveAs = QString())
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert(saveAs.isEmpty() ? "KELNORA_TEST_QUIT_AFTER_START" : "KELNORA_TEST_SAVE_AS_AND_QUIT",
-                           saveAs.isEmpty() ? QString("1") : saveAs);
-        environment.insert("XDG_CONFIG_HOME", mRoot + "/config");
-        for (auto it = mEnvironment.cbegin(); it != mEnvironment.cend(); ++it)
-            environment.insert(it.key(), it.value());
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(mRoot);
-        process.start(binDir.isEmpty() ? QString("/bin/sh") : binDir + "/kelnora", arguments);
+        Start(process, arguments, binDir, saveAs);
         Outcome outcome;
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -65,6 +56,21 @@ protected:
         outcome.mOut = QString::fromUtf8(process.readAllStandardOutput());
         outcome.mErr = QString::fromUtf8(process.readAllStandardError());
         return outcome;
+    }
+
+    void Start(QProcess& process, const QStringList& arguments, const QString& binDir = kBinDir,
+               const QString& saveAs = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert(saveAs.isEmpty() ? "KELNORA_TEST_QUIT_AFTER_START" : "KELNORA_TEST_SAVE_AS_AND_QUIT",
+                           saveAs.isEmpty() ? QString("1") : saveAs);
+        environment.insert("XDG_CONFIG_HOME", mRoot + "/config");
+        for (auto it = mEnvironment.cbegin(); it != mEnvironment.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(mRoot);
+        process.start(binDir.isEmpty() ? QString("/bin/sh") : binDir + "/kelnora", arguments);
     }
 
     // A copy of the installed program with its data files, beside a link to the libraries.
@@ -376,4 +382,77 @@ TEST_F(KelnoraProcessTest, LoopingCompiledFileEndsInTheInstallBox)
             << qPrintable(outcome.mErr);
         EXPECT_TRUE(QFile::exists(bin + "/luaorvane.olx")) << "the box's escape button keeps the file";
     }
+}
+
+namespace {
+
+// A project whose generator of the given number of states (a ring with chords, whose
+// layout takes Graphviz many seconds) opens at the start.
+QByteArray RingProject(int states)
+{
+    QByteArray names;
+    QByteArray transitions;
+    const auto state = [states](int i) { return " q" + QByteArray::number(i % states) + " "; };
+    for (int i = 0; i < states; ++i) {
+        names += state(i);
+        transitions += state(i) + "next" + state(i + 1) + "\n";
+        if (i % 5 == 0)
+            transitions += state(i) + "next" + state(i + 7) + "\n";
+    }
+    return "<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n"
+           "<Variable> Ring Generator +Visual+ +Shown+ <Value> <Generator name=\"Ring\">\n"
+           "<Alphabet> next </Alphabet>\n<States>" + names + " </States>\n<TransRel>\n" + transitions +
+           "</TransRel>\n<InitStates> q0 </InitStates>\n<MarkedStates> </MarkedStates>\n"
+           "</Generator> </Value> </Variable>\n</VariablePool>\n</Project>\n";
+}
+
+// The layout programs that a run under root left behind: each inherits the run's variables.
+QStringList LayoutProgramsOf(const QString& root)
+{
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        const QString program = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
+        if (program.endsWith("/mokgraphviz") && Bytes("/proc/" + pid + "/environ").contains(root.toUtf8()))
+            found << pid;
+    }
+    return found;
+}
+
+} // namespace
+
+// A user asks for the drawing of a large graph and quits while Graphviz lays it out (for
+// about a minute): the program ends at once and normally, and the layout ends with it.
+TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
+{
+    Spoil(mRoot + "/ring.pro", RingProject(5000));
+    mEnvironment.insert("KELNORA_TEST_DRAW_AND_QUIT", "1000");
+    QProcess process;
+    Start(process, {mRoot + "/ring.pro"});
+    QString err;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QElapsedTimer sinceQuit;
+    bool laying = false;
+    while (process.state() != QProcess::NotRunning && !sinceQuit.isValid() && sinceStart.elapsed() < 60000) {
+        process.waitForReadyRead(50);
+        err += QString::fromUtf8(process.readAllStandardError());
+        if (err.contains("kelnora test: quitting"))
+            sinceQuit.start();
+        else if (err.contains("kelnora test: drawing"))
+            laying = laying || !LayoutProgramsOf(mRoot).isEmpty();
+    }
+    EXPECT_TRUE(laying);
+    const bool ended = process.waitForFinished(10000);
+    const qint64 quitTime = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
+    if (!ended)
+        process.kill();
+    process.waitForFinished();
+    err += QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains("kelnora test: drawing 1 graphs")) << qPrintable(err);
+    ASSERT_TRUE(sinceQuit.isValid()) << qPrintable(err);
+    EXPECT_LT(quitTime, 2000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
+    EXPECT_FALSE(err.contains("kelnora box")) << qPrintable(err);
+    EXPECT_TRUE(LayoutProgramsOf(mRoot).isEmpty());
 }
