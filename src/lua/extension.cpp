@@ -29,6 +29,7 @@ bool IsPackageSuffix(const QString& suffix)
 Extension::Extension(QObject* parent) : WspItem(parent)
 {
     mName = QStringLiteral("Extension");
+    HelpPage(QStringLiteral("kelnora_extensions.html"));
     setProperty("Item", mName);
     mPersistent = false;
     mType = TypeExtension;

@@ -16,6 +16,7 @@ WspConsole::WspConsole(QObject* parent) : WspItem(parent)
             mEarlyOutput.removeFirst();
     });
     mName = QStringLiteral("Console");
+    HelpPage(QStringLiteral("kelnora_console.html"));
     mType = TypeWspConsole;
     mPersistent = false;
     mVisual = true;
