@@ -39,6 +39,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpFunctionPool = new WspFunctionPool(this);
     connect(mpFunctionPool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpConsole->WatchFunctions(mpFunctionPool);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
