@@ -182,8 +182,21 @@ TEST(KelAssistant, RealAssistantStartsAndStops)
     QThread::msleep(500);
     EXPECT_EQ(assistant->Process()->state(), QProcess::Running);
     const qint64 pid = assistant->Process()->processId();
+    // The program's quit waits for the browser a moment only; it ends by itself soon after.
+    QElapsedTimer quit;
+    quit.start();
     assistant.reset();
-    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+    EXPECT_LT(quit.elapsed(), 300);
+    // Ended: gone, or a zombie its parent has not reaped yet.
+    auto running = [pid] {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+    };
+    QElapsedTimer ending;
+    ending.start();
+    while (running() && ending.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_FALSE(running());
 }
 
 // A page the collection lacks shows the introduction and says so in the status bar of the
