@@ -151,6 +151,11 @@ MokAlphabetView::MokAlphabetView(QWidget* parent)
     DoModel();
 }
 
+QSize MokAlphabetView::sizeHint() const
+{
+    return MokView::sizeHint().expandedTo(QSize(360, 420));
+}
+
 void MokAlphabetView::UserAddEvent()
 {
     MokAlphabetModel* model = AlphabetModel();

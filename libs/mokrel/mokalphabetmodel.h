@@ -40,6 +40,8 @@ public:
     explicit MokAlphabetView(QWidget* parent = nullptr);
 
     MokElementTable* Table() const { return mpTable; }
+    // Room for a screen of events with their flags.
+    QSize sizeHint() const override;
 
 public slots:
     void UserAddEvent();

@@ -9,6 +9,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -17,6 +18,8 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +110,17 @@ MokLuaView::MokLuaView(QWidget* parent)
 MokLuaModel* MokLuaView::LuaModel() const
 {
     return qobject_cast<MokLuaModel*>(Model());
+}
+
+QSize MokLuaView::sizeHint() const
+{
+    // The table's columns share its width equally.
+    int column = 0;
+    for (int c = 0; c < mpSignatures->columnCount(); ++c)
+        column = std::max(column, mpSignatures->header()->sectionSizeHint(c));
+    const int table = mpSignatures->columnCount() * column + 2 * mpSignatures->frameWidth() + 24;
+    const int code = 72 * QFontMetrics(mpEditor->font()).horizontalAdvance(QLatin1Char('x'));
+    return MokView::sizeHint().expandedTo(QSize(std::max(table, code), 600));
 }
 
 QList<int> MokLuaView::MarkedLines() const

@@ -23,6 +23,9 @@ public:
     QTreeWidget* SignatureTable() const { return mpSignatures; }
     // The lines (from 1) that carry the error marker.
     QList<int> MarkedLines() const;
+    // Wide enough for the signature table's headers and a line of code, high enough for
+    // the documentation, the table and a screen of code.
+    QSize sizeHint() const override;
 
 public slots:
     void InsertVariant();

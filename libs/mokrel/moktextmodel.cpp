@@ -6,6 +6,7 @@
 #include "orvane/base/type.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -53,6 +54,14 @@ MokTextView::MokTextView(QWidget* parent)
     connect(mpRevertAction, &QAction::triggered, this, &MokTextView::UpdateText);
     mEditActions << mpApplyAction << mpRevertAction;
     DoModel();
+}
+
+QSize MokTextView::sizeHint() const
+{
+    const QFontMetrics metrics(mpEditor->font());
+    const int frame = 2 * mpEditor->frameWidth() + 8;
+    return MokView::sizeHint().expandedTo(
+        QSize(80 * metrics.horizontalAdvance(QLatin1Char('x')) + frame, 30 * metrics.lineSpacing() + frame));
 }
 
 bool MokTextView::UserApply()

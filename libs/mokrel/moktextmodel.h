@@ -29,6 +29,8 @@ public:
     explicit MokTextView(QWidget* parent = nullptr);
 
     QPlainTextEdit* Editor() const { return mpEditor; }
+    // Room for a token form's usual lines: 80 columns, 30 lines.
+    QSize sizeHint() const override;
 
 public slots:
     // False when the text does not read.

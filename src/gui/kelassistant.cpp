@@ -25,6 +25,7 @@ const char* const KelAssistant::msDefaultPage = "kelnora_intro.html";
 namespace {
 
 const int kStartTimeout = 30000;
+const int kEndWait = 100;
 
 void Report(const QString& text)
 {
@@ -82,9 +83,11 @@ KelAssistant::KelAssistant(const QStringList& browsers, const QStringList& colle
 
 KelAssistant::~KelAssistant()
 {
+    // The browser takes up to two seconds to save its state and close: asked to end, it
+    // does so on its own, and the program's quit does not wait for it.
     if (mpProcess && mpProcess->state() == QProcess::Running) {
         mpProcess->terminate();
-        mpProcess->waitForFinished(3000);
+        mpProcess->waitForFinished(kEndWait);
     }
 }
 

@@ -22,6 +22,7 @@ void ExtensionProgress(const QString& text)
 Extension::Extension(QObject* parent) : WspItem(parent)
 {
     mName = QStringLiteral("Extension");
+    HelpPage(QStringLiteral("kelnora_extensions.html"));
     setProperty("Item", mName);
     mPersistent = false;
     mType = TypeExtension;

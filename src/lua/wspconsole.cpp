@@ -3,6 +3,9 @@
 #include "lua/wspconsoleview.h"
 #include "gui/keltightlayout.h"
 
+#include "lua/wspfunction.h"
+#include "workspace/wsppool.h"
+
 #include "mokrel/mokconsolewidget.h"
 #include "mokrel/mokorvanelogger.h"
 
@@ -16,6 +19,7 @@ WspConsole::WspConsole(QObject* parent) : WspItem(parent)
             mEarlyOutput.removeFirst();
     });
     mName = QStringLiteral("Console");
+    HelpPage(QStringLiteral("kelnora_console.html"));
     mType = TypeWspConsole;
     mPersistent = false;
     mVisual = true;
@@ -56,7 +60,54 @@ WspItemView* WspConsole::NewView()
 void WspConsole::LuaReset()
 {
     ConsoleWidget()->Reset();
+    mHinted.clear();
     emit NotifyLuaReset();
+}
+
+QString WspConsole::FunctionHint(const QString& name)
+{
+    return QString("Lua function \"%1\" is new or changed: this console calls it after "
+                   "\"Reset Inerpreter\" (Edit menu) or Init. in the Script tab")
+        .arg(name);
+}
+
+void WspConsole::FunctionChanged(const QString& name)
+{
+    if (name.isEmpty() || mHinted.contains(name))
+        return;
+    mHinted.insert(name);
+    const QString line = FunctionHint(name);
+    if (mConsoleWidget)
+        mConsoleWidget->Output(line);
+    else
+        mEarlyOutput.append(line);
+}
+
+void WspConsole::WatchFunctions(WspPool* functions)
+{
+    // Every change of the pool's rows comes with its properties notice.
+    auto watchAll = [this, functions] {
+        for (WspItem* item : functions->Items()) {
+            auto* function = qobject_cast<WspFunction*>(item);
+            // Scripts are run, not called by name.
+            if (!function || function->IsPlainScript() || mWatched.contains(function))
+                continue;
+            mWatched.insert(function);
+            connect(function, &QObject::destroyed, this, [this, function] { mWatched.remove(function); });
+            connect(function, &WspItem::NotifyModified, this, [this, function](bool modified) {
+                if (modified)
+                    FunctionChanged(function->Name());
+                // A new one that already has changes, as a user's new function.
+            if (function->Modified())
+                FunctionChanged(function->Name());
+        });
+            // A new one that already has changes, as a user's new function.
+            if (function->Modified())
+                FunctionChanged(function->Name());
+        }
+    };
+    watchAll();
+    connect(functions, &WspPool::NotifyProperties, this, watchAll);
 }
 
 WspConsoleMainWidget::WspConsoleMainWidget(QWidget* parent) : QWidget(parent), mpLayout(KelTightLayout(this))

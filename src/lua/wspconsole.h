@@ -4,11 +4,13 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 class MokConsoleWidget;
 class QVBoxLayout;
+class WspPool;
 
 // The Lua console of the workspace. It owns the console widget for the whole run, so that
 // the transcript survives closing and reopening the console's window; a window's main
@@ -25,10 +27,16 @@ public:
     QWidget* NewMainWidget() override;
     WspItemView* NewView() override;
     MokConsoleWidget* ConsoleWidget();
+    // A Lua function whose code changed (a new one gets its code so) is called by the
+    // console only once it is installed again: the console says so on its next line, once
+    // a function until a reset. Reading a project installs its functions with its script.
+    void WatchFunctions(WspPool* functions);
+    static QString FunctionHint(const QString& name);
 
 public slots:
     // Resets the interpreter, then asks the owner to install its Lua access again.
     void LuaReset();
+    void FunctionChanged(const QString& name);
 
 signals:
     void NotifyLuaReset();
@@ -38,6 +46,8 @@ private:
     // The output lines that came before the widget, at most as many as it keeps.
     QStringList mEarlyOutput;
     QMetaObject::Connection mEarlyConnection;
+    QSet<QString> mHinted;
+    QSet<QObject*> mWatched;
 };
 
 // The console's main widget in its window: hosts the console widget while it lives and

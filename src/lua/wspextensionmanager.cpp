@@ -40,6 +40,7 @@ QGroupBox* NewGroup(const QString& title, QWidget* widget, QSizePolicy::Policy v
 WspExtensionManager::WspExtensionManager(QObject* parent) : WspItem(parent)
 {
     mName = QStringLiteral("Extension Manager");
+    HelpPage(QStringLiteral("kelnora_extensions.html"));
     setProperty("Item", mName);
     mPersistent = false;
     mType = TypeWspExtensionManager;

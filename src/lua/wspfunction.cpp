@@ -27,6 +27,7 @@ const char* const kShown = "Shown";
 WspFunction::WspFunction(QObject* parent) : WspItem(parent)
 {
     mType = TypeWspFunction;
+    HelpPage(QStringLiteral("kelnora_lua.html"));
     mPersistent = true;
     mVisual = true;
     mFileTitle = "Lua Function \"%1\"";

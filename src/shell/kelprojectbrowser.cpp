@@ -1,4 +1,5 @@
 #include "kelprojectbrowser.h"
+#include "gui/kelwindowplace.h"
 #include "kelmenufactory.h"
 #include "kelprojectcontroller.h"
 #include "kelprojectfile.h"
@@ -38,6 +39,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpFunctionPool = new WspFunctionPool(this);
     connect(mpFunctionPool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    mpConsole->WatchFunctions(mpFunctionPool);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
     connect(mpVariablePoolBrowser, &WspVariablePoolBrowser::RaiseVariableRequest, this,
@@ -98,10 +100,13 @@ KelProjectBrowser::~KelProjectBrowser()
     delete mpConsole;
 }
 
-// Room for the tab bar, a table of names with their values, and the properties below it.
+// Room for the tab bar, a table of names with their values, and the properties below it;
+// at the screen's left edge, so that the item windows open beside it.
 void KelProjectBrowser::FitToScreen()
 {
-    resize(MokStyle::WithinScreen(sizeHint().expandedTo(QSize(560, 680))));
+    const QMargins frame = KelWindowPlace::Frame(nullptr);
+    const QSize size = MokStyle::WithinScreen(sizeHint().expandedTo(QSize(560, 680)));
+    KelWindowPlace::Apply(this, KelWindowPlace::Place(size, KelWindowPlace::Available(this), QRect(), 0, frame), frame);
 }
 
 QWidget* KelProjectBrowser::NewPage(QWidget* widget)

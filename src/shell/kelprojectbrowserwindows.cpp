@@ -33,9 +33,33 @@ WspItemWindow* KelProjectBrowser::ActiveItemWindow()
     return qobject_cast<WspItemWindow*>(QApplication::activeWindow());
 }
 
+namespace {
+
+int OpenItemWindows()
+{
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<WspItemWindow*>(widget) && widget->isVisible())
+            ++open;
+    return open;
+}
+
+// A minimised window comes back as it was before (maximised stays maximised).
+void Restore(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+}
+
+} // namespace
+
 WspItemWindow* KelProjectBrowser::NewItemWindow(WspItem* item)
 {
+    const int step = OpenItemWindows();
     auto* window = new WspItemWindow(item, mpMenus);
+    window->Place(this, step);
     window->show();
     return window;
 }
@@ -55,7 +79,7 @@ void KelProjectBrowser::ShowPoolItem(WspItem* item, bool on)
         window = NewItemWindow(item);
         connect(window, &WspItemWindow::NotifyWindowActivate, this, &KelProjectBrowser::TrackActiveWindow);
     }
-    window->raise();
+    Restore(window);
     emit ShowItemNotify(item->Name(), true);
 }
 
@@ -82,7 +106,8 @@ void KelProjectBrowser::ShowOwnWindow(WspItem* item, bool on)
     }
     if (!window)
         window = NewItemWindow(item);
-    window->raise();
+    Restore(window);
+    window->activateWindow();
 }
 
 void KelProjectBrowser::ShowConsole(bool on)
@@ -113,7 +138,7 @@ void KelProjectBrowser::ShowStatistics(bool on)
 void KelProjectBrowser::ActivateBrowser()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    raise();
+    Restore(this);
     activateWindow();
 }
 
@@ -141,8 +166,8 @@ void KelProjectBrowser::ActivateWindow(int id)
         ActivateBrowser();
         return;
     }
+    Restore(window);
     window->activateWindow();
-    window->raise();
     mpVariablePoolBrowser->ActiveItem(window->Name());
 }
 
@@ -162,7 +187,7 @@ void KelProjectBrowser::RaiseWindow()
 void KelProjectBrowser::RaiseWindow(int id)
 {
     if (WspItemWindow* window = FindItemWindow(id)) {
-        window->raise();
+        Restore(window);
         mpVariablePoolBrowser->ActiveItem(window->Name());
     }
 }
@@ -190,7 +215,7 @@ void KelProjectBrowser::RaiseAllWindows()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible())
-            widget->raise();
+            Restore(widget);
 }
 
 void KelProjectBrowser::CloseAllWindows()

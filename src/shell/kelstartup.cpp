@@ -325,6 +325,8 @@ int KelStartup::RunExtensionManager()
     auto* managerWindow = new WspItemWindow(manager);
     console->ConsoleWidget()->BufferSize(10000);
     consoleWindow->show();
+    // Beside the console, not over it.
+    managerWindow->Place(consoleWindow, 1);
     managerWindow->show();
     if (qEnvironmentVariableIsSet(kTestVariable))
         QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);

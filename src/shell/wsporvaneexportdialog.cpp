@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 WspOrvaneExportDialog::WspOrvaneExportDialog(KelProjectBrowser* browser, QWidget* parent)
     : QDialog(parent), mpBrowser(browser)
 {
@@ -62,12 +64,17 @@ WspOrvaneExportDialog::WspOrvaneExportDialog(KelProjectBrowser* browser, QWidget
     }
 
     mpSimulationList = NewList(QStringLiteral("Simulation Configuration"));
-    mpSimulationList->setMinimumSize(100, 30);
-    mpSimulationList->setMaximumSize(10000, 30);
     const bool supervisor = browser->Simulator()->AnimateSupervisorAction()->isChecked();
     const bool plant = browser->Simulator()->AnimatePlantAction()->isChecked();
     const QString simFile = SimulationFile(browser->ProjectBaseName(), supervisor, plant);
     AddEntry(mpSimulationList, SimulationLabel(supervisor, plant), simFile, simFile);
+    // 30 pixels high, more where its one entry needs it, and as wide as that entry: it shows
+    // it whole, no scroll bar over it.
+    mpSimulationList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mpSimulationList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mpSimulationList->setFixedHeight(
+        std::max(30, mpSimulationList->sizeHintForRow(0) + 2 * mpSimulationList->frameWidth()));
+    mpSimulationList->setMinimumWidth(mpSimulationList->sizeHintForColumn(0) + 2 * mpSimulationList->frameWidth());
 
     layout->addWidget(new QLabel(QStringLiteral("<p>Note: existing files will be overwritten</p>")));
     layout->addSpacing(5);

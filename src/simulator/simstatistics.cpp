@@ -8,6 +8,7 @@ SimStatistics::SimStatistics(SimWidget* simulator) : WspItem(simulator), mpSimWi
 {
     mType = TypeSimStatistics;
     mName = QStringLiteral("Statistics");
+    HelpPage(QStringLiteral("kelnora_statistics.html"));
     setProperty("Item", mName);
     mPersistent = false;
     mVisual = true;

@@ -59,8 +59,9 @@ public:
     void Statistics(SimStatistics* statistics);
     SimStatistics* Statistics() const { return mpStatistics; }
     const QList<QWidget*>& Rows() const { return mRows; }
-    // Room for two conditions' charts beside the condition editor.
-    QSize sizeHint() const override { return QSize(900, 500); }
+    // Room for two conditions' charts; with the condition editor beside it the window
+    // still fits a 1024 pixels wide screen.
+    QSize sizeHint() const override { return QSize(720, 500); }
 
 public slots:
     void Reset();

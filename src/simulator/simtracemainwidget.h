@@ -26,8 +26,9 @@ public:
     SimTrace* Trace() const { return mpTrace; }
     QGraphicsView* View() const { return mpView; }
     SimTraceRowHeader* RowHeader() const { return mpRowHeader; }
-    // Room for a few dozen steps beside the restriction tables.
-    QSize sizeHint() const override { return QSize(900, 450); }
+    // Room for a few dozen steps; with the restriction tables beside it the window still
+    // fits a 1024 pixels wide screen.
+    QSize sizeHint() const override { return QSize(720, 450); }
 
 public slots:
     void ScrollEnd();

@@ -17,6 +17,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -150,6 +151,14 @@ void SimWidget::CreateLayout()
 
     QVBoxLayout* state = SimNewGroup(mpLayout, tr("System State"));
     mpStateTable = SimNewTable({tr("Generator"), tr("State")});
+    mpStateTable->setSortingEnabled(true);
+    mpStateTable->resizeColumnToContents(0);
+    // An animation not built yet (as after loading a project) shows nothing to step: say how.
+    mpStatePlaceholder = new QLabel(tr("Press Init. (Ctrl+I) to animate the generators"));
+    mpStatePlaceholder->setAlignment(Qt::AlignCenter);
+    mpStatePlaceholder->setWordWrap(true);
+    mpStatePlaceholder->setEnabled(false);
+    (new QVBoxLayout(mpStateTable->viewport()))->addWidget(mpStatePlaceholder);
     mpStateTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
     state->addWidget(mpStateTable);
@@ -534,15 +543,18 @@ bool SimWidget::PrepareTable(QTableWidget* table, int rows)
 void SimWidget::ShowStates(const orvane::ParallelExecutor::ParallelTimedState& states)
 {
     const int rows = std::min(int(states.State.size()), mExecutor.Size());
-    if (!PrepareTable(mpStateTable, rows))
+    const bool shown = PrepareTable(mpStateTable, rows);
+    mpStatePlaceholder->setVisible(rows == 0);
+    if (!shown)
         return;
     for (int i = 0; i < rows; ++i) {
         const orvane::Idx state = states.State.at(std::size_t(i));
         mpStateTable->setItem(i, 0, NewItem(ComponentName(i), i));
         mpStateTable->setItem(i, 1, NewItem(QString::fromStdString(ComponentGenerator(i)->SStr(state)), uint(state)));
     }
-    mpStateTable->resizeColumnToContents(0);
+    // The header's sort indicator counts in its width only while sorting is on.
     mpStateTable->setSortingEnabled(true);
+    mpStateTable->resizeColumnToContents(0);
 }
 
 void SimWidget::ShowEvents(const orvane::EventSet& enabled, const orvane::EventSet& disabled)

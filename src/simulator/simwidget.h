@@ -18,6 +18,7 @@
 class MokSymbolCompleter;
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -197,6 +198,7 @@ private:
     QPushButton* mpExecButton = nullptr;
     QPushButton* mpInitButton = nullptr;
     QTableWidget* mpStateTable = nullptr;
+    QLabel* mpStatePlaceholder = nullptr;
     QTableWidget* mpEnabledTable = nullptr;
     QTableWidget* mpDisabledTable = nullptr;
     QLineEdit* mpProposalDisplay = nullptr;

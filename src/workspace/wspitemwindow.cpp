@@ -4,9 +4,9 @@
 #include "workspace/wspitemview.h"
 #include "workspace/wspmenufactory.h"
 #include "gui/kelsettings.h"
+#include "gui/kelwindowplace.h"
 
 #include "mokrel/mokprompt.h"
-#include "mokrel/mokstyle.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -16,10 +16,9 @@
 WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     : QMainWindow(nullptr), mpItem(item), mpMenus(menus)
 {
-    const bool placed = restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
+    mRestored = restoreGeometry(QSettings().value(GeometryKey()).toByteArray());
     BuildView();
-    if (!placed)
-        FitToContent();
+    Place(nullptr, 0);
     connect(item, &WspItem::NotifyModified, this, &QWidget::setWindowModified);
     connect(item, &WspItem::NotifyProperties, this, &WspItemWindow::Update);
     if (menus) {
@@ -35,9 +34,21 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     connect(item, &WspItem::ErrorMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
 }
 
-void WspItemWindow::FitToContent()
+QSize WspItemWindow::ContentSize() const
 {
-    resize(MokStyle::WithinScreen(sizeHint()));
+    return sizeHint().expandedTo(minimumSizeHint());
+}
+
+void WspItemWindow::Place(const QWidget* anchor, int step)
+{
+    const QRect available = KelWindowPlace::Available(anchor ? anchor : this);
+    // The window manager frames this window as it framed the anchor.
+    const QMargins frame = KelWindowPlace::Frame(anchor);
+    // A restored window not shown yet stands where its frame stood.
+    const QRect outer = mRestored ? KelWindowPlace::OnScreen(QRect(pos(), size().grownBy(frame)), available)
+                                  : KelWindowPlace::Place(ContentSize(), available,
+                                                          anchor ? anchor->frameGeometry() : QRect(), step, frame);
+    KelWindowPlace::Apply(this, outer, frame);
 }
 
 QString WspItemWindow::Name() const

@@ -22,6 +22,12 @@ public:
     QString Name() const;
     int Id() const;
     WspItemView* View() const { return mpView; }
+    // The size the view's content asks for, menus and status bar included.
+    QSize ContentSize() const;
+    // Where the window opens: where the user left it last time, moved onto the screen,
+    // else at its content's size beside or cascaded over the anchor (null for none), step
+    // counting the windows already open. The constructor places it without anchor.
+    void Place(const QWidget* anchor, int step);
 
     virtual QList<QAction*> EditActions() const;
     virtual QList<QAction*> ViewActions() const;
@@ -46,12 +52,11 @@ private:
     // A fresh view of the item as central widget, the title and the modified mark.
     void BuildView();
     void Retitle();
-    // Without stored geometry: the content's size hint, within the screen.
-    void FitToContent();
     QString GeometryKey() const;
 
     // Guarded: a window whose item goes away closes itself, it never outlives it.
     QPointer<WspItem> mpItem;
     WspMenuFactory* mpMenus;
     WspItemView* mpView = nullptr;
+    bool mRestored = false;
 };

@@ -53,6 +53,20 @@ QString CopyBuiltCollection(const QString& dir)
     return dir + "/kelnora.qhc";
 }
 
+// Whether the process ends within the time: gone, or a zombie not reaped yet.
+bool EndsWithin(qint64 pid, int milliseconds)
+{
+    auto running = [pid] {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+    };
+    QElapsedTimer ending;
+    ending.start();
+    while (running() && ending.elapsed() < milliseconds)
+        QThread::msleep(20);
+    return !running();
+}
+
 QString Text(const QString& file)
 {
     QFile f(file);
@@ -157,6 +171,33 @@ TEST(KelAssistant, StandardCandidates)
 }
 
 // Qt Assistant itself, on the collection the build made from doc/.
+// A browser that takes a while to close, as Qt Assistant does under a window manager:
+// the program's quit does not wait for it, and it still ends.
+TEST(KelAssistant, QuitDoesNotWaitForASlowBrowser)
+{
+    const QString dir = TestTempDir();
+    const QString path = dir + "/assistant";
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ \"$1\" = \"-register\" ]; then exit 0; fi\n"
+                 "trap 'sleep 1; exit 0' TERM\n"
+                 "while :; do sleep 0.05; done\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    auto assistant = std::make_unique<KelAssistant>(QStringList{path}, QStringList{dir + "/none.qhc"});
+    orvane::ConsoleOut::G()->Mute(true);
+    ASSERT_TRUE(assistant->startProcess());
+    orvane::ConsoleOut::G()->Mute(false);
+    QThread::msleep(200);
+    const qint64 pid = assistant->Process()->processId();
+    QElapsedTimer quit;
+    quit.start();
+    assistant.reset();
+    EXPECT_LT(quit.elapsed(), 300);
+    EXPECT_TRUE(EndsWithin(pid, 5000));
+}
+
 TEST(KelAssistant, RealAssistantStartsAndStops)
 {
     const QString built = QString(KEL_BIN_DIR) + "/../doc";
@@ -182,8 +223,12 @@ TEST(KelAssistant, RealAssistantStartsAndStops)
     QThread::msleep(500);
     EXPECT_EQ(assistant->Process()->state(), QProcess::Running);
     const qint64 pid = assistant->Process()->processId();
+    // The program's quit waits for the browser a moment only; it ends by itself soon after.
+    QElapsedTimer quit;
+    quit.start();
     assistant.reset();
-    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid)));
+    EXPECT_LT(quit.elapsed(), 300);
+    EXPECT_TRUE(EndsWithin(pid, 10000));
 }
 
 // A page the collection lacks shows the introduction and says so in the status bar of the

@@ -27,9 +27,10 @@ protected:
         static bool models = false;
         if (!models) {
             models = true;
+            // In the order of the start-up: the widget library's registries read the core's.
             MokRegisterModels();
-            MokTypeRegistry::Initialise();
             orvane::LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
+            MokTypeRegistry::Initialise();
             MokFunctionRegistry::Initialise();
         }
         ClearBrowserSettings();

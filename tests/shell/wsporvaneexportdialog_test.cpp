@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,6 +144,12 @@ TEST_F(ExportTest, DialogListsFilesAndWaitsForADirectory)
     EXPECT_EQ(entry->checkState(), Qt::Checked);
     EXPECT_EQ(entry->flags(), Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     EXPECT_EQ(entry->data(Qt::UserRole).toString(), "sys");
+    // The simulation list shows its one entry whole, no scroll bar over it.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QListWidget* simulation = List(dialog, 2);
+    EXPECT_TRUE(simulation->viewport()->rect().contains(simulation->visualItemRect(simulation->item(0))));
+    EXPECT_FALSE(simulation->horizontalScrollBar()->isVisible());
 
     QPushButton* exportButton = nullptr;
     for (QPushButton* button : dialog.findChildren<QPushButton*>())

@@ -6,7 +6,7 @@
 #include <iostream>
 
 // refpages REGISTRY TEMPLATE.qhp OUTDIR: the reference pages into OUTDIR/reference and
-// the help project OUTDIR/kelnora.qhp with their keywords and files.
+// the help project OUTDIR/kelnora.qhp with their keywords, files and contents entries.
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     }
     try {
         orvane::LoadRegistry(argv[1]);
-        std::vector<std::string> keywords, files;
+        std::vector<std::string> keywords, files, toc;
         for (const std::string& name : RefPages::Write(argv[3])) {
             const orvane::Documentation* doc = orvane::TypeRegistry::G()->Definitionp(name);
             if (!doc)
@@ -23,8 +23,9 @@ int main(int argc, char** argv)
             const std::string page = "reference/" + RefPages::PageName(*doc);
             keywords.push_back("<keyword name=\"" + RefPages::Escape(name) + "\" ref=\"" + page + "\"/>");
             files.push_back("<file>" + page + "</file>");
+            toc.push_back("<section title=\"" + RefPages::Escape(name) + "\" ref=\"" + page + "\"/>");
         }
-        RefPages::WriteProject(argv[2], std::string(argv[3]) + "/kelnora.qhp", keywords, files);
+        RefPages::WriteProject(argv[2], std::string(argv[3]) + "/kelnora.qhp", keywords, files, toc);
     } catch (const orvane::Exception& e) {
         std::cerr << "refpages: " << e.what() << "\n";
         return 1;

@@ -117,7 +117,8 @@ std::vector<std::string> RefPages::Write(const std::string& outDir)
 }
 
 void RefPages::WriteProject(const std::string& templateFile, const std::string& outFile,
-                            const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines)
+                            const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines,
+                            const std::vector<std::string>& tocLines)
 {
     std::ifstream in(templateFile, std::ios::binary);
     if (!in)
@@ -129,13 +130,16 @@ void RefPages::WriteProject(const std::string& templateFile, const std::string& 
         std::size_t at = text.find(tag);
         if (at == std::string::npos)
             throw Exception("RefPages", templateFile + " has no " + tag, 2);
-        at = text.rfind('\n', at) + 1;
+        const std::size_t lineStart = text.rfind('\n', at) + 1;
+        const std::string indent = text.substr(lineStart, at - lineStart);
+        at = lineStart;
         std::string block;
         for (const std::string& line : lines)
-            block += "      " + line + "\n";
+            block += indent + line + "\n";
         text.insert(at, block);
     };
     insertBefore("</keywords>", keywordLines);
     insertBefore("</files>", fileLines);
+    insertBefore(msTocMark, tocLines);
     WriteFile(outFile, text);
 }

@@ -15,9 +15,12 @@ class RefPages {
 public:
     // The pages of everything registered, in the registries' name order.
     static std::vector<std::string> Write(const std::string& outDir);
-    // The template project with a keyword and a file entry for every page.
+    // The template project with a keyword, a file and a contents entry for every page; the
+    // contents entries go where the template holds the mark, under its own heading.
     static void WriteProject(const std::string& templateFile, const std::string& outFile,
-                             const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines);
+                             const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines,
+                             const std::vector<std::string>& tocLines);
+    static constexpr const char* msTocMark = "<!-- reference pages -->";
     static std::string PageName(const orvane::Documentation& doc);
     static std::string TypePage(const orvane::Documentation& doc);
     static std::string FunctionPage(const orvane::FunctionDefinition& definition);
