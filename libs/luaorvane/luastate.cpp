@@ -214,6 +214,23 @@ int Print(lua_State* L)
     return 0;
 }
 
+// os.exit() would end the process under the feet of the GUI and the worker threads, from
+// wherever Lua runs. The program ends through its own close path only.
+int RefuseExit(lua_State* L)
+{
+    return luaL_error(L, "os.exit is not available: end Kelnora with File > Exit");
+}
+
+void DisableExit(lua_State* L)
+{
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, RefuseExit);
+        lua_setfield(L, -2, "exit");
+    }
+    lua_pop(L, 1);
+}
+
 void SetClosure(lua_State* L, const std::string& name, lua_CFunction function)
 {
     lua_pushstring(L, name.c_str());
@@ -245,6 +262,7 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
+    DisableExit(mpLL);
     lua_register(mpLL, "print", LuaGuarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
