@@ -86,14 +86,12 @@ std::string ReadRegularFile(const std::string& fileName, std::uint64_t maxSize, 
     return text;
 }
 
-void CheckRegularFile(const std::string& fileName, std::uint64_t maxSize, const char* whoami)
+std::string RegularFileRefusal(const std::string& fileName, std::uint64_t maxSize)
 {
     struct stat info;
     if (::stat(fileName.c_str(), &info) != 0)
-        throw Exception(whoami, "cannot open file " + fileName + ": " + Reason(), 1);
-    const std::string error = Refusal(fileName, info, maxSize);
-    if (!error.empty())
-        throw Exception(whoami, error, 1);
+        return "cannot open file " + fileName + ": " + Reason();
+    return Refusal(fileName, info, maxSize);
 }
 
 std::string WriteTarget(const std::string& fileName, const char* whoami)

@@ -20,9 +20,9 @@ int OpenRegularFile(const std::string& fileName, std::uint64_t maxSize, std::uin
 std::size_t ReadFully(int fd, char* data, std::size_t size, const std::string& fileName, const char* whoami);
 // The whole content of such a file.
 std::string ReadRegularFile(const std::string& fileName, std::uint64_t maxSize, const char* whoami);
-// For a file that another reader opens (a copy through Qt): refuses what OpenRegularFile
-// refuses, by the file's status, without opening it.
-void CheckRegularFile(const std::string& fileName, std::uint64_t maxSize, const char* whoami);
+// For a file that another reader opens (a copy through Qt): why OpenRegularFile would
+// refuse it, judged by the file's status without opening it; empty when it would not.
+std::string RegularFileRefusal(const std::string& fileName, std::uint64_t maxSize);
 
 // The file that writing fileName replaces: the end of its chain of symbolic links, so that
 // a save through a link updates the linked file and keeps the link (a dangling link names
