@@ -15,6 +15,7 @@
 #include "orvane/base/tokenreader.h"
 
 #include <QFileInfo>
+#include <QProgressDialog>
 
 namespace {
 
@@ -173,7 +174,15 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
     QStringList errors;
     {
         KelWaitCursor wait;
+        // A long import shows how far it got and can be cancelled between two files; what
+        // was imported until then stays.
+        QProgressDialog progress(QStringLiteral("Importing files ..."), QStringLiteral("Cancel"), 0, files.size(), this);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(1000);
         for (const QString& file : files) {
+            progress.setValue(progress.value() + 1);
+            if (progress.wasCanceled())
+                break;
             FileProbe probe;
             try {
                 probe = Probe(file);
