@@ -11,7 +11,10 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <set>
@@ -214,6 +217,33 @@ int Print(lua_State* L)
     return 0;
 }
 
+std::atomic<std::size_t> gMemoryLimit{LuaState::msDefaultMemoryLimit};
+
+// The interpreter's allocator: growth beyond the limit fails, so that a chunk that fills
+// memory ends with "not enough memory" and leaves the rest of the program what it needs.
+// Lua never fails to shrink a block, so only growth is refused.
+void* LimitedAlloc(void* used, void* block, std::size_t oldSize, std::size_t newSize)
+{
+    std::size_t& total = *static_cast<std::size_t*>(used);
+    if (newSize == 0) {
+        std::free(block);
+        total -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && total + (newSize - oldSize) > gMemoryLimit)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        total = total - oldSize + newSize;
+    return grown;
+}
+
+int Panic(lua_State* L)
+{
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+    return 0;
+}
+
 // os.exit() would end the process under the feet of the GUI and the worker threads, from
 // wherever Lua runs. The program ends through its own close path only.
 int RefuseExit(lua_State* L)
@@ -250,6 +280,16 @@ LuaState::~LuaState()
     Close();
 }
 
+void LuaState::MemoryLimit(std::size_t bytes)
+{
+    gMemoryLimit = bytes;
+}
+
+std::size_t LuaState::MemoryLimit()
+{
+    return gMemoryLimit;
+}
+
 LuaState* LuaState::G()
 {
     static LuaState instance;
@@ -258,7 +298,9 @@ LuaState* LuaState::G()
 
 void LuaState::Open()
 {
-    mpLL = luaL_newstate();
+    mpLL = lua_newstate(LimitedAlloc, &mMemoryUsed);
+    if (mpLL)
+        lua_atpanic(mpLL, Panic);
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
@@ -381,6 +423,8 @@ namespace {
     const char* text = lua_tostring(L, -1);
     std::string message = text ? text : "error object is not a string";
     lua_pop(L, 1);
+    // What the failed chunk left behind goes at once, not at some later allocation.
+    lua_gc(L, LUA_GCCOLLECT, 0);
     throw Exception(whoami, LuaState::ErrorText(message), 49);
 }
 

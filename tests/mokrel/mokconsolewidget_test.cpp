@@ -182,6 +182,19 @@ TEST_F(MokConsoleWidgetTest, OsExitIsRefusedWithTheWayOut)
     EXPECT_EQ(Run("1 + 1"), (QStringList{"> 1 + 1", "2"}));
 }
 
+// A chunk that fills memory used to take all of it, so that Qt failed to paint: it now
+// fails at the interpreter's limit, its memory is given back, and the console goes on.
+TEST_F(MokConsoleWidgetTest, ChunkThatFillsMemoryFailsAtTheLimit)
+{
+    const std::size_t saved = orvane::LuaState::MemoryLimit();
+    orvane::LuaState::MemoryLimit(64 << 20);
+    Type("local t = {} for i = 1, 1e9 do t[i] = tostring(i) end");
+    EXPECT_TRUE(mConsole.Transcript().endsWith("not enough memory")) << mConsole.Transcript().right(200).toStdString();
+    EXPECT_LT(orvane::LuaState::G()->MemoryUsed(), std::size_t(8 << 20));
+    EXPECT_EQ(Run("#string.rep('x', 1000)"), (QStringList{"> #string.rep('x', 1000)", "1000"}));
+    orvane::LuaState::MemoryLimit(saved);
+}
+
 // A chunk runs off the GUI thread: Stop() (or the busy box's Cancel) ends even loops that
 // catch every error, the transcript keeps what the chunk printed and its error line, and
 // the interpreter takes the next chunk as usual.
