@@ -93,8 +93,10 @@ QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString
         return QString();
     if (appended >= 0)
         pool->RemoveAt(appended);
-    if (result == 2)
+    if (result == 2 && pool->Definition(name))
         return QStringLiteral("%1: function %2 allready exists").arg(QFileInfo(file).fileName(), name);
+    if (result == 2)
+        return QStringLiteral("%1: invalid function name %2").arg(QFileInfo(file).fileName(), name);
     return ErrorLine(file, "%1: error importing file");
 }
 
@@ -186,8 +188,9 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
             FileProbe probe;
             try {
                 probe = Probe(file);
-            } catch (const orvane::Exception&) {
-                errors.append(ErrorLine(file, "%1: error reading/opening file"));
+            } catch (const orvane::Exception& exception) {
+                errors.append(ErrorLine(file, "%1: error reading/opening file: ") +
+                              MokStyle::QStrFromStr(exception.Message()));
                 continue;
             }
             const QString suffix = QFileInfo(file).suffix();

@@ -29,8 +29,9 @@ std::vector<fs::path> Packages(const fs::path& directory)
 {
     std::vector<fs::path> packages;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        std::error_code error;
-        if (entry.path().extension() == ".olx" && entry.is_regular_file(error))
+        // Whatever is not a regular file (a FIFO, a directory, a dangling link) is refused
+        // with its line by the package reader.
+        if (entry.path().extension() == ".olx")
             packages.push_back(entry.path());
     }
     std::sort(packages.begin(), packages.end(),
