@@ -23,6 +23,8 @@ public:
     QTreeWidget* SignatureTable() const { return mpSignatures; }
     // The lines (from 1) that carry the error marker.
     QList<int> MarkedLines() const;
+    // Documentation with a line longer than this shows unwrapped.
+    static const int msLongLine = 10000;
 
 public slots:
     void InsertVariant();
