@@ -9,7 +9,6 @@
 #include "script/scrprogram.h"
 
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
@@ -18,7 +17,6 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
-        QSettings().remove("trustedLuaCode");
         mProject = mDir + "/hostile.pro";
         mMarker = mDir + "/ran";
         WriteProject("");
