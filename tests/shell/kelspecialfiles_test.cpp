@@ -130,3 +130,19 @@ TEST_F(KelSpecialFilesTest, SaveThroughALinkUpdatesItsTarget)
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_TRUE(target.readAll().contains("Machine1"));
 }
+
+// A project whose device file is a FIFO opens at once; the status bar keeps the device's
+// error beside the end of the load instead of overwriting it.
+TEST_F(KelSpecialFilesTest, ProjectWithAFifoAsDeviceFileSaysSo)
+{
+    QFile project(mDir + "/device.pro");
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write("<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool> </VariablePool>\n"
+                  "<Simulator> <DevFile> fifo.lua </DevFile> </Simulator>\n</Project>\n");
+    project.close();
+    mpBrowser->LoadProject(mDir + "/device.pro");
+    const QString message = mpBrowser->statusBar()->currentMessage();
+    EXPECT_TRUE(message.startsWith("Loading: done; Cannot load device file")) << qPrintable(message);
+    EXPECT_TRUE(message.contains("fifo.lua: not a regular file")) << qPrintable(message);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+}
