@@ -12,7 +12,10 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <set>
@@ -215,6 +218,50 @@ int Print(lua_State* L)
     return 0;
 }
 
+std::atomic<std::size_t> gMemoryLimit{LuaState::msDefaultMemoryLimit};
+
+// The interpreter's allocator: growth beyond the limit fails, so that a chunk that fills
+// memory ends with "not enough memory" and leaves the rest of the program what it needs.
+// Lua never fails to shrink a block, so only growth is refused.
+void* LimitedAlloc(void* used, void* block, std::size_t oldSize, std::size_t newSize)
+{
+    std::size_t& total = *static_cast<std::size_t*>(used);
+    if (newSize == 0) {
+        std::free(block);
+        total -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && total + (newSize - oldSize) > gMemoryLimit)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        total = total - oldSize + newSize;
+    return grown;
+}
+
+int Panic(lua_State* L)
+{
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+    return 0;
+}
+
+// os.exit() would end the process under the feet of the GUI and the worker threads, from
+// wherever Lua runs. The program ends through its own close path only.
+int RefuseExit(lua_State* L)
+{
+    return luaL_error(L, "os.exit is not available: end Kelnora with File > Exit");
+}
+
+void DisableExit(lua_State* L)
+{
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, RefuseExit);
+        lua_setfield(L, -2, "exit");
+    }
+    lua_pop(L, 1);
+}
+
 void SetClosure(lua_State* L, const std::string& name, lua_CFunction function)
 {
     lua_pushstring(L, name.c_str());
@@ -234,6 +281,16 @@ LuaState::~LuaState()
     Close();
 }
 
+void LuaState::MemoryLimit(std::size_t bytes)
+{
+    gMemoryLimit = bytes;
+}
+
+std::size_t LuaState::MemoryLimit()
+{
+    return gMemoryLimit;
+}
+
 LuaState* LuaState::G()
 {
     static LuaState instance;
@@ -242,10 +299,13 @@ LuaState* LuaState::G()
 
 void LuaState::Open()
 {
-    mpLL = luaL_newstate();
+    mpLL = lua_newstate(LimitedAlloc, &mMemoryUsed);
+    if (mpLL)
+        lua_atpanic(mpLL, Panic);
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
+    DisableExit(mpLL);
     lua_register(mpLL, "print", LuaGuarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
@@ -364,6 +424,8 @@ namespace {
     const char* text = lua_tostring(L, -1);
     std::string message = text ? text : "error object is not a string";
     lua_pop(L, 1);
+    // What the failed chunk left behind goes at once, not at some later allocation.
+    lua_gc(L, LUA_GCCOLLECT, 0);
     throw Exception(whoami, LuaState::ErrorText(message), 49);
 }
 

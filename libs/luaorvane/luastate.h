@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -31,6 +32,14 @@ public:
     LuaState& operator=(const LuaState&) = delete;
 
     static LuaState* G();
+
+    // The memory every interpreter may take; an allocation beyond it fails with Lua's
+    // "not enough memory". Shared by all interpreters, set from the settings at start-up.
+    static void MemoryLimit(std::size_t bytes);
+    static std::size_t MemoryLimit();
+    static constexpr std::size_t msDefaultMemoryLimit = std::size_t(1) << 30;
+    // The memory this interpreter holds now.
+    std::size_t MemoryUsed() const { return mMemoryUsed; }
 
     lua_State* LL() const { return mpLL; }
     std::recursive_mutex& Mutex() { return mMutex; }
@@ -77,6 +86,7 @@ private:
     void Close();
 
     lua_State* mpLL = nullptr;
+    std::size_t mMemoryUsed = 0;
     std::recursive_mutex mMutex;
 };
 

@@ -86,6 +86,9 @@ void Run(lua_State* L, Evaluation& result)
     }
     result.mFailed = status != 0;
     lua_settop(L, top);
+    // A chunk that failed (out of memory, say) leaves its garbage for collection at once.
+    if (result.mFailed)
+        lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 } // namespace

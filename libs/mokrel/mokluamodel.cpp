@@ -8,12 +8,12 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/token.h"
+#include "orvane/base/regularfile.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
 #include <lua.hpp>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -101,10 +101,8 @@ void MokLuaModel::ImportFile(const QString& fileName)
 {
     std::unique_ptr<orvane::Type> fresh(OrvaneObject()->New());
     if (IsLuaSource(fileName)) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw orvane::Exception("MokLuaModel::ImportFile", "cannot open \"" + MokStyle::StrFromQStr(fileName) + "\"", 1);
-        DefinitionOf(*fresh).LuaCode(file.readAll().toStdString());
+        DefinitionOf(*fresh).LuaCode(orvane::ReadRegularFile(MokStyle::LfnFromQStr(fileName), orvane::kMaxTokenFileSize,
+                                                             "MokLuaModel::ImportFile"));
     } else {
         if (fileName.isEmpty())
             throw orvane::Exception("MokLuaModel::ImportFile", "no file name given", 2);

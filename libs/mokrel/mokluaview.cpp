@@ -181,8 +181,16 @@ void MokLuaView::UpdateFromModel()
         mpEditor->setText(code);
         mpEditor->setCursorPosition(qMin(line, mpEditor->lines() - 1), index);
     }
-    if (mpDocumentation->toPlainText() != model->Documentation())
-        mpDocumentation->setPlainText(model->Documentation());
+    const QString documentation = model->Documentation();
+    if (mpDocumentation->toPlainText() != documentation) {
+        // Wrapping a very long line costs minutes (each wrapped line measures the rest of
+        // it again): such a text shows unwrapped, with a scroll bar.
+        const QVector<QStringRef> lines = documentation.splitRef('\n');
+        const bool longLine =
+            std::any_of(lines.begin(), lines.end(), [](const QStringRef& line) { return line.size() > msLongLine; });
+        mpDocumentation->setLineWrapMode(longLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        mpDocumentation->setPlainText(documentation);
+    }
     UpdateSignatures();
     UpdateMarkers();
 }

@@ -26,6 +26,8 @@ public:
     // Wide enough for the signature table's headers and a line of code, high enough for
     // the documentation, the table and a screen of code.
     QSize sizeHint() const override;
+    // Documentation with a line longer than this shows unwrapped.
+    static const int msLongLine = 10000;
 
 public slots:
     void InsertVariant();

@@ -6,6 +6,8 @@
 
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
+#include "orvane/base/regularfile.h"
+#include "orvane/base/tokenreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,8 +75,13 @@ QStringList ExtensionPool::PlaceListed(const QString& directory)
         if (QFileInfo(file.absolutePath()).canonicalFilePath() != directory) {
             Line(QStringLiteral("copy new extension \"%1\"").arg(file.fileName()));
             const QString copy = directory + QStringLiteral("/") + file.fileName();
-            if (!QFile::copy(file.absoluteFilePath(), copy)) {
+            // A FIFO or a device would keep the copy from ever ending.
+            const std::string refused =
+                orvane::RegularFileRefusal(MokStyle::LfnFromQStr(file.absoluteFilePath()), orvane::kMaxTokenFileSize);
+            if (!refused.empty() || !QFile::copy(file.absoluteFilePath(), copy)) {
                 Line(QStringLiteral("i/o-error"));
+                if (!refused.empty())
+                    Line(MokStyle::QStrFromStr(refused));
                 kept.append(file.fileName());
                 continue;
             }

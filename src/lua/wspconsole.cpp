@@ -8,8 +8,10 @@
 
 #include "mokrel/mokconsolewidget.h"
 #include "mokrel/mokorvanelogger.h"
+#include "luaorvane/luastate.h"
 
 #include <QLabel>
+#include <QSettings>
 
 WspConsole::WspConsole(QObject* parent) : WspItem(parent)
 {
@@ -18,6 +20,11 @@ WspConsole::WspConsole(QObject* parent) : WspItem(parent)
         if (mEarlyOutput.size() > MokConsoleWidget::msDefaultBufferSize)
             mEarlyOutput.removeFirst();
     });
+    // The interpreter's memory in MiB: Lua code that fills memory fails there, and the
+    // program keeps enough to go on.
+    const qulonglong limit = QSettings().value(QStringLiteral("luaMemoryLimitMB"), 1024).toULongLong();
+    if (limit > 0)
+        orvane::LuaState::MemoryLimit(std::size_t(limit) << 20);
     mName = QStringLiteral("Console");
     HelpPage(QStringLiteral("kelnora_console.html"));
     mType = TypeWspConsole;

@@ -1,6 +1,7 @@
 #include "lua/wspfunctionpool.h"
 
 #include "lua/wspfunction.h"
+#include "lua/wspluatrust.h"
 
 #include "gui/kelassistant.h"
 #include "mokrel/mokluarunner.h"
@@ -10,7 +11,9 @@
 #include "luaorvane/luafunctiondefinition.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -51,6 +54,57 @@ int WspFunctionPool::Insert(int row)
         return -1;
     item.release()->Modified(false);
     return result;
+}
+
+void WspFunctionPool::Clear()
+{
+    WspPool::Clear();
+    mLuaTrust = LuaTrusted;
+    mLuaSource.clear();
+}
+
+void WspFunctionPool::Read(orvane::TokenReader& reader, const QString& label)
+{
+    WspPool::Read(reader, label);
+    const QString content = LuaContent();
+    if (!content.isEmpty() && !WspLuaTrust::Known(WspLuaTrust::Hash(content))) {
+        mLuaTrust = LuaUnasked;
+        mLuaSource = QFile::decodeName(reader.FileName().c_str());
+    }
+}
+
+// Code the user saves in a project is the user's own: it opens again without a question.
+void WspFunctionPool::Write(orvane::TokenWriter& writer, const QString& label)
+{
+    WspPool::Write(writer, label);
+    const QString content = LuaContent();
+    if (LuaAllowed() && !content.isEmpty())
+        WspLuaTrust::Remember(WspLuaTrust::Hash(content));
+}
+
+QString WspFunctionPool::LuaContent() const
+{
+    QString content;
+    for (WspItem* item : Items())
+        if (const orvane::LuaFunctionDefinition* definition = static_cast<WspFunction*>(item)->InstallableDefinition())
+            content += MokStyle::QStrFromStr(definition->Name()) + '\n' +
+                       MokStyle::QStrFromStr(definition->LuaCode()) + '\n';
+    return content;
+}
+
+bool WspFunctionPool::AskLuaTrust()
+{
+    if (mLuaTrust != LuaUnasked)
+        return LuaAllowed();
+    QStringList names;
+    for (WspItem* item : Items())
+        if (static_cast<WspFunction*>(item)->InstallableDefinition())
+            names.append(item->Name());
+    const bool run = WspLuaTrust::Ask(mLuaSource, names);
+    mLuaTrust = run ? LuaTrusted : LuaRefused;
+    if (run)
+        WspLuaTrust::Remember(WspLuaTrust::Hash(LuaContent()));
+    return run;
 }
 
 WspItem* WspFunctionPool::NewItem()
@@ -129,7 +183,7 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
         if (const orvane::LuaFunctionDefinition* definition = function->InstallableDefinition())
             copies.emplace_back(static_cast<orvane::LuaFunctionDefinition*>(definition->Copy()));
     }
-    if (copies.empty())
+    if (copies.empty() || !AskLuaTrust())
         return;
     std::string failed;
     MokLuaRunner runner(state);

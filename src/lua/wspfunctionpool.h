@@ -10,6 +10,8 @@ class WspFunction;
 namespace orvane {
 class FunctionDefinition;
 class LuaState;
+class TokenReader;
+class TokenWriter;
 } // namespace orvane
 
 // The pool of the project's Lua functions and scripts. Its names stay apart from those of
@@ -32,10 +34,19 @@ public:
     const orvane::FunctionDefinition* Definition(const QString& name) const;
 
     int Insert(int row) override;
+    void Clear() override;
+    void Read(orvane::TokenReader& reader, const QString& label = QString()) override;
+    void Write(orvane::TokenWriter& writer, const QString& label = QString()) override;
     WspItem* NewItem() override;
     WspItem* ItemCast(QObject* object) override;
     int Insert(int row, WspItem* item) override;
     bool ValidNewName(const QString& name) const override;
+
+    // Whether the pool's code may run: false while code read from a project file waits for
+    // the user's answer or was refused. Operations of such code are invalid.
+    bool LuaAllowed() const { return mLuaTrust == LuaTrusted; }
+    // The user asked for the code to run (a reset of the interpreter from the console).
+    void TrustLua() { mLuaTrust = LuaTrusted; }
 
 public slots:
     void Help(const QString& name);
@@ -43,8 +54,20 @@ public slots:
     int UserAppendFromFile();
     // Every item, in row order, installs its definition. The installation runs Lua code,
     // so it goes through the Lua runner, on copies of the definitions: a definition that
-    // loops can be cancelled. The first failure ends it with one console warning.
+    // loops can be cancelled. The first failure ends it with one console warning. Code
+    // read from a project file and not trusted before asks first; refused code installs
+    // nothing.
     void LuaInstall(orvane::LuaState* state = nullptr);
+
+private:
+    enum LuaTrust { LuaTrusted, LuaUnasked, LuaRefused };
+    // The names and code of the definitions to install, in row order.
+    QString LuaContent() const;
+    bool AskLuaTrust();
+
+    LuaTrust mLuaTrust = LuaTrusted;
+    // The project file whose code waits for the user's answer.
+    QString mLuaSource;
 };
 
 // The menus that script programs insert operations from: "Insert Operation" with the

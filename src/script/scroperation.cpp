@@ -522,7 +522,10 @@ ScrOperation::OperationState ScrOperation::Initialize()
     WspVariablePool* pool = VariablePool();
     if (!pool)
         return SetState(Error);
-    if (!mpFunction)
+    // A project's Lua function that the user has not let run stays invalid: executing it
+    // would run its code.
+    WspFunctionPool* functions = FunctionPool();
+    if (!mpFunction || (mpFunctionItem && !(functions && functions->LuaAllowed())))
         return SetState(Error, "invalid function", "cannot instantiate function object");
     try {
         mpFunction->Variant(mVariant);

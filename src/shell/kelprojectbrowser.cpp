@@ -173,11 +173,17 @@ void KelProjectBrowser::ChildModified(bool changed)
 }
 
 // The interpreter was reset from the console: the workspace's Lua access goes in again,
-// then the project's functions, which may use it.
+// then the project's functions, which may use it. The user asked for the reset, so code
+// that was not let run at load runs now, and its operations become valid again.
 void KelProjectBrowser::LuaReset()
 {
     mpVariablePool->LuaInstall();
-    mpFunctionPool->LuaInstall(nullptr);
+    const bool allowed = mpFunctionPool->LuaAllowed();
+    mpFunctionPool->TrustLua();
+    if (allowed)
+        mpFunctionPool->LuaInstall(nullptr);
+    else
+        mpScrProgBrowser->Initialize();
 }
 
 void KelProjectBrowser::StatusBarMessage(const QString& message, int time)

@@ -15,6 +15,7 @@
 #include "orvane/base/tokenreader.h"
 
 #include <QFileInfo>
+#include <QProgressDialog>
 
 namespace {
 
@@ -92,8 +93,10 @@ QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString
         return QString();
     if (appended >= 0)
         pool->RemoveAt(appended);
-    if (result == 2)
+    if (result == 2 && pool->Definition(name))
         return QStringLiteral("%1: function %2 allready exists").arg(QFileInfo(file).fileName(), name);
+    if (result == 2)
+        return QStringLiteral("%1: invalid function name %2").arg(QFileInfo(file).fileName(), name);
     return ErrorLine(file, "%1: error importing file");
 }
 
@@ -173,12 +176,21 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
     QStringList errors;
     {
         KelWaitCursor wait;
+        // A long import shows how far it got and can be cancelled between two files; what
+        // was imported until then stays.
+        QProgressDialog progress(QStringLiteral("Importing files ..."), QStringLiteral("Cancel"), 0, files.size(), this);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(1000);
         for (const QString& file : files) {
+            progress.setValue(progress.value() + 1);
+            if (progress.wasCanceled())
+                break;
             FileProbe probe;
             try {
                 probe = Probe(file);
-            } catch (const orvane::Exception&) {
-                errors.append(ErrorLine(file, "%1: error reading/opening file"));
+            } catch (const orvane::Exception& exception) {
+                errors.append(ErrorLine(file, "%1: error reading/opening file: ") +
+                              MokStyle::QStrFromStr(exception.Message()));
                 continue;
             }
             const QString suffix = QFileInfo(file).suffix();

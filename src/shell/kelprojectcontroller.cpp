@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStatusBar>
 
 const char* const KelProjectController::msRecentFiles = "recentFileList";
 const char* const KelProjectController::msGeometry = "geometry:browser:";
@@ -192,10 +193,16 @@ void KelProjectController::LoadProject(const QString& name)
                            QStringLiteral("libORVANE Error: ") + error);
         return;
     }
+    // What a component reported while its section was read (a device file that it could not
+    // open) stays beside the end of the load instead of vanishing under it.
+    const QString reported = mpBrowser->statusBar()->currentMessage();
+    const QString done = reported == QLatin1String("Loading project ...") || reported.isEmpty()
+                             ? QStringLiteral("Loading: done")
+                             : QStringLiteral("Loading: done; ") + reported;
     SetCurrentFile(QFileInfo(fileName).canonicalFilePath());
     mpBrowser->StatusBarMessage(QStringLiteral("Loading variables ..."));
     mpBrowser->VariablePool()->LoadAll();
-    mpBrowser->StatusBarMessage(QStringLiteral("Loading: done"), 5000);
+    mpBrowser->StatusBarMessage(done, 5000);
     mpBrowser->Modified(false);
     mpBrowser->ShowVariables(true);
     mpBrowser->ActivateBrowser();

@@ -8,6 +8,7 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "mokrel/moksymboledit.h"
 
@@ -523,6 +524,7 @@ void SimWidget::Update()
 {
     if (mRunning)
         return;
+    ReportLogError();
     UpdateStates();
     UpdateEvents();
     UpdateStepTime();
@@ -530,6 +532,18 @@ void SimWidget::Update()
     UpdateHighlite();
     if (mpStatistics)
         mpStatistics->Update();
+}
+
+// A log write that failed (a full disk) closed the log: the user learns it once, and
+// "Log File..." shows that no log is kept.
+void SimWidget::ReportLogError()
+{
+    const std::string error = mExecutor.TakeLogError();
+    if (error.empty())
+        return;
+    mLogFile.clear();
+    mpLogFileAction->setChecked(false);
+    MokPrompt::Warning(tr("Simulation"), tr("The log file was closed."), MokStyle::QStrFromStr(error));
 }
 
 bool SimWidget::PrepareTable(QTableWidget* table, int rows)

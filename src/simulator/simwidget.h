@@ -179,6 +179,7 @@ private:
     void ShowRunSnapshot(const orvane::ExecutorRun::Snapshot& snapshot, int lastStep, orvane::tpTime::Type lastTime);
     // True, with the reason in the status bar, while a run owns the executor.
     bool RefusedWhileRunning();
+    void ReportLogError();
 
     WspVariablePool* mpVarPool = nullptr;
     QAction* mpInitAction = nullptr;

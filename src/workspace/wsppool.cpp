@@ -52,6 +52,23 @@ void WspPool::Invalidate()
     mNameIndexValid = false;
 }
 
+// The caches follow an insertion instead of being rebuilt: a project of many items would
+// otherwise rebuild them for each one. The rows after the new one move down by one.
+void WspPool::IndexInserted(int row, WspItem* item)
+{
+    if (mItemsValid && mItems.size() == rowCount() - 1)
+        mItems.insert(row, item);
+    else
+        mItemsValid = false;
+    if (!mNameIndexValid)
+        return;
+    if (row < rowCount() - 1)
+        for (int& entry : mNameIndex)
+            if (entry >= row)
+                ++entry;
+    mNameIndex.insert(item->Name(), row);
+}
+
 void WspPool::ShareName(const QString& name, WspItem* item)
 {
     std::lock_guard<std::mutex> lock(mSharedNamesLock);
@@ -175,7 +192,7 @@ int WspPool::Insert(int row, WspItem* candidate)
         return -1;
     row = qBound(0, row, Size());
     insertRow(row, item);
-    Invalidate();
+    IndexInserted(row, item);
     ShareName(item->Name(), item);
     connect(item, &WspItem::ShowItemRequest, this, &WspPool::ShowItemRequest);
     connect(item, &WspItem::NotifyProperties, this, &WspPool::NotifyProperties);

@@ -122,6 +122,7 @@ protected:
     // has that name); RunContextMenu runs it and deletes it.
     QMenu* NewContextMenu(const QString& name);
     void Invalidate();
+    void IndexInserted(int row, WspItem* item);
     void ResetHeader();
     // Asks every item to close its window, then stops listening to the items.
     void ReleaseItems();

@@ -184,7 +184,9 @@ void WspVariablePool::LuaInstall()
         if (!variable)
             continue;
         const std::string text = AccessorText(MokStyle::StrFromQStr(variable->Name()));
-        failed = luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+        // A short chunk name: Lua keeps the name of every function's chunk, and thousands of
+        // long names that differ in a few characters only crowd its string table.
+        failed = luaL_loadbuffer(L, text.data(), text.size(), "=workspace") != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
     }
     if (failed && !orvane::ConsoleOut::G()->Muted())
         orvane::ConsoleOut::G()->Print("ORVANE_WARNING:   Workspace: could not install access functions\n", 0, 0);

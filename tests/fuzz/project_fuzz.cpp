@@ -1,11 +1,14 @@
-// Project files through the pools' sections: what reads, written and read again by a new
-// project, writes the same text.
+// Project files through the pools' sections and the script: what reads, written and read
+// again by a new project, writes the same text. The project's Lua code is never let run:
+// every question is answered with its escape button ("Do not run").
 #include "fuzzcheck.h"
 
 #include "lua/wspfunctionpool.h"
+#include "script/scrprogram.h"
 #include "shell/kelprojectfile.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/registry.h"
@@ -20,16 +23,24 @@ namespace {
 
 QTemporaryDir* gDir = nullptr;
 
-// The sections of a project with its two pools, as the main window has them.
+// The sections of a project with its two pools and its script, as the main window has them.
 struct Project {
     WspVariablePool mVariables;
     WspFunctionPool mFunctions;
+    ScrProgram mProgram{&mVariables, &mFunctions};
     KelProjectFile mFile;
     Project()
     {
         mFile.Add(PoolSection(&mVariables));
         mFile.Add(PoolSection(&mFunctions));
+        mFile.Add(PoolSection(&mProgram));
     }
+};
+
+class EscapePrompt : public MokPrompt {
+public:
+    int Message(const MokMessage& message) override { return message.mEscape; }
+    QStringList Files(const MokFileRequest&) override { return {}; }
 };
 
 QByteArray Contents(const QString& fileName)
@@ -49,6 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     MokStyle::ReadFile(QStringLiteral(KEL_SOURCE_DIR "/data/mokconfig.txt"));
     orvane::LoadRegistry(KEL_SOURCE_DIR "/data/liborvane.rti");
     MokTypeRegistry::Initialise();
+    MokFunctionRegistry::Initialise();
+    MokPrompt::Install(new EscapePrompt);
     gDir = new QTemporaryDir;
     return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +122,23 @@ TEST_F(KvrInstallTest, MergesGoodPackagesAndSkipsBrokenOnesWithTheirReason)
     const auto* first = dynamic_cast<const orvane::LuaFunctionDefinition*>(registry->Definitionp("KvrAlphaOne"));
     ASSERT_TRUE(first);
     EXPECT_NE(first->LuaCode().find("return 1"), std::string::npos);
+}
+
+// Packages that are no regular files used to be passed over without a word.
+TEST_F(KvrInstallTest, SpecialFilesAreSkippedWithTheirReason)
+{
+    const QString ext = mRoot + "/ext";
+    ASSERT_EQ(mkfifo(qPrintable(ext + "/fifo.olx"), 0600), 0);
+    ASSERT_TRUE(QDir(ext).mkdir("dir.olx"));
+    ASSERT_TRUE(QFile::link(ext + "/gone", ext + "/dangling.olx"));
+    const Outcome outcome = Install();
+    EXPECT_EQ(outcome.mExitCode, 1);
+    const QString lines = outcome.mLines.join('\n');
+    EXPECT_TRUE(lines.contains("dangling.olx: skipped: cannot open file " + ext + "/dangling.olx: No such file or directory"))
+        << qPrintable(lines);
+    for (const char* name : {"dir.olx", "fifo.olx"})
+        EXPECT_TRUE(lines.contains(QString("%1: skipped: cannot read %2/%1: not a regular file").arg(name, ext)))
+            << qPrintable(lines);
 }
 
 TEST_F(KvrInstallTest, ExitCodes)

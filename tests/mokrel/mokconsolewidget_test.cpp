@@ -169,6 +169,32 @@ TEST_F(MokConsoleWidgetTest, ResetForgetsTheChunksState)
     EXPECT_EQ(Run("orvane ~= nil"), (QStringList{"> orvane ~= nil", "true"}));
 }
 
+// os.exit() used to abort the whole program from the worker thread; typed in the console,
+// also after a reset, it is a Lua error that names the way to end the program.
+TEST_F(MokConsoleWidgetTest, OsExitIsRefusedWithTheWayOut)
+{
+    const QString refused = "error in Lua script: console: line 1: os.exit is not available: end Kelnora with File > Exit";
+    Type("os.exit(3)");
+    EXPECT_TRUE(mConsole.Transcript().endsWith(refused)) << mConsole.Transcript().toStdString();
+    mConsole.Reset();
+    Type("pcall(os.exit) os.exit()");
+    EXPECT_TRUE(mConsole.Transcript().endsWith(refused)) << mConsole.Transcript().toStdString();
+    EXPECT_EQ(Run("1 + 1"), (QStringList{"> 1 + 1", "2"}));
+}
+
+// A chunk that fills memory used to take all of it, so that Qt failed to paint: it now
+// fails at the interpreter's limit, its memory is given back, and the console goes on.
+TEST_F(MokConsoleWidgetTest, ChunkThatFillsMemoryFailsAtTheLimit)
+{
+    const std::size_t saved = orvane::LuaState::MemoryLimit();
+    orvane::LuaState::MemoryLimit(64 << 20);
+    Type("local t = {} for i = 1, 1e9 do t[i] = tostring(i) end");
+    EXPECT_TRUE(mConsole.Transcript().endsWith("not enough memory")) << mConsole.Transcript().right(200).toStdString();
+    EXPECT_LT(orvane::LuaState::G()->MemoryUsed(), std::size_t(8 << 20));
+    EXPECT_EQ(Run("#string.rep('x', 1000)"), (QStringList{"> #string.rep('x', 1000)", "1000"}));
+    orvane::LuaState::MemoryLimit(saved);
+}
+
 // A chunk runs off the GUI thread: Stop() (or the busy box's Cancel) ends even loops that
 // catch every error, the transcript keeps what the chunk printed and its error line, and
 // the interpreter takes the next chunk as usual.

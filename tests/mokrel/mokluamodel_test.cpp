@@ -152,3 +152,17 @@ TEST(MokLuaView, CommitsAreUndoableEditsAndBadSignaturesAreRefused)
     std::unique_ptr<MokLuaView> scriptView(static_cast<MokLuaView*>(script.NewView()));
     EXPECT_FALSE(scriptView->SignatureTable()->isVisibleTo(scriptView.get()));
 }
+
+// Documentation of one very long line froze the program for minutes while it was wrapped:
+// it shows whole and unwrapped; ordinary text wraps as before.
+TEST(MokLuaView, VeryLongDocumentationLinesShowUnwrapped)
+{
+    MokLuaModel model("LuaFunctionDefinition");
+    std::unique_ptr<MokLuaView> view(static_cast<MokLuaView*>(model.NewView()));
+    const QString longLine(MokLuaView::msLongLine + 1, 'x');
+    model.Documentation("first line\n" + longLine);
+    EXPECT_EQ(view->DocumentationEdit()->toPlainText(), "first line\n" + longLine);
+    EXPECT_EQ(view->DocumentationEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    model.Documentation("short words wrap");
+    EXPECT_EQ(view->DocumentationEdit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}

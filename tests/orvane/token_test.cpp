@@ -489,14 +489,35 @@ TEST(TokenWriter, UnwritableTargetThrowsAndKeepsTheOldFile)
     const std::string message = ExceptionMessage([&] { TokenWriter tw(dir + "/missing/a.gen"); });
     EXPECT_NE(message.find(dir + "/missing/a.gen: No such file or directory"), std::string::npos) << message;
 
-    // The target is a directory: the rename fails, the writer reports it.
+    // Whatever is not a regular file is refused before anything is written, also behind a
+    // link; a link to a regular file is written through and stays a link.
     std::filesystem::create_directory(dir + "/target");
-    TokenWriter tw(dir + "/target");
-    tw.WriteBegin("A");
-    tw.WriteEnd("A");
-    EXPECT_THROW(tw.Close(), Exception);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir + "/null");
+    std::filesystem::create_symlink("null", dir + "/null2");
+    std::filesystem::create_symlink("loop", dir + "/loop");
+    for (const char* name : {"/target", "/fifo", "/null", "/null2", "/loop"}) {
+        const std::string message = ExceptionMessage([&] { TokenWriter tw(dir + name); });
+        const std::string reason = std::string(name) == "/loop" ? "Too many levels of symbolic links" : "not a regular file";
+        EXPECT_EQ(message, "cannot write file " + dir + name + ": " + reason);
+    }
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/target"));
-    EXPECT_TRUE(FilesIn(dir).empty());
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/fifo"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    std::filesystem::create_directory(dir + "/sub");
+    WriteFile(dir + "/sub/real.gen", "old");
+    std::filesystem::create_symlink("sub/real.gen", dir + "/link.gen");
+    std::filesystem::create_symlink(dir + "/sub/new.gen", dir + "/dangling.gen");
+    for (const char* name : {"/link.gen", "/dangling.gen"}) {
+        TokenWriter tw(dir + name);
+        tw.WriteBegin("A");
+        tw.WriteEnd("A");
+        tw.Close();
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + name));
+    }
+    EXPECT_EQ(ReadFile(dir + "/sub/real.gen"), "<A>\n</A>\n");
+    EXPECT_EQ(ReadFile(dir + "/sub/new.gen"), "<A>\n</A>\n");
 }
 
 // A write that cannot complete names the file and the reason, keeps the old file and

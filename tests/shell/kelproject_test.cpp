@@ -424,6 +424,7 @@ TEST_F(KelProjectTest, FailedLoadClearsTheWorkspaceAndLeavesItUntitled)
 {
     mpBrowser->LoadProject(kExample);
     ASSERT_EQ(mpBrowser->VariablePool()->Size(), 5);
+    mPrompt.mMessages.clear();
     const QString broken = mDir + "/broken.pro";
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

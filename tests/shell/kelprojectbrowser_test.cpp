@@ -148,7 +148,7 @@ TEST_F(KelProjectBrowserTest, FailedSaveKeepsProjectAsItWas)
     EXPECT_EQ(mPrompt.mMessages.at(0).mText, "Cannot write file " + mDir + "/taken.pro");
     // The box says which file failed and why.
     EXPECT_EQ(mPrompt.mMessages.at(0).mInformative,
-              "libORVANE Error: cannot write file " + mDir + "/taken.pro: Is a directory");
+              "libORVANE Error: cannot write file " + mDir + "/taken.pro: not a regular file");
     EXPECT_EQ(mpBrowser->CurrentFile(), mDir + "/good.pro");
     EXPECT_EQ(mpBrowser->windowTitle(), "good.pro[*] - Kelnora");
     EXPECT_TRUE(mpBrowser->Modified());

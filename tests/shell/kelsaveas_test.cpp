@@ -35,7 +35,11 @@ TEST(KelSaveAs, ProgramOpensTheExampleAndSavesItUnderANewName)
     ASSERT_TRUE(process.waitForFinished(30000));
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(errors);
-    EXPECT_FALSE(errors.contains("kelnora box")) << qPrintable(errors);
+    // The one box is the question before the project's Lua code runs; refused, it loses
+    // nothing of the project.
+    EXPECT_EQ(errors.count("kelnora box"), 1) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains("kelnora box: The project \"" + root + "/factory.pro\" holds Lua code: Sum, Report."))
+        << qPrintable(errors);
 
     QFile saved(root + "/saved/renamed.pro");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << qPrintable(errors);

@@ -89,7 +89,8 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
     EXPECT_EQ(names.size(), 7);
     EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "notes.txt: failed to figure type\n"
                                         "PLANT.GEN: failed to figure type\n"
-                                        "missing.gen: error reading/opening file\n"
+                                        "missing.gen: error reading/opening file: cannot open file " +
+                                        mDir.toStdString() + "/missing.gen: No such file or directory\n"
                                         "broken.gen: error reading file\n"
                                         "unknown.txt: failed to allocate variable\n");
     EXPECT_EQ(mPrompt.mMessages.first().mTitle, "Kelnora");
@@ -128,6 +129,14 @@ TEST_F(ImportTest, FunctionsAndScriptsReplaceOnlyWhenAllowed)
     mpBrowser->OrvaneImport({script, Write("bad-name.lua", "print(1)\n")}, true, true, false);
     EXPECT_EQ(OnlyBox("Import Errors"), "a.b.lua: script alreay exists\n"
                                         "bad-name.lua: failed to allocate function\n");
+
+    // A definition whose name is no symbol is refused as such, not as a taken name.
+    QByteArray invalid = Read(tripleFile);
+    invalid.replace("\"Lib::Triple\"", "\"1 bad\"");
+    mPrompt.mMessages.clear();
+    mpBrowser->OrvaneImport({Write("Invalid.rti", invalid)}, true, true, false);
+    EXPECT_EQ(OnlyBox("Import Errors"), "Invalid.rti: invalid function name 1 bad\n");
+    EXPECT_EQ(Functions()->Size(), 3);
 
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({doubleFile, Write("a.lua", "print('b')\n")});

@@ -98,6 +98,16 @@ TEST(WspPool, InsertionResults)
     EXPECT_EQ(pool->Insert(0, int(TypeWspItem)), 0);
     EXPECT_EQ(pool->Insert(0, QString("named")), 0);
     EXPECT_EQ(pool->Insert(0, int(TypeWspVariable)), -1);
+
+    // The name index and the item list keep up with insertions at the front, in the middle
+    // and at the end, without being rebuilt.
+    pool->Insert(3, QString("middle"));
+    pool->Append(QString("end"));
+    for (int row = 0; row < pool->Size(); ++row) {
+        EXPECT_EQ(pool->Index(pool->At(row)->Name()), row) << row;
+        EXPECT_EQ(pool->Items().value(row), pool->At(row)) << row;
+    }
+    EXPECT_EQ(pool->Items().size(), pool->Size());
 }
 
 TEST(WspPool, InsertionMarksModifiedAndAnnounces)

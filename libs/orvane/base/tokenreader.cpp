@@ -1,4 +1,5 @@
 #include "tokenreader.h"
+#include "regularfile.h"
 #include "exception.h"
 #include "tokentext.h"
 #include "prefetch.h"
@@ -26,11 +27,6 @@ namespace orvane {
 
 namespace {
 
-std::string Reason()
-{
-    return std::strerror(errno);
-}
-
 // The NUL bytes after every text: the short path reads its text in blocks of this size.
 constexpr std::size_t kTextPadding = 64;
 const char kNoText[kTextPadding] = {};
@@ -49,39 +45,18 @@ public:
     explicit FileText(const std::string& fileName)
     {
         const char* whoami = "TokenReader::TokenReader";
-        // Non-blocking, so that opening a FIFO returns at once and is refused below.
-        int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            throw Exception(whoami, "cannot open file " + fileName + ": " + Reason(), 1);
-        struct stat info;
-        std::string error;
-        if (::fstat(fd, &info) != 0)
-            error = "cannot open file " + fileName + ": " + Reason();
-        else if (!S_ISREG(info.st_mode))
-            error = "cannot read " + fileName + ": not a regular file";
-        else if (std::uint64_t(info.st_size) > kMaxTokenFileSize)
-            error = "cannot read " + fileName + ": file too large (" + std::to_string(info.st_size) +
-                    " bytes, at most " + std::to_string(kMaxTokenFileSize) + ")";
-        const std::size_t size = error.empty() ? std::size_t(info.st_size) : 0;
-        if (size > 0) {
+        std::uint64_t fileSize = 0;
+        const int fd = OpenRegularFile(fileName, kMaxTokenFileSize, fileSize, whoami);
+        const std::size_t size = std::size_t(fileSize);
+        try {
             mCopy.reset(new char[size + kTextPadding]);
-            while (mSize < size) {
-                const ssize_t got = ::read(fd, mCopy.get() + mSize, size - mSize);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0) {
-                    error = "cannot read file " + fileName + ": " + Reason();
-                    break;
-                }
-                if (got == 0)
-                    break;
-                mSize += std::size_t(got);
-            }
-            std::memset(mCopy.get() + mSize, 0, kTextPadding);
+            mSize = ReadFully(fd, mCopy.get(), size, fileName, whoami);
+        } catch (...) {
+            ::close(fd);
+            throw;
         }
         ::close(fd);
-        if (!error.empty())
-            throw Exception(whoami, error, 1);
+        std::memset(mCopy.get() + mSize, 0, kTextPadding);
     }
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;

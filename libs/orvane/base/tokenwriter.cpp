@@ -1,6 +1,7 @@
 #include "tokenwriter.h"
 #include "consoleout.h"
 #include "exception.h"
+#include "regularfile.h"
 #include "tokentext.h"
 
 #include <cerrno>
@@ -41,13 +42,14 @@ TokenWriter::TokenWriter(const std::string& fileName)
     // The rename at the end would replace a read-only file regardless of its mode: refuse
     // it before anything is written. A mode without any write bit counts as read-only
     // also for a user whom the system would let write.
+    mTarget = WriteTarget(fileName, "TokenWriter::TokenWriter");
     struct stat info;
-    const bool exists = ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (exists && (::access(fileName.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)) {
+    const bool exists = ::stat(mTarget.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (exists && (::access(mTarget.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)) {
         errno = EACCES;
         Fail("TokenWriter::TokenWriter");
     }
-    std::string pattern = fileName + ".XXXXXX";
+    std::string pattern = mTarget + ".XXXXXX";
     mFd = ::mkostemp(&pattern[0], O_CLOEXEC);
     if (mFd < 0)
         Fail("TokenWriter::TokenWriter");
@@ -119,7 +121,7 @@ void TokenWriter::Close()
     Flush();
     const int fd = mFd;
     mFd = -1;
-    if (::close(fd) != 0 || std::rename(mTempName.c_str(), mFileName.c_str()) != 0) {
+    if (::close(fd) != 0 || std::rename(mTempName.c_str(), mTarget.c_str()) != 0) {
         const int error = errno;
         Abandon();
         errno = error;

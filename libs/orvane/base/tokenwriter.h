@@ -15,7 +15,9 @@ namespace orvane {
 // temporary file in the target's directory and renames it over the target only when it
 // is closed after success. A writer destroyed while an exception unwinds, or one whose
 // Close() failed, leaves the old file untouched, and removes its temporary file. A
-// read-only target is refused before anything is written. Every failure names the file
+// read-only target is refused before anything is written. A save through a symbolic link
+// replaces the file it points to and keeps the link; a target that is no regular file (a
+// FIFO, a device) is refused. Every failure names the file
 // and the reason ("cannot write file F: No space left on device").
 class TokenWriter {
 public:
@@ -62,6 +64,7 @@ private:
 
     Mode mMode;
     std::string mFileName;
+    std::string mTarget;  // what the rename replaces: the file at the end of mFileName's links
     std::string mTempName;
     int mFd = -1;
     std::string mBuffer;

@@ -1,6 +1,12 @@
 #include "loggingexecutor.h"
 
+#include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/regularfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace orvane {
 
@@ -196,18 +202,25 @@ void LoggingExecutor::EvaluateConditions(Idx ev)
     }
 }
 
+// Only a regular file takes the log: opening a FIFO would block until a reader comes, and
+// its writes end the program once the reader goes.
 void LoggingExecutor::LogOpen(const std::string& fileName, int mode, std::ios::openmode openMode)
 {
     LogClose();
-    auto log = std::make_unique<std::ofstream>(fileName, openMode | std::ios::out);
+    const std::string target = WriteTarget(fileName, "LoggingExecutor::LogOpen");
+    auto log = std::make_unique<std::ofstream>(target, openMode | std::ios::out);
     if (!log->is_open())
-        throw Exception("LoggingExecutor::LogOpen", "cannot open log file \"" + fileName + "\"\n", 2);
+        throw Exception("LoggingExecutor::LogOpen",
+                        "cannot open log file \"" + fileName + "\": " + std::strerror(errno), 2);
     *log << "% Kelnora simulation log\n% components:";
     for (int i = 0; i < Size(); ++i)
         *log << " " << ExecutorAt(i).Generator().Name();
     *log << "\n";
     mLog = std::move(log);
+    mLogName = fileName;
     mLogMode = mode;
+    mLogError.clear();
+    CheckLog();
 }
 
 void LoggingExecutor::LogClose()
@@ -215,8 +228,27 @@ void LoggingExecutor::LogClose()
     if (!mLog)
         return;
     LogStep(mTrace.back());
-    if (mLogMode & 8)
+    if (mLog && (mLogMode & 8)) {
         LogStatistics();
+        CheckLog();
+    }
+    mLog.reset();
+}
+
+std::string LoggingExecutor::TakeLogError()
+{
+    return std::exchange(mLogError, std::string());
+}
+
+// A write that failed (a full disk) closes the log with one warning: every later step
+// would fail the same way.
+void LoggingExecutor::CheckLog()
+{
+    mLog->flush();
+    if (mLog->good())
+        return;
+    mLogError = "cannot write log file \"" + mLogName + "\": " + std::strerror(errno) + "; the log is closed";
+    Warning(mLogError);
     mLog.reset();
 }
 
@@ -238,7 +270,7 @@ void LoggingExecutor::LogStep(const TraceSample& sample)
     if ((mLogMode & 2) && sample.Event != 0)
         log << " event " << EStr(sample.Event);
     log << "\n";
-    log.flush();
+    CheckLog();
 }
 
 void LoggingExecutor::LogResetMarker()

@@ -68,10 +68,13 @@ public:
     SimConditionSet::Iterator ConditionsEnd() const { return mConditions.End(); }
     const SimConditionAttribute& Condition(Idx condition) const { return mConditions.Attribute(condition); }
 
-    // Opens the log file; throws orvane::Exception when it cannot be opened.
+    // Opens the log file; throws orvane::Exception when it cannot be opened or is no
+    // regular file (a FIFO, a device). A symbolic link logs into the file it points to.
     void LogOpen(const std::string& fileName, int mode = 15, std::ios::openmode openMode = std::ios::out | std::ios::trunc);
     void LogClose();
     bool LogOpened() const { return mLog != nullptr; }
+    // Why the log closed itself after a failed write, once; empty when it did not.
+    std::string TakeLogError();
 
     bool BreakCondition() const { return mStopFlags & 1; }
     bool BreakBlocking() const { return mStopFlags & 2; }
@@ -97,6 +100,7 @@ private:
     void LogResetMarker();
     void LogStep(const TraceSample& sample);
     void LogStatistics();
+    void CheckLog();
 
     std::deque<TraceSample> mTrace;
     // Beside each sample, the conditions' state at its start.
@@ -115,6 +119,8 @@ private:
     std::unique_ptr<std::ofstream> mLog;
     int mLogMode = 0;
     bool mLogResetDue = false;
+    std::string mLogName;
+    std::string mLogError;
     int mStopFlags = 0;
 };
 

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace orvane;
 
 namespace {
@@ -145,4 +149,42 @@ TEST(LoggingExecutorTest, LogMarksEachResetWithTheComponentsOfThatRun)
                           "% reset\n% components: Lamp Fan\n"
                           "step 0 event spin\n"
                           "step 1\n");
+}
+
+// A FIFO as the log used to block the open until a reader came; a write that fails (here
+// beyond the file-size limit, as on a full disk) used to cut the log mid-line unnoticed.
+TEST(LoggingExecutorTest, SpecialFilesAreRefusedAndAFailedWriteClosesTheLogOnce)
+{
+    const std::string dir = TestTempPath();
+    ASSERT_EQ(mkfifo((dir + "/fifo.log").c_str(), 0600), 0);
+    LoggingExecutor e = Toggle();
+    for (const std::string& file : {dir + "/fifo.log", std::string("/dev/null"), dir}) {
+        try {
+            e.LogOpen(file);
+            ADD_FAILURE() << "opened " << file;
+        } catch (const Exception& exception) {
+            EXPECT_EQ(exception.Message(), "cannot write file " + file + ": not a regular file");
+        }
+        EXPECT_FALSE(e.LogOpened());
+    }
+
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    e.LogOpen(dir + "/full.log");
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ConsoleCapture console;
+    for (int i = 0; i < 2000 && e.LogOpened(); ++i)
+        e.ExecuteEvent(Ev(i % 2 ? "down" : "up"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(e.LogOpened());
+    const std::string error = e.TakeLogError();
+    EXPECT_EQ(error, "cannot write log file \"" + dir + "/full.log\": File too large; the log is closed");
+    EXPECT_EQ(e.TakeLogError(), "");
+    ASSERT_EQ(console.mLines.size(), 1u);
+    EXPECT_NE(console.mLines.front().find(error), std::string::npos);
+    e.LogClose();
 }

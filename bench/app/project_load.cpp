@@ -1,0 +1,75 @@
+// Loading a project of N Integer variables through the main window, as File > Open does:
+// the pool's name index must keep up with every insertion, not be rebuilt for each one.
+#include "shell/kelprojectbrowser.h"
+
+#include "workspace/wspvariablepool.h"
+#include "orvane/base/consoleout.h"
+
+#include "widgetbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+QTemporaryDir gDir;
+
+std::unique_ptr<KelProjectBrowser> NewBrowser()
+{
+    std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
+    browser->setAttribute(Qt::WA_DeleteOnClose, false);
+    return browser;
+}
+
+// The project file of n Integer variables, as the program writes it.
+QString Project(int n)
+{
+    const QString file = gDir.filePath(QString("integers%1.pro").arg(n));
+    if (QFile::exists(file))
+        return file;
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write("<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n");
+    for (int i = 0; i < n; ++i)
+        out.write(QString("<Variable> N%1 Integer <Value> <Integer> %1 </Integer> </Value> </Variable>\n")
+                      .arg(i)
+                      .toUtf8());
+    out.write("</VariablePool>\n</Project>\n");
+    return file;
+}
+
+void BM_LoadIntegerVariables(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString file = Project(n);
+    std::unique_ptr<KelProjectBrowser> browser = NewBrowser();
+    for (auto _ : state) {
+        browser->LoadProject(file);
+        if (browser->VariablePool()->Size() != n)
+            state.SkipWithError("the project did not load");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadIntegerVariables)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The recent-file list goes to a store of its own, never to the user's.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, gDir.filePath("settings"));
+    QCoreApplication::setApplicationName("Kelnora");
+    QCoreApplication::setOrganizationName("Orvane");
+    orvane::ConsoleOut::G()->Mute(true);
+    return RunWidgetBenchmarks(argc, argv);
+}

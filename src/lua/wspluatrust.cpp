@@ -1,0 +1,52 @@
+#include "lua/wspluatrust.h"
+
+#include "gui/kelsettings.h"
+#include "mokrel/mokprompt.h"
+
+#include <QCryptographicHash>
+#include <QSettings>
+
+namespace {
+const char* const kKey = "trustedLuaCode";
+const int kShownNames = 12;
+} // namespace
+
+QByteArray WspLuaTrust::Hash(const QString& code)
+{
+    return QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+bool WspLuaTrust::Known(const QByteArray& hash)
+{
+    return QSettings().value(kKey).toStringList().contains(QString::fromLatin1(hash));
+}
+
+void WspLuaTrust::Remember(const QByteArray& hash)
+{
+    QStringList hashes = QSettings().value(kKey).toStringList();
+    hashes.removeAll(QString::fromLatin1(hash));
+    hashes.append(QString::fromLatin1(hash));
+    while (hashes.size() > msKept)
+        hashes.removeFirst();
+    KelStoreSetting(kKey, hashes);
+}
+
+bool WspLuaTrust::Ask(const QString& project, const QStringList& functions)
+{
+    QStringList shown = functions.mid(0, kShownNames);
+    if (functions.size() > kShownNames)
+        shown.append(QString("and %1 more").arg(functions.size() - kShownNames));
+    MokMessage message;
+    message.mIcon = QMessageBox::Warning;
+    message.mTitle = "Kelnora";
+    message.mText = QString("The project \"%1\" holds Lua code: %2.").arg(project, shown.join(", "));
+    message.mInformative = "Lua code can read, change and delete your files and start programs. "
+                           "Run it only if you trust where the project came from. Code that does not "
+                           "run leaves its operations invalid until you reset the interpreter in the "
+                           "Lua console.";
+    message.mButtons = QStringList{"Run", "Do not run"};
+    message.mRoles = {QMessageBox::AcceptRole, QMessageBox::RejectRole};
+    message.mDefault = 1;
+    message.mEscape = 1;
+    return MokPrompt::Ask(message) == 0;
+}

@@ -1,0 +1,122 @@
+// A project's Lua code runs only once the user let it: the question comes through the real
+// box, the answer is remembered for that code, changed code asks again, and refused code
+// leaves its operations invalid until the interpreter is reset from the console.
+#include "browserfixture.h"
+#include "userdriver.h"
+
+#include "lua/wspconsole.h"
+#include "script/scroperation.h"
+#include "script/scrprogram.h"
+
+#include <QFile>
+
+namespace {
+
+class KelLuaTrustTest : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        mProject = mDir + "/hostile.pro";
+        mMarker = mDir + "/ran";
+        WriteProject("");
+    }
+
+    // A function whose top-level code touches the marker, and an operation that calls it.
+    void WriteProject(const QString& extra)
+    {
+        QFile file(mProject);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QString("<Project application=\"Kelnora\" version=\"0.76\">\n"
+                           "<VariablePool> </VariablePool>\n"
+                           "<Functions> <WspLuaFunction> Touch <MokLuaFunctionDefinition>\n"
+                           "<LuaFunctionDefinition name=\"Touch\"> \"touches\"\n"
+                           "<Signature name=\"Plain\"> n Integer +Out+ </Signature>\n"
+                           "<LuaCode> \"os.execute('touch %1')%2\\nfunction Touch() return 7 end\\n\" </LuaCode>\n"
+                           "</LuaFunctionDefinition> </MokLuaFunctionDefinition> </WspLuaFunction> </Functions>\n"
+                           "<Script> <Touch> Touch_1 0 <Parameters> N </Parameters> <Options> </Options> </Touch> </Script>\n"
+                           "</Project>\n")
+                       .arg(mMarker, extra)
+                       .toUtf8());
+    }
+
+    bool Ran() const { return QFile::exists(mMarker); }
+    QString OperationState() const { return mpBrowser->ScriptProgram()->At(0)->StateMessage(); }
+
+    QString mProject;
+    QString mMarker;
+};
+
+} // namespace
+
+TEST_F(KelLuaTrustTest, RefusedCodeStaysUninstalledUntilTheConsoleResets)
+{
+    {
+        UserDriver user;
+        user.Press("Do not run");
+        mpBrowser->LoadProject(mProject);
+        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+        const QString box = user.SeenText(0);
+        EXPECT_TRUE(box.contains("The project \"" + mProject + "\" holds Lua code: Touch.")) << box.toStdString();
+        EXPECT_TRUE(box.contains("Run") && box.contains("Do not run")) << box.toStdString();
+    }
+    MokPrompt::Install(&mPrompt);
+    EXPECT_FALSE(Ran());
+    EXPECT_EQ(mpBrowser->ScriptProgram()->Size(), 1);
+    EXPECT_EQ(OperationState(), "invalid function");
+    // Initialising the program again neither asks nor runs anything.
+    mpBrowser->ScriptProgram()->Initialize();
+    EXPECT_FALSE(Ran());
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+
+    // The user asks for the code to run.
+    mpBrowser->Console()->LuaReset();
+    EXPECT_TRUE(Ran());
+    EXPECT_NE(OperationState(), "invalid function");
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+}
+
+TEST_F(KelLuaTrustTest, RunIsRememberedForThatCodeOnly)
+{
+    {
+        UserDriver user;
+        user.Press("Run");
+        mpBrowser->LoadProject(mProject);
+        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+    }
+    MokPrompt::Install(&mPrompt);
+    EXPECT_TRUE(Ran());
+    EXPECT_NE(OperationState(), "invalid function");
+
+    // The same code opens as before, in a new run of the program too.
+    QFile::remove(mMarker);
+    mpBrowser = NewBrowser();
+    mpBrowser->LoadProject(mProject);
+    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_TRUE(Ran());
+
+    // Changed code asks again; the escape answer runs nothing.
+    QFile::remove(mMarker);
+    WriteProject(" x = 1");
+    mpBrowser = NewBrowser();
+    mpBrowser->LoadProject(mProject);
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_EQ(mPrompt.mMessages.at(0).mButtons.value(mPrompt.mMessages.at(0).mEscape), "Do not run");
+    EXPECT_FALSE(Ran());
+}
+
+// Code the user saves is the user's own: it opens without a question.
+TEST_F(KelLuaTrustTest, SavedProjectsOpenWithoutAQuestion)
+{
+    mpBrowser->LoadProject(mProject);
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    mpBrowser->Console()->LuaReset();
+    ASSERT_TRUE(Ran());
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/mine.pro"), 1);
+
+    QFile::remove(mMarker);
+    mpBrowser = NewBrowser();
+    mpBrowser->LoadProject(mDir + "/mine.pro");
+    EXPECT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_TRUE(Ran());
+}
