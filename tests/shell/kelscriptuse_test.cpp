@@ -42,7 +42,11 @@ protected:
         const QString example = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
         ASSERT_TRUE(QFile::copy(example, mDir + "/factory.pro"));
         ASSERT_TRUE(QFile::copy(QFileInfo(example).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev"));
+        // The example's Lua code is new to this test's settings: the user lets it run.
+        UserDriver user;
+        user.Press("Run");
         mpBrowser->LoadProject(mDir + "/factory.pro");
+        ASSERT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
         mpBrowser->resize(600, 700);
         mpBrowser->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mpBrowser.get()));
