@@ -1,4 +1,4 @@
-#include "orvane/containers/attrset.h"
+#include "orvane/sets/attrset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"
 

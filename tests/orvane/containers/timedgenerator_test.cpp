@@ -1,7 +1,7 @@
 #include "coretest.h"
 #include "timedfixture.h"
 
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/sets/nameset.h"
 
 #include <gtest/gtest.h>

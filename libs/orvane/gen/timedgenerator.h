@@ -1,8 +1,8 @@
 #pragma once
 
-#include "orvane/containers/attrindexset.h"
-#include "orvane/containers/attrnameset.h"
-#include "orvane/containers/attrtransset.h"
+#include "orvane/sets/attrindexset.h"
+#include "orvane/sets/attrnameset.h"
+#include "orvane/sets/attrtransset.h"
 #include "orvane/gen/vgenerator.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"
