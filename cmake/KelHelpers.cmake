@@ -8,8 +8,13 @@ function(kel_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+option(KEL_WERROR "Treat compiler warnings as errors (./setup test and CI turn it on)" OFF)
+
 function(kel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # clang's -Wall also reports the attributed sets' typed overloads, which hide the base
     # set's on purpose, and a virtual call inside typeid(), which is meant to be evaluated.

@@ -1,6 +1,7 @@
 #include "mokluarunner.h"
 
 #include "mokstyle.h"
+#include "mokworkerwait.h"
 
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
@@ -134,9 +135,9 @@ void MokLuaRunner::Run(const std::function<void()>& work)
     // Short work ends within the first wait; longer work has the GUI poll in slices.
     QElapsedTimer clock;
     clock.start();
-    while (!job.Wait(kSliceMs) && clock.elapsed() < msBoxDelayMs)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!job.Wait(0)) {
+    MokWaitForWorker([&job] { return job.Wait(kSliceMs); }, [this] { return !mpBox.isNull(); }, [&] {
+        if (mpBox || clock.elapsed() < msBoxDelayMs)
+            return;
         mpBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelnora"), QStringLiteral("Running Lua code ..."),
                                 QMessageBox::Cancel);
         mpBox->setWindowModality(Qt::ApplicationModal);
@@ -144,10 +145,8 @@ void MokLuaRunner::Run(const std::function<void()>& work)
         // The box stays until the work has ended, however it is answered.
         connect(mpBox, &QMessageBox::finished, mpBox.data(), &QWidget::show, Qt::QueuedConnection);
         mpBox->show();
-        while (!job.Wait(kSliceMs))
-            QCoreApplication::processEvents();
-        delete mpBox;
-    }
+    });
+    delete mpBox;
     if (own.joinable())
         own.join();
     // What the work handed to the GUI thread (printed lines, values) is in place when

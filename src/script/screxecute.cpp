@@ -3,6 +3,7 @@
 #include "workspace/wspvariable.h"
 
 #include "mokrel/mokstyle.h"
+#include "mokrel/mokworkerwait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -69,22 +70,23 @@ ScrOperation::OperationState ScrExecute::Execute()
     mPhasesDone = false;
     WspVariable::WorkerRunning(true);
     start(QThread::InheritPriority);
-    for (int round = 0; round < 99 && isRunning(); ++round) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        FlushWindowSystem();
-        wait(10);
-    }
+    // The first second of slices lets no user input through.
+    int round = 0;
     bool breakRaised = false;
-    while (isRunning()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        FlushWindowSystem();
-        if (cancelled && !breakRaised) {
-            MokStyle::OrvaneBreakSet();
-            breakRaised = true;
-        }
-        dialog.setValue(1);
-        wait(10);
-    }
+    MokWaitForWorker([this] { return !isRunning(); }, [&round] { return round >= 99; },
+                     [&] {
+                         FlushWindowSystem();
+                         if (round >= 99) {
+                             if (cancelled && !breakRaised) {
+                                 MokStyle::OrvaneBreakSet();
+                                 breakRaised = true;
+                             }
+                             dialog.setValue(1);
+                         }
+                         wait(10);
+                         ++round;
+                     },
+                     10);
     wait();
     while (!mPhasesDone.load(std::memory_order_acquire))
         QThread::yieldCurrentThread();

@@ -3,6 +3,7 @@
 #include "simwidget.h"
 
 #include "mokrel/mokstyle.h"
+#include "mokrel/mokworkerwait.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -53,16 +54,14 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
     bool statisticsDue = false;
     // The run's own end flag, not the thread's: it orders the worker's last writes before
     // what the panel reads next in a way ThreadSanitizer sees.
-    while (!mRun.Ended()) {
-        // Until the dialog shows it is not modal yet: user input waits meanwhile.
-        QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
-                                                           : QEventLoop::ExcludeUserInputEvents);
+    // Until the dialog shows it is not modal yet: user input waits meanwhile.
+    MokWaitForWorker([this] { return mRun.Ended(); }, [&dialog] { return dialog.isVisible(); }, [&] {
         wait(50);
         ++slice;
         if (slice % 20 == 0)
             statisticsDue = true;
         if (slice % 4 != 0)
-            continue;
+            return;
         orvane::ExecutorRun::Snapshot snapshot;
         {
             std::lock_guard<orvane::TurnstileLock> lock(mRun.Lock());
@@ -79,7 +78,7 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
         mpSimWidget->ShowRunSnapshot(snapshot, lastStep, lastTime);
         lastStep = snapshot.Step;
         lastTime = snapshot.Time;
-    }
+    });
     // The worker's last pass and its error are seen through the lock they were made under.
     { std::lock_guard<orvane::TurnstileLock> lock(mRun.Lock()); }
     dialog.reset();

@@ -16,7 +16,7 @@ void SimWidget::Run(orvane::tpTime::Type duration, int steps)
     emit TextMessage(tr("Simulation ..."), 0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     mDeviceRun = false;
-    if (mpDevice && mpDevice->Status() == 2) {
+    if (mpDevice && mpDevice->Status() == orvane::vDevice::Up) {
         mDeviceRun = true;
         mNeedReset = true;
     }

@@ -2,7 +2,7 @@
 // written and read again, is equal.
 #include "fuzzcheck.h"
 
-#include "orvane/containers/attrnameset.h"
+#include "orvane/sets/attrnameset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/nameset.h"
 

@@ -2,7 +2,7 @@
 // again, is equal.
 #include "fuzzcheck.h"
 
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/sets/symboltable.h"
 
 using namespace orvane;

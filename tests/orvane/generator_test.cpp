@@ -4,7 +4,7 @@
 #include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/gen/system.h"
 #include "orvane/gen/vectors.h"
 #include "orvane/gen/vgenerator.h"

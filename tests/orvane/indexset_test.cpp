@@ -13,7 +13,7 @@ TEST(SetsIndexSet, IndexZeroIsInvalid)
         states.Insert(0);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Id(), 61u);
+        EXPECT_EQ(e.Id(), IdInvalidElement);
         EXPECT_EQ(e.Whoami(), "BaseSet::Insert");
     }
     EXPECT_TRUE(states.Empty());

@@ -40,7 +40,7 @@ TEST(SetsNameSet, IndicesNeedASymbolicName)
         set.Insert(Idx(42));
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Id(), 65u);
+        EXPECT_EQ(e.Id(), IdNoSymbolicName);
         EXPECT_EQ(e.Message(), "index 42 has no symbolic name\n");
     }
     EXPECT_TRUE(set.Empty());
@@ -61,7 +61,7 @@ TEST(SetsNameSet, MixingRequiresOneSymbolTable)
         global.InsertSet(local);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Id(), 67u);
+        EXPECT_EQ(e.Id(), IdSymbolTableMismatch);
         EXPECT_EQ(e.Whoami(), "NameSet::InsertSet");
     }
     EXPECT_EQ(global.Size(), 1u);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -186,6 +187,18 @@ std::vector<std::string> ReadMixed(const std::string& text, bool plain, unsigned
     for (const Token& copy : copies)
         seen.push_back("copy " + copy.Str());
     return seen;
+}
+
+// The suite runs once unforced and once under each narrower path (tests/CMakeLists.txt).
+TEST(TokenReaderTest, ScansWithTheWidestPathUnlessTheEnvironmentForcesOne)
+{
+    if (const char* forced = std::getenv("ORVANE_TOKEN_SCAN")) {
+        EXPECT_STREQ(TokenReader::ScanPath(), forced);
+        return;
+    }
+#if defined(__x86_64__)
+    EXPECT_STREQ(TokenReader::ScanPath(), __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
+#endif
 }
 
 TEST(TokenReaderTest, ShortPathReadsAsTheGeneralLexer)

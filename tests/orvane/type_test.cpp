@@ -7,7 +7,7 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 #include "orvane/base/vector.h"
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/gen/system.h"
 #include "orvane/gen/vectors.h"
 #include "orvane/sim/deviceexecutor.h"

@@ -223,7 +223,7 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
     EXPECT_EQ(sim->DevFile(), exampleDevice);
     ASSERT_TRUE(sim->Device());
     EXPECT_EQ(sim->Device()->Name(), "factory");
-    EXPECT_EQ(sim->Device()->Status(), 0);
+    EXPECT_EQ(sim->Device()->Status(), orvane::vDevice::Down);
     EXPECT_EQ(sim->EventAttribute("alpha_1").PriorityLevel(), 2);
     EXPECT_EQ(sim->EventAttribute("beta_2").Density(), orvane::SimEventAttribute::Gauss);
     sim->Step(0);

@@ -9,7 +9,7 @@
 #include "workspace/wspvariablepool.h"
 
 #include "mokrel/mokstyle.h"
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/sim/deviceexecutor.h"
 
 #include "browserfixture.h"

@@ -131,10 +131,10 @@ TEST_F(SimDeviceWidgetTest, OperationsReportTheirEndOrTheirFailure)
     mpBox->Device(&mDevice);
     SignalRecorder messages(mpBox.get(), &SimDeviceWidget::TextMessage);
     Button("Start")->click();
-    EXPECT_EQ(mDevice.Status(), 2);
+    EXPECT_EQ(mDevice.Status(), orvane::vDevice::Up);
     EXPECT_EQ(mpBox->ButtonText(), "Stop");
     Button("Stop")->click();
-    EXPECT_EQ(mDevice.Status(), 0);
+    EXPECT_EQ(mDevice.Status(), orvane::vDevice::Down);
     EXPECT_EQ(Texts(messages), (QStringList{"Start device: ...", "Start device: done.", "Stop device: ...",
                                             "Stop device: done."}));
     EXPECT_EQ(messages.at(1).at(1).toInt(), 2000);
@@ -146,7 +146,7 @@ TEST_F(SimDeviceWidgetTest, OperationsReportTheirEndOrTheirFailure)
     EXPECT_EQ(Texts(messages), (QStringList{"Start device: ...", "Orvane Error when starting device.",
                                             "Reset device: ...", "Orvane Error when resetting device."}));
     EXPECT_EQ(messages.at(1).at(1).toInt(), 5000);
-    EXPECT_EQ(mDevice.Status(), 0);
+    EXPECT_EQ(mDevice.Status(), orvane::vDevice::Down);
 }
 
 // The panel shows the box while it has a device and reports status changes.

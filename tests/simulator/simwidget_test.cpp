@@ -387,7 +387,7 @@ TEST_F(SimWidgetTest, DeviceFileLoadsWithoutStartingAndFailuresLeaveNone)
     mSim.DevFile(dev.fileName());
     ASSERT_NE(mSim.Device(), nullptr);
     EXPECT_EQ(mSim.Executor().Devicep(), mSim.Device());
-    EXPECT_EQ(mSim.Device()->Status(), 0);
+    EXPECT_EQ(mSim.Device()->Status(), orvane::vDevice::Down);
 
     SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     QFile(dir + "/empty.dev").open(QIODevice::WriteOnly);

@@ -5,6 +5,19 @@
 
 namespace orvane {
 
+// The ids of the set containers' errors, which callers and stored scripts tell apart.
+enum ExceptionId : unsigned int {
+    IdNotMember = 60,            // an attributed set's element that is no member; its end iterator
+    IdInvalidElement = 61,       // an element that the set refuses, or no index left
+    IdOutOfRange = 62,           // an index or iterator beyond the elements
+    IdWrongType = 63,            // an attribute or core member of the wrong type
+    IdNoSymbolicName = 65,       // an index or clock without a name
+    IdSymbolTableMismatch = 67,  // sets over different symbol tables
+    IdTransOutOfRange = 69,      // an attributed transition set's end iterator
+    IdUnknownLookup = 200,       // a timed generator's unknown state or transition; attributes
+                                 // over another symbol table
+};
+
 // The one exception type of the core library and of every layer above it. Every other
 // failure (I/O, parse errors, Lua errors, bad_alloc) is turned into it at a layer's edge.
 class Exception : public std::exception {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -129,7 +130,40 @@ bool WideBlocks()
 }
 #endif
 
+enum class Scan { Scalar, Sse2, Avx2 };
+const char* const kScanNames[] = {"scalar", "sse2", "avx2"};
+
+Scan ChosenScan()
+{
+    Scan widest = Scan::Scalar;
+#if defined(__SSE2__)
+    widest = Scan::Sse2;
+#endif
+#if ORVANE_WIDE_BLOCKS
+    if (WideBlocks())
+        widest = Scan::Avx2;
+#endif
+    if (const char* forced = std::getenv("ORVANE_TOKEN_SCAN")) {
+        for (Scan s = Scan::Scalar; s < widest; s = Scan(int(s) + 1)) {
+            if (std::strcmp(forced, kScanNames[int(s)]) == 0)
+                return s;
+        }
+    }
+    return widest;
+}
+
+Scan ScanOfTheProcess()
+{
+    static const Scan scan = ChosenScan();
+    return scan;
+}
+
 } // namespace
+
+const char* TokenReader::ScanPath()
+{
+    return kScanNames[int(ScanOfTheProcess())];
+}
 
 // The masks of the bytes at `at`: the short path finds the ends of spaces and words in
 // them without a branch a byte.
@@ -139,15 +173,13 @@ void TokenReader::Block::Load(const char* p)
     Prefetch(p + 16 * kBlockSize);
     // In locals: stores through the struct would have to allow for the text overlapping it.
     std::uint64_t blank = 0, stop = 0, newline = 0;
+    const Scan scan = ScanOfTheProcess();
 #if ORVANE_WIDE_BLOCKS
-    static const bool wide = WideBlocks();
-    if (wide)
+    if (scan == Scan::Avx2)
         WideMasks(p, blank, stop, newline);
-#else
-    const bool wide = false;
 #endif
 #if defined(__SSE2__)
-    for (int part = 0; part < 4 && !wide; ++part) {
+    for (int part = 0; part < 4 && scan == Scan::Sse2; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
         const __m128i breaks = Equal(bytes, '\n');
         const __m128i spaces = _mm_or_si128(_mm_or_si128(Equal(bytes, ' '), breaks),
@@ -160,14 +192,13 @@ void TokenReader::Block::Load(const char* p)
         stop |= Bits(_mm_or_si128(spaces, signs), part);
         newline |= Bits(breaks, part);
     }
-#else
-    for (unsigned i = 0; i < kBlockSize && !wide; ++i) {
+#endif
+    for (unsigned i = 0; i < kBlockSize && scan == Scan::Scalar; ++i) {
         const std::uint64_t bit = std::uint64_t(1) << i;
         blank |= IsSpace(p[i]) ? bit : 0;
         stop |= IsBareChar(p[i]) ? 0 : bit;
         newline |= p[i] == '\n' ? bit : 0;
     }
-#endif
     at = p;
     space = blank;
     end = stop;

@@ -54,6 +54,10 @@ public:
     // line at which a fault of the token it gets is shown.
     int Line() const { return mPeeked ? mPeekLine : mLine; }
     int Level() const { return int(mLabels.size()); }
+    // The path that scans the text's blocks: "avx2", "sse2" or "scalar". The widest that
+    // the processor has, unless the environment variable ORVANE_TOKEN_SCAN names a narrower
+    // one when the first block is scanned: the tests run each path on any machine.
+    static const char* ScanPath();
     // Whether text lies in the reader's text, which stays as it is while the reader lives: the
     // text of a bare word that the reader holds does, until its string is asked for.
     bool Holds(std::string_view text) const

@@ -22,14 +22,14 @@ void vBaseVector::Clear()
 const Type& vBaseVector::At(std::size_t i) const
 {
     if (i >= mElements.size())
-        throw Exception("vBaseVector::At", "index out of range", 62);
+        throw Exception("vBaseVector::At", "index out of range", IdOutOfRange);
     return *mElements[i];
 }
 
 Type& vBaseVector::At(std::size_t i)
 {
     if (i >= mElements.size())
-        throw Exception("vBaseVector::At", "index out of range", 62);
+        throw Exception("vBaseVector::At", "index out of range", IdOutOfRange);
     return *mElements[i];
 }
 
@@ -41,7 +41,7 @@ bool vBaseVector::IsElementType(const Type& obj) const
 void vBaseVector::PushBack(const Type& obj)
 {
     if (!IsElementType(obj))
-        throw Exception("vBaseVector::PushBack", "element type mismatch", 63);
+        throw Exception("vBaseVector::PushBack", "element type mismatch", IdWrongType);
     mElements.emplace_back(obj.Copy());
 }
 
@@ -49,21 +49,21 @@ void vBaseVector::Append(Type* obj)
 {
     std::unique_ptr<Type> owned(obj);
     if (!obj || !IsElementType(*obj))
-        throw Exception("vBaseVector::Append", "element type mismatch", 63);
+        throw Exception("vBaseVector::Append", "element type mismatch", IdWrongType);
     mElements.push_back(std::move(owned));
 }
 
 void vBaseVector::Erase(std::size_t i)
 {
     if (i >= mElements.size())
-        throw Exception("vBaseVector::Erase", "index out of range", 62);
+        throw Exception("vBaseVector::Erase", "index out of range", IdOutOfRange);
     mElements.erase(mElements.begin() + std::ptrdiff_t(i));
 }
 
 std::unique_ptr<Type> vBaseVector::Release(std::size_t i)
 {
     if (i >= mElements.size())
-        throw Exception("vBaseVector::Release", "index out of range", 62);
+        throw Exception("vBaseVector::Release", "index out of range", IdOutOfRange);
     std::unique_ptr<Type> element = std::move(mElements[i]);
     mElements.erase(mElements.begin() + std::ptrdiff_t(i));
     return element;

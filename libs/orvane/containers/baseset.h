@@ -636,7 +636,7 @@ bool TBaseSet<T, Cmp>::Insert(const T& e)
     if (!Valid(e)) {
         std::ostringstream errstr;
         errstr << "cannot insert invalid element" << std::endl;
-        throw Exception("BaseSet::Insert", errstr.str(), 61);
+        throw Exception("BaseSet::Insert", errstr.str(), IdInvalidElement);
     }
     Detach();
     return mpOwnElements->insert(e).second;
@@ -692,7 +692,7 @@ typename TBaseSet<T, Cmp>::Iterator TBaseSet<T, Cmp>::Erase(const Iterator& it)
     if (it.mPosition == mpElements->end()) {
         std::ostringstream errstr;
         errstr << "iterator out of range " << std::endl;
-        throw Exception("BaseSet::Erase", errstr.str(), 62);
+        throw Exception("BaseSet::Erase", errstr.str(), IdOutOfRange);
     }
     Detach();
     return Iterator(this, EraseTracked(it.mPosition));
@@ -884,7 +884,7 @@ AttributeVoid* TBaseSet<T, Cmp>::Attributep(const T&)
 {
     std::ostringstream errstr;
     errstr << "cannot get attribute for TBaseSet \"" << Name() << "\" type " << TypeText(*this);
-    throw Exception("TBaseSet::Attributep(rElem)", errstr.str(), 63);
+    throw Exception("TBaseSet::Attributep(rElem)", errstr.str(), IdWrongType);
 }
 
 template <class T, class Cmp>
@@ -900,7 +900,7 @@ void TBaseSet<T, Cmp>::Attribute(const T&, const Type& attr)
     if (!AttributeTry(attr)) {
         std::ostringstream errstr;
         errstr << "cannot cast attribute " << std::endl;
-        throw Exception("TBaseSet::Attribute(elem,attr)", errstr.str(), 63);
+        throw Exception("TBaseSet::Attribute(elem,attr)", errstr.str(), IdWrongType);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 
 namespace orvane {
 

@@ -30,7 +30,7 @@ Idx IndexSet::Insert()
 {
     Idx index = MaxIndex() + 1;
     if (index == 0)
-        throw Exception("IndexSet::Insert", "no index left\n", 61);
+        throw Exception("IndexSet::Insert", "no index left\n", IdInvalidElement);
     Insert(index);
     return index;
 }

@@ -55,7 +55,7 @@ bool NameSet::operator<=(const NameSet& other) const
 void NameSet::CheckSymbolTable(const NameSet& other, const std::string& whoami) const
 {
     if (mpSymbolTable != other.mpSymbolTable)
-        throw Exception(whoami, "symboltable mismatch aka not implemented\n", 67);
+        throw Exception(whoami, "symboltable mismatch aka not implemented\n", IdSymbolTableMismatch);
 }
 
 void NameSet::SymbolTablep(SymbolTable* table)
@@ -79,7 +79,7 @@ bool NameSet::Insert(const Idx& index)
     if (!mpSymbolTable->Exists(index)) {
         std::ostringstream errstr;
         errstr << "index " << index << " has no symbolic name" << std::endl;
-        throw Exception("NameSet::Insert", errstr.str(), 65);
+        throw Exception("NameSet::Insert", errstr.str(), IdNoSymbolicName);
     }
     return Base::Insert(index);
 }

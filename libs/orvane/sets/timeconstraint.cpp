@@ -108,7 +108,7 @@ Idx TimeConstraint::ClockIndex(const std::string& clock) const
 void TimeConstraint::Insert(Idx clock, ElemConstraint::Operator op, tpTime::Type timeConstant)
 {
     if (!mpClockSymbolTable->Exists(clock))
-        throw Exception("TimeConstraint::Insert", "clock " + ToStringInteger(clock) + " has no name", 65);
+        throw Exception("TimeConstraint::Insert", "clock " + ToStringInteger(clock) + " has no name", IdNoSymbolicName);
     mConstraints.insert(ElemConstraint(clock, op, timeConstant));
 }
 

@@ -55,7 +55,7 @@ bool DeviceExecutor::ExecuteEvent(Idx ev)
 
 void DeviceExecutor::SyncTime()
 {
-    if (!mpDevice || mpDevice->Status() != 2)
+    if (!mpDevice || mpDevice->Status() != vDevice::Up)
         return;
     long long lag = (long long)mpDevice->CurrentTime() - mDeviceOffset - CurrentTime();
     if (lag <= 0)

@@ -2,7 +2,7 @@
 
 #include "delayset.h"
 
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/sets/timeinterval.h"
 
 #include <unordered_map>

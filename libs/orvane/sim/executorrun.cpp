@@ -82,7 +82,7 @@ bool ExecutorRun::Done() const
         return true;
     if (mExecutor.StopFlags() != 0)
         return true;
-    return mDeviceRun && mExecutor.Devicep() && mExecutor.Devicep()->Status() != 2;
+    return mDeviceRun && mExecutor.Devicep() && mExecutor.Devicep()->Status() != vDevice::Up;
 }
 
 ExecutorRun::Snapshot ExecutorRun::Take(int fromStep, bool samples) const

@@ -2,7 +2,7 @@
 
 #include "densityfunction.h"
 
-#include "orvane/containers/attrnameset.h"
+#include "orvane/sets/attrnameset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/indexset.h"
 

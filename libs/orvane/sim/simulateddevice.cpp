@@ -50,7 +50,7 @@ void SimulatedDevice::WriteOutput(Idx output)
 {
     vDevice::WriteOutput(output);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mEcho && mStatus == 2 && mOutputs.Exists(output) && mInputs.Exists(output))
+    if (mEcho && mStatus == Up && mOutputs.Exists(output) && mInputs.Exists(output))
         Enqueue(output);
 }
 

@@ -68,7 +68,7 @@ std::string vDevice::StatusString() const
     std::lock_guard<std::mutex> lock(mMutex);
     static const char* const names[] = {"down", "starting", "up", "stopping"};
     std::string text = mStatus >= 0 && mStatus <= 3 ? names[mStatus] : "unknown";
-    if (mStatus == 2)
+    if (mStatus == Up)
         text += ", time " + tpTime::Str(TimeLocked());
     return text;
 }
@@ -76,24 +76,24 @@ std::string vDevice::StatusString() const
 void vDevice::Start()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStatus == 2)
+    if (mStatus == Up)
         return;
-    mStatus = 1;
+    mStatus = Starting;
     mStartMs = NowMs();
     mQueue.clear();
     DoRestart();
-    mStatus = 2;
+    mStatus = Up;
 }
 
 void vDevice::Stop()
 {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mStatus == 0)
+        if (mStatus == Down)
             return;
-        mStatus = 3;
+        mStatus = Stopping;
         mStoppedTime = TimeLocked();
-        mStatus = 0;
+        mStatus = Down;
     }
     mWake.notify_all();
 }
@@ -116,7 +116,7 @@ void vDevice::WriteOutput(Idx output)
 
 tpTime::Type vDevice::TimeLocked() const
 {
-    if (mStatus != 2)
+    if (mStatus != Up)
         return mStoppedTime;
     long long units = (NowMs() - mStartMs) / mTimeScale;
     return tpTime::Type(std::min<long long>(std::max(units, 0LL), tpTime::Max - 1));
@@ -131,11 +131,11 @@ tpTime::Type vDevice::CurrentTime()
 bool vDevice::WaitInputs(int ms)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    if (mStatus == 2)
+    if (mStatus == Up)
         DoPoll(TimeLocked());
     if (mQueue.empty() && ms > 0) {
         mWake.wait_for(lock, std::chrono::milliseconds(ms));
-        if (mStatus == 2)
+        if (mStatus == Up)
             DoPoll(TimeLocked());
     }
     return !mQueue.empty();
@@ -144,7 +144,7 @@ bool vDevice::WaitInputs(int ms)
 std::deque<Idx> vDevice::PendingInputs()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStatus == 2)
+    if (mStatus == Up)
         DoPoll(TimeLocked());
     return mQueue;
 }
@@ -152,7 +152,7 @@ std::deque<Idx> vDevice::PendingInputs()
 Idx vDevice::ReadInput()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStatus == 2)
+    if (mStatus == Up)
         DoPoll(TimeLocked());
     if (mQueue.empty())
         return 0;

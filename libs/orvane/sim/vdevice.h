@@ -12,7 +12,7 @@
 namespace orvane {
 
 // An input/output device of a simulation: it delivers input events and takes output
-// events. Status 0 down, 1 starting, 2 up, 3 stopping.
+// events. Its Status() is one of the values of DeviceStatus.
 //
 // Loading a device (FromFile) only reads its configuration: nothing is started, opened or
 // connected before Start(). The status, its text and the queue of input events are
@@ -34,6 +34,7 @@ public:
 
     void Name(const std::string& name) override;
     const std::string& Name() const override;
+    enum DeviceStatus { Down = 0, Starting = 1, Up = 2, Stopping = 3 };
     int Status() const;
     std::string StatusString() const;
 

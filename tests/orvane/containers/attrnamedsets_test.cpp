@@ -1,6 +1,6 @@
-#include "orvane/containers/attrindexset.h"
-#include "orvane/containers/attrnameset.h"
-#include "orvane/containers/attrtransset.h"
+#include "orvane/sets/attrindexset.h"
+#include "orvane/sets/attrnameset.h"
+#include "orvane/sets/attrtransset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"
 #include "orvane/sets/simeventattribute.h"
@@ -54,7 +54,7 @@ TEST(AttrNameSetTest, InsertAndEraseByName)
     EXPECT_FALSE(set.Insert(a));
     EXPECT_TRUE(set.Attribute(a).IsDefault());
     Error unknown = Catch([&] { set.Insert(Idx(987654)); });
-    EXPECT_EQ(unknown.mId, 65u);
+    EXPECT_EQ(unknown.mId, IdNoSymbolicName);
     EXPECT_EQ(unknown.mWhoami, "TaNameSet::Insert");
     EXPECT_EQ(unknown.mMessage, "index 987654 has no symbolic name\n");
 
@@ -62,7 +62,7 @@ TEST(AttrNameSetTest, InsertAndEraseByName)
     SymbolTable::GlobalEventSymbolTablep()->InsEntry("known_but_absent");
     EXPECT_FALSE(set.Erase("known_but_absent"));
     Error missing = Catch([&] { set.Erase("zz_never_named"); });
-    EXPECT_EQ(missing.mId, 60u);
+    EXPECT_EQ(missing.mId, IdNotMember);
     EXPECT_EQ(missing.mMessage, "name \"zz_never_named\" not found in TaNameSet\n");
     EXPECT_TRUE(set.Erase("a"));
     EXPECT_EQ(set.AttributesSize(), 0);
@@ -87,15 +87,15 @@ TEST(AttrNameSetTest, SymbolTableGuards)
         Catch([&] { mine.Attributes(plain); }),
         Catch([&] { mine.Attributes(theirs); }),
     };
-    EXPECT_EQ(cases[0].mId, 67u);
+    EXPECT_EQ(cases[0].mId, IdSymbolTableMismatch);
     EXPECT_EQ(cases[0].mMessage, "symboltable mismach aka not implemented\n");
-    EXPECT_EQ(cases[1].mId, 200u);
+    EXPECT_EQ(cases[1].mId, IdUnknownLookup);
     EXPECT_EQ(cases[1].mWhoami, "TaNameSet::InsertSet");
     EXPECT_EQ(cases[1].mMessage, "symboltable mismach aka not implemented\n");
-    EXPECT_EQ(cases[2].mId, 67u);
+    EXPECT_EQ(cases[2].mId, IdSymbolTableMismatch);
     EXPECT_EQ(cases[2].mWhoami, "TaNameSet::Attributes");
     EXPECT_EQ(cases[2].mMessage, "symboltable mismatch aka not implemented\n");
-    EXPECT_EQ(cases[3].mId, 67u);
+    EXPECT_EQ(cases[3].mId, IdSymbolTableMismatch);
     EXPECT_EQ(mine.Size(), 1u);
     EXPECT_EQ(theirs.Size(), 1u);
 
@@ -201,7 +201,7 @@ TEST(AttrIndexSetTest, AttributesFollowElements)
     set = set;
     set.Assign(static_cast<const Type&>(set));
     EXPECT_EQ(set.AttributesSize(), 1);
-    EXPECT_EQ(Catch([&] { set.Insert(0); }).mId, 61u);
+    EXPECT_EQ(Catch([&] { set.Insert(0); }).mId, IdInvalidElement);
 }
 
 // A set that takes the elements of a set with attributes of another class must never
@@ -238,7 +238,7 @@ TEST(AttrTransSetTest, OperationsAndErrors)
     attr.mResets.Insert("c1");
     rel.Attribute(Transition(1, 2, 3), attr);
     Error end = Catch([&] { rel.Erase(rel.End()); });
-    EXPECT_EQ(end.mId, 69u);
+    EXPECT_EQ(end.mId, IdTransOutOfRange);
     EXPECT_EQ(end.mWhoami, "TTransSet::Erase");
     EXPECT_EQ(end.mMessage, "iterator out of range \n");
 

@@ -1,4 +1,4 @@
-#include "orvane/containers/attrset.h"
+#include "orvane/sets/attrset.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"
 
@@ -80,17 +80,17 @@ TEST(AttrSetTest, ErrorsComeBeforeAnyChange)
         set.Attribute(7, Flags(0x01));
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Id(), 60u);
+        EXPECT_EQ(e.Id(), IdNotMember);
         EXPECT_EQ(e.Whoami(), "TaBaseSet::Attribute(elem)");
         EXPECT_EQ(e.Message(), "element \"\" not member of set S\n");
     }
     AttributeTimedState wrong;
-    EXPECT_EQ(ErrorId([&] { set.Attribute(1, static_cast<const Type&>(wrong)); }), 63u);
-    EXPECT_EQ(ErrorId([&] { set.Attribute(9, static_cast<const Type&>(wrong)); }), 60u);
+    EXPECT_EQ(ErrorId([&] { set.Attribute(1, static_cast<const Type&>(wrong)); }), IdWrongType);
+    EXPECT_EQ(ErrorId([&] { set.Attribute(9, static_cast<const Type&>(wrong)); }), IdNotMember);
     EXPECT_EQ(ErrorId([&] { set.AttributeTry(9, wrong); }), 0u);
-    EXPECT_EQ(ErrorId([&] { (void)set.Attributep(9); }), 60u);
-    EXPECT_EQ(ErrorId([&] { set.Erase(set.End()); }), 60u);
-    EXPECT_EQ(ErrorId([&] { set.Attributes(PlainSet()); }), 63u);
+    EXPECT_EQ(ErrorId([&] { (void)set.Attributep(9); }), IdNotMember);
+    EXPECT_EQ(ErrorId([&] { set.Erase(set.End()); }), IdNotMember);
+    EXPECT_EQ(ErrorId([&] { set.Attributes(PlainSet()); }), IdWrongType);
     EXPECT_EQ(set.ClientsSize(), 1u);
     EXPECT_EQ(set.AttributesSize(), 1);
 }

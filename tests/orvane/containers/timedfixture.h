@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 
 // p -a-> q -b-> p, with a clock c1: p has the invariant c1 <= 5, a is guarded by c1 > 2
 // and resets c1; p is initial, q marked.

@@ -1,7 +1,7 @@
 #include "coretest.h"
 #include "timedfixture.h"
 
-#include "orvane/containers/timedgenerator.h"
+#include "orvane/gen/timedgenerator.h"
 #include "orvane/sets/nameset.h"
 
 #include <gtest/gtest.h>
@@ -65,29 +65,29 @@ TEST(TimedGeneratorTest, AttributesAreTyped)
     TimedGenerator before(f.g);
     std::string whoami, message;
     AttributeTimedState state;
-    EXPECT_EQ(ErrorId([&] { f.g.EventAttribute(f.a, state); }, &whoami, &message), 63u);
+    EXPECT_EQ(ErrorId([&] { f.g.EventAttribute(f.a, state); }, &whoami, &message), IdWrongType);
     EXPECT_EQ(whoami, "TaGenerator::EventAttribute");
     EXPECT_EQ(message.rfind("cannot cast event attribute ", 0), 0u);
     EXPECT_EQ(message.substr(message.size() - 20), " for generator timed");
-    EXPECT_EQ(ErrorId([&] { f.g.StateAttribute(f.p, AttributeCFlags()); }, &whoami), 63u);
+    EXPECT_EQ(ErrorId([&] { f.g.StateAttribute(f.p, AttributeCFlags()); }, &whoami), IdWrongType);
     EXPECT_EQ(whoami, "TaGenerator::StateAttribute");
-    EXPECT_EQ(ErrorId([&] { f.g.TransAttribute(f.pa, state); }, &whoami), 63u);
+    EXPECT_EQ(ErrorId([&] { f.g.TransAttribute(f.pa, state); }, &whoami), IdWrongType);
     EXPECT_EQ(whoami, "TaGenerator::TransAttribute");
-    EXPECT_EQ(ErrorId([&] { f.g.StateAttribute(99, state); }, &whoami), 60u);
+    EXPECT_EQ(ErrorId([&] { f.g.StateAttribute(99, state); }, &whoami), IdNotMember);
     EXPECT_EQ(whoami, "TaBaseSet::Attribute(elem,attr)");
-    EXPECT_EQ(ErrorId([&] { f.g.EventAttribute(f.g.EventIndex("nosuch"), AttributeCFlags()); }, &whoami), 60u);
+    EXPECT_EQ(ErrorId([&] { f.g.EventAttribute(f.g.EventIndex("nosuch"), AttributeCFlags()); }, &whoami), IdNotMember);
     EXPECT_EQ(whoami, "TaBaseSet::Attribute(elem)");
-    EXPECT_EQ(ErrorId([&] { (void)f.g.EventAttribute("nosuch"); }), 60u);
+    EXPECT_EQ(ErrorId([&] { (void)f.g.EventAttribute("nosuch"); }), IdNotMember);
     EXPECT_TRUE(f.g == before);
 
     std::string text;
-    EXPECT_EQ(ErrorId([&] { f.g.Invariant(7); }, &whoami, &text), 200u);
+    EXPECT_EQ(ErrorId([&] { f.g.Invariant(7); }, &whoami, &text), IdUnknownLookup);
     EXPECT_EQ(whoami, "TimedGenerator::Invariant");
     EXPECT_EQ(text, "state index 7 not found in StateSet\n");
-    EXPECT_EQ(ErrorId([&] { f.g.Guard(Transition(f.p, f.b, f.q)); }, &whoami, &text), 200u);
+    EXPECT_EQ(ErrorId([&] { f.g.Guard(Transition(f.p, f.b, f.q)); }, &whoami, &text), IdUnknownLookup);
     EXPECT_EQ(whoami, "TimedGenerator::Guard(trans)");
     EXPECT_EQ(text, "transition p--(b)->q not found \n");
-    EXPECT_EQ(ErrorId([&] { f.g.Resets(Transition(f.p, f.b, f.q)); }, &whoami), 200u);
+    EXPECT_EQ(ErrorId([&] { f.g.Resets(Transition(f.p, f.b, f.q)); }, &whoami), IdUnknownLookup);
     EXPECT_EQ(whoami, "TimedGenerator::Resets(trans)");
 }
 
@@ -246,7 +246,7 @@ TEST(TimedGeneratorTest, RefusedCoreLeavesTheViewsInPlace)
     Idx x = g.InsInitState("x");
     g.SetTransition(x, a, x);
     std::string whoami;
-    EXPECT_EQ(ErrorId([&] { g.RebuildWithPlainCore(); }, &whoami), 63u);
+    EXPECT_EQ(ErrorId([&] { g.RebuildWithPlainCore(); }, &whoami), IdWrongType);
     EXPECT_EQ(whoami, "Generator::UpdateCore");
     EXPECT_TRUE(g.Valid());
     EXPECT_EQ(g.EventAttribute(a).Flags(), 0x0au);

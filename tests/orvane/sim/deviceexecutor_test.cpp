@@ -70,14 +70,14 @@ TEST(DeviceExecutorTest, SimulatedDeviceOnAVirtualClock)
 {
     std::unique_ptr<vDevice> device(vDevice::FromFile(WriteFile("belt.dev", kBelt)));
     EXPECT_EQ(device->Name(), "belt");
-    EXPECT_EQ(device->Status(), 0);
+    EXPECT_EQ(device->Status(), vDevice::Down);
     VirtualClock clock;
     device->Clock(clock.Function());
     // Loading starts nothing: no input before Start, whatever the time.
     *clock.mMs = 1000;
     EXPECT_FALSE(device->InputReady());
     device->Start();
-    EXPECT_EQ(device->Status(), 2);
+    EXPECT_EQ(device->Status(), vDevice::Up);
     EXPECT_EQ(device->StatusString(), "up, time 0");
     *clock.mMs = 1049;
     EXPECT_FALSE(device->InputReady());
@@ -85,7 +85,7 @@ TEST(DeviceExecutorTest, SimulatedDeviceOnAVirtualClock)
     EXPECT_EQ(device->ReadInput(), Ev("alpha_1"));
     EXPECT_EQ(device->ReadInput(), 0u);
     device->Stop();
-    EXPECT_EQ(device->Status(), 0);
+    EXPECT_EQ(device->Status(), vDevice::Down);
     EXPECT_EQ(device->InputsDelivered(), 1);
 }
 

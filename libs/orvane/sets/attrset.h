@@ -81,7 +81,7 @@ public:
     {
         CheckMember(elem, "TaBaseSet::Attribute(elem,attr)");
         if (!AttributeTry(attr))
-            Throw("TaBaseSet::Attribute(elem,attr)", "cannot cast attribute \n", 63);
+            Throw("TaBaseSet::Attribute(elem,attr)", "cannot cast attribute \n", IdWrongType);
         Detach();
         DoAttributep(elem, static_cast<const Attr*>(mpDefaultAttribute->Cast(&attr)));
     }
@@ -128,7 +128,7 @@ public:
     Iterator Erase(const Iterator& it) override
     {
         if (it == this->End())
-            Throw("TaBase::Erase", "iterator out of range \n", 60);
+            Throw("TaBase::Erase", "iterator out of range \n", IdNotMember);
         ClrAttribute(*it);
         return Base::Erase(it);
     }
@@ -179,7 +179,7 @@ protected:
             return;
         std::ostringstream message;
         message << "element \"" << this->Str(elem) << "\" not member of set " << this->Name() << "\n";
-        Throw(whoami, message.str(), 60);
+        Throw(whoami, message.str(), IdNotMember);
     }
 
     Attr* mpDefaultAttribute;
@@ -375,7 +375,7 @@ template <class T, class Attr, class Cmp>
 void TaBaseSet<T, Attr, Cmp>::Attributes(const Base& src)
 {
     if (!AttributeTry(src.Attribute()))
-        Throw("TaBaseSet::Attribute(elem,attr)", "cannot cast attribute \n", 63);
+        Throw("TaBaseSet::Attribute(elem,attr)", "cannot cast attribute \n", IdWrongType);
     if (&src == this)
         return;
     TakeAttributes(src.Elements(), [&src](const T& elem) { return static_cast<const Type*>(&src.Attribute(elem)); });

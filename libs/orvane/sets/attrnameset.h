@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvane/containers/attrset.h"
+#include "orvane/sets/attrset.h"
 #include "orvane/sets/nameset.h"
 
 namespace orvane {
@@ -63,7 +63,7 @@ public:
         if (!mpSymbolTable->Exists(ev)) {
             std::ostringstream message;
             message << "index " << ev << " has no symbolic name\n";
-            throw Exception("TaNameSet::Insert", message.str(), 65, false);
+            throw Exception("TaNameSet::Insert", message.str(), IdNoSymbolicName, false);
         }
         return TaBase::Insert(ev);
     }
@@ -77,12 +77,12 @@ public:
     }
     void InsertSet(const NameSet& o) override
     {
-        Guard(o, "TaNameSet::InsertSet", "symboltable mismach aka not implemented\n", 67);
+        Guard(o, "TaNameSet::InsertSet", "symboltable mismach aka not implemented\n", IdSymbolTableMismatch);
         NameSet::InsertSet(o);
     }
     void InsertSet(const TaNameSet& o)
     {
-        Guard(o, "TaNameSet::InsertSet", "symboltable mismach aka not implemented\n", 200);
+        Guard(o, "TaNameSet::InsertSet", "symboltable mismach aka not implemented\n", IdUnknownLookup);
         TaBase::InsertSet(static_cast<const TaBase&>(o));
     }
     void InsertSet(const Base& o) override { TaBase::InsertSet(o); }
@@ -93,19 +93,19 @@ public:
         if (ev == 0) {
             std::ostringstream message;
             message << "name \"" << name << "\" not found in TaNameSet\n";
-            throw Exception("TaNameSet::Erase", message.str(), 60, false);
+            throw Exception("TaNameSet::Erase", message.str(), IdNotMember, false);
         }
         return TaBase::Erase(ev);
     }
     Iterator Erase(const Iterator& it) override { return TaBase::Erase(it); }
     void Attributes(const NameSet& o) override
     {
-        Guard(o, "TaNameSet::Attributes", "symboltable mismatch aka not implemented\n", 67);
+        Guard(o, "TaNameSet::Attributes", "symboltable mismatch aka not implemented\n", IdSymbolTableMismatch);
         TaBase::Attributes(static_cast<const Base&>(o));
     }
     virtual void Attributes(const TaNameSet& o)
     {
-        Guard(o, "TaNameSet::Attributes", "symboltable mismatch aka not implemented\n", 67);
+        Guard(o, "TaNameSet::Attributes", "symboltable mismatch aka not implemented\n", IdSymbolTableMismatch);
         TaBase::Attributes(static_cast<const TaBase&>(o));
     }
     void Attributes(const Base& o) override { TaBase::Attributes(o); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvane/containers/attrset.h"
+#include "orvane/sets/attrset.h"
 #include "orvane/sets/indexset.h"
 
 namespace orvane {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "orvane/containers/attrindexset.h"
-#include "orvane/containers/attrnameset.h"
-#include "orvane/containers/attrtransset.h"
+#include "orvane/sets/attrindexset.h"
+#include "orvane/sets/attrnameset.h"
+#include "orvane/sets/attrtransset.h"
 #include "orvane/gen/vgenerator.h"
 #include "orvane/sets/attributeflags.h"
 #include "orvane/sets/attributetimed.h"
@@ -142,7 +142,7 @@ protected:
             || (mpGlobalAttribute && !global)) {
             std::ostringstream message;
             message << "cannot cast attributes for generator " << Name();
-            throw Exception("Generator::UpdateCore", message.str(), 63, false);
+            throw Exception("Generator::UpdateCore", message.str(), IdWrongType, false);
         }
         mpTypedAlphabet = alphabet;
         mpTypedStates = states;
@@ -165,7 +165,7 @@ private:
     {
         std::ostringstream message;
         message << "cannot cast " << what << " attribute " << attr.ToString() << " for generator " << Name();
-        throw Exception(whoami, message.str(), 63, false);
+        throw Exception(whoami, message.str(), IdWrongType, false);
     }
 };
 
@@ -448,7 +448,7 @@ private:
             return;
         std::ostringstream message;
         message << "transition " << this->TStr(t) << " not found \n";
-        throw Exception(whoami, message.str(), 200, false);
+        throw Exception(whoami, message.str(), IdUnknownLookup, false);
     }
     void CheckState(Idx x) const
     {
@@ -456,7 +456,7 @@ private:
             return;
         std::ostringstream message;
         message << "state index " << x << " not found in StateSet\n";
-        throw Exception("TimedGenerator::Invariant", message.str(), 200, false);
+        throw Exception("TimedGenerator::Invariant", message.str(), IdUnknownLookup, false);
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvane/containers/attrset.h"
+#include "orvane/sets/attrset.h"
 #include "orvane/containers/transset.h"
 
 namespace orvane {
@@ -67,7 +67,7 @@ public:
     Iterator Erase(const Iterator& it) override
     {
         if (it == Base::End())
-            this->Throw("TTransSet::Erase", "iterator out of range \n", 69);
+            this->Throw("TTransSet::Erase", "iterator out of range \n", IdTransOutOfRange);
         return TaBase::Erase(it);
     }
     void InsertSet(const Base& src) override { TaBase::InsertSet(src); }
