@@ -1,12 +1,14 @@
-// Project files through the pools' sections, the script and the simulator: what reads, written and read
-// again by a new project, writes the same text. The project's Lua code is never let run:
-// every question is answered with its escape button ("Do not run").
+// Project files through the pools' sections, the script, the simulator and the window
+// state: what reads, written and read again by a new project, writes the same text. The
+// project's Lua code is never let run: every question is answered with its escape button
+// ("Do not run").
 #include "fuzzapplication.h"
 
 #include "lua/wspfunctionpool.h"
 #include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "shell/kelprojectfile.h"
+#include "shell/kelwindowstate.h"
 #include "workspace/wspvariablepool.h"
 
 #include <QTemporaryDir>
@@ -17,13 +19,15 @@ namespace {
 
 QTemporaryDir* gDir = nullptr;
 
-// The sections of a project with its two pools, its script and its simulator, as the main
-// window has them. The simulator only names its device file: reading opens no device.
+// The sections of a project with its two pools, its script, its simulator and its window
+// state, as the main window has them. The simulator only names its device file: reading
+// opens no device.
 struct Project {
     WspVariablePool mVariables;
     WspFunctionPool mFunctions;
     ScrProgram mProgram{&mVariables, &mFunctions};
     SimWidget mSimulator;
+    KelWindowState mWindows;
     KelProjectFile mFile;
     Project()
     {
@@ -32,6 +36,9 @@ struct Project {
         mFile.Add(PoolSection(&mFunctions));
         mFile.Add(PoolSection(&mProgram));
         mFile.Add(OwnerSection(QStringLiteral("Simulator"), &mSimulator));
+        KelProjectSection windows = OwnerSection(QStringLiteral("GuiState"), &mWindows);
+        windows.mNewLine = false;
+        mFile.Add(windows);
     }
 };
 
