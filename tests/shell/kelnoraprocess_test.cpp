@@ -460,28 +460,26 @@ TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
 }
 
 // A project in a directory whose name is not valid UTF-8 (Latin-1 "café" here, from an older
-// system) opens from the command line and saves beside itself, under its own bytes.
+// system) opens from the command line with the variable file it links beside it, and saves
+// there, under its own bytes.
 TEST_F(KelnoraProcessTest, ProjectWhoseNameIsNotUtf8OpensAndSaves)
 {
     const std::string dir = mRoot.toStdString() + "/caf\xe9";
     ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-    const std::string example = KEL_SOURCE_DIR "/examples/small-factory/small-factory";
-    std::ifstream source(example + ".pro", std::ios::binary);
-    const std::string project((std::istreambuf_iterator<char>(source)), {});
-    std::ofstream(dir + "/factory.pro", std::ios::binary) << project;
-    std::ofstream(dir + "/small-factory.dev", std::ios::binary) << std::ifstream(example + ".dev").rdbuf();
+    std::ofstream(dir + "/linking.pro", std::ios::binary) << LinkingProject("plant.gen").constData();
+    std::ofstream(dir + "/plant.gen", std::ios::binary)
+        << "<Generator> <Alphabet> a </Alphabet> <States> x </States> <TransRel> x a x </TransRel>"
+           " <InitStates> x </InitStates> <MarkedStates> x </MarkedStates> </Generator>\n";
     // Through the shell: a QString argument could not carry the byte.
     const Outcome outcome = Run({"-c", "d=$(printf 'caf\\351'); KELNORA_TEST_SAVE_AS_AND_QUIT=\"$PWD/$d/saved.pro\" "
-                                       "exec \"$0\" \"$d/factory.pro\"",
+                                       "exec \"$0\" \"$d/linking.pro\"",
                                  kBinDir + "/kelnora"},
                                 QString());
     EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
-    EXPECT_FALSE(outcome.mErr.contains("Cannot read file")) << qPrintable(outcome.mErr);
-    // The project loaded: its Lua code is asked about.
-    EXPECT_TRUE(outcome.mErr.contains("holds Lua code: Sum, Report")) << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mOut.contains("cannot read")) << qPrintable(outcome.mOut);
     std::ifstream saved(dir + "/saved.pro", std::ios::binary);
     ASSERT_TRUE(saved.good());
     const std::string written((std::istreambuf_iterator<char>(saved)), {});
-    EXPECT_NE(written.find("<System name=\"Machine1\">"), std::string::npos);
-    EXPECT_NE(written.find("small-factory.dev"), std::string::npos);
+    EXPECT_NE(written.find("plant.gen"), std::string::npos) << written;
 }
