@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QTemporaryDir>
 
 class FuzzEscapePrompt : public MokPrompt {
 public:
@@ -24,6 +25,13 @@ inline const QString& FuzzConfigFile()
 {
     static const QString file = QStringLiteral(KEL_SOURCE_DIR "/data/mokconfig.txt");
     return file;
+}
+
+// A file of the run's own temporary directory.
+inline QString FuzzPath(const QString& name)
+{
+    static QTemporaryDir* directory = new QTemporaryDir;
+    return directory->filePath(name);
 }
 
 inline void FuzzStartApplication(int* argc, char*** argv)

@@ -9,13 +9,9 @@
 
 #include "mokrel/mokmodel.h"
 
-#include <QTemporaryDir>
-
 #include <memory>
 
 namespace {
-
-QTemporaryDir* gDir = nullptr;
 
 void ReadConfiguration(const QString& file)
 {
@@ -29,8 +25,8 @@ void ReadConfiguration(const QString& file)
 
 void RoundTrip(const QString& type, const QString& input, const QString& suffix)
 {
-    const QString first = gDir->filePath("first." + suffix);
-    const QString second = gDir->filePath("second." + suffix);
+    const QString first = FuzzPath("first." + suffix);
+    const QString second = FuzzPath("second." + suffix);
     {
         std::unique_ptr<MokModel> model(MokTypeRegistry::NewModel(type));
         FUZZ_CHECK(model);
@@ -57,7 +53,6 @@ void RoundTrip(const QString& type, const QString& input, const QString& suffix)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzStartApplication(argc, argv);
-    gDir = new QTemporaryDir;
     return 0;
 }
 
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const int reader = data[0] % 4;
     const QString suffix = reader == 0 ? "txt" : reader == 3 ? "lua" : "mok";
-    const QString input = gDir->filePath("input." + suffix);
+    const QString input = FuzzPath("input." + suffix);
     FuzzWriteFile(input, data + 1, size - 1);
     switch (reader) {
     case 0:

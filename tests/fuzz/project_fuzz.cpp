@@ -11,13 +11,9 @@
 #include "shell/kelwindowstate.h"
 #include "workspace/wspvariablepool.h"
 
-#include <QTemporaryDir>
-
 #include <memory>
 
 namespace {
-
-QTemporaryDir* gDir = nullptr;
 
 // The sections of a project with its two pools, its script, its simulator and its window
 // state, as the main window has them. The simulator only names its device file: reading
@@ -47,15 +43,14 @@ struct Project {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzStartApplication(argc, argv);
-    gDir = new QTemporaryDir;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString input = gDir->filePath("input.pro");
-    const QString first = gDir->filePath("first.pro");
-    const QString second = gDir->filePath("second.pro");
+    const QString input = FuzzPath("input.pro");
+    const QString first = FuzzPath("first.pro");
+    const QString second = FuzzPath("second.pro");
     FuzzWriteFile(input, data, size);
     {
         Project project;
