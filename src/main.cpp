@@ -1,6 +1,8 @@
 #include "shell/kelapplication.h"
 #include "shell/kelstartup.h"
 
+#include "mokrel/mokfilenamecodec.h"
+
 #include <csignal>
 
 int main(int argc, char** argv)
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
     // the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     KelApplication app(argc, argv);
+    // File names that are not valid UTF-8 stay the names they are, from the command line on.
+    MokFileNameCodec::Install();
     return KelStartup(QCoreApplication::applicationDirPath()).Run(app.arguments().mid(1));
 }

@@ -131,6 +131,11 @@ std::string MokStyle::LfnFromQStr(const QString& fileName)
     return QFile::encodeName(fileName).toStdString();
 }
 
+QString MokStyle::QStrFromLfn(const std::string& fileName)
+{
+    return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
 bool MokStyle::ValidSymbol(const QString& name)
 {
     return orvane::LuaState::ValidName(StrFromQStr(name));

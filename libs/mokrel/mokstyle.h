@@ -36,6 +36,8 @@ public:
     static std::string StrFromQStr(const QString& text);
     // A file name in the local form handed to the core library.
     static std::string LfnFromQStr(const QString& fileName);
+    // A file name the core library gives back, in the program's form.
+    static QString QStrFromLfn(const std::string& fileName);
     // A name usable as a symbol: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
     static bool ValidSymbol(const QString& name);
     // The shape alone: [A-Za-z_][A-Za-z0-9_]*, keywords included.

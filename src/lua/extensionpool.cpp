@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -26,7 +25,7 @@ QStringList ExtensionPool::PackageFiles(const QString& directory)
         return files;
     try {
         for (const std::string& file : orvane::LuaPackage::Files(MokStyle::LfnFromQStr(directory)))
-            files.append(QFile::decodeName(file.c_str()));
+            files.append(MokStyle::QStrFromLfn(file));
     } catch (const orvane::Exception&) {
     }
     return files;

@@ -13,7 +13,6 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -69,7 +68,7 @@ void WspFunctionPool::Read(orvane::TokenReader& reader, const QString& label)
     const QString content = LuaContent();
     if (!content.isEmpty() && !WspLuaTrust::Known(WspLuaTrust::Hash(content))) {
         mLuaTrust = LuaUnasked;
-        mLuaSource = QFile::decodeName(reader.FileName().c_str());
+        mLuaSource = MokStyle::QStrFromLfn(reader.FileName());
     }
 }
 

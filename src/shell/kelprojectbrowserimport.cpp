@@ -158,8 +158,10 @@ QString ImportVariable(WspVariablePool* pool, const QString& file, const FilePro
         name = pool->UniqueName(name);
     // A refused name leaves the unique one that the insertion gave.
     pool->RenameAt(row, name);
-    if (variable->ImportOrvaneFile(file) != 0)
-        return ErrorLine(file, "%1: error reading file");
+    QString reason;
+    if (variable->ImportOrvaneFile(file, &reason) != 0)
+        return reason.isEmpty() ? ErrorLine(file, "%1: error reading file")
+                                : ErrorLine(file, "%1: error reading file: ") + reason;
     return QString();
 }
 

@@ -1,5 +1,6 @@
 #include "kelprojectcontroller.h"
 #include "kelprojectbrowser.h"
+#include "kelwindowstate.h"
 
 #include "gui/kelsettings.h"
 #include "gui/kelwaitcursor.h"
@@ -107,31 +108,18 @@ void KelProjectController::CreateSections()
     windowSection.mLabel = QStringLiteral("GuiState");
     windowSection.mNewLine = false;
     windowSection.mRead = [browser](orvane::TokenReader& reader) {
-        reader.ReadBegin("GuiState");
-        while (!reader.Eos("GuiState")) {
-            orvane::Token token;
-            reader.Peek(token);
-            if (token.IsBegin()) {
-                // A section of a later version: skipped with all it holds.
-                reader.ReadBegin(token.StringValue());
-                reader.ReadEnd(token.StringValue());
-                continue;
-            }
-            if (token.IsOption() && token.StringValue() == "Trace")
-                browser->ShowTrace(true);
-            else if (token.IsOption() && token.StringValue() == "Statistics")
-                browser->ShowStatistics(true);
-            reader.Get(token);
-        }
-        reader.ReadEnd("GuiState");
+        KelWindowState state;
+        state.Read(reader);
+        if (state.mTrace)
+            browser->ShowTrace(true);
+        if (state.mStatistics)
+            browser->ShowStatistics(true);
     };
     windowSection.mWrite = [browser](orvane::TokenWriter& writer) {
-        writer.WriteBegin("GuiState");
-        if (KelProjectBrowser::FindItemWindow(browser->Simulator()->Trace()->Id()))
-            writer.WriteOption("Trace");
-        if (KelProjectBrowser::FindItemWindow(browser->Simulator()->Statistics()->Id()))
-            writer.WriteOption("Statistics");
-        writer.WriteEnd("GuiState");
+        KelWindowState state;
+        state.mTrace = KelProjectBrowser::FindItemWindow(browser->Simulator()->Trace()->Id()) != nullptr;
+        state.mStatistics = KelProjectBrowser::FindItemWindow(browser->Simulator()->Statistics()->Id()) != nullptr;
+        state.Write(writer);
     };
     mProjectFile.Add(windowSection);
 }

@@ -29,7 +29,7 @@ QString RelativeFilename(const QString& dir, const QString& file)
 
 QString DirectoryOf(const std::string& fileName)
 {
-    return QFileInfo(MokStyle::QStrFromStr(fileName)).absolutePath();
+    return QFileInfo(MokStyle::QStrFromLfn(fileName)).absolutePath();
 }
 
 void WarnFileError(const QString& file, bool save, const orvane::Exception& exception)

@@ -77,7 +77,8 @@ public:
 
     WspVariablePool* Pool() const;
 
-    int ImportOrvaneFile(const QString& file);
+    // 0 when the file was read, else 1 with why in reason (when given).
+    int ImportOrvaneFile(const QString& file, QString* reason = nullptr);
     int ExportOrvaneFile(const QString& file);
 
     QWidget* NewMainWidget() override;

@@ -237,13 +237,15 @@ void WspVariable::ImportDone()
     Modified(false);
 }
 
-int WspVariable::ImportOrvaneFile(const QString& file)
+int WspVariable::ImportOrvaneFile(const QString& file, QString* reason)
 {
     int result = 0;
     try {
         ReadOrvaneFile(file);
-    } catch (const orvane::Exception&) {
+    } catch (const orvane::Exception& exception) {
         result = 1;
+        if (reason)
+            *reason = MokStyle::QStrFromStr(exception.Message());
     }
     if (result == 0)
         ImportDone();

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #define FUZZ_CHECK(condition)                                                                     \
     do {                                                                                          \
         if (!(condition)) {                                                                       \
@@ -23,6 +25,26 @@
 inline std::string FuzzText(const std::uint8_t* data, std::size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Writes the input to a file of this process's own, for the readers that take a file name.
+inline std::string FuzzFile(const std::uint8_t* data, std::size_t size, const std::string& suffix)
+{
+    const std::string file = "/tmp/kelnora-fuzz-" + std::to_string(::getpid()) + suffix;
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    FUZZ_CHECK(out);
+    FUZZ_CHECK(std::fwrite(data, 1, size, out) == size);
+    std::fclose(out);
+    return file;
+}
+
+// Two texts that a round trip wrote must be equal; both are shown when they are not.
+inline void CheckSameText(const std::string& written, const std::string& again)
+{
+    if (again != written) {
+        std::fprintf(stderr, "text changed on the second round:\n%s\n----\n%s\n", written.c_str(), again.c_str());
+        std::abort();
+    }
 }
 
 // Reads first from the input. When that succeeds, what first writes must read into second
@@ -41,11 +63,7 @@ inline void CheckRoundTrip(orvane::Type& first, orvane::Type& second, const std:
         std::fprintf(stderr, "written text does not read back: %s\n%s\n", exception.what(), written.c_str());
         std::abort();
     }
-    const std::string again = second.ToString();
-    if (again != written) {
-        std::fprintf(stderr, "text changed on the second round:\n%s\n----\n%s\n", written.c_str(), again.c_str());
-        std::abort();
-    }
+    CheckSameText(written, second.ToString());
     FUZZ_CHECK(first.Equal(second));
 }
 

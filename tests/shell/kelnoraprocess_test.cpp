@@ -15,6 +15,8 @@
 #include <QMap>
 #include <QProcess>
 
+#include <fstream>
+
 #include <sys/stat.h>
 
 namespace {
@@ -455,4 +457,29 @@ TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
     EXPECT_FALSE(err.contains("kelnora box")) << qPrintable(err);
     EXPECT_TRUE(LayoutProgramsOf(mRoot).isEmpty());
+}
+
+// A project in a directory whose name is not valid UTF-8 (Latin-1 "café" here, from an older
+// system) opens from the command line with the variable file it links beside it, and saves
+// there, under its own bytes.
+TEST_F(KelnoraProcessTest, ProjectWhoseNameIsNotUtf8OpensAndSaves)
+{
+    const std::string dir = mRoot.toStdString() + "/caf\xe9";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    std::ofstream(dir + "/linking.pro", std::ios::binary) << LinkingProject("plant.gen").constData();
+    std::ofstream(dir + "/plant.gen", std::ios::binary)
+        << "<Generator> <Alphabet> a </Alphabet> <States> x </States> <TransRel> x a x </TransRel>"
+           " <InitStates> x </InitStates> <MarkedStates> x </MarkedStates> </Generator>\n";
+    // Through the shell: a QString argument could not carry the byte.
+    const Outcome outcome = Run({"-c", "d=$(printf 'caf\\351'); KELNORA_TEST_SAVE_AS_AND_QUIT=\"$PWD/$d/saved.pro\" "
+                                       "exec \"$0\" \"$d/linking.pro\"",
+                                 kBinDir + "/kelnora"},
+                                QString());
+    EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mOut.contains("cannot read")) << qPrintable(outcome.mOut);
+    std::ifstream saved(dir + "/saved.pro", std::ios::binary);
+    ASSERT_TRUE(saved.good());
+    const std::string written((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(written.find("plant.gen"), std::string::npos) << written;
 }

@@ -6,6 +6,7 @@
 #include "orvane/gen/vgenerator.h"
 
 #include "orvanefixture.h"
+#include "userdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,7 +92,8 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
                                         "PLANT.GEN: failed to figure type\n"
                                         "missing.gen: error reading/opening file: cannot open file " +
                                         mDir.toStdString() + "/missing.gen: No such file or directory\n"
-                                        "broken.gen: error reading file\n"
+                                        "broken.gen: error reading file: end of input inside section \"Alphabet\" (" +
+                                        mDir.toStdString() + "/broken.gen, line 1)\n"
                                         "unknown.txt: failed to allocate variable\n");
     EXPECT_EQ(mPrompt.mMessages.first().mTitle, "Kelnora");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -256,6 +258,31 @@ TEST_F(ImportTest, FileMenuOffersImportAndExport)
     EXPECT_EQ(import->statusTip(), "Instantiate new variables and functions from ORVANE files");
     import->trigger();
     EXPECT_EQ(mPrompt.mDialogsRun, 1);
+}
+
+// The real dialogs, from the File menu: the file picked in the file dialog fails to read,
+// and the error box says why.
+TEST_F(ImportTest, TheErrorBoxGivesTheReadersReason)
+{
+    const QString broken = Write("broken.gen", "<Generator> <Alphabet> a ");
+    UserDriver user;
+    // Browse and Import each wait for the window they open, answered by the next steps.
+    user.Then([](QWidget* dialog) {
+            UserDriver::Click(dialog, "Browse");
+            UserDriver::Click(dialog, "Import");
+        })
+        .ChooseFile(broken)
+        .Press("Ok");
+    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
+    emit file->aboutToShow();
+    for (QAction* action : file->actions())
+        if (action->text() == "Import ORVANE Files ...")
+            action->trigger();
+    ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+    const QString box = user.SeenText(2);
+    EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
+    EXPECT_TRUE(box.contains("broken.gen: error reading file: end of input inside section \"Alphabet\"")) << box.toStdString();
+    EXPECT_EQ(TypeOf("broken"), "System");
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+3<LuaPlainScript name="Count">
+<LuaCode>
+"return 1"
+</LuaCode>
+</LuaPlainScript>

@@ -1,0 +1,4 @@
+3-- counts
+function Count(n)
+  return n + 1
+end
