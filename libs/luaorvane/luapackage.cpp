@@ -5,6 +5,7 @@
 
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
+#include "orvane/base/regularfile.h"
 #include "orvane/base/token.h"
 #include "orvane/base/tokenreader.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace orvane {
 
-std::vector<std::string> LuaPackage::Files(const std::string& directory)
+std::vector<std::string> LuaPackage::Files(const std::string& directory, Refused* refused)
 {
     std::vector<std::string> files;
     std::error_code error;
@@ -27,12 +28,20 @@ std::vector<std::string> LuaPackage::Files(const std::string& directory)
         throw Exception("LuaPackage::Files", "cannot read " + directory + ": " + error.message(), 50);
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
+        if (name.front() == '.' || !IsPackageFile(name))
+            continue;
         std::error_code ignored;
-        if (name.front() != '.' && IsPackageFile(name) && entry.is_regular_file(ignored) &&
-            ::access(entry.path().c_str(), R_OK) == 0)
+        if (entry.is_regular_file(ignored) && ::access(entry.path().c_str(), R_OK) == 0) {
             files.push_back(name);
+            continue;
+        }
+        const std::string reason = refused ? RegularFileRefusal(entry.path().string(), UINT64_MAX) : std::string();
+        if (!reason.empty())
+            refused->emplace_back(name, reason);
     }
     std::sort(files.begin(), files.end());
+    if (refused)
+        std::sort(refused->begin(), refused->end());
     return files;
 }
 

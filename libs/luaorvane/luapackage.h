@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -29,8 +30,10 @@ public:
     using Taken = std::function<bool(const std::string&)>;
 
     // The package files of a directory, without directory, in the order in which they are
-    // taken. Throws when the directory cannot be read.
-    static std::vector<std::string> Files(const std::string& directory);
+    // taken; those left out for being no regular file (a FIFO, a directory, a dangling link)
+    // go to refused, if given, as name and reason. Throws when the directory cannot be read.
+    using Refused = std::vector<std::pair<std::string, std::string>>;
+    static std::vector<std::string> Files(const std::string& directory, Refused* refused = nullptr);
     static std::string BaseName(const std::string& fileName);
     static bool IsPackageFile(const std::string& fileName);
     static bool Enabled(const std::string& fileName);

@@ -4,10 +4,8 @@
 #include "luaorvane/luapackage.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/token.h"
-#include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -50,26 +48,6 @@ std::string Joined(const std::set<std::string>& names)
     return text;
 }
 
-// Package files that the list leaves out for being no readable regular file (a FIFO, a
-// directory, a dangling link), each with the reader's reason, so none is passed over.
-std::vector<std::string> Unreadable(const fs::path& directory, const std::vector<std::string>& files)
-{
-    std::vector<std::string> lines;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.front() == '.' || !LuaPackage::IsPackageFile(name) ||
-            std::binary_search(files.begin(), files.end(), name))
-            continue;
-        try {
-            orvane::TokenReader reader(entry.path().string());
-        } catch (const orvane::Exception& exception) {
-            lines.push_back(name + ": skipped: " + exception.Message());
-        }
-    }
-    return lines;
-}
-
 } // namespace
 
 void KvrInstaller::Line(const std::string& text)
@@ -82,16 +60,16 @@ KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path
 {
     const fs::path target = (fs::absolute(root) / "bin" / "luaorvane.olx").lexically_normal();
     std::vector<std::string> files;
+    LuaPackage::Refused refused;
     try {
-        files = LuaPackage::Files(directory.string());
+        files = LuaPackage::Files(directory.string(), &refused);
     } catch (const orvane::Exception& exception) {
         Line(exception.Message());
         return Failed;
     }
-    const std::vector<std::string> unreadable = Unreadable(directory, files);
-    for (const std::string& line : unreadable)
-        Line(line);
-    bool skipped = !unreadable.empty();
+    for (const auto& [name, reason] : refused)
+        Line(name + ": skipped: " + reason);
+    bool skipped = !refused.empty();
     // The names the packages bear in the list, and those compiled.
     std::set<std::string> listed;
     std::set<std::string> compiled;
