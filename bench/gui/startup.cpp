@@ -11,13 +11,13 @@
 // as every later run finds it; it fails the benchmark if the project's start shows a box.
 // KELNORA_BENCH_PROGRAM names another kelnora to time, such as an earlier build's.
 #include "luaorvane/luafunctiondefinition.h"
+#include "mokrel/mokluacodehash.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/token.h"
 #include "orvane/base/tokenreader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,28 +72,27 @@ double Run(const std::vector<std::string>& command, benchmark::State& state, con
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The hash under which kelnora keeps a project's Lua code trusted: the name and code of
-// each function or script with code, in the order of the file.
+// The fingerprint under which kelnora keeps the project's Lua code trusted.
 QString LuaCodeHash(const QString& project)
 {
     orvane::TokenReader reader(project.toStdString());
-    QByteArray content;
+    std::vector<std::unique_ptr<orvane::LuaFunctionDefinition>> definitions;
     orvane::Token token;
     while (reader.Peek(token)) {
-        std::unique_ptr<orvane::LuaFunctionDefinition> definition;
-        if (token.IsBegin("LuaFunctionDefinition"))
-            definition = std::make_unique<orvane::LuaFunctionDefinition>();
-        else if (token.IsBegin("LuaPlainScript"))
-            definition = std::make_unique<orvane::LuaPlainScript>();
-        if (!definition) {
+        if (token.IsBegin("LuaFunctionDefinition")) {
+            definitions.push_back(std::make_unique<orvane::LuaFunctionDefinition>());
+        } else if (token.IsBegin("LuaPlainScript")) {
+            definitions.push_back(std::make_unique<orvane::LuaPlainScript>());
+        } else {
             reader.Get(token);
             continue;
         }
-        definition->Read(reader);
-        if (!definition->LuaCode().empty())
-            content += QByteArray::fromStdString(definition->Name() + '\n' + definition->LuaCode() + '\n');
+        definitions.back()->Read(reader);
     }
-    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    std::vector<const orvane::LuaFunctionDefinition*> code;
+    for (const auto& definition : definitions)
+        code.push_back(definition.get());
+    return QString::fromLatin1(MokLuaCodeHash(code));
 }
 
 double Median(std::vector<double> times)
