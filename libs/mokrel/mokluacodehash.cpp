@@ -12,7 +12,8 @@ QByteArray MokLuaCodeHash(const std::vector<const orvane::LuaFunctionDefinition*
     QString content;
     for (const orvane::LuaFunctionDefinition* definition : definitions)
         if (!definition->LuaCode().empty())
-            content += MokStyle::QStrFromStr(definition->Name()) + '\n' + MokStyle::QStrFromStr(definition->LuaCode()) + '\n';
+            content += MokStyle::QStrFromStr(definition->Name()) + '\n' +
+                       MokStyle::QStrFromStr(definition->LuaCode()) + '\n';
     if (content.isEmpty())
         return QByteArray();
     return QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha256).toHex();

@@ -176,7 +176,8 @@ TEST_F(KelnoraProcessTest, ExampleProjectShowsItsWindows)
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"kelnora test: shown Sum[*]", "kelnora test: shown small-factory.pro[*] - Kelnora"}))
         << qPrintable(outcome.mErr);
-    EXPECT_TRUE(outcome.mErr.contains("kelnora box: The project \"" + mRoot + "/small-factory.pro\" holds Lua code: Sum, Report."))
+    EXPECT_TRUE(outcome.mErr.contains("kelnora box: The project \"" + mRoot +
+                                      "/small-factory.pro\" holds Lua code: Sum, Report."))
         << qPrintable(outcome.mErr);
     EXPECT_FALSE(outcome.mOut.contains("cannot")) << qPrintable(outcome.mOut);
 }
