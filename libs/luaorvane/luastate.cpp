@@ -470,13 +470,21 @@ std::string LuaState::ErrorText(const std::string& luaMessage)
                                                         std::regex_constants::format_first_only);
 }
 
+// Every function of the extension file passes here at start-up: a plain scan, as a regular
+// expression costs more to build than the whole check.
 bool LuaState::ValidName(const std::string& name)
 {
-    static const std::regex identifier("[A-Za-z_][A-Za-z0-9_]*");
     static const std::set<std::string> keywords = {
         "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
         "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
-    return std::regex_match(name, identifier) && !keywords.count(name);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (const char c : name)
+        if (!letter(c) && !digit(c))
+            return false;
+    return !keywords.count(name);
 }
 
 } // namespace orvane

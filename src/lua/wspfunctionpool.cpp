@@ -4,6 +4,7 @@
 #include "lua/wspluatrust.h"
 
 #include "gui/kelassistant.h"
+#include "mokrel/mokluacodehash.h"
 #include "mokrel/mokluarunner.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
@@ -65,8 +66,8 @@ void WspFunctionPool::Clear()
 void WspFunctionPool::Read(orvane::TokenReader& reader, const QString& label)
 {
     WspPool::Read(reader, label);
-    const QString content = LuaContent();
-    if (!content.isEmpty() && !WspLuaTrust::Known(WspLuaTrust::Hash(content))) {
+    const QByteArray hash = LuaHash();
+    if (!hash.isEmpty() && !WspLuaTrust::Known(hash)) {
         mLuaTrust = LuaUnasked;
         mLuaSource = MokStyle::QStrFromLfn(reader.FileName());
     }
@@ -76,19 +77,18 @@ void WspFunctionPool::Read(orvane::TokenReader& reader, const QString& label)
 void WspFunctionPool::Write(orvane::TokenWriter& writer, const QString& label)
 {
     WspPool::Write(writer, label);
-    const QString content = LuaContent();
-    if (LuaAllowed() && !content.isEmpty())
-        WspLuaTrust::Remember(WspLuaTrust::Hash(content));
+    const QByteArray hash = LuaHash();
+    if (LuaAllowed() && !hash.isEmpty())
+        WspLuaTrust::Remember(hash);
 }
 
-QString WspFunctionPool::LuaContent() const
+QByteArray WspFunctionPool::LuaHash() const
 {
-    QString content;
+    std::vector<const orvane::LuaFunctionDefinition*> definitions;
     for (WspItem* item : Items())
         if (const orvane::LuaFunctionDefinition* definition = static_cast<WspFunction*>(item)->InstallableDefinition())
-            content += MokStyle::QStrFromStr(definition->Name()) + '\n' +
-                       MokStyle::QStrFromStr(definition->LuaCode()) + '\n';
-    return content;
+            definitions.push_back(definition);
+    return MokLuaCodeHash(definitions);
 }
 
 bool WspFunctionPool::AskLuaTrust()
@@ -102,7 +102,7 @@ bool WspFunctionPool::AskLuaTrust()
     const bool run = WspLuaTrust::Ask(mLuaSource, names);
     mLuaTrust = run ? LuaTrusted : LuaRefused;
     if (run)
-        WspLuaTrust::Remember(WspLuaTrust::Hash(LuaContent()));
+        WspLuaTrust::Remember(LuaHash());
     return run;
 }
 

@@ -61,8 +61,8 @@ public slots:
 
 private:
     enum LuaTrust { LuaTrusted, LuaUnasked, LuaRefused };
-    // The names and code of the definitions to install, in row order.
-    QString LuaContent() const;
+    // The trust fingerprint of the definitions to install, in row order; empty without any.
+    QByteArray LuaHash() const;
     bool AskLuaTrust();
 
     LuaTrust mLuaTrust = LuaTrusted;

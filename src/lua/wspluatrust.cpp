@@ -3,18 +3,12 @@
 #include "gui/kelsettings.h"
 #include "mokrel/mokprompt.h"
 
-#include <QCryptographicHash>
 #include <QSettings>
 
 namespace {
 const char* const kKey = "trustedLuaCode";
 const int kShownNames = 12;
 } // namespace
-
-QByteArray WspLuaTrust::Hash(const QString& code)
-{
-    return QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 bool WspLuaTrust::Known(const QByteArray& hash)
 {

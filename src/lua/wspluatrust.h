@@ -10,7 +10,6 @@
 // trusted before opens without a question, and a changed one asks again.
 class WspLuaTrust {
 public:
-    static QByteArray Hash(const QString& code);
     static bool Known(const QByteArray& hash);
     static void Remember(const QByteArray& hash);
     // The question, naming the project and its functions: true for "Run".

@@ -164,8 +164,11 @@ int ScrProgWidget::InsertOpWidget(int row)
     connect(widget, &ScrOpWidget::NotifyModified, this, &ScrProgWidget::ChildModified);
     connect(widget, &ScrOpWidget::TextMessage, this, &ScrProgWidget::TextMessage);
     mListLayout->insertWidget(row, frame);
-    // Shown now, complete, rather than by the layout once the rebuild has returned.
-    frame->show();
+    // In a shown list: shown now, complete, rather than by the layout once the rebuild has
+    // returned. A hidden list (another tab, a window not shown yet) shows it with itself;
+    // showing it now would only lay it out before anything can see it.
+    if (mListWidget->isVisible())
+        frame->show();
     mOpWidgets.insert(row, widget);
     return 0;
 }
@@ -198,7 +201,9 @@ void ScrProgWidget::Update()
     for (int row = 0; row < mProgram->Size(); ++row)
         InsertOpWidget(row);
     mListLayout->setEnabled(true);
-    mListLayout->activate();
+    // A hidden list is laid out when it shows.
+    if (mListWidget->isVisible())
+        mListLayout->activate();
 }
 
 void ScrProgWidget::Clear()

@@ -294,6 +294,10 @@ int KelProjectBrowser::SaveAs()
 
 void KelProjectBrowser::LoadProject(const QString& fileName)
 {
+    // The main window's native window before those of the item windows that the project
+    // opens: where making a native window delivers the events pending for the others (the
+    // offscreen platform), the item windows would otherwise paint before the main window shows.
+    create();
     mpProject->LoadProject(fileName);
 }
 

@@ -85,6 +85,9 @@ public slots:
     void ShowStatistics(bool on);
     void ShowStatistics() { ShowStatistics(true); }
     void ActivateBrowser();
+    // Shows the main window over the item windows and activates it, without letting the
+    // event loop run first.
+    void RaiseBrowser();
     void ActivateWindow();
     void ActivateWindow(int id);
     void ActivateVariable(const QString& name);

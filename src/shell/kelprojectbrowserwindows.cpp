@@ -138,6 +138,11 @@ void KelProjectBrowser::ShowStatistics(bool on)
 void KelProjectBrowser::ActivateBrowser()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    RaiseBrowser();
+}
+
+void KelProjectBrowser::RaiseBrowser()
+{
     Restore(this);
     activateWindow();
 }

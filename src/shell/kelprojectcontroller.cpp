@@ -142,13 +142,13 @@ void KelProjectController::SetCurrentFile(const QString& fileName)
         return;
     }
     mpBrowser->setWindowTitle(QStringLiteral("%1[*] - %2").arg(KelProjectBrowser::StrippedName(fileName), kTitle));
-    QSettings settings;
-    QStringList files = settings.value(msRecentFiles).toStringList();
+    QStringList files = QSettings().value(msRecentFiles).toStringList();
     files.removeAll(fileName);
     files.prepend(fileName);
     while (files.size() > msMaxRecentFiles)
         files.removeLast();
-    settings.setValue(msRecentFiles, files);
+    // Opening the most recent project again changes nothing to write back.
+    KelStoreSetting(msRecentFiles, files);
 }
 
 void KelProjectController::StoreGeometry()
@@ -193,7 +193,9 @@ void KelProjectController::LoadProject(const QString& name)
     mpBrowser->StatusBarMessage(done, 5000);
     mpBrowser->Modified(false);
     mpBrowser->ShowVariables(true);
-    mpBrowser->ActivateBrowser();
+    // Over the item windows that the project opened: they are shown already, and letting
+    // the event loop run here would only paint them before the main window appears.
+    mpBrowser->RaiseBrowser();
     mpBrowser->restoreGeometry(
         QSettings().value(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile)).toByteArray());
     SetWorkingDirectory(fileName, "KelProjectBrowser::LoadProject(...): failed to set working dir");

@@ -129,6 +129,15 @@ void DrawAndQuit(QWidget* browser, int milliseconds)
     });
 }
 
+// The windows that the start showed, the active one marked, as the event loop first runs.
+void ReportShownWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            std::fprintf(stderr, "kelnora test: shown %s%s\n", qPrintable(widget->windowTitle()),
+                         widget->isActiveWindow() ? " (active)" : "");
+}
+
 } // namespace
 
 KelStartup::KelStartup(const QString& applicationDirectory) : mDirectory(applicationDirectory)
@@ -307,7 +316,10 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
     } else if (qEnvironmentVariableIsSet(kTestDrawVariable)) {
         QTimer::singleShot(0, browser, [browser] { DrawAndQuit(browser, qEnvironmentVariableIntValue(kTestDrawVariable)); });
     } else if (qEnvironmentVariableIsSet(kTestVariable)) {
-        QTimer::singleShot(0, browser, &QWidget::close);
+        QTimer::singleShot(0, browser, [browser] {
+            ReportShownWindows();
+            browser->close();
+        });
     }
     const int result = QCoreApplication::exec();
     MokOrvaneLogger::Destruct();

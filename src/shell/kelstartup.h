@@ -18,7 +18,8 @@ class Exception;
 //
 // The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
 // only, closes the main window (with "-x" every window) as soon as the event loop runs, and answers every box with
-// its escape button, writing the box's texts to standard error. KELNORA_TEST_SAVE_AS_AND_QUIT,
+// its escape button, writing the box's texts to standard error; without "-x" it names the
+// windows shown then (the active one marked) there too. KELNORA_TEST_SAVE_AS_AND_QUIT,
 // for the same tests, names a file: the main window saves the project there, then closes,
 // with the boxes answered the same way. KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
 // presses every "Draw Graph" button that shows and closes the main window after that time,

@@ -217,3 +217,11 @@ TEST(LuaStateTest, ErrorTextKeepsMessagesWithoutLocation)
     EXPECT_EQ(LuaState::ErrorText("plain"), "error in Lua script: plain");
     EXPECT_EQ(LuaState::ErrorText("A:12: x: 3: y"), "error in Lua script: A: line 12: x: 3: y");
 }
+
+TEST(LuaStateTest, ValidNamesAreIdentifiersThatAreNoKeywords)
+{
+    for (const char* name : {"f", "_", "Sum", "_x1", "a_B_9"})
+        EXPECT_TRUE(LuaState::ValidName(name)) << name;
+    for (const char* name : {"", "1x", "a-b", "a b", "Ext::Stored", "end", "function", "caf\xc3\xa9", "x\n"})
+        EXPECT_FALSE(LuaState::ValidName(name)) << name;
+}

@@ -163,6 +163,25 @@ TEST_F(KelnoraProcessTest, RefusedDisclaimerEndsWithOne)
     EXPECT_FALSE(outcome.mOut.contains("loading rti file"));
 }
 
+// The example project opens in the main window beside the window of its shown function, both
+// shown by the time the event loop runs, after the question about its Lua code.
+TEST_F(KelnoraProcessTest, ExampleProjectShowsItsWindows)
+{
+    const QString example = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/");
+    for (const char* file : {"small-factory.pro", "small-factory.dev"})
+        ASSERT_TRUE(QFile::copy(example + file, mRoot + "/" + file)) << file;
+    const Outcome outcome = Run({mRoot + "/small-factory.pro"});
+    EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+    QStringList shown = outcome.mErr.split('\n').filter("kelnora test: shown ");
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"kelnora test: shown Sum[*]", "kelnora test: shown small-factory.pro[*] - Kelnora"}))
+        << qPrintable(outcome.mErr);
+    EXPECT_TRUE(outcome.mErr.contains("kelnora box: The project \"" + mRoot +
+                                      "/small-factory.pro\" holds Lua code: Sum, Report."))
+        << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mOut.contains("cannot")) << qPrintable(outcome.mOut);
+}
+
 // The console and the manager's windows open (the manager's scans the extension directory),
 // and the project named beside "-x" is not loaded: it would report that it is missing.
 TEST_F(KelnoraProcessTest, ExtensionManagerModeShowsConsoleAndManagerOnly)
