@@ -4,6 +4,8 @@
 #include "orvane/base/prefetch.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -44,13 +46,39 @@ SymbolTable* SymbolTable::GlobalEventSymbolTablep()
     return &table;
 }
 
+namespace {
+
+// Whether any of eight bytes is space or a control character, a double quote or DEL: each
+// test finds whether a byte lies below a bound, exactly, whatever the other bytes hold.
+bool HasForbiddenByte(std::uint64_t x)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t quote = x ^ (kOnes * '"');
+    const std::uint64_t del = x ^ (kOnes * 0x7f);
+    return (((x - kOnes * 0x21) & ~x) | ((quote - kOnes) & ~quote) | ((del - kOnes) & ~del)) & (kOnes * 0x80);
+}
+
+} // namespace
+
 bool SymbolTable::ValidSymbol(std::string_view name)
 {
-    if (name.empty())
+    // Eight bytes a step, the last step over the final eight bytes again; a shorter name
+    // is padded with letters.
+    const std::size_t n = name.size();
+    if (n == 0)
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == 0x7f;
-    });
+    std::uint64_t word = 0x6161616161616161ull;
+    if (n < 8) {
+        std::memcpy(&word, name.data(), n);
+        return !HasForbiddenByte(word);
+    }
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&word, name.data() + i, 8);
+        if (HasForbiddenByte(word))
+            return false;
+    }
+    std::memcpy(&word, name.data() + n - 8, 8);
+    return !HasForbiddenByte(word);
 }
 
 std::uint32_t SymbolTable::Hash(std::string_view name)
@@ -82,11 +110,9 @@ Idx SymbolTable::IndexOf(std::string_view name) const
     return mSize ? IndexAt(FindSlot(name, Hash(name))) : 0;
 }
 
-bool SymbolTable::MakeRoom(std::size_t more)
+void SymbolTable::Grow(std::size_t more)
 {
     const std::size_t size = (mSize + more) * 4;
-    if (size <= mSlots.size() * 3)
-        return false;
     std::size_t slots = std::max<std::size_t>(16, mSlots.size() * 2);
     while (slots * 3 < size)
         slots *= 2;
@@ -98,7 +124,6 @@ bool SymbolTable::MakeRoom(std::size_t more)
         if (slot.index)
             Place(slot);
     }
-    return true;
 }
 
 void SymbolTable::Place(const Slot& slot)
@@ -132,8 +157,9 @@ const std::string& SymbolTable::AddSymbol(Idx index, std::string_view name)
 {
     std::string* symbol;
     if (Dense(index)) {
+        // Grown by whole blocks of the deque, sixteen strings a block.
         if (index >= mNames.size())
-            mNames.resize(std::size_t(index) + 1);
+            mNames.resize((std::size_t(index) | 15) + 1);
         symbol = &mNames[index];
     } else {
         symbol = &mSparse[index];
@@ -307,7 +333,7 @@ void SymbolTable::Reserve(std::size_t names)
     MakeRoom(names);
 }
 
-SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table) {}
+SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table), mLock(table.mLock, std::defer_lock) {}
 
 SymbolTable::Batch::~Batch()
 {
@@ -328,12 +354,24 @@ const std::string& SymbolTable::Batch::InsEntry(Idx index, std::string_view name
     // Room for the slot first, so that a name entered always has one.
     if (mSlots.size() == mSlots.capacity())
         mSlots.reserve(2 * mSlots.size() + 16);
-    WriteLock lock(mTable.mLock);
+    WriteLock lock(mTable.mLock, std::defer_lock);
+    if (!mLock.owns_lock())
+        lock.lock();
     mTable.CheckIndexFree(index);
     mTable.MakeRoom(1);
     const std::string& symbol = mTable.AddSymbol(index, name);
     mSlots.push_back(Slot{Fold(nameHash), index});
     return symbol;
+}
+
+SymbolTable::Batch::Hold::Hold(Batch& batch) : mBatch(batch)
+{
+    mBatch.mLock.lock();
+}
+
+SymbolTable::Batch::Hold::~Hold()
+{
+    mBatch.mLock.unlock();
 }
 
 void SymbolTable::ClrEntry(Idx index)

@@ -4,6 +4,7 @@
 #include "orvane/containers/baseset.h"
 
 #include <deque>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -113,8 +114,22 @@ public:
         // InsEntry(index, name, nameHash) for a name that the table does not hold.
         const std::string& InsEntry(Idx index, std::string_view name, std::uint64_t nameHash);
 
+        // The table's lock, held for the InsEntry calls of a few names in a row, for a
+        // caller that asks the table nothing else meanwhile.
+        class Hold {
+        public:
+            explicit Hold(Batch& batch);
+            ~Hold();
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+
+        private:
+            Batch& mBatch;
+        };
+
     private:
         SymbolTable& mTable;
+        std::unique_lock<std::shared_mutex> mLock;  // owned while a Hold lives
         std::vector<Slot> mSlots;  // the slots of the batch's names, placed when it ends
     };
 
@@ -152,7 +167,14 @@ private:
     void Remove(Idx index);
     // Grows the slots so that more entries keep the table at most three quarters full;
     // whether it grew.
-    bool MakeRoom(std::size_t more);
+    bool MakeRoom(std::size_t more)
+    {
+        if ((mSize + more) * 4 <= mSlots.size() * 3)
+            return false;
+        Grow(more);
+        return true;
+    }
+    void Grow(std::size_t more);
     // Puts slot in the first free place from its home on.
     void Place(const Slot& slot);
     // Far indices are kept in mSparse rather than stretching the deque.
