@@ -164,7 +164,8 @@ const std::string& SymbolTable::AddSymbol(Idx index, std::string_view name)
     } else {
         symbol = &mSparse[index];
     }
-    symbol->assign(name.data(), name.size());
+    // The string of a free index is empty: appending is the shortest way to fill it.
+    symbol->append(name.data(), name.size());
     ++mSize;
     mMaxIndex = std::max(mMaxIndex, index);
     return *symbol;
