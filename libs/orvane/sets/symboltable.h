@@ -177,8 +177,9 @@ private:
     void Grow(std::size_t more);
     // Puts slot in the first free place from its home on.
     void Place(const Slot& slot);
-    // Far indices are kept in mSparse rather than stretching the deque.
-    bool Dense(Idx index) const { return index < mNames.size() || index < 2 * mSize + 1024; }
+    // Far indices are kept in mSparse rather than stretching the deque: the strings of
+    // indices without a symbol cost at most about one a symbol.
+    bool Dense(Idx index) const { return index < mNames.size() || index < 2 * mSize + 256; }
 
     mutable std::shared_mutex mLock;
     std::string mName = "SymbolTable";
