@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <random>
 #include <string>
@@ -53,6 +54,23 @@ TEST(SetsSymbolTable, RejectsInvalidSymbolsAndConflicts)
     EXPECT_EQ(table.Symbol(3), "c");
     EXPECT_TRUE(SymbolTable::ValidSymbol("alpha.beta_1-x"));
     EXPECT_TRUE(SymbolTable::ValidSymbol("12"));
+}
+
+// The bytes of a symbol are looked at in steps of eight: a forbidden byte anywhere in a
+// name of any length is found, and bytes beyond ASCII (UTF-8) are allowed.
+TEST(SetsSymbolTable, ValidSymbolLooksAtEveryByte)
+{
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char bad : {' ', '\t', '\n', '\x01', '"', '\x7f'}) {
+                std::string name(length, 'a');
+                name[at] = bad;
+                EXPECT_FALSE(SymbolTable::ValidSymbol(name)) << length << " " << at << " " << int(bad);
+            }
+        }
+    }
+    for (const char* good : {"!", "~~~~~~~~~", "\xc3\xa4nderung_der_zust\xc3\xa4nde", "a!b~c#d$e%f&g'h(i)j*"})
+        EXPECT_TRUE(SymbolTable::ValidSymbol(good)) << good;
 }
 
 TEST(SetsSymbolTable, ComparedByIdentityAndReadBack)
@@ -160,6 +178,34 @@ TEST(SetsSymbolTable, RandomOperationsAgreeWithPlainMaps)
         read.FromString(table.ToString());
         EXPECT_EQ(read.ToString(), table.ToString());
     }
+}
+
+// A load enters its names a few at a time under one lock while another thread looks a
+// name up: the reader waits for each group, and every name is found once the batch ends.
+TEST(SetsSymbolTable, BatchGroupsUnderOneLockWhileAnotherThreadReads)
+{
+    SymbolTable table;
+    table.InsEntry(1, "first");
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            ASSERT_EQ(table.Index("first"), 1u);
+    });
+    {
+        SymbolTable::Batch batch(table);
+        for (Idx group = 0; group < 100; ++group) {
+            SymbolTable::Batch::Hold hold(batch);
+            for (Idx k = 0; k < 8; ++k) {
+                const std::string name = "s" + std::to_string(8 * group + k);
+                batch.InsEntry(2 + 8 * group + k, name, NameHash(name));
+            }
+        }
+    }
+    done = true;
+    reader.join();
+    ASSERT_EQ(table.Size(), 801u);
+    for (Idx k = 0; k < 800; ++k)
+        EXPECT_EQ(table.Index("s" + std::to_string(k)), 2 + k);
 }
 
 // A worker enters names while another thread looks names up.

@@ -101,15 +101,8 @@ public:
     explicit ZeroedArray(std::size_t size) : mSize(size)
     {
         const std::size_t bytes = size * sizeof(T);
-        if (bytes >= kHugePage) {
-            void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (memory != MAP_FAILED) {
-                ::madvise(memory, bytes, MADV_HUGEPAGE);
-                mpData = static_cast<T*>(memory);
-                mMapped = true;
-                return;
-            }
-        }
+        if (bytes >= kHugePage && MapHuge(bytes))
+            return;
         mpData = static_cast<T*>(std::calloc(size, sizeof(T)));
         if (!mpData)
             throw std::bad_alloc();
@@ -132,17 +125,36 @@ public:
 
 private:
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    // Maps whole huge pages at a huge page's boundary: the system backs no other range
+    // with them.
+    bool MapHuge(std::size_t bytes)
+    {
+        mMapped = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        char* memory = static_cast<char*>(
+            ::mmap(nullptr, mMapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (memory == MAP_FAILED) {
+            mMapped = 0;
+            return false;
+        }
+        char* first = reinterpret_cast<char*>((std::uintptr_t(memory) + kHugePage - 1) & ~(kHugePage - 1));
+        if (first != memory)
+            ::munmap(memory, std::size_t(first - memory));
+        ::munmap(first + mMapped, kHugePage - std::size_t(first - memory));
+        ::madvise(first, mMapped, MADV_HUGEPAGE);
+        mpData = reinterpret_cast<T*>(first);
+        return true;
+    }
     void Free()
     {
         if (mMapped)
-            ::munmap(mpData, mSize * sizeof(T));
+            ::munmap(mpData, mMapped);
         else
             std::free(mpData);
     }
 
     T* mpData = nullptr;
     std::size_t mSize = 0;
-    bool mMapped = false;
+    std::size_t mMapped = 0;  // the bytes mapped, 0 for memory from the heap
 };
 
 // Names and their indices for the lookups of one load: open addressing over hashes of the
@@ -150,15 +162,29 @@ private:
 // makes no string and, for a short name, follows no pointer.
 class NameIndex {
 public:
-    void Insert(const std::string& name, Idx index) { Insert(name, index, Hash(name)); }
-    void Insert(const std::string& name, Idx index, std::uint64_t hash)
+    static constexpr std::size_t kGiven = ~std::size_t(0);
+
+    void Insert(const std::string& name, Idx index)
+    {
+        const std::uint64_t hash = Hash(name);
+        const std::size_t slot = FreeSlot(name, hash);
+        if (slot != kGiven)
+            Fill(slot, name, index, hash);
+    }
+    // The slot for a name not given yet, with room made for it, kGiven for a name given:
+    // one probe for the check and the entry. Filled before the index changes otherwise.
+    std::size_t FreeSlot(std::string_view name, std::uint64_t hash)
     {
         if ((mSize + 1) * 2 > mSlots.size())
             Grow();
         std::size_t i = Home(hash);
         for (; mSlots[i].index; i = (i + 1) & mMask)
             if (mSlots[i].Is(hash, name))
-                return;
+                return kGiven;
+        return i;
+    }
+    void Fill(std::size_t i, const std::string& name, Idx index, std::uint64_t hash)
+    {
         Slot& slot = mSlots[i];
         slot.hash = hash;
         slot.index = index;
@@ -351,6 +377,7 @@ class Ring {
 public:
     bool Empty() const { return mCount == 0; }
     bool Full() const { return mCount == kSize; }
+    std::size_t Size() const { return mCount; }
     void Clear() { mCount = 0; }
     Row& Push()
     {
@@ -449,15 +476,15 @@ private:
 };
 
 // The named states of a state section: each name is checked against the names before it
-// and entered some states after it was read. The first whose name was given before, or
-// that the symbol table refuses, throws (and empties the queue), with its line.
+// and entered some states after it was read, a few at a time under one lock of the symbol
+// table. The first whose name was given before, or that the symbol table refuses, throws
+// (and empties the queue), with its line.
 class StateNameQueue {
 public:
     StateNameQueue(NameIndex& names, SymbolTable::Batch& symbols, const TokenReader& tr)
         : mNames(names), mSymbols(symbols), mTr(tr)
     {
     }
-    bool Empty() const { return mRows.Empty(); }
     bool Full() const { return mRows.Full(); }
     void Push(Idx x, std::string_view name, int line)
     {
@@ -466,25 +493,35 @@ public:
         row.state.Keep(mTr, name, line);
         mNames.Prefetch(row.state.hash);
     }
-    void Pop()
-    {
-        Row& row = mRows.Pop();
-        try {
-            if (mNames.Find(row.state.name, row.state.hash))
-                ThrowRead(mTr, "state \"" + BareOrQuoted(std::string(row.state.name)) + "\" given twice",
-                          row.state.line);
-            mNames.Insert(mSymbols.InsEntry(row.x, row.state.name, row.state.hash), row.x, row.state.hash);
-        } catch (...) {
-            mRows.Clear();
-            throw;
-        }
-    }
+    // Enters the older half of the states waiting, whose slots have been fetched longest.
+    void PopHalf() { Pop(mRows.Size() / 2); }
+    void PopAll() { Pop(mRows.Size()); }
 
 private:
     struct Row {
         Idx x = 0;
         WaitingName state;
     };
+
+    void Pop(std::size_t count)
+    {
+        SymbolTable::Batch::Hold hold(mSymbols);
+        try {
+            for (; count > 0; --count)
+                Enter(mRows.Pop());
+        } catch (...) {
+            mRows.Clear();
+            throw;
+        }
+    }
+    void Enter(const Row& row)
+    {
+        const std::size_t slot = mNames.FreeSlot(row.state.name, row.state.hash);
+        if (slot == NameIndex::kGiven)
+            ThrowRead(mTr, "state \"" + BareOrQuoted(std::string(row.state.name)) + "\" given twice",
+                      row.state.line);
+        mNames.Fill(slot, mSymbols.InsEntry(row.x, row.state.name, row.state.hash), row.x, row.state.hash);
+    }
 
     NameIndex& mNames;
     SymbolTable::Batch& mSymbols;
@@ -596,17 +633,15 @@ void vGenerator::ReadStates(TokenReader& tr, Loading& loading)
             if (!name.empty()) {
                 names.Push(x, name, line);
                 if (names.Full())
-                    names.Pop();
+                    names.PopHalf();
             }
             run.ReadAttributeAfter(tr, x);
             previous = x;
         }
-        while (!names.Empty())
-            names.Pop();
+        names.PopAll();
     } catch (...) {
         // A fault of a state still in the queue comes first in the file.
-        while (!names.Empty())
-            names.Pop();
+        names.PopAll();
         throw;
     }
     run.Flush();
@@ -621,15 +656,18 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
     tr.ReadBegin(label);
     Run<TransSet, Transition> run(*mpTransRel);
     TargetQueue rows(loading.stateNames, loading.states, tr);
-    // The rows come sorted by their first state: it is the one of the row before or,
-    // mostly, the state after that one.
+    // The rows come sorted by their first state: it is the one of the row before, whose
+    // name is compared where the reader holds it, or mostly the state after that one.
     Idx last = 0;
+    std::string_view lastName;
     try {
         while (!tr.Eos(label)) {
             const int firstLine = tr.Line();
             const Token& first = tr.Get();
-            if (!first.IsString() || !loading.IsNamed(last, first.StringView()))
+            if (!first.IsString() || lastName.empty() || !SameName(first.StringView(), lastName)) {
                 last = loading.State(first, tr, firstLine, last + 1);
+                lastName = first.IsString() && tr.Holds(first.StringView()) ? first.StringView() : std::string_view();
+            }
             Transition t(last, loading.Event(tr), 0);
             const int line = tr.Line();
             const Token& target = tr.Get();

@@ -4,6 +4,8 @@
 #include "orvane/base/prefetch.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -44,13 +46,39 @@ SymbolTable* SymbolTable::GlobalEventSymbolTablep()
     return &table;
 }
 
+namespace {
+
+// Whether any of eight bytes is space or a control character, a double quote or DEL: each
+// test finds whether a byte lies below a bound, exactly, whatever the other bytes hold.
+bool HasForbiddenByte(std::uint64_t x)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t quote = x ^ (kOnes * '"');
+    const std::uint64_t del = x ^ (kOnes * 0x7f);
+    return (((x - kOnes * 0x21) & ~x) | ((quote - kOnes) & ~quote) | ((del - kOnes) & ~del)) & (kOnes * 0x80);
+}
+
+} // namespace
+
 bool SymbolTable::ValidSymbol(std::string_view name)
 {
-    if (name.empty())
+    // Eight bytes a step, the last step over the final eight bytes again; a shorter name
+    // is padded with letters.
+    const std::size_t n = name.size();
+    if (n == 0)
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == 0x7f;
-    });
+    std::uint64_t word = 0x6161616161616161ull;
+    if (n < 8) {
+        std::memcpy(&word, name.data(), n);
+        return !HasForbiddenByte(word);
+    }
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&word, name.data() + i, 8);
+        if (HasForbiddenByte(word))
+            return false;
+    }
+    std::memcpy(&word, name.data() + n - 8, 8);
+    return !HasForbiddenByte(word);
 }
 
 std::uint32_t SymbolTable::Hash(std::string_view name)
@@ -58,51 +86,50 @@ std::uint32_t SymbolTable::Hash(std::string_view name)
     return Fold(NameHash(name));
 }
 
+const std::string* SymbolTable::SymbolOf(Idx index) const
+{
+    if (index < mNames.size() && !mNames[index].empty())
+        return &mNames[index];
+    if (mSparse.empty())
+        return nullptr;
+    auto pos = mSparse.find(index);
+    return pos == mSparse.end() ? nullptr : &pos->second;
+}
+
 std::size_t SymbolTable::FindSlot(std::string_view name, std::uint32_t hash) const
 {
     std::size_t i = Home(hash);
-    for (; mSlots[i].entry; i = (i + 1) & mMask)
-        if (mSlots[i].hash == hash && mEntries[mSlots[i].entry - 1].name == name)
+    for (; mSlots[i].index; i = (i + 1) & mMask)
+        if (mSlots[i].hash == hash && *SymbolOf(mSlots[i].index) == name)
             break;
     return i;
 }
 
-std::uint32_t SymbolTable::EntryOf(std::string_view name) const
+Idx SymbolTable::IndexOf(std::string_view name) const
 {
-    return mSize ? EntryAt(FindSlot(name, Hash(name))) : kNone;
+    return mSize ? IndexAt(FindSlot(name, Hash(name))) : 0;
 }
 
-std::uint32_t SymbolTable::EntryOf(Idx index) const
+void SymbolTable::Grow(std::size_t more)
 {
-    if (index < mByIndex.size())
-        return mByIndex[index];
-    auto pos = mSparse.find(index);
-    return pos == mSparse.end() ? kNone : pos->second;
-}
-
-bool SymbolTable::MakeRoom(std::size_t more)
-{
-    const std::size_t size = (mSize + more) * 2;
-    if (size <= mSlots.size())
-        return false;
+    const std::size_t size = (mSize + more) * 4;
     std::size_t slots = std::max<std::size_t>(16, mSlots.size() * 2);
-    while (slots < size)
+    while (slots * 3 < size)
         slots *= 2;
     std::vector<Slot> old(slots);
     old.swap(mSlots);
     mMask = mSlots.size() - 1;
     mShift = 32 - unsigned(__builtin_ctzll(mSlots.size()));
     for (const Slot& slot : old) {
-        if (slot.entry)
+        if (slot.index)
             Place(slot);
     }
-    return true;
 }
 
 void SymbolTable::Place(const Slot& slot)
 {
     std::size_t i = Home(slot.hash);
-    while (mSlots[i].entry)
+    while (mSlots[i].index)
         i = (i + 1) & mMask;
     mSlots[i] = slot;
 }
@@ -112,61 +139,45 @@ std::size_t SymbolTable::SlotFor(std::string_view name, std::uint32_t hash) cons
     return mSlots.empty() ? kNoSlot : FindSlot(name, hash);
 }
 
-std::uint32_t SymbolTable::EntryAt(std::size_t slot) const
+Idx SymbolTable::IndexAt(std::size_t slot) const
 {
-    return slot == kNoSlot || !mSlots[slot].entry ? kNone : mSlots[slot].entry - 1;
+    return slot == kNoSlot ? 0 : mSlots[slot].index;
 }
 
-std::uint32_t SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
+const std::string& SymbolTable::Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot)
 {
     if (MakeRoom(1))
         slot = FindSlot(name, hash);
-    const std::uint32_t entry = AddEntry(index, name, hash, true);
-    mSlots[slot] = Slot{hash, entry + 1};
-    return entry;
+    const std::string& symbol = AddSymbol(index, name);
+    mSlots[slot] = Slot{hash, index};
+    return symbol;
 }
 
-std::uint32_t SymbolTable::AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse)
+const std::string& SymbolTable::AddSymbol(Idx index, std::string_view name)
 {
-    std::uint32_t entry;
-    if (reuse && !mFreeEntries.empty()) {
-        entry = mFreeEntries.back();
-        mFreeEntries.pop_back();
-        mEntries[entry].name.assign(name.data(), name.size());
-    } else {
-        entry = std::uint32_t(mEntries.size());
-        mEntries.emplace_back().name.assign(name.data(), name.size());
-    }
-    mEntries[entry].index = index;
-    mEntries[entry].hash = hash;
+    std::string* symbol;
     if (Dense(index)) {
-        if (index >= mByIndex.size()) {
-            mByIndex.resize(std::max<std::size_t>(std::size_t(index) + 1, mByIndex.size() * 2), kNone);
-            // Indices that were far may lie within the vector now.
-            for (auto it = mSparse.begin(); it != mSparse.end();) {
-                if (it->first < mByIndex.size()) {
-                    mByIndex[it->first] = it->second;
-                    it = mSparse.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        mByIndex[index] = entry;
+        // Grown by whole blocks of the deque, sixteen strings a block.
+        if (index >= mNames.size())
+            mNames.resize((std::size_t(index) | 15) + 1);
+        symbol = &mNames[index];
     } else {
-        mSparse[index] = entry;
+        symbol = &mSparse[index];
     }
+    // The string of a free index is empty: appending is the shortest way to fill it.
+    symbol->append(name.data(), name.size());
     ++mSize;
     mMaxIndex = std::max(mMaxIndex, index);
-    return entry;
+    return *symbol;
 }
 
-void SymbolTable::Remove(std::uint32_t entry)
+void SymbolTable::Remove(Idx index)
 {
-    Entry& e = mEntries[entry];
+    const bool dense = index < mNames.size() && !mNames[index].empty();
+    std::string& name = dense ? mNames[index] : mSparse.at(index);
     // Linear probing: close the gap by moving back the slots that would not be found.
-    std::size_t i = FindSlot(e.name, Hash(e.name));
-    for (std::size_t j = (i + 1) & mMask; mSlots[j].entry; j = (j + 1) & mMask) {
+    std::size_t i = FindSlot(name, Hash(name));
+    for (std::size_t j = (i + 1) & mMask; mSlots[j].index; j = (j + 1) & mMask) {
         const std::size_t home = Home(mSlots[j].hash);
         // The slot at j may move to the gap at i when its home does not lie in (i, j].
         if (((j - home) & mMask) >= ((j - i) & mMask)) {
@@ -175,13 +186,10 @@ void SymbolTable::Remove(std::uint32_t entry)
         }
     }
     mSlots[i] = Slot();
-    if (e.index < mByIndex.size())
-        mByIndex[e.index] = kNone;
+    if (dense)
+        std::string().swap(name);
     else
-        mSparse.erase(e.index);
-    e.index = 0;
-    e.name.clear();
-    mFreeEntries.push_back(entry);
+        mSparse.erase(index);
     --mSize;
 }
 
@@ -200,13 +208,13 @@ std::size_t SymbolTable::Size() const
 bool SymbolTable::Exists(Idx index) const
 {
     ReadLock lock(mLock);
-    return EntryOf(index) != kNone;
+    return SymbolOf(index) != nullptr;
 }
 
 bool SymbolTable::Exists(std::string_view name) const
 {
     ReadLock lock(mLock);
-    return EntryOf(name) != kNone;
+    return IndexOf(name) != 0;
 }
 
 Idx SymbolTable::MaxIndex() const
@@ -218,31 +226,27 @@ Idx SymbolTable::MaxIndex() const
 Idx SymbolTable::Index(std::string_view name) const
 {
     ReadLock lock(mLock);
-    const std::uint32_t entry = EntryOf(name);
-    return entry == kNone ? 0 : mEntries[entry].index;
+    return IndexOf(name);
 }
 
 const std::string& SymbolTable::Symbol(Idx index) const
 {
     static const std::string none;
     ReadLock lock(mLock);
-    const std::uint32_t entry = EntryOf(index);
-    return entry == kNone ? none : mEntries[entry].name;
+    const std::string* symbol = SymbolOf(index);
+    return symbol ? *symbol : none;
 }
 
 std::vector<const std::string*> SymbolTable::Symbols(Idx last) const
 {
     std::vector<const std::string*> symbols(std::size_t(last) + 1, nullptr);
     ReadLock lock(mLock);
-    for (std::size_t index = 0; index < symbols.size(); ++index) {
-        const std::uint32_t entry = EntryOf(Idx(index));
-        if (entry != kNone)
-            symbols[index] = &mEntries[entry].name;
-    }
+    for (std::size_t index = 0; index < symbols.size(); ++index)
+        symbols[index] = SymbolOf(Idx(index));
     return symbols;
 }
 
-void SymbolTable::CheckSymbol(const std::string& whoami, std::string_view name) const
+void SymbolTable::CheckSymbol(const char* whoami, std::string_view name) const
 {
     if (!ValidSymbol(name))
         throw Exception(whoami, "invalid symbol \"" + std::string(name) + "\"\n", 41);
@@ -253,17 +257,15 @@ Idx SymbolTable::InsEntry(std::string_view name)
     const std::uint32_t hash = Hash(name);
     {
         ReadLock lock(mLock);
-        const std::uint32_t entry = EntryAt(SlotFor(name, hash));
-        if (entry != kNone)
-            return mEntries[entry].index;
+        if (const Idx index = IndexAt(SlotFor(name, hash)))
+            return index;
     }
     CheckSymbol("SymbolTable::InsEntry", name);
     WriteLock lock(mLock);
     // Another thread may have entered the name meanwhile.
     const std::size_t slot = SlotFor(name, hash);
-    const std::uint32_t entry = EntryAt(slot);
-    if (entry != kNone)
-        return mEntries[entry].index;
+    if (const Idx index = IndexAt(slot))
+        return index;
     if (mMaxIndex == std::numeric_limits<Idx>::max())
         throw Exception("SymbolTable::InsEntry", "symbol table full\n", 40);
     const Idx index = mMaxIndex + 1;
@@ -286,10 +288,9 @@ void SymbolTable::CheckEntry(Idx index, std::string_view name) const
 
 void SymbolTable::CheckIndexFree(Idx index) const
 {
-    const std::uint32_t byIndex = EntryOf(index);
-    if (byIndex != kNone)
-        throw Exception("SymbolTable::InsEntry", "index " + ToStringInteger(index) + " already has symbol \"" +
-                                                     mEntries[byIndex].name + "\"\n", 42);
+    if (const std::string* symbol = SymbolOf(index))
+        throw Exception("SymbolTable::InsEntry",
+                        "index " + ToStringInteger(index) + " already has symbol \"" + *symbol + "\"\n", 42);
 }
 
 const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
@@ -298,14 +299,14 @@ const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::
     const std::uint32_t hash = Fold(nameHash);
     WriteLock lock(mLock);
     const std::size_t slot = SlotFor(name, hash);
-    const std::uint32_t byName = EntryAt(slot);
-    if (byName != kNone && mEntries[byName].index == index)
-        return mEntries[byName].name;
-    if (byName != kNone)
+    if (const Idx byName = IndexAt(slot)) {
+        if (byName == index)
+            return *SymbolOf(index);
         throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
-                                                     ToStringInteger(mEntries[byName].index) + "\n", 42);
+                                                     ToStringInteger(byName) + "\n", 42);
+    }
     CheckIndexFree(index);
-    return mEntries[Enter(index, name, hash, slot)].name;
+    return Enter(index, name, hash, slot);
 }
 
 bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name)
@@ -320,7 +321,7 @@ bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name, std::uint64_t
     const std::uint32_t hash = Fold(nameHash);
     WriteLock lock(mLock);
     const std::size_t slot = SlotFor(name, hash);
-    if (EntryAt(slot) != kNone)
+    if (IndexAt(slot))
         return false;
     CheckIndexFree(index);
     Enter(index, name, hash, slot);
@@ -333,50 +334,59 @@ void SymbolTable::Reserve(std::size_t names)
     MakeRoom(names);
 }
 
-SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table)
-{
-    WriteLock lock(table.mLock);
-    mFirst = table.mEntries.size();
-}
+SymbolTable::Batch::Batch(SymbolTable& table) : mTable(table), mLock(table.mLock, std::defer_lock) {}
 
 SymbolTable::Batch::~Batch()
 {
     WriteLock lock(mTable.mLock);
-    std::deque<Entry>& entries = mTable.mEntries;
     // The slots were sized as the entries came: placing them allocates nothing. The
     // homes are fetched some entries ahead, so that their cache misses overlap.
     constexpr std::size_t kAhead = 8;
-    for (std::size_t e = mFirst; e < entries.size(); ++e) {
-        if (e + kAhead < entries.size())
-            orvane::Prefetch(&mTable.mSlots[mTable.Home(entries[e + kAhead].hash)]);
-        if (entries[e].index)
-            mTable.Place(Slot{entries[e].hash, std::uint32_t(e) + 1});
+    for (std::size_t k = 0; k < mSlots.size(); ++k) {
+        if (k + kAhead < mSlots.size())
+            orvane::Prefetch(&mTable.mSlots[mTable.Home(mSlots[k + kAhead].hash)]);
+        mTable.Place(mSlots[k]);
     }
 }
 
 const std::string& SymbolTable::Batch::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
 {
     mTable.CheckEntry(index, name);
-    WriteLock lock(mTable.mLock);
+    // Room for the slot first, so that a name entered always has one.
+    if (mSlots.size() == mSlots.capacity())
+        mSlots.reserve(2 * mSlots.size() + 16);
+    WriteLock lock(mTable.mLock, std::defer_lock);
+    if (!mLock.owns_lock())
+        lock.lock();
     mTable.CheckIndexFree(index);
     mTable.MakeRoom(1);
-    return mTable.mEntries[mTable.AddEntry(index, name, Fold(nameHash), false)].name;
+    const std::string& symbol = mTable.AddSymbol(index, name);
+    mSlots.push_back(Slot{Fold(nameHash), index});
+    return symbol;
+}
+
+SymbolTable::Batch::Hold::Hold(Batch& batch) : mBatch(batch)
+{
+    mBatch.mLock.lock();
+}
+
+SymbolTable::Batch::Hold::~Hold()
+{
+    mBatch.mLock.unlock();
 }
 
 void SymbolTable::ClrEntry(Idx index)
 {
     WriteLock lock(mLock);
-    const std::uint32_t entry = EntryOf(index);
-    if (entry != kNone)
-        Remove(entry);
+    if (SymbolOf(index))
+        Remove(index);
 }
 
 void SymbolTable::ClrEntry(std::string_view name)
 {
     WriteLock lock(mLock);
-    const std::uint32_t entry = EntryOf(name);
-    if (entry != kNone)
-        Remove(entry);
+    if (const Idx index = IndexOf(name))
+        Remove(index);
 }
 
 void SymbolTable::DoAssign(const Type& src)
@@ -413,9 +423,11 @@ void SymbolTable::DoWrite(TokenWriter& tw, const std::string& label, const Type*
     {
         ReadLock lock(mLock);
         sorted.reserve(mSize);
-        for (const Entry& entry : mEntries)
-            if (entry.index)
-                sorted.emplace_back(entry.index, entry.name);
+        for (std::size_t index = 0; index < mNames.size(); ++index)
+            if (!mNames[index].empty())
+                sorted.emplace_back(Idx(index), mNames[index]);
+        for (const auto& [index, name] : mSparse)
+            sorted.emplace_back(index, name);
     }
     std::sort(sorted.begin(), sorted.end());
     tw.WriteBegin(section);

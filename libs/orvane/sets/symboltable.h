@@ -4,6 +4,7 @@
 #include "orvane/containers/baseset.h"
 
 #include <deque>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -15,23 +16,18 @@ namespace orvane {
 // The lookup tables of a SymbolTable, kept apart from its lock so that they copy and
 // reset as one.
 struct SymbolTableData {
-    // An entry's number is its position in mEntries; a cleared entry is free for reuse.
-    struct Entry {
-        std::string name;
-        Idx index = 0;  // 0: free
-        std::uint32_t hash = 0;
-    };
-    // A slot of the name table: the name's hash and the entry number plus one (0: empty).
+    // A slot of the name table: the name's hash and its index (0: empty).
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t entry = 0;
+        Idx index = 0;
     };
 
-    std::deque<Entry> mEntries;
-    std::vector<std::uint32_t> mFreeEntries;
+    // The symbols by index, empty for none: a deque grows at its end without moving what
+    // it holds.
+    std::deque<std::string> mNames;
+    // The symbols of the few indices far beyond the others.
+    std::unordered_map<Idx, std::string> mSparse;
     std::vector<Slot> mSlots;
-    std::vector<std::uint32_t> mByIndex;  // entry number by index, kNone for none
-    std::unordered_map<Idx, std::uint32_t> mSparse;
     std::size_t mSize = 0;
     std::size_t mMask = 0;
     unsigned mShift = 32;
@@ -49,8 +45,9 @@ struct SymbolTableData {
 // names into the global table while the GUI thread looks names up. Entries are never
 // moved by later insertions, so a symbol handed out stays valid until its entry is cleared.
 //
-// Each name is stored once: an open hash table of entry numbers finds a name, a vector
-// by index (a hash map for the few indices far beyond the others) finds an index.
+// Each name is stored once, by its index (a hash map holds the few indices far beyond the
+// others); an open hash table of indices, at most three quarters full, finds a name. A
+// name costs its string and some ten to twenty bytes of slots.
 class SymbolTable : public Type, private SymbolTableData {
 public:
     SymbolTable() = default;
@@ -117,9 +114,23 @@ public:
         // InsEntry(index, name, nameHash) for a name that the table does not hold.
         const std::string& InsEntry(Idx index, std::string_view name, std::uint64_t nameHash);
 
+        // The table's lock, held for the InsEntry calls of a few names in a row, for a
+        // caller that asks the table nothing else meanwhile.
+        class Hold {
+        public:
+            explicit Hold(Batch& batch);
+            ~Hold();
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+
+        private:
+            Batch& mBatch;
+        };
+
     private:
         SymbolTable& mTable;
-        std::size_t mFirst = 0;  // the batch's first entry
+        std::unique_lock<std::shared_mutex> mLock;  // owned while a Hold lives
+        std::vector<Slot> mSlots;  // the slots of the batch's names, placed when it ends
     };
 
 protected:
@@ -129,10 +140,9 @@ protected:
     void DoWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
 
 private:
-    static constexpr std::uint32_t kNone = 0xffffffffu;
     static constexpr std::size_t kNoSlot = ~std::size_t(0);
 
-    void CheckSymbol(const std::string& whoami, std::string_view name) const;
+    void CheckSymbol(const char* whoami, std::string_view name) const;
     // The checks of InsEntry(index, name) that need no lock, and the one for the index.
     void CheckEntry(Idx index, std::string_view name) const;
     void CheckIndexFree(Idx index) const;
@@ -140,25 +150,36 @@ private:
     static std::uint32_t Hash(std::string_view name);
     static std::uint32_t Fold(std::uint64_t nameHash) { return std::uint32_t(nameHash ^ (nameHash >> 32)); }
     std::size_t Home(std::uint32_t hash) const { return std::size_t(std::uint32_t(hash * 0x9E3779B9u) >> mShift); }
+    // The symbol of index, nullptr for none.
+    const std::string* SymbolOf(Idx index) const;
     // The slot of name, or the empty slot where it would go; the table must have slots.
     std::size_t FindSlot(std::string_view name, std::uint32_t hash) const;
-    std::uint32_t EntryOf(std::string_view name) const;
-    std::uint32_t EntryOf(Idx index) const;
+    // The index of name, 0 for none.
+    Idx IndexOf(std::string_view name) const;
     // FindSlot, or kNoSlot while the table has no slots.
     std::size_t SlotFor(std::string_view name, std::uint32_t hash) const;
-    // The entry in a slot that SlotFor gave, kNone for an empty one.
-    std::uint32_t EntryAt(std::size_t slot) const;
-    // Enters name, which SlotFor did not find at slot, under index; gives its entry.
-    std::uint32_t Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
-    // The entry of name under index, without a name slot; a free entry is taken if reuse.
-    std::uint32_t AddEntry(Idx index, std::string_view name, std::uint32_t hash, bool reuse);
-    void Remove(std::uint32_t entry);
-    // Grows the slots so that more entries keep the table at most half full; whether it grew.
-    bool MakeRoom(std::size_t more);
+    // The index in a slot that SlotFor gave, 0 for an empty one.
+    Idx IndexAt(std::size_t slot) const;
+    // Enters name, which SlotFor did not find at slot, under index; gives its symbol.
+    const std::string& Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
+    // The symbol of name under index, without a name slot.
+    const std::string& AddSymbol(Idx index, std::string_view name);
+    void Remove(Idx index);
+    // Grows the slots so that more entries keep the table at most three quarters full;
+    // whether it grew.
+    bool MakeRoom(std::size_t more)
+    {
+        if ((mSize + more) * 4 <= mSlots.size() * 3)
+            return false;
+        Grow(more);
+        return true;
+    }
+    void Grow(std::size_t more);
     // Puts slot in the first free place from its home on.
     void Place(const Slot& slot);
-    // Far indices are kept in mSparse rather than stretching the vector.
-    bool Dense(Idx index) const { return index < mByIndex.size() || index < 2 * mEntries.size() + 1024; }
+    // Far indices are kept in mSparse rather than stretching the deque: the strings of
+    // indices without a symbol cost at most about one a symbol.
+    bool Dense(Idx index) const { return index < mNames.size() || index < 2 * mSize + 256; }
 
     mutable std::shared_mutex mLock;
     std::string mName = "SymbolTable";
