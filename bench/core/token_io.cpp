@@ -6,18 +6,27 @@
 //    the same pass with a string made of every word (str);
 //  - loading the generator against that token pass, and writing it against a plain
 //    writer of the same tokens from arrays; beside them the walk of its transition set
-//    alone, and the write of the generator as loaded back (its sets built in order)
-//    against the plain writer;
-//  - the peak memory of a load against the file size (in a child process of its own).
+//    alone, and the write of the generator as loaded back (its sets built in order), as
+//    built again with its states and transitions inserted in random order, and as built
+//    in descending order, each against the plain writer;
+//  - the memory that the loaded generator holds against OpenFst's vector FST holding the
+//    same automaton read from its own file (with a symbol table of the state names beside
+//    it where the states are named), both counted alike in a fresh process; and the peak
+//    memory of a load (in a process of its own) against the file size and against what
+//    the load keeps plus the file.
 // Each time is the best of a few runs.
 //   token_io [megabytes] [directory] [runs] [transitions]
-//   (default 64 MiB in /tmp, 5 runs, generators up to 1e6 transitions)
+//   (default 64 MiB in /tmp, 5 runs, generators up to 1e6 transitions; 1e7 runs as well
+//   with transitions 10000000)
 //   token_io --load file times   (loads a file again and again, for a profiler)
 
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 #include "orvane/gen/vgenerator.h"
 
+#include "heapcount.h"
+
+#include <fst/fstlib.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -29,12 +38,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace orvane;
 using Clock = std::chrono::steady_clock;
@@ -156,7 +163,7 @@ long long XmlSum(const std::string& file)
     return sum;
 }
 
-// A random generator of n transitions over n/4 states and 10 events, about a third of the
+// A random generator of n transitions over n/3 states and 10 events, about a third of the
 // states marked; by index or with a name for every state.
 struct Plain {
     std::vector<std::string> events, states;
@@ -169,7 +176,7 @@ Generator RandomGenerator(long n, bool names, Plain& plain)
     std::mt19937 rng(unsigned(n) + names);
     Generator g;
     g.StateNamesEnabled(names);
-    const Idx states = Idx(std::max(2L, n / 4));
+    const Idx states = Idx(std::max(2L, n / 3));
     for (int e = 0; e < 10; ++e)
         g.InsEvent("ev_" + std::to_string(e));
     for (Idx x = 1; x <= states; ++x)
@@ -234,6 +241,107 @@ void WritePlain(const Plain& p, const std::string& file)
     tw.Close();
 }
 
+// The generator of plain built again, its states (with their names), marked states and
+// transitions inserted in random order, or in descending order.
+Generator Rebuilt(const Plain& p, bool names, bool descending)
+{
+    Generator g;
+    g.StateNamesEnabled(names);
+    std::vector<Idx> events;
+    for (const std::string& e : p.events)
+        events.push_back(g.InsEvent(e));
+    std::vector<Idx> states(p.states.size());
+    std::iota(states.begin(), states.end(), Idx(1));
+    std::vector<std::size_t> trans(p.x1.size());
+    std::iota(trans.begin(), trans.end(), std::size_t(0));
+    if (descending) {
+        std::reverse(states.begin(), states.end());
+        std::reverse(trans.begin(), trans.end());
+    } else {
+        std::mt19937 rng(unsigned(trans.size()));
+        std::shuffle(states.begin(), states.end(), rng);
+        std::shuffle(trans.begin(), trans.end(), rng);
+    }
+    for (Idx x : states) {
+        g.InsState(x);
+        if (names)
+            g.StateName(x, p.states[x - 1]);
+    }
+    for (std::size_t i : trans)
+        g.SetTransition(p.x1[i], events[p.ev[i]], p.x2[i]);
+    g.SetInitState(1);
+    for (Idx x : states) {
+        if ((x - 1) % 3 == 0)
+            g.SetMarkedState(x);
+    }
+    return g;
+}
+
+bool SameBytes(const std::string& file1, const std::string& file2)
+{
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    return bytes(file1) == bytes(file2);
+}
+
+// The same automaton as an OpenFst acceptor, written to fstFile: state x as x - 1, an arc
+// a transition labelled with its event's index, the initial state as the start and the
+// marked states final. With a namesFile, the state names go there as the state symbol
+// table that OpenFst's tools take beside an FST.
+void WriteFst(const Generator& g, const std::string& fstFile, const std::string& namesFile)
+{
+    fst::StdVectorFst f;
+    fst::SymbolTable names("states");
+    for (auto x = g.StatesBegin(); x != g.StatesEnd(); ++x) {
+        const int state = f.AddState();
+        if (Idx(state) != *x - 1) {
+            std::fprintf(stderr, "the states are not numbered 1..n\n");
+            std::exit(1);
+        }
+        if (!namesFile.empty())
+            names.AddSymbol(g.StateName(*x), state);
+    }
+    for (auto t = g.TransRelBegin(); t != g.TransRelEnd(); ++t)
+        f.AddArc(int(t->X1 - 1), fst::StdArc(int(t->Ev), int(t->Ev), fst::TropicalWeight::One(), int(t->X2 - 1)));
+    f.SetStart(int(g.InitState() - 1));
+    for (auto x = g.MarkedStates().Begin(); x != g.MarkedStates().End(); ++x)
+        f.SetFinal(int(*x - 1), fst::TropicalWeight::One());
+    f.Write(fstFile);
+    if (!namesFile.empty())
+        names.Write(namesFile);
+}
+
+// The heap that a loaded generator holds and the heap that the FST of the same automaton
+// holds (with its state names, if there is a file of them), read in this fresh process.
+// A small generator read first sets up what all reads share, the global event symbol
+// table among it, which no one generator holds.
+int Held(const std::string& genFile, const std::string& fstFile, const std::string& namesFile)
+{
+    {
+        Generator warm;
+        warm.InsEvent("ev_0");
+        warm.SetInitState(warm.InsState());
+        warm.Write(genFile + ".warm");
+        Generator back;
+        back.Read(genFile + ".warm");
+        std::remove((genFile + ".warm").c_str());
+    }
+    std::size_t before = HeapBytes();
+    auto g = std::make_unique<Generator>();
+    g->Read(genFile);
+    const std::size_t generator = HeapBytes() - before;
+    before = HeapBytes();
+    std::unique_ptr<fst::StdVectorFst> f(fst::StdVectorFst::Read(fstFile));
+    std::unique_ptr<fst::SymbolTable> names(namesFile.empty() ? nullptr : fst::SymbolTable::Read(namesFile));
+    const std::size_t vectorFst = HeapBytes() - before;
+    if (!f || (!namesFile.empty() && !names) || f->NumStates() != int(g->Size()))
+        return 1;
+    std::printf("%zu %zu\n", generator, vectorFst);
+    return 0;
+}
+
 long ResidentKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -245,27 +353,11 @@ long ResidentKiB(const char* field)
     return 0;
 }
 
-// The growth of the resident memory while a fresh process loads the file, in KiB: this
-// program run again with the argument --load-peak.
+// The growth of the resident memory while a fresh process loads the file, in KiB.
 long LoadPeakKiB(const std::string& file)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::execl("/proc/self/exe", "token_io", "--load-peak", file.c_str(), static_cast<char*>(nullptr));
-        ::_exit(1);
-    }
-    ::close(fds[1]);
-    char text[64] = {};
-    long peak = -1;
-    if (::read(fds[0], text, sizeof text - 1) > 0)
-        peak = std::atol(text);
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return peak;
+    const std::string out = RunFresh({"token_io", "--load-peak", file});
+    return out.empty() ? -1 : std::atol(out.c_str());
 }
 
 int LoadPeak(const char* file)
@@ -292,15 +384,27 @@ int LoadRepeated(const char* file, int times)
     return 0;
 }
 
+// The held memory of a load and of the same automaton in OpenFst, in bytes, from a fresh
+// process; false when it failed.
+bool HeldBytes(const std::string& file, const std::string& fstFile, const std::string& namesFile,
+               double& generator, double& vectorFst)
+{
+    const std::string out = RunFresh({"token_io", "--held", file, fstFile, namesFile});
+    return std::sscanf(out.c_str(), "%lf %lf", &generator, &vectorFst) == 2;
+}
+
 void CompareGenerators(const std::string& dir, int runs, long largest)
 {
-    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %7s %9s %7s %9s %7s %7s %7s %7s\n", "trans", "states",
-                "MiB", "pass s", "pugi s", "/pugi", "str s", "/pugi", "load s", "/pass", "/str", "ns/trans", "write s",
-                "plain s", "/plain", "walk s", "loaded", "peak/MiB");
+    std::printf("\n%-8s %-6s %8s %9s %9s %7s %9s %7s %9s %7s %7s %9s %7s %9s %7s %7s %7s %7s %7s\n", "trans",
+                "states", "MiB", "pass s", "pugi s", "/pugi", "str s", "/pugi", "load s", "/pass", "/str", "ns/trans",
+                "write s", "plain s", "/plain", "walk s", "loaded", "random", "desc");
+    std::vector<std::string> memory;
     for (long n = 10000; n <= largest; n *= 10) {
         for (bool names : {false, true}) {
             const std::string file = dir + "/kelnora_token_io_" + (names ? "named" : "index") + ".otx";
             const std::string plainFile = dir + "/kelnora_token_io_plain.otx";
+            const std::string fstFile = dir + "/kelnora_token_io.fst";
+            const std::string namesFile = names ? dir + "/kelnora_token_io.syms" : std::string();
             Plain plain;
             double writeTime = 0, plainTime = 0, walkTime = 0;
             {
@@ -317,9 +421,9 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
                     std::printf("empty relation\n");
             }
             plainTime = Best(runs, [&] { WritePlain(plain, plainFile); });
+            if (!SameBytes(file, plainFile))
+                std::printf("the plain writer wrote other bytes than the generator\n");
             const double size = FileMiB(file);
-            if (FileMiB(plainFile) != size)
-                std::printf("the plain writer wrote a file of another size: %.3f MiB\n", FileMiB(plainFile));
             // Taken in turns, so that both see the same load of the machine. A small file
             // takes more turns: one read of it lasts less than a millisecond, and a few
             // turns leave its best time to chance.
@@ -339,27 +443,56 @@ void CompareGenerators(const std::string& dir, int runs, long largest)
                 auto g = std::make_unique<Generator>();
                 loadTime = std::min(loadTime, Best(1, [&] { g->Read(file); }));
             }
+            // The write of the same generator built in another order, which must give the
+            // plain writer's bytes.
+            const std::string orderFile = plainFile + ".order";
+            auto orderedWrite = [&](const Generator& g) {
+                const double time = Best(runs, [&] { g.Write(orderFile); });
+                if (!SameBytes(orderFile, plainFile))
+                    std::printf("a generator built in another order wrote other bytes\n");
+                std::remove(orderFile.c_str());
+                return time;
+            };
             // A loaded generator has its nodes in order, as a user's generators mostly do.
             double loadedWriteTime = 0;
             {
                 Generator g;
                 g.Read(file);
-                loadedWriteTime = Best(runs, [&] { g.Write(plainFile + ".loaded"); });
-                std::remove((plainFile + ".loaded").c_str());
+                loadedWriteTime = orderedWrite(g);
+                WriteFst(g, fstFile, namesFile);
             }
-            const long peak = LoadPeakKiB(file);
+            const double randomWriteTime = orderedWrite(Rebuilt(plain, names, false));
+            const double descendingWriteTime = orderedWrite(Rebuilt(plain, names, true));
             std::printf("%-8ld %-6s %8.2f %9.4f %9.4f %7.2f %9.4f %7.2f %9.4f %7.2f %7.2f %9.1f %7.4f %9.4f %7.2f %7.4f "
-                        "%7.2f %7.2f\n",
+                        "%7.2f %7.2f %7.2f\n",
                         n, names ? "named" : "index", size, passTime, xmlTime, passTime / xmlTime, stringTime,
                         stringTime / xmlTime, loadTime, loadTime / passTime, loadTime / stringTime,
                         1e9 * loadTime / double(n), writeTime, plainTime, writeTime / plainTime, walkTime,
-                        loadedWriteTime / plainTime, double(peak) / 1024 / size);
+                        loadedWriteTime / plainTime, randomWriteTime / plainTime, descendingWriteTime / plainTime);
+            std::fflush(stdout);
+
+            double held = 0, vectorFst = 0;
+            if (!HeldBytes(file, fstFile, namesFile, held, vectorFst))
+                std::printf("the held memory could not be counted\n");
+            const double peak = double(LoadPeakKiB(file)) / 1024, heldMiB = held / (1024 * 1024);
+            char row[256];
+            std::snprintf(row, sizeof row, "%-8ld %-6s %8.2f %8.2f %8.1f %8.1f %7.2f %8.2f %7.2f %9.2f %7.2f\n", n,
+                          names ? "named" : "index", size, heldMiB, held / double(n), vectorFst / double(n),
+                          held / vectorFst, peak, peak / size, heldMiB + size, peak / (heldMiB + size));
+            memory.push_back(row);
+            std::remove(fstFile.c_str());
+            if (names)
+                std::remove(namesFile.c_str());
             if (!std::getenv("KEEP")) {
                 std::remove(file.c_str());
                 std::remove(plainFile.c_str());
             }
         }
     }
+    std::printf("\n%-8s %-6s %8s %8s %8s %8s %7s %8s %7s %9s %7s\n", "trans", "states", "MiB", "held MiB", "B/trans",
+                "fst B/tr", "/fst", "peak MiB", "/MiB", "held+file", "/sum");
+    for (const std::string& row : memory)
+        std::fputs(row.c_str(), stdout);
 }
 
 } // namespace
@@ -368,6 +501,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--load-peak") == 0)
         return LoadPeak(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "--held") == 0)
+        return Held(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "--load") == 0)
         return LoadRepeated(argv[2], std::max(1, std::atoi(argv[3])));
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 64.0;
