@@ -12,7 +12,7 @@ using namespace orvane;
 
 namespace {
 
-using Tree = TBaseSet<Idx>::ElementSet;
+using Tree = std::set<Idx, std::less<Idx>, NodeAllocator<Idx>>;
 
 // Sizes around the arena's first blocks, its doubling chunks and its full-sized chunks,
 // which freed arenas hand on to the next.
