@@ -14,13 +14,13 @@
 
 namespace orvane {
 
-// Elements per block by default: a block of about 4 KiB, so that the search in a block and
-// the shift of an insertion stay within a few cache lines' worth of work, and the top-level
-// array stays short (a few bytes an element at most).
+// Elements per block by default: a block of 2 KiB. Smaller blocks shift less on an
+// insertion, larger ones make the top-level array shorter, which an insertion shifts when a
+// block splits: at a million elements in random order both cost about alike.
 template <class T>
 constexpr std::size_t BlockSetCapacity()
 {
-    return std::max<std::size_t>(8, 4096 / sizeof(T));
+    return std::max<std::size_t>(8, 2048 / sizeof(T));
 }
 
 // An ordered set of distinct elements, kept in blocks of sorted arrays: a top-level array
@@ -159,7 +159,7 @@ public:
         if (b == Blocks())
             return end();
         const Block& block = mBlocks[b];
-        return const_iterator(&block, std::lower_bound(block.mpData, block.mpData + block.mSize, e, mCmp));
+        return const_iterator(&block, LowerBound(block, e));
     }
     const_iterator upper_bound(const T& e) const
     {
@@ -167,7 +167,7 @@ public:
         if (b == Blocks())
             return end();
         const Block& block = mBlocks[b];
-        return const_iterator(&block, std::upper_bound(block.mpData, block.mpData + block.mSize, e, mCmp));
+        return const_iterator(&block, PartitionPoint(block.mpData, block.mSize, [&](const T& x) { return !mCmp(e, x); }));
     }
     const_iterator find(const T& e) const
     {
@@ -182,7 +182,7 @@ public:
             return {Append(e), true};
         const std::size_t b = BlockNotBefore(e);
         const Block& block = mBlocks[b];
-        const T* at = std::lower_bound(block.mpData, block.mpData + block.mSize, e, mCmp);
+        const T* at = LowerBound(block, e);
         if (!mCmp(e, *at))
             return {const_iterator(&block, at), false};
         return {InsertAt(b, std::size_t(at - block.mpData), e), true};
@@ -282,19 +282,38 @@ private:
         }
         return const_iterator(&mBlocks[b], mBlocks[b].mpData ? mBlocks[b].mpData + i : nullptr);
     }
+    // The first of the n items from first for which before(item) is false (those for which
+    // it is true come first). Without a branch on the comparison, which in a random search
+    // goes either way and costs more in mispredictions than the steps themselves.
+    template <class Item, class Before>
+    static Item* PartitionPoint(Item* first, std::size_t n, Before before)
+    {
+        if (n == 0)
+            return first;
+        while (n > 1) {
+            const std::size_t half = n / 2;
+            first = before(first[half]) ? first + half : first;
+            n -= half;
+        }
+        return first + (before(*first) ? 1 : 0);
+    }
+    const T* LowerBound(const Block& block, const T& e) const
+    {
+        return PartitionPoint(block.mpData, block.mSize, [&](const T& x) { return mCmp(x, e); });
+    }
     // The first block whose last element is not before e; Blocks() if there is none.
     std::size_t BlockNotBefore(const T& e) const
     {
-        auto pos = std::partition_point(mBlocks.begin(), mBlocks.begin() + std::ptrdiff_t(Blocks()),
-                                        [&](const Block& block) { return mCmp(block.mLast, e); });
-        return std::size_t(pos - mBlocks.begin());
+        const Block* blocks = mBlocks.data();
+        return std::size_t(PartitionPoint(blocks, Blocks(), [&](const Block& block) { return mCmp(block.mLast, e); }) -
+                           blocks);
     }
     // The first block whose last element is after e; Blocks() if there is none.
     std::size_t BlockAfter(const T& e) const
     {
-        auto pos = std::partition_point(mBlocks.begin(), mBlocks.begin() + std::ptrdiff_t(Blocks()),
-                                        [&](const Block& block) { return !mCmp(e, block.mLast); });
-        return std::size_t(pos - mBlocks.begin());
+        const Block* blocks = mBlocks.data();
+        return std::size_t(PartitionPoint(blocks, Blocks(), [&](const Block& block) { return !mCmp(e, block.mLast); }) -
+                           blocks);
     }
 
     static T* Allocate(std::size_t capacity)
