@@ -191,10 +191,10 @@ public:
     // hint it costs what insert(e) costs.
     const_iterator insert(const_iterator hint, const T& e)
     {
-        const bool beforeHint = hint == end() || mCmp(e, *hint);
+        if (hint == end())
+            return empty() || mCmp(back(), e) ? Append(e) : insert(e).first;
+        const bool beforeHint = mCmp(e, *hint);
         if (beforeHint && (hint == begin() || mCmp(*std::prev(hint), e))) {
-            if (hint == end())
-                return Append(e);
             std::size_t b = BlockIndex(hint);
             std::size_t i = std::size_t(hint.mpElement - mBlocks[b].mpData);
             // At the start of a block, e may go to the end of the block before: an
@@ -363,6 +363,16 @@ private:
     const_iterator Append(const T& e)
     {
         std::size_t b = Blocks();
+        if (b > 0) {
+            Block& last = mBlocks[b - 1];
+            if (last.mSize < last.mCapacity) {
+                T* at = last.mpData + last.mSize++;
+                *at = e;
+                last.mLast = e;
+                ++mSize;
+                return const_iterator(&last, at);
+            }
+        }
         if (b == 0 || mBlocks[b - 1].mSize == B)
             NewBlock(b, kFirstCapacity);
         else
