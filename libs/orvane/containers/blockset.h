@@ -187,8 +187,8 @@ public:
             return {const_iterator(&block, at), false};
         return {InsertAt(b, std::size_t(at - block.mpData), e), true};
     }
-    // With hint the position before which e belongs this costs no search; with any other
-    // hint it costs what insert(e) costs.
+    // No search when hint is the position before which e belongs (the end for an element
+    // beyond the largest); with any other hint, what insert(e) costs.
     const_iterator insert(const_iterator hint, const T& e)
     {
         if (hint == end())
