@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvane/base/attribute.h"
+#include "orvane/containers/blockset.h"
 #include "orvane/containers/genericassign.h"
 #include "orvane/containers/nodearena.h"
 #include "orvane/base/consoleout.h"
@@ -16,7 +17,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -45,22 +45,24 @@ std::string TypeText(const Type& obj);
 // same element of the private copy. The list costs no allocation, so tracking also stays
 // on while a set is locked: a locked set never replaces its element set (Detach sends the
 // other members to a copy instead), and destroying, clearing or reassigning the set
-// unattaches every iterator, whenever it was made. An iterator at an element that an
-// operation removes moves to the element's successor.
+// unattaches every iterator, whenever it was made. The elements move in memory on every
+// change (BlockSet), so every change puts the tracked iterators back at their elements;
+// an iterator at an element that an operation removes moves to the element's successor.
+// Untracked positions (Elements(), Position) are invalidated by any change of the set.
 //
 // The set algebra of a set that shares its data builds the result directly instead of
 // copying the shared elements and then changing the copy. Derived sets that keep attributes
 // (which must be copied by their own Detach) always take the copying path.
 //
-// Each element set and attribute map takes its nodes from an arena of its own (NodeArena),
-// freed with it.
+// The elements lie in blocks of sorted arrays (BlockSet); each attribute map, which holds
+// only the non-default attributes, takes its nodes from an arena of its own (NodeArena).
 //
 // Not safe for concurrent use: changing one member of a group writes into the bookkeeping
 // of the others.
 template <class T, class Cmp = std::less<T>>
 class TBaseSet : public Type {
 public:
-    using ElementSet = std::set<T, Cmp, NodeAllocator<T>>;
+    using ElementSet = BlockSet<T, Cmp>;
     using AttributeMap = std::map<T, AttributeVoid*, Cmp, NodeAllocator<std::pair<const T, AttributeVoid*>>>;
     using Position = typename ElementSet::const_iterator;
 
@@ -212,22 +214,11 @@ public:
         if (first == last)
             return;
         Detach();
-        ElementSet& own = *mpOwnElements;
-        const Cmp less = own.key_comp();
-        Position hint = own.end();
-        // The largest element, while the hint is the end: an element beyond it is appended
-        // with no climb up the tree for the next hint.
-        const T* largest = own.empty() ? nullptr : &*own.rbegin();
-        for (; first != last; ++first) {
-            if (hint == own.end() && (!largest || less(*largest, *first))) {
-                largest = &*own.emplace_hint(hint, *first);
-                continue;
-            }
-            const Position at = own.insert(hint, *first);
-            hint = std::next(at);
-            if (hint == own.end())
-                largest = &*at;
-        }
+        ChangeElements([&](ElementSet& own) {
+            Position hint = own.end();
+            for (; first != last; ++first)
+                hint = std::next(own.insert(hint, *first));
+        });
     }
     virtual void InsertSet(const TBaseSet& other);
     virtual void SetUnion(const TBaseSet& other);
@@ -267,7 +258,8 @@ public:
     // Subset and superset.
     bool operator<=(const TBaseSet& other) const;
     bool operator>=(const TBaseSet& other) const { return other <= *this; }
-    // The element set in use, for read-only walks that need no tracked iterator.
+    // The element set in use, for read-only walks that need no tracked iterator; a change
+    // of the set invalidates its positions.
     const ElementSet& Elements() const { return *mpElements; }
 
     // The sharing bookkeeping.
@@ -296,8 +288,12 @@ protected:
     void DoDWrite(TokenWriter& tw, const std::string& label, const Type* context) const override;
     void DoSWrite(TokenWriter& tw) const override;
 
-    // The element set this detached set may change.
-    ElementSet& OwnElements() const { return *mpOwnElements; }
+    // Runs change(elements) on the element set of this detached set, then puts the tracked
+    // iterators back at their elements, or at the successors of the elements it removed.
+    template <class Change>
+    void ChangeElements(Change change);
+    // Inserts e without asking Valid; true when it is new.
+    bool InsertElement(const T& e);
     // Installs map as the attribute map of this detached set; takes it over.
     void OwnAttributeMap(AttributeMap* map) const;
     static void FreeAttributeMap(AttributeMap* map);
@@ -314,7 +310,7 @@ protected:
     // Reads the attribute section at the reader's position: a new attribute (caller owns),
     // or null when this set holds no attributes (the section is then passed over).
     virtual Type* DoReadAttribute(TokenReader& tr);
-    // Erases e from the own element set of this detached set; iterators at it move on.
+    // Erases e from the element set of this detached set; iterators at it move on.
     bool EraseTracked(const T& e);
     Position EraseTracked(Position pos);
 
@@ -638,51 +634,78 @@ bool TBaseSet<T, Cmp>::Insert(const T& e)
         errstr << "cannot insert invalid element" << std::endl;
         throw Exception("BaseSet::Insert", errstr.str(), IdInvalidElement);
     }
+    return InsertElement(e);
+}
+
+template <class T, class Cmp>
+template <class Change>
+void TBaseSet<T, Cmp>::ChangeElements(Change change)
+{
+    if (OnlyEndTracked()) {
+        try {
+            change(*mpOwnElements);
+        } catch (...) {
+            mEndIterator.mPosition = mpOwnElements->end();
+            throw;
+        }
+        mEndIterator.mPosition = mpOwnElements->end();
+        return;
+    }
+    std::vector<T> values;
+    const auto saved = SaveIterators(values);
+    try {
+        change(*mpOwnElements);
+    } catch (...) {
+        RestoreIterators(saved);
+        throw;
+    }
+    RestoreIterators(saved);
+}
+
+template <class T, class Cmp>
+bool TBaseSet<T, Cmp>::InsertElement(const T& e)
+{
     Detach();
-    return mpOwnElements->insert(e).second;
+    bool added = false;
+    ChangeElements([&](ElementSet& own) { added = own.insert(e).second; });
+    return added;
 }
 
 template <class T, class Cmp>
 void TBaseSet<T, Cmp>::Inject(const T& e)
 {
-    Detach();
-    mpOwnElements->insert(mpOwnElements->end(), e);
+    InsertElement(e);
 }
 
 template <class T, class Cmp>
 typename TBaseSet<T, Cmp>::Iterator TBaseSet<T, Cmp>::Inject(const Iterator& it, const T& e)
 {
     Detach();
-    return Iterator(this, mpOwnElements->insert(it.mPosition, e));
+    Position at;
+    ChangeElements([&](ElementSet& own) { at = own.insert(it.mPosition, e); });
+    return Iterator(this, at);
 }
 
 template <class T, class Cmp>
 typename TBaseSet<T, Cmp>::Position TBaseSet<T, Cmp>::EraseTracked(Position pos)
 {
-    Position next = std::next(pos);
-    for (Iterator* it = mpIterators; it; it = it->mpNext)
-        if (it->mPosition == pos)
-            it->mPosition = next;
-    mpOwnElements->erase(pos);
+    Position next;
+    ChangeElements([&](ElementSet& own) { next = own.erase(pos); });
     return next;
 }
 
 template <class T, class Cmp>
 bool TBaseSet<T, Cmp>::EraseTracked(const T& e)
 {
-    auto pos = mpOwnElements->find(e);
-    if (pos == mpOwnElements->end())
-        return false;
-    EraseTracked(Position(pos));
-    return true;
+    bool erased = false;
+    ChangeElements([&](ElementSet& own) { erased = own.erase(e) != 0; });
+    return erased;
 }
 
 template <class T, class Cmp>
 bool TBaseSet<T, Cmp>::Erase(const T& e)
 {
     Detach();
-    if (OnlyEndTracked())
-        return mpOwnElements->erase(e) != 0;
     return EraseTracked(e);
 }
 
@@ -717,11 +740,11 @@ void TBaseSet<T, Cmp>::Difference(const ElementSet& a, const ElementSet& b, Elem
         ib = Seek(b, ib, *ia);
         if (ib == b.end()) {
             for (; ia != a.end(); ++ia)
-                out.insert(out.end(), *ia);
+                out.push_back(*ia);
             return;
         }
         if (Less(*ia, *ib))
-            out.insert(out.end(), *ia);
+            out.push_back(*ia);
     }
 }
 
@@ -736,7 +759,7 @@ void TBaseSet<T, Cmp>::Intersection(const ElementSet& a, const ElementSet& b, El
         if (il == large.end())
             return;
         if (!Less(e, *il))
-            out.insert(out.end(), e);
+            out.push_back(e);
     }
 }
 
@@ -771,12 +794,9 @@ void TBaseSet<T, Cmp>::InstallResult(ElementSet* result)
         RestoreIterators(saved);
         return;
     }
+    std::unique_ptr<ElementSet> computed(result);
     Detach();
-    std::vector<T> values;
-    auto saved = SaveIterators(values);
-    mpOwnElements->swap(*result);
-    delete result;
-    RestoreIterators(saved);
+    ChangeElements([&](ElementSet& own) { own.swap(*computed); });
 }
 
 template <class T, class Cmp>
@@ -789,8 +809,10 @@ void TBaseSet<T, Cmp>::EraseSet(const TBaseSet& other)
     // Few elements to remove from many: erase them one by one from the (copied) set.
     if (other.Size() * 4 < Size()) {
         Detach();
-        for (const T& e : *other.mpElements)
-            EraseTracked(e);
+        ChangeElements([&](ElementSet& own) {
+            for (const T& e : *other.mpElements)
+                own.erase(e);
+        });
         return;
     }
     auto* result = new ElementSet;
@@ -828,23 +850,24 @@ void TBaseSet<T, Cmp>::InsertSet(const TBaseSet& other)
     if (SharedPlain() && !few) {
         auto* result = new ElementSet;
         std::set_union(mpElements->begin(), mpElements->end(), src.begin(), src.end(),
-                       std::inserter(*result, result->end()), Cmp());
+                       std::back_inserter(*result), Cmp());
         InstallResult(result);
         return;
     }
     Detach();
-    ElementSet& own = *mpOwnElements;
-    if (few) {
-        for (const T& e : src)
-            own.insert(e);
-        return;
-    }
-    Position it = own.begin();
-    for (const T& e : src) {
-        it = Seek(own, it, e);
-        if (it == own.end() || Less(e, *it))
-            own.insert(it, e);
-    }
+    ChangeElements([&](ElementSet& own) {
+        if (few) {
+            for (const T& e : src)
+                own.insert(e);
+            return;
+        }
+        Position it = own.begin();
+        for (const T& e : src) {
+            it = Seek(own, it, e);
+            if (it == own.end() || Less(e, *it))
+                it = own.insert(it, e);
+        }
+    });
 }
 
 template <class T, class Cmp>

@@ -2,8 +2,11 @@
 
 #include "orvane/containers/baseset.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <typeinfo>
+#include <vector>
 
 namespace orvane {
 
@@ -113,7 +116,7 @@ public:
     bool Insert(const T& elem, const Attr& attr)
     {
         Detach();
-        bool added = this->OwnElements().insert(elem).second;
+        bool added = this->InsertElement(elem);
         DoAttributep(elem, &attr);
         return added;
     }
@@ -246,6 +249,22 @@ private:
         for (auto& entry : *this->mpOwnAttributeMap)
             delete entry.second;
         this->mpOwnAttributeMap->clear();
+    }
+    // Drops the attributes of the elements for which gone(elem) holds.
+    template <class Gone>
+    void RemoveEntriesIf(Gone gone)
+    {
+        if (!this->mpOwnAttributeMap)
+            return;
+        AttributeMap& map = *this->mpOwnAttributeMap;
+        for (auto pos = map.begin(); pos != map.end();) {
+            if (!gone(pos->first)) {
+                ++pos;
+                continue;
+            }
+            delete pos->second;
+            pos = map.erase(pos);
+        }
     }
     void RemoveEntry(const T& elem)
     {
@@ -433,16 +452,12 @@ void TaBaseSet<T, Attr, Cmp>::InsertSet(const TaBaseSet& src)
     if (&src == this)
         return;
     Detach();
-    ElementSet& mine = this->OwnElements();
-    auto it = mine.begin();
-    for (const T& elem : src.Elements()) {
-        while (it != mine.end() && Cmp()(*it, elem))
-            ++it;
-        if (it != mine.end() && !Cmp()(elem, *it))
-            continue;
-        it = mine.insert(it, elem);
+    std::vector<T> added;
+    std::set_difference(src.Elements().begin(), src.Elements().end(), this->Elements().begin(),
+                        this->Elements().end(), std::back_inserter(added), Cmp());
+    this->InjectRun(added.begin(), added.end());
+    for (const T& elem : added)
         DoAttributep(elem, &src.Attribute(elem));
-    }
 }
 
 template <class T, class Attr, class Cmp>
@@ -455,50 +470,18 @@ void TaBaseSet<T, Attr, Cmp>::EraseSet(const Base& src)
         return;
     }
     Detach();
-    const ElementSet& mine = this->OwnElements();
-    const ElementSet& theirs = src.Elements();
-    auto it = mine.begin();
-    auto ot = theirs.begin();
-    while (it != mine.end() && ot != theirs.end()) {
-        if (Cmp()(*it, *ot)) {
-            it = mine.lower_bound(*ot);
-        } else if (Cmp()(*ot, *it)) {
-            ot = theirs.lower_bound(*it);
-        } else {
-            T elem = *it;
-            ++it;
-            ++ot;
-            RemoveEntry(elem);
-            this->EraseTracked(elem);
-        }
-    }
+    RemoveEntriesIf([&src](const T& elem) { return src.Exists(elem); });
+    Base::EraseSet(src);
 }
 
 template <class T, class Attr, class Cmp>
 void TaBaseSet<T, Attr, Cmp>::RestrictSet(const Base& src)
 {
-    if (&src == this) {
-        Detach();
-        return;
-    }
     Detach();
-    const ElementSet& mine = this->OwnElements();
-    const ElementSet& theirs = src.Elements();
-    auto it = mine.begin();
-    auto ot = theirs.begin();
-    while (it != mine.end()) {
-        if (ot == theirs.end() || Cmp()(*it, *ot)) {
-            T elem = *it;
-            ++it;
-            RemoveEntry(elem);
-            this->EraseTracked(elem);
-        } else if (Cmp()(*ot, *it)) {
-            ++ot;
-        } else {
-            ++it;
-            ++ot;
-        }
-    }
+    if (&src == this)
+        return;
+    RemoveEntriesIf([&src](const T& elem) { return !src.Exists(elem); });
+    Base::RestrictSet(src);
 }
 
 } // namespace orvane

@@ -12,7 +12,9 @@ using namespace orvane;
 
 namespace {
 
-using Tree = TBaseSet<Idx>::ElementSet;
+// The node-based containers that take their nodes from arenas (the sets' attribute maps).
+using Tree = std::set<Idx, std::less<Idx>, NodeAllocator<Idx>>;
+using TransTree = std::set<Transition, TransSort::X1EvX2, NodeAllocator<Transition>>;
 
 // Sizes around the arena's first blocks, its doubling chunks and its full-sized chunks,
 // which freed arenas hand on to the next.
@@ -57,26 +59,26 @@ TEST(NodeArena, TreesBehaveAsPlainSets)
 // more: each arena belongs to its set, and freed chunks go through the shared cache.
 TEST(NodeArena, SetsMadeInOneThreadDieInAnother)
 {
-    std::vector<TransSet*> made(16);
+    std::vector<TransTree*> made(16);
     for (int round = 0; round < 3; ++round) {
         for (std::size_t k = 0; k < made.size(); ++k) {
-            made[k] = new TransSet;
+            made[k] = new TransTree;
             for (Idx x = 1; x <= Idx(k * 1000); ++x)
-                made[k]->Insert(x, 1, x + 1);
+                made[k]->insert(Transition(x, 1, x + 1));
         }
         std::thread other([&made] {
-            for (TransSet* set : made) {
-                set->Erase(Transition(1, 1, 2));
+            for (TransTree* set : made) {
+                set->erase(Transition(1, 1, 2));
                 delete set;
             }
         });
-        std::vector<TransSet> local(8);
+        std::vector<TransTree> local(8);
         for (std::size_t k = 0; k < local.size(); ++k)
             for (Idx x = 1; x <= Idx(k * 3000); ++x)
-                local[k].Insert(x, 2, x);
+                local[k].insert(Transition(x, 2, x));
         other.join();
         for (std::size_t k = 0; k < local.size(); ++k)
-            EXPECT_EQ(local[k].Size(), k * 3000);
+            EXPECT_EQ(local[k].size(), k * 3000);
     }
 }
 
