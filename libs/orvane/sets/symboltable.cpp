@@ -253,8 +253,16 @@ std::vector<const std::string*> SymbolTable::Symbols(Idx last) const
 {
     std::vector<const std::string*> symbols(std::size_t(last) + 1, nullptr);
     ReadLock lock(mLock);
-    for (std::size_t index = 0; index < symbols.size(); ++index)
-        symbols[index] = SymbolOf(Idx(index));
+    // The deque walked in order, the far indices looked up one by one.
+    const std::size_t dense = std::min(symbols.size(), mNames.size());
+    auto name = mNames.begin();
+    for (std::size_t index = 0; index < dense; ++index, ++name)
+        if (!name->empty())
+            symbols[index] = &*name;
+    if (!mSparse.empty())
+        for (const auto& [index, symbol] : mSparse)
+            if (index <= last)
+                symbols[index] = &symbol;
     return symbols;
 }
 
