@@ -740,6 +740,55 @@ TEST(GeneratorTest, NamedStatesInAnyOrderReadBack)
     }
 }
 
+// State and event names of every length, from one byte to well beyond what a load keeps
+// beside an index, alike but for one byte at either end: each row finds its own states and
+// events, and a long name given twice or unknown is refused with its line.
+TEST(GeneratorTest, NamesOfEveryLengthFindTheirOwnStates)
+{
+    std::set<std::string> alike;
+    for (std::size_t n = 1; n <= 40; ++n)
+        for (char c : {'a', 'b'}) {
+            alike.insert(std::string(n - 1, 'x') + c);
+            alike.insert(c + std::string(n - 1, 'x'));
+        }
+    const std::vector<std::string> names(alike.begin(), alike.end());
+    Generator g;
+    std::vector<Idx> events;
+    for (std::size_t k = 0; k < names.size(); k += 7)
+        events.push_back(g.InsEvent("e" + names[k]));
+    for (const std::string& name : names)
+        g.InsState(name);
+    const Idx states = Idx(names.size());
+    for (Idx x = 1; x <= states; ++x)
+        g.SetTransition(x, events[x % events.size()], 1 + (x * 7) % states);
+    g.SetInitState(1);
+    Generator back;
+    back.FromString(g.ToString());
+    EXPECT_TRUE(back == g);
+    EXPECT_EQ(back.ToString(), g.ToString());
+
+    const std::string longName(30, 'q');
+    const std::string head = "<Generator>\n<Alphabet> a </Alphabet>\n<States>\n" + longName + "\n";
+    const struct {
+        std::string text;
+        std::string error;
+    } faults[] = {
+        {head + longName.substr(1) + "r\n" + longName + "\n</States>\n</Generator>\n",
+         "state \"" + longName + "\" given twice (string, line 6)"},
+        {head + "</States>\n<TransRel>\n" + longName + " a " + longName.substr(1) + "r\n</TransRel>\n</Generator>\n",
+         "unknown state \"" + longName.substr(1) + "r\" (string, line 7)"},
+    };
+    for (const auto& fault : faults) {
+        Generator bad;
+        try {
+            bad.FromString(fault.text);
+            ADD_FAILURE() << "read without error:\n" << fault.text;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(fault.error), std::string::npos) << e.Message();
+        }
+    }
+}
+
 // A private copy shares no set with the original: it may go to another thread.
 TEST(Generator, PrivateCopySharesNoSet)
 {

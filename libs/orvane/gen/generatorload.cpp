@@ -158,8 +158,10 @@ private:
 };
 
 // Names and their indices for the lookups of one load: open addressing over hashes of the
-// names; a short name lies in its slot, a longer one stays in the symbol table. A lookup
-// makes no string and, for a short name, follows no pointer.
+// names, at most three quarters full. A slot is sixteen bytes, so that the slots of a large
+// load stay within the caches far longer: a short name lies in its slot and is compared
+// there, a longer one stays in the symbol table and is followed only when a fragment of its
+// hash agrees. A lookup makes no string and, for a short name, follows no pointer.
 class NameIndex {
 public:
     static constexpr std::size_t kGiven = ~std::size_t(0);
@@ -175,7 +177,7 @@ public:
     // one probe for the check and the entry. Filled before the index changes otherwise.
     std::size_t FreeSlot(std::string_view name, std::uint64_t hash)
     {
-        if ((mSize + 1) * 2 > mSlots.size())
+        if ((mSize + 1) * 4 > mSlots.size() * 3)
             Grow();
         std::size_t i = Home(hash);
         for (; mSlots[i].index; i = (i + 1) & mMask)
@@ -185,14 +187,7 @@ public:
     }
     void Fill(std::size_t i, const std::string& name, Idx index, std::uint64_t hash)
     {
-        Slot& slot = mSlots[i];
-        slot.hash = hash;
-        slot.index = index;
-        slot.size = std::uint32_t(name.size());
-        if (name.size() <= sizeof slot.text)
-            std::memcpy(slot.text, name.data(), name.size());
-        else
-            slot.name = &name;
+        mSlots[i].Set(name, index, hash);
         ++mSize;
     }
     // 0 for a name not given.
@@ -215,21 +210,51 @@ public:
     static std::uint64_t Hash(std::string_view name) { return NameHash(name); }
 
 private:
-    // All zero: free.
-    struct Slot {
-        std::uint64_t hash;
+    // All zero: free. A short name's bytes follow its size; a longer one's size byte is
+    // kLong, followed by a fragment of its hash and, at offset eight, its symbol.
+    struct alignas(16) Slot {
+        static constexpr std::size_t kText = 11;
+        static constexpr std::uint8_t kLong = 0xff;
+        static constexpr std::size_t kName = 8 - sizeof(Idx) - 1;  // offset of the symbol in text
+
         Idx index;  // 0: free
-        std::uint32_t size;
-        union {
-            char text[16];
-            const std::string* name;
-        };
-        bool Is(std::uint64_t h, std::string_view other) const
+        std::uint8_t size;
+        char text[kText];
+
+        static std::uint32_t Tag(std::uint64_t hash) { return std::uint32_t(hash >> 40); }
+        void Set(const std::string& name, Idx at, std::uint64_t hash)
         {
-            return hash == h && SameName(size <= sizeof text ? std::string_view(text, size) : *name, other);
+            index = at;
+            if (name.size() <= kText) {
+                size = std::uint8_t(name.size());
+                std::memcpy(text, name.data(), name.size());
+                return;
+            }
+            size = kLong;
+            const std::uint32_t tag = Tag(hash);
+            const std::string* symbol = &name;
+            std::memcpy(text, &tag, kName);
+            std::memcpy(text + kName, &symbol, sizeof symbol);
+        }
+        bool Is(std::uint64_t hash, std::string_view other) const
+        {
+            if (size != kLong)
+                return size == other.size() && SameShortName(text, other.data(), size);
+            const std::uint32_t tag = Tag(hash);
+            return other.size() > kText && std::memcmp(text, &tag, kName) == 0 && *Name() == other;
+        }
+        std::string_view Text() const { return size == kLong ? std::string_view(*Name()) : std::string_view(text, size); }
+        const std::string* Name() const
+        {
+            const std::string* symbol;
+            std::memcpy(&symbol, text + kName, sizeof symbol);
+            return symbol;
         }
     };
+    static_assert(sizeof(Slot) == 16, "a slot is sixteen bytes");
+
     std::size_t Home(std::uint64_t hash) const { return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> mShift); }
+    // The names are hashed again as they move: the slots keep no whole hash.
     void Grow()
     {
         ZeroedArray<Slot> old(std::max<std::size_t>(16, mSlots.size() * 2));
@@ -239,7 +264,7 @@ private:
         for (const Slot& slot : old) {
             if (!slot.index)
                 continue;
-            std::size_t i = Home(slot.hash);
+            std::size_t i = Home(Hash(slot.Text()));
             while (mSlots[i].index)
                 i = (i + 1) & mMask;
             mSlots[i] = slot;
@@ -343,16 +368,6 @@ public:
         }
         return StateOf(token, tr, line, guess);
     }
-    Idx Event(TokenReader& tr) const
-    {
-        const int line = tr.Line();
-        const Token& token = tr.Get();
-        Idx ev = token.IsString() ? events.Find(token.StringView()) : 0;
-        if (!ev)
-            ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
-        return ev;
-    }
-
 private:
     Idx StateOf(const Token& token, const TokenReader& tr, int line, Idx guess) const
     {
@@ -370,6 +385,53 @@ private:
 };
 
 namespace {
+// The events of the rows of a relation: an alphabet has few events, so the event last found
+// under a key of a name's last byte and size answers most rows with one compare, without
+// hashing the name.
+class EventLookup {
+public:
+    explicit EventLookup(const NameIndex& events) : mEvents(events) {}
+
+    // The event of the next token.
+    Idx Event(TokenReader& tr)
+    {
+        const int line = tr.Line();
+        const Token& token = tr.Get();
+        const Idx ev = token.IsString() ? Find(token.StringView()) : 0;
+        if (!ev)
+            ThrowRead(tr, "unknown event \"" + token.Str() + "\"", line);
+        return ev;
+    }
+
+private:
+    static constexpr std::size_t kText = 16;
+    static constexpr std::size_t kKeys = 16;
+    struct Recent {
+        Idx index = 0;
+        std::size_t size = 0;  // 0: none
+        char text[kText];
+    };
+
+    Idx Find(std::string_view name)
+    {
+        if (name.empty() || name.size() > kText)
+            return mEvents.Find(name);
+        Recent& recent = mRecent[(static_cast<unsigned char>(name.back()) ^ (name.size() << 2)) % kKeys];
+        if (recent.size == name.size() && SameShortName(recent.text, name.data(), name.size()))
+            return recent.index;
+        const Idx ev = mEvents.Find(name);
+        if (ev) {
+            recent.index = ev;
+            recent.size = name.size();
+            std::memcpy(recent.text, name.data(), name.size());
+        }
+        return ev;
+    }
+
+    const NameIndex& mEvents;
+    Recent mRecent[kKeys];
+};
+
 // A few rows whose names are looked up once the slots of their hashes have been fetched,
 // in the order they came, so that the cache misses of the rows in flight overlap.
 template <class Row>
@@ -426,8 +488,8 @@ struct WaitingName {
 // the queue), with its line.
 class TargetQueue {
 public:
-    TargetQueue(const NameIndex& names, const IndexLookup& states, const TokenReader& tr)
-        : mNames(names), mStates(states), mTr(tr)
+    // names holds only states of the load: a name found is a state.
+    TargetQueue(const NameIndex& names, const TokenReader& tr) : mNames(names), mTr(tr)
     {
     }
     bool Empty() const { return mRows.Empty(); }
@@ -453,7 +515,7 @@ public:
         Row& row = mRows.Pop();
         if (row.named) {
             row.t.X2 = mNames.Find(row.target.name, row.target.hash);
-            if (!row.t.X2 || !mStates.Exists(row.t.X2)) {
+            if (!row.t.X2) {
                 mRows.Clear();
                 ThrowRead(mTr, "unknown state \"" + BareOrQuoted(std::string(row.target.name)) + "\"",
                           row.target.line);
@@ -470,7 +532,6 @@ private:
     };
 
     const NameIndex& mNames;
-    const IndexLookup& mStates;
     const TokenReader& mTr;
     Ring<Row> mRows;
 };
@@ -655,7 +716,8 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
     const std::string label = "TransRel";
     tr.ReadBegin(label);
     Run<TransSet, Transition> run(*mpTransRel);
-    TargetQueue rows(loading.stateNames, loading.states, tr);
+    TargetQueue rows(loading.stateNames, tr);
+    EventLookup events(loading.events);
     // The rows come sorted by their first state: it is the one of the row before, whose
     // name is compared where the reader holds it, or mostly the state after that one.
     Idx last = 0;
@@ -668,7 +730,7 @@ void vGenerator::ReadTransRel(TokenReader& tr, const Loading& loading)
                 last = loading.State(first, tr, firstLine, last + 1);
                 lastName = first.IsString() && tr.Holds(first.StringView()) ? first.StringView() : std::string_view();
             }
-            Transition t(last, loading.Event(tr), 0);
+            Transition t(last, events.Event(tr), 0);
             const int line = tr.Line();
             const Token& target = tr.Get();
             if (target.IsString()) {

@@ -48,6 +48,12 @@ SymbolTable* SymbolTable::GlobalEventSymbolTablep()
 
 namespace {
 
+[[noreturn]] void ThrowIndexTaken(Idx index, const std::string& symbol)
+{
+    throw Exception("SymbolTable::InsEntry",
+                    "index " + ToStringInteger(index) + " already has symbol \"" + symbol + "\"\n", 42);
+}
+
 // Whether any of eight bytes is space or a control character, a double quote or DEL: each
 // test finds whether a byte lies below a bound, exactly, whatever the other bytes hold.
 bool HasForbiddenByte(std::uint64_t x)
@@ -155,12 +161,18 @@ const std::string& SymbolTable::Enter(Idx index, std::string_view name, std::uin
 
 const std::string& SymbolTable::AddSymbol(Idx index, std::string_view name)
 {
+    // An index may have its symbol among the far ones and yet lie in the deque's range now.
+    if (!mSparse.empty())
+        if (auto pos = mSparse.find(index); pos != mSparse.end())
+            ThrowIndexTaken(index, pos->second);
     std::string* symbol;
     if (Dense(index)) {
         // Grown by whole blocks of the deque, sixteen strings a block.
         if (index >= mNames.size())
             mNames.resize((std::size_t(index) | 15) + 1);
         symbol = &mNames[index];
+        if (!symbol->empty())
+            ThrowIndexTaken(index, *symbol);
     } else {
         symbol = &mSparse[index];
     }
@@ -241,8 +253,16 @@ std::vector<const std::string*> SymbolTable::Symbols(Idx last) const
 {
     std::vector<const std::string*> symbols(std::size_t(last) + 1, nullptr);
     ReadLock lock(mLock);
-    for (std::size_t index = 0; index < symbols.size(); ++index)
-        symbols[index] = SymbolOf(Idx(index));
+    // The deque walked in order, the far indices looked up one by one.
+    const std::size_t dense = std::min(symbols.size(), mNames.size());
+    auto name = mNames.begin();
+    for (std::size_t index = 0; index < dense; ++index, ++name)
+        if (!name->empty())
+            symbols[index] = &*name;
+    if (!mSparse.empty())
+        for (const auto& [index, symbol] : mSparse)
+            if (index <= last)
+                symbols[index] = &symbol;
     return symbols;
 }
 
@@ -286,13 +306,6 @@ void SymbolTable::CheckEntry(Idx index, std::string_view name) const
         throw Exception("SymbolTable::InsEntry", "invalid index 0 for symbol \"" + std::string(name) + "\"\n", 41);
 }
 
-void SymbolTable::CheckIndexFree(Idx index) const
-{
-    if (const std::string* symbol = SymbolOf(index))
-        throw Exception("SymbolTable::InsEntry",
-                        "index " + ToStringInteger(index) + " already has symbol \"" + *symbol + "\"\n", 42);
-}
-
 const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::uint64_t nameHash)
 {
     CheckEntry(index, name);
@@ -305,7 +318,6 @@ const std::string& SymbolTable::InsEntry(Idx index, std::string_view name, std::
         throw Exception("SymbolTable::InsEntry", "symbol \"" + std::string(name) + "\" already has index " +
                                                      ToStringInteger(byName) + "\n", 42);
     }
-    CheckIndexFree(index);
     return Enter(index, name, hash, slot);
 }
 
@@ -323,7 +335,6 @@ bool SymbolTable::InsEntryIfFree(Idx index, std::string_view name, std::uint64_t
     const std::size_t slot = SlotFor(name, hash);
     if (IndexAt(slot))
         return false;
-    CheckIndexFree(index);
     Enter(index, name, hash, slot);
     return true;
 }
@@ -358,7 +369,6 @@ const std::string& SymbolTable::Batch::InsEntry(Idx index, std::string_view name
     WriteLock lock(mTable.mLock, std::defer_lock);
     if (!mLock.owns_lock())
         lock.lock();
-    mTable.CheckIndexFree(index);
     mTable.MakeRoom(1);
     const std::string& symbol = mTable.AddSymbol(index, name);
     mSlots.push_back(Slot{Fold(nameHash), index});

@@ -143,9 +143,8 @@ private:
     static constexpr std::size_t kNoSlot = ~std::size_t(0);
 
     void CheckSymbol(const char* whoami, std::string_view name) const;
-    // The checks of InsEntry(index, name) that need no lock, and the one for the index.
+    // The checks of InsEntry(index, name) that need no lock.
     void CheckEntry(Idx index, std::string_view name) const;
-    void CheckIndexFree(Idx index) const;
     void AssignFrom(const SymbolTable& other);
     static std::uint32_t Hash(std::string_view name);
     static std::uint32_t Fold(std::uint64_t nameHash) { return std::uint32_t(nameHash ^ (nameHash >> 32)); }
@@ -162,7 +161,7 @@ private:
     Idx IndexAt(std::size_t slot) const;
     // Enters name, which SlotFor did not find at slot, under index; gives its symbol.
     const std::string& Enter(Idx index, std::string_view name, std::uint32_t hash, std::size_t slot);
-    // The symbol of name under index, without a name slot.
+    // The symbol of name under index, without a name slot; throws when index has a symbol.
     const std::string& AddSymbol(Idx index, std::string_view name);
     void Remove(Idx index);
     // Grows the slots so that more entries keep the table at most three quarters full;
