@@ -40,8 +40,8 @@ public:
     }
 
 private:
-    // What the cache may hold: enough for the sets of a generator of a million
-    // transitions, little beside the memory such a generator takes.
+    // What the cache may hold: enough for the attribute maps of a generator with a million
+    // attributed elements, little beside the memory such a generator takes.
     static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
     struct List {
         std::size_t bytes;

@@ -27,7 +27,7 @@ namespace orvane {
 // two threads change it at once (which the container does not allow either).
 //
 // Full-sized chunks of a freed arena go to a cache shared by all threads (behind a lock,
-// taken once a chunk), up to a bound: a large set built after another was freed reuses
+// taken once a chunk), up to a bound: a large map built after another was freed reuses
 // memory that the process has touched, instead of memory that the C library gave back
 // to the system and that the kernel must map afresh page by page.
 class NodeArena {
@@ -144,7 +144,7 @@ private:
     Chunk* mpChunks = nullptr;
 };
 
-// The allocator of a set's element tree and attribute map: single nodes come from an arena
+// The allocator of a set's attribute map: single nodes come from an arena
 // of the container's own, made at its first insertion; a copied container gets an arena of
 // its own, a swapped or moved one takes its arena along. Anything but single nodes goes
 // to the global heap.

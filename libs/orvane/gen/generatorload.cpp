@@ -344,11 +344,6 @@ public:
         if (table.Size() > 0 && max <= 4 * std::uint64_t(states) + 1024)
             mNames = table.Symbols(max);
     }
-    bool IsNamed(Idx x, std::string_view name) const
-    {
-        return x < mNames.size() && mNames[x] && SameName(*mNames[x], name);
-    }
-
     // The state of the next token; guess is a likely state (0: none), whose name is
     // compared before the name table is asked: the sections list their states mostly in
     // the order of their indices, and a name in order is next to the one before in memory.
@@ -369,6 +364,10 @@ public:
         return StateOf(token, tr, line, guess);
     }
 private:
+    bool IsNamed(Idx x, std::string_view name) const
+    {
+        return x < mNames.size() && mNames[x] && SameName(*mNames[x], name);
+    }
     Idx StateOf(const Token& token, const TokenReader& tr, int line, Idx guess) const
     {
         Idx x = 0;
