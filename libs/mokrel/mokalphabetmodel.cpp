@@ -50,15 +50,17 @@ bool MokAlphabetModel::AddEvent(const QString& name)
     });
 }
 
-bool MokAlphabetModel::PasteEvents(const QStringList& names)
+bool MokAlphabetModel::PasteEvents(const QStringList& names, const QList<QVector<bool>>& flags)
 {
-    return Edit(tr("Paste"), [&names](orvane::Type& object) {
+    return Edit(tr("Paste"), [&](orvane::Type& object) {
         orvane::NameSet& set = Set(object);
-        for (const QString& name : names) {
+        for (int i = 0; i < names.size(); ++i) {
             const QString fresh = MokStyle::UniqueSymbol(
-                name.trimmed(), [&set](const QString& n) { return set.Exists(MokStyle::StrFromQStr(n)); });
+                names[i].trimmed(), [&set](const QString& n) { return set.Exists(MokStyle::StrFromQStr(n)); });
             CheckNewName(set, fresh);
-            set.Insert(MokStyle::StrFromQStr(fresh));
+            const MokElement::Idx ev = set.Insert(MokStyle::StrFromQStr(fresh));
+            if (MokEventFlags::Carried(set.Attribute()))
+                MokEventFlags::SetAll(set.Attributep(ev), flags.value(i));
         }
     });
 }
@@ -73,17 +75,20 @@ bool MokAlphabetModel::DeleteEvents(const QList<MokElement::Idx>& events)
     });
 }
 
-bool MokAlphabetModel::RenameEvent(MokElement::Idx event, const QString& name)
+MokElement::Idx MokAlphabetModel::RenameEvent(MokElement::Idx event, const QString& name)
 {
     if (MokStyle::QStrFromStr(Alphabet().SymbolicName(event)) == name)
-        return true;
-    return Edit(tr("Rename Event"), [event, &name](orvane::Type& object) {
+        return event;
+    MokElement::Idx renamed = 0;
+    Edit(tr("Rename Event"), [&](orvane::Type& object) {
         orvane::NameSet& set = Set(object);
         CheckNewName(set, name);
         std::unique_ptr<orvane::Type> attribute(set.Attribute(event).Copy());
         set.Erase(event);
-        set.Attribute(set.Insert(MokStyle::StrFromQStr(name)), *attribute);
+        renamed = set.Insert(MokStyle::StrFromQStr(name));
+        set.Attribute(renamed, *attribute);
     }, false);
+    return renamed;
 }
 
 bool MokAlphabetModel::EventFlag(MokElement::Idx event, int flag, bool on)
@@ -120,23 +125,37 @@ MokAlphabetView::MokAlphabetView(QWidget* parent)
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(del);
+    // Insert in the table adds an event, as in the tables of the generator editor.
+    add->setShortcut(Qt::Key_Insert);
+    add->setShortcutContext(Qt::WidgetShortcut);
+    mpTable->addAction(add);
     connect(add, &QAction::triggered, this, &MokAlphabetView::UserAddEvent);
     connect(del, &QAction::triggered, this, &MokAlphabetView::UserDeleteEvents);
     mEditActions << add << del;
     connect(mpTable, &MokElementTable::TextRequest, this, [this](const MokElement& elem, int, const QString& text) {
-        if (AlphabetModel() && !AlphabetModel()->RenameEvent(elem.Event(), text))
-            UpdateTable();
+        if (!AlphabetModel())
+            return;
+        // A renamed event is a new one, with a row of its own.
+        mpTable->KeepCurrent(elem, [&] {
+            const MokElement::Idx renamed = AlphabetModel()->RenameEvent(elem.Event(), text);
+            if (!renamed)
+                UpdateTable();
+            return renamed ? MokElement::FromEvent(renamed) : MokElement();
+        });
     }, Qt::QueuedConnection);
     connect(mpTable, &MokElementTable::FlagRequest, this, [this](const MokElement& elem, int flag, bool on) {
         if (AlphabetModel() && !AlphabetModel()->EventFlag(elem.Event(), flag, on))
             UpdateTable();
     }, Qt::QueuedConnection);
-    connect(mpTable, &MokElementTable::PasteRequest, this, [this](const QList<QStringList>& rows) {
+    connect(mpTable, &MokElementTable::PasteRequest, this, [this](const QVector<MokElementTable::Row>& rows) {
         QStringList names;
-        for (const QStringList& row : rows)
-            names << row.value(0);
+        QList<QVector<bool>> flags;
+        for (const MokElementTable::Row& row : rows) {
+            names << row.mTexts.value(0);
+            flags << row.mFlags;
+        }
         if (AlphabetModel())
-            AlphabetModel()->PasteEvents(names);
+            AlphabetModel()->PasteEvents(names, flags);
     });
     connect(mpTable, &MokElementTable::DeleteRequest, this, &MokAlphabetView::UserDeleteEvents);
     connect(mpTable, &MokElementTable::ErrorMessage, this, &MokAlphabetView::ReportError);

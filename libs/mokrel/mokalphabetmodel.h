@@ -24,10 +24,12 @@ public:
     // out as error message).
     bool AddEvent(const QString& name);
     bool DeleteEvents(const QList<MokElement::Idx>& events);
-    bool RenameEvent(MokElement::Idx event, const QString& name);
+    // The renamed event is a new one; result: its index, 0 when refused.
+    MokElement::Idx RenameEvent(MokElement::Idx event, const QString& name);
     bool EventFlag(MokElement::Idx event, int flag, bool on);
-    // Pasted names as new events, a taken name numbered anew.
-    bool PasteEvents(const QStringList& names);
+    // Pasted names as new events, a taken name numbered anew; flags, one list a name (as
+    // MokEventFlags gives them, empty for none), are set where the set's events carry them.
+    bool PasteEvents(const QStringList& names, const QList<QVector<bool>>& flags = {});
     // Whether the set's events carry flags.
     bool EventFlags() const;
     // A name not yet in the alphabet, for a new event.

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDataStream>
 #include <QHeaderView>
+#include <QMimeData>
+
+const QString MokElementTable::msRowsMimeType = QStringLiteral("application/x-kelnora-table-rows");
 
 MokElementTable::MokElementTable(const QStringList& textColumns, const QStringList& flagColumns, QWidget* parent)
     : QTableView(parent), mpItems(new MokElementTableModel(textColumns, flagColumns, this))
@@ -53,8 +57,12 @@ void MokElementTable::KeepCurrent(const MokElement& elem, const std::function<Mo
     const QModelIndex current = currentIndex();
     const bool here = current.isValid() && Element(current.row()) == elem;
     const int row = RowOf(edit());
-    if (here && row >= 0)
-        setCurrentIndex(mpItems->index(row, current.column()));
+    if (here && row >= 0) {
+        // The row may have moved far: it stays selected and in sight.
+        const QModelIndex cell = mpItems->index(row, current.column());
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(cell);
+    }
 }
 
 int MokElementTable::RowCount() const
@@ -117,18 +125,33 @@ void MokElementTable::currentChanged(const QModelIndex& current, const QModelInd
         mpItems->submit();
 }
 
+QStringList MokElementTable::FlagTitles() const
+{
+    QStringList titles;
+    for (int c = mpItems->TextColumns(); c < mpItems->columnCount(); ++c)
+        titles << mpItems->headerData(c, Qt::Horizontal).toString();
+    return titles;
+}
+
 void MokElementTable::copy()
 {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
     QStringList lines;
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    for (const QModelIndex& index : rows) {
-        QStringList texts;
-        for (int c = 0; c < mpItems->TextColumns(); ++c)
-            texts << mpItems->Rows().at(index.row()).mTexts.value(c);
+    QByteArray rows;
+    QDataStream out(&rows, QIODevice::WriteOnly);
+    out << FlagTitles() << int(selected.size());
+    for (const QModelIndex& index : selected) {
+        const Row& row = mpItems->Rows().at(index.row());
+        const QStringList texts = row.mTexts.mid(0, mpItems->TextColumns());
         lines << texts.join('\t');
+        out << texts << row.mFlags;
     }
-    if (!lines.isEmpty())
-        QApplication::clipboard()->setText(lines.join('\n'));
+    auto* data = new QMimeData;
+    data->setText(lines.join('\n'));
+    data->setData(msRowsMimeType, rows);
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void MokElementTable::cut()
@@ -141,10 +164,32 @@ void MokElementTable::cut()
 
 void MokElementTable::paste()
 {
-    QList<QStringList> rows;
-    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines)
-        rows << line.trimmed().split('\t');
+    QVector<Row> rows;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data && data->hasFormat(msRowsMimeType)) {
+        QDataStream in(data->data(msRowsMimeType));
+        QStringList titles;
+        int count = 0;
+        in >> titles >> count;
+        // Flags pass by the names of their columns, and only all of this table's.
+        QVector<int> from;
+        for (const QString& title : FlagTitles())
+            from << titles.indexOf(title);
+        const bool flagged = !from.contains(-1);
+        for (int r = 0; r < count && in.status() == QDataStream::Ok; ++r) {
+            Row row;
+            QVector<bool> flags;
+            in >> row.mTexts >> flags;
+            if (flagged && !flags.isEmpty())
+                for (int f : from)
+                    row.mFlags << flags.value(f);
+            rows << row;
+        }
+    } else if (data) {
+        const QStringList lines = data->text().split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            rows << Row{MokElement(), line.trimmed().split('\t'), {}};
+    }
     if (!rows.isEmpty())
         emit PasteRequest(rows);
 }

@@ -45,10 +45,15 @@ public:
     // Takes what an open editor holds, and a row being edited, as if the user had left it.
     void CommitEditor();
 
+    // The clipboard's format of copied rows with their flags, beside their plain text.
+    static const QString msRowsMimeType;
+
 public slots:
     // The selected rows' texts, one line a row with tabs between the text columns, go to
-    // the clipboard; paste reads them back as requests, so that the view decides what a
-    // pasted row becomes.
+    // the clipboard, and with them the rows' flags under the names of their columns; paste
+    // reads them back as requests, so that the view decides what a pasted row becomes. A
+    // pasted row has the flags of this table's columns when it was copied with all of them,
+    // else none (plain text, another kind of table).
     void copy();
     void cut();
     void paste();
@@ -59,7 +64,7 @@ signals:
     void FlagRequest(const MokElement& elem, int flag, bool on);
     void ElementClicked(const MokElement& elem);
     void ElementDoubleClicked(const MokElement& elem);
-    void PasteRequest(const QList<QStringList>& rows);
+    void PasteRequest(const QVector<Row>& rows);
     void DeleteRequest(const QList<MokElement>& elements);
     // A refused edit, with the reason.
     void ErrorMessage(const QString& text);
@@ -68,5 +73,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    QStringList FlagTitles() const;
+
     MokElementTableModel* mpItems;
 };

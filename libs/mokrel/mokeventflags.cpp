@@ -43,3 +43,9 @@ void MokEventFlags::Set(orvane::AttributeVoid* attribute, int flag, bool on)
         throw orvane::Exception("MokEventFlags::Set", "the event carries no such flag", 2);
     on ? flags->Set(gMasks[flag]) : flags->Clr(gMasks[flag]);
 }
+
+void MokEventFlags::SetAll(orvane::AttributeVoid* attribute, const QVector<bool>& flags)
+{
+    for (int flag = 0; flag < flags.size() && flag < 3; ++flag)
+        Set(attribute, flag, flags[flag]);
+}

@@ -19,5 +19,8 @@ QVector<bool> Flags(const orvane::AttributeVoid& attribute);
 // Sets flag (a column position) of attribute; throws orvane::Exception for an attribute
 // without flags.
 void Set(orvane::AttributeVoid* attribute, int flag, bool on);
+// Sets the flags of attribute to those given (as Flags gives them); an empty list leaves
+// the attribute as it is.
+void SetAll(orvane::AttributeVoid* attribute, const QVector<bool>& flags);
 
 } // namespace MokEventFlags

@@ -51,6 +51,11 @@ Idx EventOf(const orvane::vGenerator& gen, const QString& text)
 orvane::Transition TransitionOf(const orvane::vGenerator& gen, const QString& x1, const QString& event,
                                 const QString& x2)
 {
+    // A transition is only what was typed: a part left out is not guessed.
+    const std::pair<const QString&, const char*> parts[] = {{x1, "From"}, {event, "Event"}, {x2, "To"}};
+    for (const auto& part : parts)
+        if (part.first.trimmed().isEmpty())
+            Refuse(std::string("\"") + part.second + "\" is empty: a transition needs From, Event and To");
     return orvane::Transition(StateOf(gen, x1), EventOf(gen, event), StateOf(gen, x2));
 }
 
@@ -250,11 +255,14 @@ MokElement MokGeneratorModel::ChangeTransition(const MokElement& trans, const QS
     return taken ? changed : MokElement();
 }
 
-bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows)
+bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows, const QList<QVector<bool>>& flags)
 {
+    const bool eventFlags = EventFlags();
     return Edit(tr("Paste"), [&](orvane::Type& object) {
         orvane::vGenerator& gen = Gen(object);
-        for (const QStringList& row : rows) {
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList& row = rows[r];
+            const QVector<bool> rowFlags = flags.value(r);
             const QString first = row.value(0).trimmed();
             if (kind == MokElement::ETrans) {
                 if (row.size() != 3)
@@ -268,7 +276,17 @@ bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows)
             const QString name = MokStyle::UniqueSymbol(first, [&](const QString& n) {
                 return state ? gen.ExistsState(MokStyle::StrFromQStr(n)) : gen.ExistsEvent(MokStyle::StrFromQStr(n));
             });
-            state ? gen.InsState(MokStyle::StrFromQStr(name)) : gen.InsEvent(MokStyle::StrFromQStr(name));
+            if (state) {
+                const Idx x = gen.InsState(MokStyle::StrFromQStr(name));
+                if (rowFlags.value(0))
+                    gen.SetInitState(x);
+                if (rowFlags.value(1))
+                    gen.SetMarkedState(x);
+            } else {
+                const Idx ev = gen.InsEvent(MokStyle::StrFromQStr(name));
+                if (eventFlags)
+                    MokEventFlags::SetAll(gen.EventAttributep(ev), rowFlags);
+            }
         }
     });
 }

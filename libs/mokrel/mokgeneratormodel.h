@@ -45,7 +45,9 @@ public:
     MokElement ChangeTransition(const MokElement& trans, const QString& x1, const QString& event, const QString& x2);
     // Rows of a table pasted as new elements of the kind (MokElement::EType), in one step:
     // states and events by name, a taken name numbered anew; transitions as from, event, to.
-    bool PasteRows(int kind, const QList<QStringList>& rows);
+    // Flags, one list a row as the tables show them (empty for none), go with the states
+    // (initial, marked) and with the events where the generator's events carry flags.
+    bool PasteRows(int kind, const QList<QStringList>& rows, const QList<QVector<bool>>& flags = {});
 
     QString FreeStateName() const;
     QString FreeEventName() const;

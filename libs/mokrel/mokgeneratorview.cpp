@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -146,9 +145,15 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
     const QList<QPair<MokElementTable*, int>> kinds{
         {mpEvents, MokElement::EEvent}, {mpStates, MokElement::EState}, {mpTrans, MokElement::ETrans}};
     for (const auto& kind : kinds) {
-        connect(kind.first, &MokElementTable::PasteRequest, this, [this, kind](const QList<QStringList>& rows) {
+        connect(kind.first, &MokElementTable::PasteRequest, this, [this, kind](const QVector<Row>& rows) {
+            QList<QStringList> texts;
+            QList<QVector<bool>> flags;
+            for (const Row& row : rows) {
+                texts << row.mTexts;
+                flags << row.mFlags;
+            }
             if (GeneratorModel())
-                GeneratorModel()->PasteRows(kind.second, rows);
+                GeneratorModel()->PasteRows(kind.second, texts, flags);
         });
     }
     for (MokElementTable* table : {mpEvents, mpStates, mpTrans}) {
@@ -210,17 +215,11 @@ void MokGeneratorView::UserAddTransition()
         emit model->ErrorMessage(tr("A transition needs a state and an event: add them first."));
         return;
     }
-    // Typing starts from a self-loop at the chosen state with the first event it does not
-    // have yet (the last event when it has them all); the transition is added once its row
-    // is left or Return is pressed.
-    MokElement current = mpStates->Element(mpStates->currentIndex().row());
-    MokElement::Idx x = current.Type() == MokElement::EState ? current.State() : *gen.StatesBegin();
-    auto ev = gen.AlphabetBegin();
-    while (std::next(ev) != gen.AlphabetEnd() && gen.ExistsTransition(x, *ev, x))
-        ++ev;
+    // A new row holds nothing but what the user types; it is added once its row is left
+    // or Return is pressed.
     mpTabs->setCurrentWidget(mpTrans);
     mpTrans->setFocus();
-    mpTrans->EnterRow({model->StateText(x), model->EventText(*ev), model->StateText(x)});
+    mpTrans->EnterRow({QString(), QString(), QString()});
 }
 
 void MokGeneratorView::UserDelete()
