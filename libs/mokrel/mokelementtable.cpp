@@ -57,12 +57,10 @@ void MokElementTable::KeepCurrent(const MokElement& elem, const std::function<Mo
     const QModelIndex current = currentIndex();
     const bool here = current.isValid() && Element(current.row()) == elem;
     const int row = RowOf(edit());
-    if (here && row >= 0) {
-        // The row may have moved far: it stays selected and in sight.
-        const QModelIndex cell = mpItems->index(row, current.column());
-        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(cell);
-    }
+    // The row may have moved far: it stays selected, and the view scrolls to it.
+    if (here && row >= 0)
+        selectionModel()->setCurrentIndex(mpItems->index(row, current.column()),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int MokElementTable::RowCount() const

@@ -5,6 +5,7 @@
 #include "kelprojectfile.h"
 
 #include "gui/kelassistant.h"
+#include "gui/kelstatusbar.h"
 #include "lua/wspconsole.h"
 #include "lua/wspextensionmanager.h"
 #include "lua/wspfunctionpool.h"
@@ -69,7 +70,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpFunctionPool, &WspPool::ShowItemRequest, this, &KelProjectBrowser::ShowFunction);
     connect(mpVariablePool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
     connect(mpFunctionPool, &WspPool::ErrorMessage, this, [this](const QString& text) { StatusBarMessage(text, 0); });
-    statusBar();
+    setStatusBar(new KelStatusBar);
     connect(mpScrProgBrowser, &ScrProgBrowser::TextMessage, this,
             qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -4,6 +4,7 @@
 #include "workspace/wspitemview.h"
 #include "workspace/wspmenufactory.h"
 #include "gui/kelsettings.h"
+#include "gui/kelstatusbar.h"
 #include "gui/kelwindowplace.h"
 
 #include "mokrel/mokprompt.h"
@@ -28,7 +29,7 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
         menuBar()->addMenu(menus->NewWindowsMenu(this));
         menuBar()->addMenu(menus->NewHelpMenu(this));
     }
-    statusBar();
+    setStatusBar(new KelStatusBar);
     connect(item, &QObject::destroyed, this, &QObject::deleteLater);
     connect(item, &WspItem::StatusMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
     connect(item, &WspItem::ErrorMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));

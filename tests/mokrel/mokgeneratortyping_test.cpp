@@ -265,3 +265,55 @@ TEST_F(TypingInTheGeneratorEditor, AStatusTextGoesWithTheNextEdit)
         EXPECT_TRUE(status.isEmpty()) << status.toStdString();
     }
 }
+
+// A new transition row starts empty and takes nothing but what was typed: a row with an
+// empty cell, ended by Return or by leaving it, adds nothing and names the missing cell.
+TEST_F(TypingInTheGeneratorEditor, ARowWithAnEmptyCellAddsNothingAndNamesIt)
+{
+    struct Case {
+        const char* name;
+        const char* start; // "add", "insert", or the row and the column clicked: "X0 a X1|2"
+        const char* keys;
+        const char* leaveTo; // a row clicked afterwards ("" none)
+        const char* missing; // the cell named
+    };
+    const Case cases[] = {
+        {"From alone and Return", "insert", "X1<Return>", "", "\"Event\" is empty"},
+        {"From and Event and Return", "add", "X1<Tab>b<Return>", "", "\"To\" is empty"},
+        {"Event and To and Return", "insert", "<Tab>b<Tab>X0<Return>", "", "\"From\" is empty"},
+        {"left by a click on another row", "add", "X1<Tab>b", "X2 b X0", "\"To\" is empty"},
+        {"nothing typed and Return", "insert", "<Return>", "", "\"From\" is empty"},
+        {"an existing one's cell emptied", "X0 a X1|1", "<F2><Ctrl+A><Backspace><Return>", "", "\"Event\" is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QStringList before = Transitions();
+        MokElementTable* table = view->TransTable();
+        const QString start = c.start;
+        if (start == "add" || start == "insert") {
+            if (start == "add")
+                EditAction("Add &Transition")->trigger();
+            else
+                PressInsert(table);
+            // The new row shows no guess of what the user might type.
+            EXPECT_EQ(CurrentRow(table).trimmed().toStdString(), "");
+            EXPECT_EQ(table->RowCount(), before.size() + 1);
+        } else {
+            ClickCell(table, start.section('|', 0, 0), start.section('|', 1).toInt());
+        }
+        ASSERT_TRUE(UserDriver::Type(c.keys));
+        if (*c.leaveTo)
+            ClickCell(table, c.leaveTo, 0);
+        EXPECT_TRUE(UserDriver::WaitFor([&] { return status.contains(c.missing); }, 2000)) << status.toStdString();
+        EXPECT_EQ(Transitions(), before);
+        EXPECT_EQ(model->UndoStack()->count(), 0);
+        QStringList shown;
+        for (const MokElementTable::Row& row : table->Rows())
+            shown << row.mTexts.join(' ');
+        QStringList now = Transitions();
+        shown.sort();
+        now.sort();
+        EXPECT_EQ(shown, now);
+    }
+}
