@@ -137,7 +137,7 @@ TEST_F(GeneratorWindowTest, TypedTransitionsAreTheModelAndRefusalsAreTold)
 TEST_F(GeneratorWindowTest, ClosingTheWindowKeepsWhatIsTyped)
 {
     ASSERT_TRUE(ChooseEdit("Add &Transition"));
-    ASSERT_TRUE(UserDriver::Type("X2<Tab>b"));
+    ASSERT_TRUE(UserDriver::Type("X2<Tab>b<Tab>X0"));
     QPointer<WspItemWindow> closed(window);
     window->close();
     window = nullptr;
