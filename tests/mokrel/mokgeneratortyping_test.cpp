@@ -123,7 +123,7 @@ TEST_F(TypingInTheGeneratorEditor, TransitionsAreTheOnesTyped)
         {"by the Insert key", "insert", "X1<Tab>b<Tab>X0<Return>", {"X1 b X0"}, {}, "X1 b X0", ""},
         {"backwards with Shift+Tab", "add", "<Tab><Tab>X0<Shift+Tab>b<Shift+Tab>X1<Return>", {"X1 b X0"}, {},
          "X1 b X0", ""},
-        // After From alone it reads X2 a X0, after Event X2 b X0, which exists.
+        // Its From and Event are those of an existing one.
         {"through a triple that exists", "add", "X2<Tab>b<Tab>X1<Return>", {"X2 b X1"}, {}, "X2 b X1", ""},
         {"leaving the row by Tab", "add", "X1<Tab>b<Tab>X0<Tab><Esc>", {"X1 b X0"}, {}, "", ""},
         {"an existing target", "X0 a X1|2", "X0<Return>", {"X0 a X0"}, {"X0 a X1"}, "X0 a X0", ""},
