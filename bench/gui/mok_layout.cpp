@@ -131,14 +131,16 @@ void RenameState(MokGeneratorView& view, MokGeneratorModel&, int step)
     SetText(view.StateTable(), 3, 0, step % 2 ? QStringLiteral("q3") : QStringLiteral("renamed"));
 }
 
-// A new transition from the current state, its target typed.
-void AddTransition(MokGeneratorView& view, MokGeneratorModel&, int step)
+// A new transition typed into its row: from a state, by the first event, to q1.
+void AddTransition(MokGeneratorView& view, MokGeneratorModel& model, int step)
 {
-    MokElementTable* states = view.StateTable();
-    states->setCurrentIndex(states->model()->index(2 * step, 0));
+    const MokElement from = view.StateTable()->Element(2 * step);
     view.UserAddTransition();
     MokElementTable* trans = view.TransTable();
-    SetText(trans, trans->currentIndex().row(), 2, QStringLiteral("q1"));
+    const int row = trans->currentIndex().row();
+    SetText(trans, row, 0, model.StateText(from.State()));
+    SetText(trans, row, 1, model.EventText(*model.Generator().AlphabetBegin()));
+    SetText(trans, row, 2, QStringLiteral("q1"));
     trans->CommitEditor();
 }
 
