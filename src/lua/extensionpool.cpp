@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 QString gApplicationDir;
@@ -95,11 +97,13 @@ int ExtensionPool::AppendFile(const QString& file)
     const auto taken = [this](const std::string& name) { return Exists(MokStyle::QStrFromStr(name)); };
     const QString ignored = MokStyle::QStrFromStr(orvane::LuaPackage::Ignored(MokStyle::StrFromQStr(base), taken));
     if (!ignored.isEmpty()) {
-        // A file of the directory is left for Apply; one from elsewhere is not taken in.
-        if (QFileInfo(file).isRelative())
-            Ignore(file, ignored + QStringLiteral("; Apply marks the file deleted: it becomes \"%1.olx_deleted\"").arg(base));
+        // A file of the directory stays there until Apply marks it deleted; one from
+        // elsewhere is not taken in.
+        const QFileInfo info(QDir(FileDir()).filePath(file));
+        if (QFileInfo(info.absolutePath()).canonicalFilePath() == FileDir())
+            Ignore(info.fileName(), ignored + QStringLiteral("; Apply marks the file deleted: it becomes \"%1.olx_deleted\"").arg(base));
         else
-            Ignore(QFileInfo(file).fileName(), ignored + QStringLiteral("; the file is not imported"));
+            Ignore(info.fileName(), ignored + QStringLiteral("; the file is not imported"));
         return -1;
     }
     const int row = Append(base);
@@ -115,6 +119,9 @@ int ExtensionPool::AppendFile(const QString& file)
 void ExtensionPool::Ignore(const QString& file, const QString& reason)
 {
     ExtensionProgress(QStringLiteral("Ignoring file \"%1\": %2").arg(QFileInfo(file).baseName(), reason));
+    const auto same = [&file](const IgnoredFile& other) { return other.mFile == file; };
+    if (std::any_of(mIgnored.cbegin(), mIgnored.cend(), same))
+        return;
     mIgnored.append({file, reason});
     emit NotifyIgnored();
 }
