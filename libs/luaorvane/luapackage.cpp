@@ -65,9 +65,16 @@ bool LuaPackage::Enabled(const std::string& fileName)
     return dot != std::string::npos && fileName.compare(dot, std::string::npos, ".olx") == 0;
 }
 
-bool LuaPackage::Listed(const std::string& baseName, const Taken& taken)
+std::string LuaPackage::Ignored(const std::string& baseName, const Taken& taken)
 {
-    return LuaState::ValidName(baseName) && !taken(baseName);
+    const std::string quoted = "\"" + baseName + "\"";
+    if (LuaState::Keyword(baseName))
+        return quoted + " is a keyword of Lua";
+    if (!LuaState::ValidName(baseName))
+        return quoted + " is no valid name: " + LuaState::NameRule();
+    if (taken(baseName))
+        return quoted + " is the name of a package before it";
+    return std::string();
 }
 
 LuaPackage::Test LuaPackage::Examine(const std::string& file, const std::string& name, const Taken& taken)
@@ -130,6 +137,28 @@ void LuaPackage::CheckNotCore(const std::string& whoami, const std::string& name
 {
     if (FunctionRegistry::G()->Factory(name))
         throw Exception(whoami, "function " + name + " is a function of the core library", 49);
+}
+
+const char* const LuaPackage::msInstallerPrefix = "kvrinstall: ";
+
+namespace {
+
+const std::string kSkipped = ": skipped: ";
+
+} // namespace
+
+std::string LuaPackage::SkipLine(const std::string& file, const std::string& reason)
+{
+    return file + kSkipped + reason;
+}
+
+std::string LuaPackage::SkippedFile(const std::string& line)
+{
+    const std::string prefix = msInstallerPrefix;
+    const std::size_t marker = line.find(kSkipped);
+    if (line.compare(0, prefix.size(), prefix) != 0 || marker == std::string::npos)
+        return std::string();
+    return line.substr(prefix.size(), marker - prefix.size());
 }
 
 } // namespace orvane

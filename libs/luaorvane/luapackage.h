@@ -37,8 +37,9 @@ public:
     static std::string BaseName(const std::string& fileName);
     static bool IsPackageFile(const std::string& fileName);
     static bool Enabled(const std::string& fileName);
-    // Whether a file of that base name is listed, given the names borne so far.
-    static bool Listed(const std::string& baseName, const Taken& taken);
+    // Why a file of that base name is ignored, given the names borne so far: its base name
+    // is no valid name, or the name of a package listed before it. Empty when it is listed.
+    static std::string Ignored(const std::string& baseName, const Taken& taken);
 
     // What the test of one listed package found.
     struct Test {
@@ -62,6 +63,13 @@ public:
     static void Install(const LuaFunctionDefinition& definition, LuaState* state);
     // Throws when name is that of a function of the core library.
     static void CheckNotCore(const std::string& whoami, const std::string& name);
+
+    // The installer's output line for a package file it skips, "<file>: skipped: <reason>"
+    // after the installer's prefix, and the file that such a line names (empty for any
+    // other line): the program names what the installer left out from its output.
+    static const char* const msInstallerPrefix;
+    static std::string SkipLine(const std::string& file, const std::string& reason);
+    static std::string SkippedFile(const std::string& line);
 };
 
 } // namespace orvane

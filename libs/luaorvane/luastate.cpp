@@ -252,12 +252,23 @@ int RefuseExit(lua_State* L)
     return luaL_error(L, "os.exit is not available: end Kelnora with File > Exit");
 }
 
-void DisableExit(lua_State* L)
+// debug.sethook would put another hook in the place of CountHook, or of a LuaBudget's, and
+// with it the break request and the budget would be gone: a chunk that then loops could
+// not be stopped but by killing the program. Chaining the chunk's hook behind ours would
+// have to mimic Lua's own hook bookkeeping; refusing keeps ours whole. debug.gethook stays
+// as it is and tells of an "external hook".
+int RefuseSetHook(lua_State* L)
 {
-    lua_getglobal(L, "os");
+    return luaL_error(L, "debug.sethook is not available: Kelnora's own hook stops Lua code on Cancel "
+                         "and at the instruction budget of extension packages");
+}
+
+void Replace(lua_State* L, const char* library, const char* name, lua_CFunction function)
+{
+    lua_getglobal(L, library);
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, RefuseExit);
-        lua_setfield(L, -2, "exit");
+        lua_pushcfunction(L, function);
+        lua_setfield(L, -2, name);
     }
     lua_pop(L, 1);
 }
@@ -305,7 +316,8 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
-    DisableExit(mpLL);
+    Replace(mpLL, "os", "exit", RefuseExit);
+    Replace(mpLL, "debug", "sethook", RefuseSetHook);
     lua_register(mpLL, "print", LuaGuarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
@@ -474,9 +486,6 @@ std::string LuaState::ErrorText(const std::string& luaMessage)
 // expression costs more to build than the whole check.
 bool LuaState::ValidName(const std::string& name)
 {
-    static const std::set<std::string> keywords = {
-        "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
-        "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (name.empty() || !letter(name.front()))
@@ -484,7 +493,20 @@ bool LuaState::ValidName(const std::string& name)
     for (const char c : name)
         if (!letter(c) && !digit(c))
             return false;
-    return !keywords.count(name);
+    return !Keyword(name);
+}
+
+bool LuaState::Keyword(const std::string& name)
+{
+    static const std::set<std::string> keywords = {
+        "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+        "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
+    return keywords.count(name) > 0;
+}
+
+std::string LuaState::NameRule()
+{
+    return "a name consists of letters, digits and \"_\" and begins with a letter or \"_\"";
 }
 
 } // namespace orvane

@@ -23,7 +23,8 @@ class Type;
 // Read(file), Write(file) and ToText(); tostring() gives their token form.
 //
 // A count hook calls LoopCallback() every few thousand instructions, so that a raised break
-// flag stops any running chunk with a Lua error.
+// flag stops any running chunk with a Lua error. Lua code cannot take that hook away:
+// debug.sethook raises an error, and os.exit too.
 class LuaState {
 public:
     LuaState();
@@ -80,6 +81,9 @@ public:
 
     // True for a Lua identifier: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
     static bool ValidName(const std::string& name);
+    static bool Keyword(const std::string& name);
+    // The rule of names, for messages that refuse one.
+    static std::string NameRule();
 
 private:
     void Open();

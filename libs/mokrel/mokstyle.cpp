@@ -155,7 +155,7 @@ QSize MokStyle::WithinScreen(const QSize& size)
 
 QString MokStyle::NameRule()
 {
-    return QStringLiteral("a name consists of letters, digits and \"_\" and begins with a letter or \"_\"");
+    return QStrFromStr(orvane::LuaState::NameRule());
 }
 
 QString MokStyle::UniqueSymbol(const QString& base, const std::function<bool(const QString&)>& taken)

@@ -4,6 +4,7 @@
 
 #include "lua/extension.h"
 
+#include "luaorvane/luapackage.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/regularfile.h"
@@ -17,6 +18,8 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace {
 
 const QString kInstalling = QStringLiteral("Installing Extensions: ");
@@ -26,12 +29,20 @@ void Line(const QString& text)
     ExtensionProgress(kInstalling + text);
 }
 
-// The installer's output, one progress line for each non-empty line.
-void Echo(const QByteArray& output)
+// The installer's output as it comes: one progress line for each non-empty line or piece
+// of a line. The package files that its complete lines report skipped go to skipped.
+void Echo(const QByteArray& output, QByteArray& partial, QStringList& skipped)
 {
     for (const QString& part : QString::fromLocal8Bit(output).split('\n'))
         if (!part.isEmpty())
             orvane::Progress(MokStyle::LfnFromQStr(part));
+    partial += output;
+    for (int end = partial.indexOf('\n'); end >= 0; end = partial.indexOf('\n')) {
+        const std::string file = orvane::LuaPackage::SkippedFile(partial.left(end).toStdString());
+        if (!file.empty())
+            skipped.append(MokStyle::QStrFromLfn(file));
+        partial.remove(0, end + 1);
+    }
 }
 
 } // namespace
@@ -112,8 +123,16 @@ void ExtensionPool::MarkUnlisted(const QString& directory, const QStringList& ke
         if (kept.contains(name))
             continue;
         Line(QStringLiteral("deleting \"%1\"").arg(name));
-        if (!QFile::rename(dir.filePath(name), dir.filePath(QFileInfo(name).baseName() + QStringLiteral(".olx_deleted"))))
+        if (!QFile::rename(dir.filePath(name), dir.filePath(QFileInfo(name).baseName() + QStringLiteral(".olx_deleted")))) {
             Line(QStringLiteral("i/o-error"));
+            continue;
+        }
+        const int before = mIgnored.size();
+        mIgnored.erase(std::remove_if(mIgnored.begin(), mIgnored.end(),
+                                      [&name](const IgnoredFile& file) { return file.mFile == name; }),
+                       mIgnored.end());
+        if (mIgnored.size() != before)
+            emit NotifyIgnored();
     }
 }
 
@@ -132,6 +151,8 @@ void ExtensionPool::RunInstaller(const QString& directory, QProgressDialog& busy
     // An installer that reads its input gets its end at once instead of waiting forever.
     process.closeWriteChannel();
     bool running = true;
+    QByteArray partial;
+    QStringList skipped;
     while (running) {
         busy.setValue(1);
         running = process.state() == QProcess::Running;
@@ -140,9 +161,20 @@ void ExtensionPool::RunInstaller(const QString& directory, QProgressDialog& busy
                                                          : QEventLoop::ExcludeUserInputEvents);
         if (running)
             process.waitForReadyRead(50);
-        Echo(process.readAllStandardOutput());
+        Echo(process.readAllStandardOutput(), partial, skipped);
     }
-    const bool started = process.error() != QProcess::FailedToStart;
-    if (started && (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0))
+    if (process.error() == QProcess::FailedToStart)
+        return;
+    if (process.exitStatus() != QProcess::NormalExit) {
         Line(QStringLiteral("error during kvrinstall"));
+        return;
+    }
+    // Exit code 1: the installer wrote the file without the packages it skipped; any other
+    // failure leaves the file as it was.
+    const int code = process.exitCode();
+    if (code == 1)
+        Line(QStringLiteral("kvrinstall skipped %1; the other enabled packages were compiled")
+                 .arg(skipped.isEmpty() ? QStringLiteral("packages") : skipped.join(QStringLiteral(", "))));
+    else if (code != 0)
+        Line(QStringLiteral("error during kvrinstall (exit code %1): no extension file written").arg(code));
 }

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 QString gApplicationDir;
@@ -78,21 +80,32 @@ void ExtensionPool::Initialize(const QString& directory)
         dir.cd(QStringLiteral("luaextensions"));
     }
     FileDir(dir.canonicalPath());
+    mIgnored.clear();
+    emit NotifyIgnored();
     for (const QString& entry : PackageFiles(FileDir())) {
-        const QString base = QFileInfo(entry).baseName();
-        ExtensionProgress(QStringLiteral("Found file \"%1\"").arg(base));
-        if (AppendFile(entry) < 0)
-            ExtensionProgress(QStringLiteral("Ignoring file \"%1\"").arg(base));
+        ExtensionProgress(QStringLiteral("Found file \"%1\"").arg(QFileInfo(entry).baseName()));
+        AppendFile(entry);
     }
     ExtensionProgress(QStringLiteral("Scanning Extensions: done."));
 }
 
 int ExtensionPool::AppendFile(const QString& file)
 {
+    if (file.isEmpty())
+        return -1;
     const QString base = QFileInfo(file).baseName();
     const auto taken = [this](const std::string& name) { return Exists(MokStyle::QStrFromStr(name)); };
-    if (!orvane::LuaPackage::Listed(MokStyle::StrFromQStr(base), taken))
+    const QString ignored = MokStyle::QStrFromStr(orvane::LuaPackage::Ignored(MokStyle::StrFromQStr(base), taken));
+    if (!ignored.isEmpty()) {
+        // A file of the directory stays there until Apply marks it deleted; one from
+        // elsewhere is not taken in.
+        const QFileInfo info(QDir(FileDir()).filePath(file));
+        if (QFileInfo(info.absolutePath()).canonicalFilePath() == FileDir())
+            Ignore(info.fileName(), ignored + QStringLiteral("; Apply marks the file deleted: it becomes \"%1.olx_deleted\"").arg(base));
+        else
+            Ignore(info.fileName(), ignored + QStringLiteral("; the file is not imported"));
         return -1;
+    }
     const int row = Append(base);
     if (row < 0)
         return -1;
@@ -101,6 +114,16 @@ int ExtensionPool::AppendFile(const QString& file)
         return -1;
     }
     return row;
+}
+
+void ExtensionPool::Ignore(const QString& file, const QString& reason)
+{
+    ExtensionProgress(QStringLiteral("Ignoring file \"%1\": %2").arg(QFileInfo(file).baseName(), reason));
+    const auto same = [&file](const IgnoredFile& other) { return other.mFile == file; };
+    if (std::any_of(mIgnored.cbegin(), mIgnored.cend(), same))
+        return;
+    mIgnored.append({file, reason});
+    emit NotifyIgnored();
 }
 
 void ExtensionPool::RunContextMenu(const QPoint& pos, const QString& name)
@@ -136,5 +159,6 @@ void ExtensionPool::ImportFile()
     request.mDefaultSuffix = QStringLiteral("olx");
     request.mSettingsKey = QStringLiteral("importFileDialog");
     const QStringList files = MokPrompt::G()->Files(request);
-    AppendFile(files.size() == 1 ? files.first() : QString());
+    if (files.size() == 1)
+        AppendFile(files.first());
 }

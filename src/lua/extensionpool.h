@@ -15,11 +15,20 @@ class QProgressDialog;
 // after its enabled flag, marks unlisted ones (those the scan ignored among them)
 // ".olx_deleted", and runs the installer program kvrinstall.bin of the application
 // directory over the directory. Everything is reported as progress lines on the core
-// library's console channel.
+// library's console channel. The package files the pool leaves out (their base name is no
+// valid name or is taken already, in the directory or imported) are kept with the reason,
+// so that the user sees them until Apply marks them deleted.
 class ExtensionPool : public WspPool {
     Q_OBJECT
 
 public:
+    // A package file left out of the list: its file name and why, with what Apply does
+    // to it.
+    struct IgnoredFile {
+        QString mFile;
+        QString mReason;
+    };
+
     explicit ExtensionPool(QObject* parent = nullptr);
 
     Extension* At(const QString& name) const;
@@ -35,6 +44,7 @@ public:
     // The package files of a directory, without directory, in the order they are taken;
     // none for a directory that cannot be read.
     static QStringList PackageFiles(const QString& directory);
+    const QList<IgnoredFile>& IgnoredFiles() const { return mIgnored; }
 
 public slots:
     // Rebuilds the pool from the directory; the empty text stands for plugins/luaextensions
@@ -47,7 +57,11 @@ public slots:
     void Install();
     void RunContextMenu(const QPoint& pos, const QString& name) override;
 
+signals:
+    void NotifyIgnored();
+
 private:
+    void Ignore(const QString& file, const QString& reason);
     // The kept list of the first phase: the file names the listed packages have in the
     // directory afterwards.
     QStringList PlaceListed(const QString& directory);
@@ -56,4 +70,5 @@ private:
     void ImportFile();
 
     bool mInstalling = false;
+    QList<IgnoredFile> mIgnored;
 };

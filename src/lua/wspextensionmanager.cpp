@@ -5,6 +5,7 @@
 #include "workspace/wsppoolview.h"
 
 #include "mokrel/mokcheckbox.h"
+#include "mokrel/mokstyle.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -64,6 +66,11 @@ ExtensionPoolBrowser::ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent)
     mPoolView->horizontalHeader()->hide();
     mPoolView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mPoolView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    mIgnoredView = new QListWidget;
+    mIgnoredView->setSelectionMode(QAbstractItemView::NoSelection);
+    mIgnoredView->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    mIgnoredView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    mIgnoredGroup = NewGroup(QStringLiteral("Ignored Files"), mIgnoredView, QSizePolicy::Maximum);
     mProperties = new ExtensionProperties(pool);
     mApplyButton = new QPushButton(QStringLiteral("Apply"));
     connect(mApplyButton, &QPushButton::clicked, pool, &ExtensionPool::Install);
@@ -78,6 +85,7 @@ ExtensionPoolBrowser::ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent)
     buttons->addWidget(mApplyButton);
     QVBoxLayout* column = NewColumn(0, 0);
     column->addWidget(NewGroup(QStringLiteral("Available Extensions"), mPoolView, QSizePolicy::Preferred));
+    column->addWidget(mIgnoredGroup);
     column->addSpacing(10);
     column->addWidget(NewGroup(QStringLiteral("Properties"), mProperties, QSizePolicy::Fixed));
     column->addSpacing(10);
@@ -87,6 +95,20 @@ ExtensionPoolBrowser::ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent)
     layout->setSpacing(0);
     layout->addLayout(column);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    UpdateIgnored();
+    connect(pool, &ExtensionPool::NotifyIgnored, this, &ExtensionPoolBrowser::UpdateIgnored);
+}
+
+void ExtensionPoolBrowser::UpdateIgnored()
+{
+    mIgnoredView->clear();
+    for (const ExtensionPool::IgnoredFile& file : mPool->IgnoredFiles()) {
+        auto* item = new QListWidgetItem(file.mFile, mIgnoredView);
+        item->setForeground(MokStyle::Color(3));
+        item->setToolTip(file.mReason);
+        item->setFlags(Qt::ItemIsEnabled);
+    }
+    mIgnoredGroup->setVisible(mIgnoredView->count() > 0);
 }
 
 ExtensionProperties::ExtensionProperties(QObject* pool, QWidget* parent)

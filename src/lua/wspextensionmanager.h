@@ -8,7 +8,9 @@
 class ExtensionPool;
 class ExtensionProperties;
 class MokCheckBox;
+class QGroupBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class WspPoolView;
 
@@ -29,8 +31,9 @@ private:
     ExtensionPool* mPool;
 };
 
-// The list of packages, the properties panel of the selected ones, "Quit" (closes every
-// window of the application) and "Apply" (installs).
+// The list of packages, the package files the list leaves out (greyed, each with its reason
+// as tool tip; shown only when there are any), the properties panel of the selected
+// packages, "Quit" (closes every window of the application) and "Apply" (installs).
 class ExtensionPoolBrowser : public QWidget {
     Q_OBJECT
 
@@ -38,12 +41,18 @@ public:
     explicit ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent = nullptr);
 
     WspPoolView* PoolView() const { return mPoolView; }
+    QListWidget* IgnoredView() const { return mIgnoredView; }
     QPushButton* ApplyButton() const { return mApplyButton; }
     QPushButton* QuitButton() const { return mQuitButton; }
+
+private slots:
+    void UpdateIgnored();
 
 private:
     ExtensionPool* mPool;
     WspPoolView* mPoolView;
+    QListWidget* mIgnoredView;
+    QGroupBox* mIgnoredGroup;
     ExtensionProperties* mProperties;
     QPushButton* mApplyButton;
     QPushButton* mQuitButton;

@@ -155,15 +155,39 @@ TEST_F(KvrInstallTest, ExitCodes)
         EXPECT_EQ(outcome.mExitCode, 2) << qPrintable(arguments.join(' '));
         EXPECT_EQ(outcome.mLines, QStringList("usage: kvrinstall.bin -olx DIR -kvr ROOT"));
     }
-    // Options in the other order; a root that is not the program's directory's parent.
+    // Options in the other order; a root that is not the program's directory's parent
+    // gets the warning only while a file in the working directory would hide its file.
     QDir(mRoot).mkpath("other/bin");
+    const QString warning = "kvrinstall: warning: ./luaorvane.olx is not the file written, " + mRoot + "/other/bin/luaorvane.olx";
     const Outcome elsewhere = Run({"-kvr", mRoot + "/other", "-olx", mRoot + "/ext"});
     EXPECT_EQ(elsewhere.mExitCode, 0);
-    EXPECT_TRUE(elsewhere.mLines.contains("kvrinstall: warning: ./luaorvane.olx is not the file written, " +
-                                          mRoot + "/other/bin/luaorvane.olx"))
-        << qPrintable(elsewhere.mLines.join('\n'));
+    EXPECT_TRUE(elsewhere.mLines.contains(warning)) << qPrintable(elsewhere.mLines.join('\n'));
+    ASSERT_TRUE(QFile::remove(Target()));
+    const Outcome nothingHidden = Run({"-kvr", mRoot + "/other", "-olx", mRoot + "/ext"});
+    EXPECT_EQ(nothingHidden.mExitCode, 0);
+    EXPECT_EQ(nothingHidden.mLines.filter("warning").size(), 0) << qPrintable(nothingHidden.mLines.join('\n'));
     const Outcome noDirectory = Run({"-olx", mRoot + "/none", "-kvr", ".."});
-    EXPECT_EQ(noDirectory.mExitCode, 1);
+    EXPECT_EQ(noDirectory.mExitCode, 3);
+}
+
+// A file that the list ignores is skipped with the case that applies; a disabled one
+// silently, as it would not be compiled anyway.
+TEST_F(KvrInstallTest, IgnoredFilesSayWhy)
+{
+    Write("1x.olx", Package("One", {"KvrOne"}));
+    Write("end.olx", Package("End", {"KvrEnd"}));
+    Write("b.olx", Package("c", {"KvrB"}));
+    Write("c.olx", Package("See", {"KvrC"}));
+    Write("c.olx_disabled", Package("See", {"KvrC"}));
+    const Outcome outcome = Install();
+    EXPECT_EQ(outcome.mExitCode, 1);
+    EXPECT_EQ(outcome.mLines,
+              QStringList({"kvrinstall: 1x.olx: skipped: \"1x\" is no valid name: a name consists of letters, digits "
+                           "and \"_\" and begins with a letter or \"_\"",
+                           "kvrinstall: c: 1 functions",
+                           "kvrinstall: c.olx: skipped: \"c\" is the name of a package before it",
+                           "kvrinstall: end.olx: skipped: \"end\" is a keyword of Lua",
+                           "kvrinstall: 1 extensions compiled into " + Target()}));
 }
 
 // The file is replaced only by a complete new one: a failed write keeps the old one.
@@ -171,14 +195,14 @@ TEST_F(KvrInstallTest, FailedWriteKeepsTheOldFile)
 {
     Write("a.olx", Package("Alpha", {"KvrKeepAlpha"}));
     const Outcome noBin = Run({"-olx", mRoot + "/ext", "-kvr", mRoot + "/ext"});
-    EXPECT_EQ(noBin.mExitCode, 1);
+    EXPECT_EQ(noBin.mExitCode, 3);
     ASSERT_FALSE(noBin.mLines.isEmpty());
     EXPECT_TRUE(noBin.mLines.last().startsWith("kvrinstall: cannot write " + mRoot + "/ext/bin/luaorvane.olx"))
         << qPrintable(noBin.mLines.last());
     // A directory in the file's place cannot be replaced, whoever runs the installer.
     QDir(mRoot).mkpath("bin/luaorvane.olx/old");
     const Outcome blocked = Install();
-    EXPECT_EQ(blocked.mExitCode, 1);
+    EXPECT_EQ(blocked.mExitCode, 3);
     EXPECT_TRUE(QFileInfo(mRoot + "/bin/luaorvane.olx/old").isDir());
     EXPECT_EQ(QDir(mRoot + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList("luaorvane.olx"));
 }

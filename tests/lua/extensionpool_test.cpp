@@ -88,7 +88,9 @@ TEST_F(ExtensionPoolTest, SameBaseNameTwiceIgnoresTheSecond)
     EXPECT_EQ(mPool.Names(), QStringList("a"));
     const QStringList lines = Lines();
     EXPECT_EQ(lines.count("Found file \"a\""), 2);
-    EXPECT_EQ(lines.count("Ignoring file \"a\""), 1);
+    EXPECT_EQ(lines.count("Ignoring file \"a\": \"a\" is the name of a package before it; Apply marks the file "
+                          "deleted: it becomes \"a.olx_deleted\""),
+              1);
 }
 
 TEST_F(ExtensionPoolTest, DefaultDirectoryFallsBackStepByStep)
@@ -263,7 +265,14 @@ TEST_F(ExtensionPoolTest, InstallerOutputIsEchoedLineByLine)
         {"printf 'one'; sleep 0.3; printf ' two\\n'", {"one", " two"}},
         {"echo \"$1 $2 $3 $4\"; pwd", {"-olx " + mDir + " -kvr ..", mApp}},
         {"cat; echo read", {"read"}},
-        {"echo out; echo err >&2; exit 3", {"out", "err", "Installing Extensions: error during kvrinstall"}},
+        {"echo out; echo err >&2; exit 3",
+         {"out", "err", "Installing Extensions: error during kvrinstall (exit code 3): no extension file written"}},
+        {"echo 'kvrinstall: a.olx: skipped: why'; echo 'kvrinstall: b.olx_disabled: skipped: why'; exit 1",
+         {"kvrinstall: a.olx: skipped: why", "kvrinstall: b.olx_disabled: skipped: why",
+          "Installing Extensions: kvrinstall skipped a.olx, b.olx_disabled; the other enabled packages were compiled"}},
+        {"echo 'a.olx: skipped: not the installer'; exit 1",
+         {"a.olx: skipped: not the installer",
+          "Installing Extensions: kvrinstall skipped packages; the other enabled packages were compiled"}},
         {"kill -SEGV $$", {"Installing Extensions: error during kvrinstall"}},
     };
     for (const auto& c : cases) {
@@ -313,7 +322,8 @@ TEST_F(ExtensionPoolTest, RealInstallerCompilesTheEnabledPackages)
     EXPECT_EQ(lines.filter(QRegularExpression("^kvrinstall: bad.olx: skipped: error in Lua script: ExtPoolBad")).size(), 1)
         << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.contains("kvrinstall: 1 extensions compiled into " + QDir::cleanPath(mApp + "/luaorvane.olx")));
-    EXPECT_TRUE(lines.contains("Installing Extensions: error during kvrinstall")) << "a skipped package fails the run";
+    EXPECT_TRUE(lines.contains("Installing Extensions: kvrinstall skipped bad.olx; the other enabled packages were compiled"))
+        << qPrintable(lines.join('\n'));
     QFile compiled(mApp + "/luaorvane.olx");
     ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
     const QByteArray text = compiled.readAll();

@@ -7,18 +7,38 @@
 #include "orvane/base/consoleout.h"
 #include "workspace/wspitemwindow.h"
 
+#include "userdriver.h"
+
+#include "mokrel/mokluarunner.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
 
 namespace {
 
 QWidget* HostedWidget(WspItemWindow* window)
 {
     return window->View()->MainWidget();
+}
+
+// Types keys into the console's input box of its shown window, as a user does after
+// clicking into it: returns once the box has taken them (Return runs the chunk).
+bool TypeInto(QWidget* window, MokConsoleWidget* console, const QString& keys)
+{
+    window->activateWindow();
+    console->InputEdit()->setFocus();
+    return UserDriver::WaitFor([&] { return console->InputEdit()->hasFocus(); }) && UserDriver::Type(keys);
+}
+
+QString LastLine(MokConsoleWidget* console)
+{
+    return console->Transcript().section('\n', -1);
 }
 
 } // namespace
@@ -131,4 +151,42 @@ TEST(WspConsole, LinesBeforeTheWidgetReachItsTranscript)
     lines = widget->Transcript().split('\n');
     EXPECT_TRUE(lines.last().endsWith("late"));
     EXPECT_EQ(lines.size(), MokConsoleWidget::msDefaultBufferSize);
+}
+
+// A chunk cannot take away the hook through which Cancel stops Lua code: whether it is
+// refused outright or the refusal is caught, the loop typed next still ends when the user
+// answers the busy box with Cancel, and the console takes the next chunk.
+TEST(WspConsole, CancelStopsALoopAfterAChunkTriedToReplaceTheHook)
+{
+    orvane::LuaState::G()->Reset();
+    WspConsole console;
+    MokConsoleWidget* widget = console.ConsoleWidget();
+    WspItemWindow window(&console);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const struct {
+        const char* chunk;
+        const char* answer;
+    } cases[] = {
+        {"debug.sethook(function() end, \"\", 0)",
+         "error in Lua script: console: line 1: debug.sethook is not available: Kelnora's own hook stops Lua code "
+         "on Cancel"},
+        {"print(pcall(debug.sethook), debug.gethook())", "false\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ASSERT_TRUE(TypeInto(&window, widget, QString(c.chunk) + "<Return>"));
+        EXPECT_TRUE(LastLine(widget).startsWith(c.answer)) << qPrintable(LastLine(widget));
+        UserDriver user;
+        user.Then([](QWidget* box) {
+            EXPECT_TRUE(UserDriver::Texts(box).contains("Running Lua code ..."));
+            EXPECT_TRUE(UserDriver::Click(box, "Cancel"));
+        }, MokLuaRunner::msBoxDelayMs + 10000);
+        ASSERT_TRUE(TypeInto(&window, widget, "while true do end<Return>"));
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return !widget->Runner(); }, 10000));
+        EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+        EXPECT_TRUE(LastLine(widget).contains("break on application request")) << qPrintable(LastLine(widget));
+        ASSERT_TRUE(TypeInto(&window, widget, "1+1<Return>"));
+        EXPECT_EQ(LastLine(widget), "2");
+    }
 }

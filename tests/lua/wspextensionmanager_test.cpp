@@ -13,10 +13,13 @@
 #include "mokrel/mokstyle.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -135,6 +138,9 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
         {"none.olx", "none", "MgrNone", "x = 1", "none", "the Lua code does not define the function MgrNone"},
         {"shadow.olx", "shadow", "Parallel", "function Parallel() end", "shadow",
          "function Parallel is a function of the core library"},
+        // Taking the hook away would leave the loop without a budget.
+        {"hook.olx", "hook", "MgrHook", "pcall(debug.sethook) while true do end", "hook",
+         "error in Lua script: MgrHook: line 1: runs past its budget of 10000000 instructions"},
         // The first by name bears the name, whichever the file system lists first.
         {"dupb.olx", "dup", "MgrDupB", "", "dupb", "doublet extension name \"dup\""},
         {"dupa.olx", "dup", "MgrDupA", "", "dup", ""},
@@ -148,9 +154,10 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ExtensionPool* pool = manager.Extensions();
     QStringList lines = Lines();
-    EXPECT_TRUE(lines.contains("Ignoring file \"1weird\"")) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("Ignoring file \"1weird\": \"1weird\" is no valid name").size(), 1)
+        << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.contains("Test Extension: the Lua code does not define the function MgrNone"));
-    EXPECT_EQ(pool->Size(), 6);
+    EXPECT_EQ(pool->Size(), 7);
     for (const auto& c : cases) {
         if (!c.listed)
             continue;
@@ -171,6 +178,12 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
                              "kvrinstall: shadow.olx: skipped: function Parallel is a function of the core library"})
         EXPECT_EQ(lines.count(line), 1) << line << "\n" << qPrintable(lines.join('\n'));
     EXPECT_EQ(lines.filter("kvrinstall: loop.olx: skipped: error in Lua script: MgrLoop: line 1: runs past").size(), 1);
+    EXPECT_EQ(lines.filter("kvrinstall: hook.olx: skipped: error in Lua script: MgrHook: line 1: runs past").size(), 1);
+    // The installer's exit code 1 is no error: what it skipped is named, the rest compiled.
+    EXPECT_TRUE(lines.contains("Installing Extensions: kvrinstall skipped dupb.olx, hook.olx, loop.olx, none.olx, "
+                               "shadow.olx; the other enabled packages were compiled"))
+        << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.filter("error").filter("Installing Extensions").size(), 0) << qPrintable(lines.join('\n'));
     EXPECT_TRUE(QFile::exists(mDir + "/1weird.olx_deleted"));
     QFile compiled(mApp + "/luaorvane.olx");
     ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
@@ -225,5 +238,79 @@ TEST_F(WspExtensionManagerTest, ImportedPackageThatLoopsShowsRedAndIsNotCompiled
     QFile compiled(mApp + "/luaorvane.olx");
     ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
     EXPECT_FALSE(compiled.readAll().contains("MgrSpin"));
+    delete window;
+}
+
+// The files that the list leaves out show below it, greyed, each with its reason as tool
+// tip, with the scan's line giving the same reason; an import the list refuses joins them.
+// Apply marks those of the directory deleted, and they leave the window.
+TEST_F(WspExtensionManagerTest, IgnoredFilesShowGreyedWithTheirReason)
+{
+    QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
+    Package("a.olx", "a");
+    Package("a.olx_disabled", "a");
+    Package("2nd.olx", "second");
+    Package("my-pack.olx", "mypack");
+    Package("end.olx_disabled", "ending");
+    const QString received = QDir::cleanPath(mApp + "/../received");
+    QDir().mkpath(received);
+    WriteFile(received + "/x-y.olx", PackageText("xy"));
+    const QString rule = "is no valid name: a name consists of letters, digits and \"_\" and begins with a letter or \"_\"";
+    const auto deleted = [](const QString& base) {
+        return QString("; Apply marks the file deleted: it becomes \"%1.olx_deleted\"").arg(base);
+    };
+    const struct {
+        QString file;
+        QString reason;
+        bool staysAfterApply;
+    } ignored[] = {
+        {"2nd.olx", "\"2nd\" " + rule + deleted("2nd"), false},
+        {"a.olx_disabled", "\"a\" is the name of a package before it" + deleted("a"), false},
+        {"end.olx_disabled", "\"end\" is a keyword of Lua" + deleted("end"), false},
+        {"my-pack.olx", "\"my-pack\" " + rule + deleted("my-pack"), false},
+        {"x-y.olx", "\"x-y\" " + rule + "; the file is not imported", true},
+    };
+
+    WspExtensionManager manager;
+    auto* window = new WspItemWindow(&manager);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+    QListWidget* view = browser->IgnoredView();
+    EXPECT_TRUE(view->isVisible());
+    UserDriver user;
+    user.Choose({"Import Extension ..."}).ChooseFile(received + "/x-y.olx");
+    QWidget* viewport = browser->PoolView()->viewport();
+    UserDriver::RightClick(viewport, QPoint(20, viewport->height() - 5));
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return view->count() == 5; })) << view->count();
+    EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    EXPECT_EQ(manager.Extensions()->Names(), QStringList("a"));
+    const QStringList lines = Lines();
+    for (int row = 0; row < 5; ++row) {
+        const auto& c = ignored[row];
+        QListWidgetItem* item = view->item(row);
+        EXPECT_EQ(item->text(), c.file);
+        EXPECT_EQ(item->foreground().color(), MokStyle::Color(3)) << qPrintable(c.file);
+        const QPoint over = view->visualItemRect(item).center();
+        QHelpEvent help(QEvent::ToolTip, over, view->viewport()->mapToGlobal(over));
+        QApplication::sendEvent(view->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.reason);
+        const QString line = QString("Ignoring file \"%1\": %2").arg(QFileInfo(c.file).baseName(), c.reason);
+        EXPECT_EQ(lines.count(line), 1) << qPrintable(line) << "\n" << qPrintable(lines.join('\n'));
+    }
+
+    QTest::mouseClick(browser->ApplyButton(), Qt::LeftButton);
+    QStringList after;
+    for (int row = 0; row < view->count(); ++row)
+        after.append(view->item(row)->text());
+    QStringList staying;
+    for (const auto& c : ignored) {
+        if (c.staysAfterApply)
+            staying.append(c.file);
+        else
+            EXPECT_TRUE(QFile::exists(mDir + "/" + QFileInfo(c.file).baseName() + ".olx_deleted")) << qPrintable(c.file);
+    }
+    EXPECT_EQ(after, staying);
     delete window;
 }

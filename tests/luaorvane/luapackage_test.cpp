@@ -60,6 +60,9 @@ TEST(LuaBudgetTest, LoopsStopAndTheStateGoesOnWithoutTheBudget)
         "local co = coroutine.wrap(function() while true do end end) co()",
         "while true do pcall(coroutine.resume, coroutine.create(function() while true do end end)) end",
         "local function f(n) return f(n + 1) end f(0)",
+        // The hook stays the budget's when code tries to take it away and catches the refusal.
+        "pcall(debug.sethook, function() end, '', 0) while true do end",
+        "pcall(debug.sethook, coroutine.create(function() end)) while true do end",
     };
     for (const char* loop : loops) {
         LuaState state;

@@ -212,6 +212,22 @@ TEST(LuaStateTest, BreakFlagStopsARunningLoop)
     }
 }
 
+// The count hook is the interpreter's: Lua code may read it but not replace or clear it,
+// else a break request would no longer stop it.
+TEST(LuaStateTest, HookCannotBeReplaced)
+{
+    LuaState state;
+    for (const char* chunk : {"debug.sethook(function() end, '', 0)", "debug.sethook()",
+                              "debug.sethook(coroutine.create(function() end), print, 'l')"})
+        EXPECT_EQ(ErrorOf(state, chunk, "Hook"),
+                  "error in Lua script: Hook: line 1: debug.sethook is not available: Kelnora's own hook stops Lua "
+                  "code on Cancel and at the instruction budget of extension packages")
+            << chunk;
+    EXPECT_EQ(ErrorOf(state, "assert(debug.gethook() == 'external hook')", "Hook"), "no error");
+    EXPECT_EQ(lua_gethook(state.LL()), lua_gethook(LuaState().LL())) << "the hook is still the interpreter's";
+    EXPECT_EQ(lua_gethookmask(state.LL()), LUA_MASKCOUNT);
+}
+
 TEST(LuaStateTest, ErrorTextKeepsMessagesWithoutLocation)
 {
     EXPECT_EQ(LuaState::ErrorText("plain"), "error in Lua script: plain");

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <fstream>
 
@@ -344,8 +345,15 @@ TEST_F(KelnoraProcessTest, NoPackageMakesTheProgramUnstartable)
           {"dupb.olx", PackageText("Dup", "ProcDupB", "function ProcDupB() end")}},
          {"dupa.olx: skipped: error in Lua script: ProcDupA: line 1: runs past its budget of 10000000 instructions",
           "dupb.olx: skipped: doublet extension name \"Dup\""}},
-        {"ignored name", {{"1weird.olx", PackageText("Weird", "ProcWeird", "function ProcWeird() end")}},
-         {"1weird.olx: skipped: ignored, its base name is no valid name or that of a package before it"}},
+        {"invalid name", {{"1weird.olx", PackageText("Weird", "ProcWeird", "function ProcWeird() end")}},
+         {"1weird.olx: skipped: \"1weird\" is no valid name: a name consists of letters, digits and \"_\" and "
+          "begins with a letter or \"_\""}},
+        {"name of an earlier package",
+         {{"dupa.olx", PackageText("dupb", "ProcDupA", "function ProcDupA() end")},
+          {"dupb.olx", PackageText("Dup", "ProcDupB", "function ProcDupB() end")}},
+         {"dupb: 1 functions", "dupb.olx: skipped: \"dupb\" is the name of a package before it"}},
+        {"taking the hook away", {{"hook.olx", PackageText("Hook", "ProcHook", "pcall(debug.sethook) while true do end")}},
+         {"hook.olx: skipped: error in Lua script: ProcHook: line 1: runs past its budget of 10000000 instructions"}},
         {"shadowing", {{"shadow.olx", PackageText("Shadow", "Parallel", "function Parallel() end")}},
          {"shadow.olx: skipped: function Parallel is a function of the core library"}},
     };
@@ -366,7 +374,7 @@ TEST_F(KelnoraProcessTest, NoPackageMakesTheProgramUnstartable)
         QStringList lines = QString::fromUtf8(installer.readAll()).split('\n', Qt::SkipEmptyParts).filter("kvrinstall: ");
         lines.replaceInStrings("kvrinstall: ", "");
         EXPECT_EQ(installer.exitCode(), c.lines.isEmpty() ? 0 : 1);
-        const int compiled = c.what == QString("doublet, bad one second") ? 2 : 1;
+        const int compiled = 1 + c.lines.filter(QRegularExpression(": [0-9]+ functions$")).size();
         EXPECT_EQ(lines.last(), QString("%1 extensions compiled into %2/luaorvane.olx").arg(compiled).arg(bin));
         lines.removeLast();
         lines.removeAll("Good: 1 functions");

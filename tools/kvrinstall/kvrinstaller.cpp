@@ -20,8 +20,6 @@ namespace {
 using Definitions = std::vector<std::unique_ptr<orvane::LuaFunctionDefinition>>;
 using orvane::LuaPackage;
 
-const char* const kPrefix = "kvrinstall: ";
-
 // The packages whose functions a compiled extension file holds; none for a file that
 // cannot be read.
 std::set<std::string> CompiledPackages(const fs::path& file)
@@ -52,7 +50,7 @@ std::string Joined(const std::set<std::string>& names)
 
 void KvrInstaller::Line(const std::string& text)
 {
-    std::fprintf(stdout, "%s%s\n", kPrefix, text.c_str());
+    std::fprintf(stdout, "%s%s\n", LuaPackage::msInstallerPrefix, text.c_str());
     std::fflush(stdout);
 }
 
@@ -68,7 +66,7 @@ KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path
         return Failed;
     }
     for (const auto& [name, reason] : refused)
-        Line(name + ": skipped: " + reason);
+        Line(LuaPackage::SkipLine(name, reason));
     bool skipped = !refused.empty();
     // The names the packages bear in the list, and those compiled.
     std::set<std::string> listed;
@@ -80,9 +78,10 @@ KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path
         const std::string base = LuaPackage::BaseName(file);
         const bool enabled = LuaPackage::Enabled(file);
         const auto taken = [&listed](const std::string& name) { return listed.count(name) > 0; };
-        if (!LuaPackage::Listed(base, taken)) {
+        const std::string ignored = LuaPackage::Ignored(base, taken);
+        if (!ignored.empty()) {
             if (enabled) {
-                Line(file + ": skipped: ignored, its base name is no valid name or that of a package before it");
+                Line(LuaPackage::SkipLine(file, ignored));
                 skipped = true;
             }
             continue;
@@ -92,7 +91,7 @@ KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path
         if (!enabled)
             continue;
         if (!test.mValid) {
-            Line(file + ": skipped: " + test.mReason);
+            Line(LuaPackage::SkipLine(file, test.mReason));
             skipped = true;
             continue;
         }
@@ -133,13 +132,14 @@ KvrInstaller::Result KvrInstaller::Run(const fs::path& directory, const fs::path
         return Failed;
     }
     // The program looks for the file in its own directory, which is the installer's working
-    // directory, before it looks in ../bin.
+    // directory, before it looks in ../bin: a file there would hide the one written.
     std::error_code error;
-    if (fs::weakly_canonical(fs::current_path(error) / "luaorvane.olx", error) != fs::weakly_canonical(target, error))
+    const fs::path local = fs::current_path(error) / "luaorvane.olx";
+    if (!error && fs::exists(local, error) && !fs::equivalent(local, target, error))
         Line("warning: ./luaorvane.olx is not the file written, " + target.string());
     std::string last = std::to_string(compiled.size()) + " extensions compiled into " + target.string();
     if (!dropped.empty())
         last += "; no longer in it: " + Joined(dropped);
     Line(last);
-    return skipped ? Failed : Ok;
+    return skipped ? Skipped : Ok;
 }

@@ -15,11 +15,11 @@
 // compiled and those that the file held before and holds no longer.
 class KvrInstaller {
 public:
-    // Exit codes of the program.
-    enum Result { Ok = 0, Failed = 1, Usage = 2 };
+    // Exit codes of the program: Skipped when the file was written without the packages
+    // skipped, Failed when the directory could not be read or the file not written.
+    enum Result { Ok = 0, Skipped = 1, Usage = 2, Failed = 3 };
 
-    // Writes root/bin/luaorvane.olx from the packages in directory; Failed when a package
-    // was skipped or the file could not be written.
+    // Writes root/bin/luaorvane.olx from the packages in directory.
     static Result Run(const std::filesystem::path& directory, const std::filesystem::path& root);
 
     // One line of output on standard output, flushed at once: the caller reads it while
