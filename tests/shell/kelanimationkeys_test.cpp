@@ -6,6 +6,7 @@
 
 #include "userdriver.h"
 
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -46,13 +47,22 @@ TEST_F(AnimationKeysTest, InitStepAndRevertKeysWorkWhileTheTabIsShown)
     ASSERT_TRUE(UserDriver::Type("<Ctrl+Shift+N>"));
     EXPECT_EQ(simulator->Executor().CurrentStep(), 1);
 
-    // And within the panel, on its state table.
+    // And within the panel, on its state table and in the steps field.
     auto* states = simulator->findChild<QTableWidget*>();
     ASSERT_NE(states, nullptr);
     states->setFocus();
     ASSERT_TRUE(UserDriver::WaitFor([&] { return states->hasFocus(); }, 5000));
     ASSERT_TRUE(UserDriver::Type("<Ctrl+N>"));
     EXPECT_EQ(simulator->Executor().CurrentStep(), 2);
+    QLineEdit* steps = nullptr;
+    for (QLineEdit* field : simulator->findChildren<QLineEdit*>())
+        if (field->isVisible() && !field->isReadOnly())
+            steps = field;
+    ASSERT_NE(steps, nullptr);
+    steps->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return steps->hasFocus(); }, 5000));
+    ASSERT_TRUE(UserDriver::Type("<Ctrl+Shift+N>"));
+    EXPECT_EQ(simulator->Executor().CurrentStep(), 1);
     ASSERT_TRUE(UserDriver::Type("<Ctrl+I>"));
     EXPECT_EQ(simulator->Executor().CurrentStep(), 0);
 
