@@ -30,6 +30,9 @@ public slots:
 signals:
     void NotifyUpdate();
     void NotifyReset();
+    // The editor changed the simulator's conditions, which the executor takes over only at
+    // the next reset.
+    void NotifyConditionsEdited();
     void TextMessage(const QString& message, int time);
 
 private:

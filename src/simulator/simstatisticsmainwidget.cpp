@@ -107,7 +107,14 @@ void SimStatisticsMainWidget::Statistics(SimStatistics* statistics)
     statistics->StatisticsEnable(true);
     connect(statistics, &SimStatistics::NotifyReset, this, &SimStatisticsMainWidget::Reset);
     connect(statistics, &SimStatistics::NotifyUpdate, this, &SimStatisticsMainWidget::Update);
+    connect(statistics, &SimStatistics::NotifyConditionsEdited, this, &SimStatisticsMainWidget::Reset);
     Reset();
+}
+
+bool SimStatisticsMainWidget::Shown(orvane::Idx condition) const
+{
+    SimWidget* simulator = mpStatistics->Simulator();
+    return simulator->Executor().Condition(condition).Enabled() && simulator->Conditions()->Exists(condition);
 }
 
 void SimStatisticsMainWidget::Reset()
@@ -121,7 +128,7 @@ void SimStatisticsMainWidget::Reset()
         return;
     const orvane::DeviceExecutor& executor = mpStatistics->Simulator()->Executor();
     for (auto it = executor.ConditionsBegin(); it != executor.ConditionsEnd(); ++it) {
-        if (!executor.Condition(*it).Enabled())
+        if (!Shown(*it))
             continue;
         auto* row = new SimConditionStatisticsWidget(mpContents);
         row->Name(MokStyle::QStrFromStr(executor.Conditions().SymbolicName(*it)));
@@ -145,13 +152,12 @@ void SimStatisticsMainWidget::Update()
     const orvane::DeviceExecutor& executor = mpStatistics->Simulator()->Executor();
     int position = 0;
     for (auto it = executor.ConditionsBegin(); it != executor.ConditionsEnd(); ++it) {
-        const orvane::SimConditionAttribute& condition = executor.Condition(*it);
-        if (!condition.Enabled())
+        if (!Shown(*it))
             continue;
         auto* row = position < mRows.size() ? qobject_cast<SimConditionStatisticsWidget*>(mRows.at(position)) : nullptr;
         if (!row)
             return;
-        row->Condition(condition, *it);
+        row->Condition(executor.Condition(*it), *it);
         ++position;
     }
 }

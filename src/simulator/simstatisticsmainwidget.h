@@ -48,7 +48,9 @@ private:
 
 // The statistics window's main view: one row per enabled condition of the executor, in
 // the executor's order, laid out in as many columns as the width allows; a single label
-// when there is none. Binding switches the statistics on, unbinding switches them off.
+// when there is none. A condition deleted in the editor loses its row at once, although
+// the executor keeps it until the simulator's next reset. Binding switches the statistics
+// on, unbinding switches them off.
 class SimStatisticsMainWidget : public QWidget {
     Q_OBJECT
 
@@ -71,6 +73,9 @@ signals:
     void MousePressCondition(orvane::Idx condition);
 
 private:
+    // Whether the executor's condition has a row.
+    bool Shown(orvane::Idx condition) const;
+
     SimStatistics* mpStatistics = nullptr;
     TableLayout* mpLayout;
     QScrollArea* mpScrollArea;

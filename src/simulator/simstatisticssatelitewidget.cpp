@@ -51,9 +51,11 @@ void SimStatisticsSateliteWidget::Statistics(SimStatistics* statistics)
         if (auto* editor = qobject_cast<SimConditionSetEditor*>(mpEditor->View()))
             editor->Simulator(mpSimWidget);
         mpEditor->InsertOrvaneObject(mpSimWidget->Conditions());
-        // An edit changes the project; a refused one says why in the window's status bar.
+        // An edit changes the project and the charts shown; a refused one says why in the
+        // window's status bar.
         connect(mpEditor, &MokWidget::NotifyModified, mpSimWidget, &SimWidget::ChildModified);
         connect(mpEditor->Model(), &MokModel::ErrorMessage, statistics, &WspItem::ErrorMessage);
+        connect(mpEditor->Model(), &MokModel::NotifyObjectChanged, statistics, &SimStatistics::NotifyConditionsEdited);
     }
     connect(statistics, &SimStatistics::NotifyReset, this, &SimStatisticsSateliteWidget::Reset);
     connect(mpEnableBox, &QCheckBox::clicked, statistics, qOverload<bool>(&SimStatistics::StatisticsEnable));

@@ -5,6 +5,7 @@
 
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -67,6 +68,18 @@ bool SimTraceMainWidget::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The view passes on the keys it does not use, as these two.
+void SimTraceMainWidget::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* bar = mpView->horizontalScrollBar();
+    if (event->key() == Qt::Key_Home)
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    else if (event->key() == Qt::Key_End)
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 // One notch (120) scales by 1.1 or 0.9; a larger turn at once by at most 1.2 or 0.8.

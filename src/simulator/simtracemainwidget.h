@@ -6,6 +6,7 @@
 
 class QGraphicsScene;
 class QGraphicsView;
+class QKeyEvent;
 class QVBoxLayout;
 class QWheelEvent;
 class SimTrace;
@@ -16,6 +17,7 @@ class SimTraceRowHeader;
 // component rows beside it. The mouse wheel zooms the time axis; a chart without time
 // (a run of events only) or a turn with Ctrl held zooms the whole view instead. Attaching
 // a trace switches its recording on; detaching without another one switches it off.
+// Home and End scroll to the start and the end of the chart.
 class SimTraceMainWidget : public QWidget {
     Q_OBJECT
 
@@ -37,6 +39,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

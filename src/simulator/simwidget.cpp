@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleValidator>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -142,6 +143,9 @@ void SimWidget::CreateActions()
     mpConfigureMenu->addAction(mpLogFileAction);
     mpConfigureMenu->addAction(mpDeviceAction);
     addActions(mpConfigureMenu->actions());
+    // The panel is visible exactly while the "Animation" tab is shown: there the window's
+    // shortcuts reach the three commands, wherever the focus is in the main window.
+    addActions({mpInitAction, mpStepAction, mpRevertAction});
 }
 
 void SimWidget::CreateLayout()
@@ -152,6 +156,9 @@ void SimWidget::CreateLayout()
 
     QVBoxLayout* state = SimNewGroup(mpLayout, tr("System State"));
     mpStateTable = SimNewTable({tr("Generator"), tr("State")});
+    // The components in their own order, that of the trace, the log and the conditions,
+    // until the user sorts by a column.
+    mpStateTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     mpStateTable->setSortingEnabled(true);
     mpStateTable->resizeColumnToContents(0);
     // An animation not built yet (as after loading a project) shows nothing to step: say how.
