@@ -6,6 +6,8 @@
 #include "lua/wspconsole.h"
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
+#include "lua/wspextensionmanager.h"
+#include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
@@ -34,16 +36,19 @@ QMainWindow* ItemWindow(WspItem* item)
     return KelProjectBrowser::FindItemWindow(item->Id());
 }
 
+WspVariable* NewVariable(KelProjectBrowser& b, const QString& type, const QString& name)
+{
+    WspVariablePool* pool = b.VariablePool();
+    WspVariable* variable = pool->At(pool->InsertType(pool->Size(), type));
+    variable->Name(name);
+    variable->Visual(true);
+    return variable;
+}
+
 const WindowKind kWindows[] = {
     {"generator editor", [](KelProjectBrowser& b) { return ItemWindow(b.VariablePool()->At("Machine1")); }},
-    {"alphabet editor",
-     [](KelProjectBrowser& b) {
-         WspVariablePool* pool = b.VariablePool();
-         WspVariable* events = pool->At(pool->InsertType(pool->Size(), "Alphabet"));
-         events->Name("Events");
-         events->Visual(true);
-         return ItemWindow(events);
-     }},
+    {"alphabet editor", [](KelProjectBrowser& b) { return ItemWindow(NewVariable(b, "Alphabet", "Events")); }},
+    {"token editor", [](KelProjectBrowser& b) { return ItemWindow(NewVariable(b, "DeviceExecutor", "Executor")); }},
     {"Lua function", [](KelProjectBrowser& b) { return ItemWindow(b.FunctionPool()->At("Sum")); }},
     {"Lua script", [](KelProjectBrowser& b) { return ItemWindow(b.FunctionPool()->At("Report")); }},
     {"console", [](KelProjectBrowser& b) {
@@ -53,6 +58,14 @@ const WindowKind kWindows[] = {
     {"trace", [](KelProjectBrowser& b) {
          b.ShowTrace();
          return KelProjectBrowser::FindItemWindow(b.Simulator()->Trace()->Id());
+     }},
+    {"statistics", [](KelProjectBrowser& b) {
+         b.ShowStatistics();
+         return KelProjectBrowser::FindItemWindow(b.Simulator()->Statistics()->Id());
+     }},
+    {"extension manager", [](KelProjectBrowser& b) {
+         b.ShowExtensionManager();
+         return KelProjectBrowser::FindItemWindow(b.ExtensionManager()->Id());
      }},
     // Last: the main window, whose Windows menu then lists all the others.
     {"main window", [](KelProjectBrowser& b) -> QMainWindow* { return &b; }},
@@ -91,7 +104,9 @@ protected:
     {
         mpBrowser->CloseAllWindows();
         mpBrowser->ShowTrace(false);
+        mpBrowser->ShowStatistics(false);
         mpBrowser->ShowConsole(false);
+        mpBrowser->ShowExtensionManager(false);
     }
 };
 
