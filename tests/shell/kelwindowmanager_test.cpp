@@ -1,6 +1,7 @@
 // The real program on a real X server under a real window manager, which frames its windows:
 // what it stores of a window's place must bring the window back to that place at the next
-// start, frame or no frame. Needs Xvfb, openbox and xdotool (./setup installs them).
+// start, frame or no frame. Needs Xvfb, openbox, xdotool, xprop and xwininfo (./setup
+// installs them).
 
 #include "testmain.h"
 #include "userdriver.h"
@@ -11,9 +12,8 @@
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
+#include <QRegExp>
 #include <QStandardPaths>
-
-#include <memory>
 
 namespace {
 
@@ -30,6 +30,12 @@ void Stop(QProcess& process)
         process.waitForFinished(5000);
     }
 }
+
+// Ends the process when it goes out of scope.
+struct Ending {
+    QProcess& mProcess;
+    ~Ending() { Stop(mProcess); }
+};
 
 // An X server of its own with the window manager running on it.
 class Display {
@@ -162,7 +168,7 @@ TEST(KelnoraUnderWindowManager, WindowsReopenWhereTheyWere)
         kelnora.setWorkingDirectory(root);
         kelnora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         kelnora.start(kBinDir + "/kelnora", {root + "/places.pro"});
-        const std::unique_ptr<QProcess, void (*)(QProcess*)> guard(&kelnora, [](QProcess* p) { Stop(*p); });
+        const Ending ending{kelnora};
 
         QString item, main;
         ASSERT_TRUE(UserDriver::WaitFor(
