@@ -90,7 +90,7 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
     };
     QAction* addState = action(tr("Add &State"), &MokGeneratorView::UserAddState);
     QAction* addEvent = action(tr("Add &Event"), &MokGeneratorView::UserAddEvent);
-    QAction* addTrans = action(tr("Add &Transition"), &MokGeneratorView::UserAddTransition);
+    QAction* addTrans = action(tr("Add Tra&nsition"), &MokGeneratorView::UserAddTransition);
     QAction* del = action(tr("&Delete Selection"), &MokGeneratorView::UserDelete);
     del->setShortcut(QKeySequence::Delete);
     del->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -97,9 +97,9 @@ MokLuaView::MokLuaView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
-    auto* variant = new QAction(tr("Insert Variant"), this);
-    auto* parameter = new QAction(tr("Insert Parameter"), this);
-    auto* remove = new QAction(tr("Remove Variant/Parameter"), this);
+    auto* variant = new QAction(tr("Insert &Variant"), this);
+    auto* parameter = new QAction(tr("&Insert Parameter"), this);
+    auto* remove = new QAction(tr("Re&move Variant/Parameter"), this);
     connect(variant, &QAction::triggered, this, &MokLuaView::InsertVariant);
     connect(parameter, &QAction::triggered, this, &MokLuaView::InsertParameter);
     connect(remove, &QAction::triggered, this, &MokLuaView::RemoveSignatureEntry);

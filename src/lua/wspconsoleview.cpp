@@ -12,14 +12,14 @@ WspConsoleView::WspConsoleView(WspPool* pool, QWidget* parent) : WspItemView(poo
     mUndoAction->setEnabled(false);
     mRedoAction = NewAction(tr("&Redo"), QT_TR_NOOP("Ctrl+Y"));
     mRedoAction->setEnabled(false);
-    mCutAction = NewAction(tr("&Cut"), QT_TR_NOOP("Ctrl+X"));
+    mCutAction = NewAction(tr("Cu&t"), QT_TR_NOOP("Ctrl+X"));
     mCopyAction = NewAction(tr("&Copy"), QT_TR_NOOP("Ctrl+C"));
     mPasteAction = NewAction(tr("&Paste"), QT_TR_NOOP("Ctrl+V"));
     mPasteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    mClearAction = NewAction(tr("Clear"));
-    mResetAction = NewAction(tr("Reset Inerpreter"));
-    mFindAction = NewAction(tr("Find"), QT_TR_NOOP("Ctrl+F"));
-    mFindAgainAction = NewAction(tr("Find Again"), QT_TR_NOOP("Ctrl+G"));
+    mClearAction = NewAction(tr("C&lear"));
+    mResetAction = NewAction(tr("Reset &Inerpreter"));
+    mFindAction = NewAction(tr("&Find"), QT_TR_NOOP("Ctrl+F"));
+    mFindAgainAction = NewAction(tr("Find &Again"), QT_TR_NOOP("Ctrl+G"));
     for (QAction*& separator : mSeparators) {
         separator = new QAction(this);
         separator->setSeparator(true);

@@ -12,6 +12,32 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+
+namespace {
+
+// An entry's Alt key, 0 for none.
+int Mnemonic(const QString& text)
+{
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    return key.isEmpty() ? 0 : key[0];
+}
+
+// The name with a mnemonic on its first letter or digit whose key no other entry has
+// taken, and that key taken; without one when none is left.
+QString WithMnemonic(const QString& name, QSet<int>& taken)
+{
+    for (int i = 0; i < name.size(); ++i) {
+        const QString text = QString(name).insert(i, '&');
+        if (name.at(i).isLetterOrNumber() && !taken.contains(Mnemonic(text))) {
+            taken.insert(Mnemonic(text));
+            return text;
+        }
+    }
+    return name;
+}
+
+} // namespace
 
 KelMenuFactory::KelMenuFactory(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)
 {
@@ -47,21 +73,21 @@ void KelMenuFactory::CreateActions()
         connect(action, &QAction::triggered, b, &KelProjectBrowser::OpenRecentFile, Qt::QueuedConnection);
         mRecentFileActions.append(action);
     }
-    mpExitAction = NewAction(QStringLiteral("Exit"), QStringLiteral("Exit the Kelnora"),
+    mpExitAction = NewAction(QStringLiteral("E&xit"), QStringLiteral("Exit the Kelnora"),
                              QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(mpExitAction, &QAction::triggered, b, &KelProjectBrowser::Exit);
-    mpNewVariableAction = NewAction(QStringLiteral("New Variable"), QStringLiteral("Create new variable"));
+    mpNewVariableAction = NewAction(QStringLiteral("Ne&w Variable"), QStringLiteral("Create new variable"));
     connect(mpNewVariableAction, &QAction::triggered, b->VariablePoolBrowser(), &WspVariablePoolBrowser::UserInsert);
-    mpLoadAllAction = NewAction(QStringLiteral("Load All Variables"),
+    mpLoadAllAction = NewAction(QStringLiteral("&Load All Variables"),
                                 QStringLiteral("Load all variables from their respective files"));
     connect(mpLoadAllAction, &QAction::triggered, b->VariablePool(), &WspPool::LoadAll);
-    mpSaveAllAction = NewAction(QStringLiteral("Save All Variables"),
+    mpSaveAllAction = NewAction(QStringLiteral("Save All &Variables"),
                                 QStringLiteral("Save all variables to their respective file"));
     connect(mpSaveAllAction, &QAction::triggered, b->VariablePool(), &WspPool::SaveAll);
-    mpImportAction = NewAction(QStringLiteral("Import ORVANE Files ..."),
+    mpImportAction = NewAction(QStringLiteral("&Import ORVANE Files ..."),
                                QStringLiteral("Instantiate new variables and functions from ORVANE files"));
     connect(mpImportAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::OrvaneImport));
-    mpExportAction = NewAction(QStringLiteral("Export ORVANE Files ..."),
+    mpExportAction = NewAction(QStringLiteral("&Export ORVANE Files ..."),
                                QStringLiteral("Write variables and function to plain ORVANE files"));
     connect(mpExportAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::OrvaneExport));
     mpAboutAction = NewAction(QStringLiteral("&About"), QString());
@@ -69,17 +95,17 @@ void KelMenuFactory::CreateActions()
     mpHelpAction = new QAction(QStringLiteral("&Help Contents"), b);
     mpHelpAction->setShortcut(QKeySequence(QStringLiteral("F1")));
     connect(mpHelpAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowDocumentation));
-    mpBrowserAction = NewAction(QStringLiteral("Browser"), QStringLiteral("show project browser"));
+    mpBrowserAction = NewAction(QStringLiteral("&Browser"), QStringLiteral("show project browser"));
     connect(mpBrowserAction, &QAction::triggered, b, &KelProjectBrowser::ActivateBrowser);
-    mpTraceAction = NewAction(QStringLiteral("Trace"), QStringLiteral("show execution trace"));
+    mpTraceAction = NewAction(QStringLiteral("&Trace"), QStringLiteral("show execution trace"));
     connect(mpTraceAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowTrace));
-    mpStatisticsAction = NewAction(QStringLiteral("Statistics"), QStringLiteral("show execution statistics"));
+    mpStatisticsAction = NewAction(QStringLiteral("&Statistics"), QStringLiteral("show execution statistics"));
     connect(mpStatisticsAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowStatistics));
-    mpConsoleAction = NewAction(QStringLiteral("Console"), QStringLiteral("show error console"));
+    mpConsoleAction = NewAction(QStringLiteral("&Console"), QStringLiteral("show error console"));
     connect(mpConsoleAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowConsole));
     mpExtensionsAction = NewAction(QStringLiteral("Extensions"), QStringLiteral("show extension manager"));
     connect(mpExtensionsAction, &QAction::triggered, b, qOverload<>(&KelProjectBrowser::ShowExtensionManager));
-    mpWhatsThisAction = NewAction(QStringLiteral("?"), QStringLiteral("Enter help mode"), QKeySequence::WhatsThis);
+    mpWhatsThisAction = NewAction(QStringLiteral("&?"), QStringLiteral("Enter help mode"), QKeySequence::WhatsThis);
     connect(mpWhatsThisAction, &QAction::triggered, b, &KelProjectBrowser::EnterWhatsThis);
 }
 
@@ -109,17 +135,17 @@ QMenu* KelMenuFactory::NewFileMenu(QWidget* window)
 
 QMenu* KelMenuFactory::NewEditMenu(QWidget* window)
 {
-    return NewUpdatingMenu(QStringLiteral("Edit"), window, &KelMenuFactory::UpdateEditMenu);
+    return NewUpdatingMenu(QStringLiteral("&Edit"), window, &KelMenuFactory::UpdateEditMenu);
 }
 
 QMenu* KelMenuFactory::NewViewMenu(QWidget* window)
 {
-    return NewUpdatingMenu(QStringLiteral("View"), window, &KelMenuFactory::UpdateViewMenu);
+    return NewUpdatingMenu(QStringLiteral("&View"), window, &KelMenuFactory::UpdateViewMenu);
 }
 
 QMenu* KelMenuFactory::NewWindowsMenu(QWidget* window)
 {
-    return NewUpdatingMenu(QStringLiteral("Windows"), window, &KelMenuFactory::UpdateWindowsMenu);
+    return NewUpdatingMenu(QStringLiteral("&Windows"), window, &KelMenuFactory::UpdateWindowsMenu);
 }
 
 QMenu* KelMenuFactory::NewHelpMenu(QWidget* window)
@@ -149,7 +175,7 @@ void KelMenuFactory::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
         action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
         action->setData(files.at(i));
     }
-    QMenu* recent = new QMenu(QStringLiteral("Open Recent"), menu);
+    QMenu* recent = new QMenu(QStringLiteral("Open &Recent"), menu);
     recent->addActions(mRecentFileActions);
     recent->setEnabled(!files.isEmpty());
     menu->addAction(mpNewAction);
@@ -187,14 +213,14 @@ void KelMenuFactory::UpdateEditMenu(QMenu* menu, WspItemWindow* window)
         action->setStatusTip(tip);
         action->setEnabled(false);
     };
-    placeholder(QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), QString());
-    placeholder(QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), QString());
+    placeholder(QStringLiteral("&Undo"), QStringLiteral("Ctrl+Z"), QString());
+    placeholder(QStringLiteral("&Redo"), QStringLiteral("Ctrl+Shift+Z"), QString());
     menu->addSeparator();
-    placeholder(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"),
+    placeholder(QStringLiteral("Cu&t"), QStringLiteral("Ctrl+X"),
                 QStringLiteral("Cut the current selection's contents to the clipboard"));
-    placeholder(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"),
+    placeholder(QStringLiteral("&Copy"), QStringLiteral("Ctrl+C"),
                 QStringLiteral("Copy the current selection's contents to the clipboard"));
-    placeholder(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"),
+    placeholder(QStringLiteral("&Paste"), QStringLiteral("Ctrl+V"),
                 QStringLiteral("Paste the clipboard's contents into the current selection"));
 }
 
@@ -209,8 +235,8 @@ void KelMenuFactory::UpdateViewMenu(QMenu* menu, WspItemWindow* window)
         menu->addActions(actions);
         return;
     }
-    menu->addAction(QStringLiteral("Zoom In"))->setShortcut(QKeySequence(QStringLiteral("Ctrl++")));
-    menu->addAction(QStringLiteral("Zoom Out"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+-")));
+    menu->addAction(QStringLiteral("Zoom &In"))->setShortcut(QKeySequence(QStringLiteral("Ctrl++")));
+    menu->addAction(QStringLiteral("Zoom &Out"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+-")));
     for (QAction* action : menu->actions())
         action->setEnabled(false);
 }
@@ -226,22 +252,28 @@ void KelMenuFactory::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     menu->addAction(mpStatisticsAction);
     menu->addAction(mpConsoleAction);
     menu->addSeparator();
-    // The console has its fixed entry above; the extension manager has its own action.
+    // The console, the trace and the statistics have their fixed entries above; the
+    // extension manager has its own action.
+    static const QSet<int> fixed{TypeWspConsole, TypeSimTrace, TypeSimStatistics, TypeWspExtensionManager};
     QMap<QString, int> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<WspItemWindow*>(widget))
-            if (window->Item() && window->Item()->type() != TypeWspConsole &&
-                window->Item()->type() != TypeWspExtensionManager)
+            if (window->Item() && !fixed.contains(window->Item()->type()))
                 windows.insert(window->Name(), window->Id());
+    QAction* front = new QAction(QStringLiteral("Bring all to &front"), menu);
+    QAction* close = new QAction(QStringLiteral("Close &all"), menu);
+    QSet<int> taken;
+    for (QAction* action : {mpBrowserAction, mpTraceAction, mpStatisticsAction, mpConsoleAction, front, close})
+        taken.insert(Mnemonic(action->text()));
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
-        QAction* action = menu->addAction(it.key());
+        QAction* action = menu->addAction(WithMnemonic(it.key(), taken));
         action->setProperty("ActivateId", it.value());
         connect(action, &QAction::triggered, mpBrowser, qOverload<>(&KelProjectBrowser::ActivateWindow));
     }
     if (!windows.isEmpty())
         menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Bring all to front")), &QAction::triggered, mpBrowser,
-            &KelProjectBrowser::RaiseAllWindows);
-    connect(menu->addAction(QStringLiteral("Close all")), &QAction::triggered, mpBrowser,
-            &KelProjectBrowser::CloseAllWindows);
+    menu->addAction(front);
+    menu->addAction(close);
+    connect(front, &QAction::triggered, mpBrowser, &KelProjectBrowser::RaiseAllWindows);
+    connect(close, &QAction::triggered, mpBrowser, &KelProjectBrowser::CloseAllWindows);
 }

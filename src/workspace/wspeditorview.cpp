@@ -59,7 +59,7 @@ QList<QAction*> WspEditorView::FileActions() const
     if (!editor)
         return {};
     const QString name = Item()->Name();
-    mLoadAction->setText(tr("Load %1 from file ...").arg(name));
-    mSaveAction->setText(tr("Save %1 to file ...").arg(name));
+    mLoadAction->setText(tr("&Load %1 from file ...").arg(name));
+    mSaveAction->setText(tr("Save %1 &to file ...").arg(name));
     return QList<QAction*>{mLoadAction, mSaveAction} + editor->FileActions();
 }

@@ -45,11 +45,20 @@ void WspItemWindow::Place(const QWidget* anchor, int step)
     const QRect available = KelWindowPlace::Available(anchor ? anchor : this);
     // The window manager frames this window as it framed the anchor.
     const QMargins frame = KelWindowPlace::Frame(anchor);
-    // A restored window not shown yet stands where its frame stood.
-    const QRect outer = mRestored ? KelWindowPlace::OnScreen(QRect(pos(), size().grownBy(frame)), available)
-                                  : KelWindowPlace::Place(ContentSize(), available,
-                                                          anchor ? anchor->frameGeometry() : QRect(), step, frame);
-    KelWindowPlace::Apply(this, outer, frame);
+    if (mRestored) {
+        // The restored geometry is the window's own, without its frame, as it was stored:
+        // it stays as it is unless the screen has lost it, so that the window reopens
+        // exactly where it was.
+        const QRect outer = geometry().marginsAdded(frame);
+        const QRect onScreen = KelWindowPlace::OnScreen(outer, available);
+        if (onScreen != outer)
+            setGeometry(onScreen.marginsRemoved(frame));
+        return;
+    }
+    KelWindowPlace::Apply(this,
+                          KelWindowPlace::Place(ContentSize(), available, anchor ? anchor->frameGeometry() : QRect(),
+                                                step, frame),
+                          frame);
 }
 
 QString WspItemWindow::Name() const

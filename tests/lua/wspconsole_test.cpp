@@ -105,8 +105,8 @@ TEST(WspConsoleView, EditMenuAndItsWiring)
     QList<QAction*> actions = window.EditActions();
     for (QAction* action : actions)
         texts.append(action->isSeparator() ? QString("--") : action->text());
-    EXPECT_EQ(texts, (QStringList{"&Undo", "&Redo", "--", "&Cut", "&Copy", "&Paste", "--", "Clear", "Find",
-                                  "Find Again", "--", "Reset Inerpreter"}));
+    EXPECT_EQ(texts, (QStringList{"&Undo", "&Redo", "--", "Cu&t", "&Copy", "&Paste", "--", "C&lear", "&Find",
+                                  "Find &Again", "--", "Reset &Inerpreter"}));
     EXPECT_FALSE(actions.at(0)->isEnabled());
     EXPECT_FALSE(actions.at(1)->isEnabled());
     EXPECT_EQ(actions.at(1)->shortcut(), QKeySequence("Ctrl+Y"));

@@ -25,9 +25,9 @@ TEST_F(FunctionTest, ViewListsTheEditorsActionsWithLoadAndSave)
     EXPECT_EQ(edit.at(3), editor->CutAction());
     EXPECT_TRUE(edit.at(6)->isSeparator());
 
-    EXPECT_EQ(view->FileActions().at(0)->text(), "Load Viewed from file ...");
+    EXPECT_EQ(view->FileActions().at(0)->text(), "&Load Viewed from file ...");
     function->Name("Renamed");
-    EXPECT_EQ(view->FileActions().at(1)->text(), "Save Renamed to file ...");
+    EXPECT_EQ(view->FileActions().at(1)->text(), "Save Renamed &to file ...");
 }
 
 TEST_F(FunctionTest, PropertiesRenameAndRestoreARefusedName)

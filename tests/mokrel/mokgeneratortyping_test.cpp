@@ -145,8 +145,8 @@ TEST_F(TypingInTheGeneratorEditor, TransitionsAreTheOnesTyped)
         MokElementTable* table = view->TransTable();
         const QString start = c.start;
         if (start == "add") {
-            ASSERT_NE(EditAction("Add &Transition"), nullptr);
-            EditAction("Add &Transition")->trigger();
+            ASSERT_NE(EditAction("Add Tra&nsition"), nullptr);
+            EditAction("Add Tra&nsition")->trigger();
         } else if (start == "insert") {
             PressInsert(table);
         } else {
@@ -220,7 +220,7 @@ TEST_F(TypingInTheGeneratorEditor, ContextMenusAddElements)
         const char* entry;
         const char* keys;
     } menus[] = {
-        {view->TransTable(), "Add &Transition", "X1<Tab>b<Tab>X0<Return>"},
+        {view->TransTable(), "Add Tra&nsition", "X1<Tab>b<Tab>X0<Return>"},
         {view->StateTable(), "Add &State", "X3<Return>"},
         {view->EventTable(), "Add &Event", "c<Return>"},
     };
@@ -249,13 +249,13 @@ TEST_F(TypingInTheGeneratorEditor, AStatusTextGoesWithTheNextEdit)
     for (const char* next : {"add", "undo"}) {
         SCOPED_TRACE(next);
         SetUp();
-        EditAction("Add &Transition")->trigger();
+        EditAction("Add Tra&nsition")->trigger();
         ASSERT_TRUE(UserDriver::Type("X1<Tab>b<Tab>X1<Return>"));
-        EditAction("Add &Transition")->trigger();
+        EditAction("Add Tra&nsition")->trigger();
         ASSERT_TRUE(UserDriver::Type("X0<Tab>a<Tab>X1<Return>"));
         EXPECT_TRUE(status.startsWith("transition X0--(a)->X1 exists already")) << status.toStdString();
         if (QString(next) == "add") {
-            EditAction("Add &Transition")->trigger();
+            EditAction("Add Tra&nsition")->trigger();
             ASSERT_TRUE(UserDriver::Type("X2<Tab>a<Tab>X2<Return>"));
             EXPECT_EQ(Gen().TransRelSize(), 6u);
         } else {
@@ -293,7 +293,7 @@ TEST_F(TypingInTheGeneratorEditor, ARowWithAnEmptyCellAddsNothingAndNamesIt)
         const QString start = c.start;
         if (start == "add" || start == "insert") {
             if (start == "add")
-                EditAction("Add &Transition")->trigger();
+                EditAction("Add Tra&nsition")->trigger();
             else
                 PressInsert(table);
             // The new row shows no guess of what the user might type.

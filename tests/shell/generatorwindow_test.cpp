@@ -84,7 +84,7 @@ protected:
     {
         QMenuBar* bar = window->menuBar();
         for (QAction* title : bar->actions()) {
-            if (title->text() != "Edit" || !title->menu())
+            if (title->text() != "&Edit" || !title->menu())
                 continue;
             QMenu* menu = title->menu();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
@@ -114,13 +114,13 @@ protected:
 
 TEST_F(GeneratorWindowTest, TypedTransitionsAreTheModelAndRefusalsAreTold)
 {
-    ASSERT_TRUE(ChooseEdit("Add &Transition"));
+    ASSERT_TRUE(ChooseEdit("Add Tra&nsition"));
     ASSERT_TRUE(UserDriver::Type("X1<Tab>b<Tab>X0<Return>"));
     EXPECT_EQ(Transitions().toStdString(), "X0 a X1, X1 a X2, X1 b X0");
     EXPECT_TRUE(window->isWindowModified());
 
     // The same again is refused, says why and leaves the table as it was.
-    ASSERT_TRUE(ChooseEdit("Add &Transition"));
+    ASSERT_TRUE(ChooseEdit("Add Tra&nsition"));
     ASSERT_TRUE(UserDriver::Type("X1<Tab>b<Tab>X0<Return>"));
     EXPECT_EQ(Transitions().toStdString(), "X0 a X1, X1 a X2, X1 b X0");
     EXPECT_EQ(Status().toStdString(), "transition X1--(b)->X0 exists already in G");
@@ -136,7 +136,7 @@ TEST_F(GeneratorWindowTest, TypedTransitionsAreTheModelAndRefusalsAreTold)
 // Closing the window while a transition is typed keeps the transition its row shows.
 TEST_F(GeneratorWindowTest, ClosingTheWindowKeepsWhatIsTyped)
 {
-    ASSERT_TRUE(ChooseEdit("Add &Transition"));
+    ASSERT_TRUE(ChooseEdit("Add Tra&nsition"));
     ASSERT_TRUE(UserDriver::Type("X2<Tab>b<Tab>X0"));
     QPointer<WspItemWindow> closed(window);
     window->close();

@@ -136,7 +136,7 @@ TEST_F(KelDialogsTest, EachDialogOpensShowsItsTextsAndReturns)
              });
              user.ChooseFile(f.mDir + "/notes.txt").Press("Ok");
          },
-         command("Import ORVANE Files ..."),
+         command("&Import ORVANE Files ..."),
          {"Browse for libORVANE files", "Select File(s) to Import", "notes.txt: failed to figure type"}},
         {"export with errors", nullptr,
          [](Fixture& f, UserDriver& user) {
@@ -150,7 +150,7 @@ TEST_F(KelDialogsTest, EachDialogOpensShowsItsTextsAndReturns)
              });
              user.ChooseFile(out).Press("Ok").Press("Ok");
          },
-         command("Export ORVANE Files ..."),
+         command("&Export ORVANE Files ..."),
          {"Browse for destination path", "Select Destination Directory", "Export Errors", "Cannot write file"}},
         {"closing a modified linked variable's window",
          [](Fixture& f) {

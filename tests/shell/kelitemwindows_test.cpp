@@ -56,9 +56,9 @@ const WindowKind kKinds[] = {
     {"token editor", [](KelProjectBrowser& b) { return NewVariable(b, "DeviceExecutor", "Executor"); }, {}},
     {"Lua function", [](KelProjectBrowser& b) -> WspItem* { return b.FunctionPool()->At("Sum"); }, {}},
     {"Lua script", [](KelProjectBrowser& b) -> WspItem* { return b.FunctionPool()->At("Report"); }, {}},
-    {"console", [](KelProjectBrowser& b) -> WspItem* { return b.Console(); }, "Console"},
-    {"trace", [](KelProjectBrowser& b) -> WspItem* { return b.Simulator()->Trace(); }, "Trace"},
-    {"statistics", [](KelProjectBrowser& b) -> WspItem* { return b.Simulator()->Statistics(); }, "Statistics"},
+    {"console", [](KelProjectBrowser& b) -> WspItem* { return b.Console(); }, "&Console"},
+    {"trace", [](KelProjectBrowser& b) -> WspItem* { return b.Simulator()->Trace(); }, "&Trace"},
+    {"statistics", [](KelProjectBrowser& b) -> WspItem* { return b.Simulator()->Statistics(); }, "&Statistics"},
     {"extension manager", [](KelProjectBrowser& b) -> WspItem* { return b.ExtensionManager(); }, {},
      &KelProjectBrowser::ShowExtensionManager},
 };
@@ -142,7 +142,7 @@ TEST_F(ItemWindowsTest, EveryKindOpensOnScreenAtItsSizeAndComesBackWhenMinimised
                     else
                         Open(kind, item);
                 },
-                [&] { Entry("Bring all to front")->trigger(); },
+                [&] { Entry("Bring all to &front")->trigger(); },
             };
             for (const auto& way : ways) {
                 window->showMinimized();

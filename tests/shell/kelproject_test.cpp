@@ -404,15 +404,18 @@ TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)
     EXPECT_EQ(shown, (QStringList{"Machine2", "Machine2", "BufferSpec"}));
     const int id = pool->At("Machine2")->Id();
     ASSERT_TRUE(KelProjectBrowser::FindItemWindow(id));
-    // The console's window is reached through the fixed entry only.
+    // The console's, the trace's and the statistics' windows are reached through their fixed
+    // entries only.
     mpBrowser->ShowConsole();
+    mpBrowser->ShowTrace();
+    mpBrowser->ShowStatistics();
     QMenu* windows = mpBrowser->menuBar()->actions().at(3)->menu();
     emit windows->aboutToShow();
     QStringList texts;
     for (QAction* action : windows->actions())
         texts.append(action->isSeparator() ? QString("--") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "BufferSpec", "Machine2", "--", "Bring all to front",
-                                  "Close all"}));
+    EXPECT_EQ(texts, (QStringList{"&Browser", "&Trace", "&Statistics", "&Console", "--", "B&ufferSpec", "&Machine2", "--",
+                                  "Bring all to &front", "Close &all"}));
     mpBrowser->ShowVariable("Machine2", false);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
     mpBrowser->CloseAllWindows();

@@ -83,13 +83,13 @@ TEST_F(KelProjectBrowserTest, MenuBarAndFixedMenus)
     QStringList titles;
     for (QAction* action : mpBrowser->menuBar()->actions())
         titles.append(action->text());
-    EXPECT_EQ(titles, (QStringList{"&File", "Edit", "View", "Windows", "&Help "}));
-    EXPECT_EQ(Texts(Menu(1)), (QStringList{"Undo", "Redo", "--", "Cut", "Copy", "Paste"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Windows", "&Help "}));
+    EXPECT_EQ(Texts(Menu(1)), (QStringList{"&Undo", "&Redo", "--", "Cu&t", "&Copy", "&Paste"}));
     for (QAction* action : Menu(1)->actions())
         EXPECT_FALSE(action->isEnabled() && !action->isSeparator());
-    EXPECT_EQ(Texts(Menu(2)), (QStringList{"Zoom In", "Zoom Out"}));
+    EXPECT_EQ(Texts(Menu(2)), (QStringList{"Zoom &In", "Zoom &Out"}));
     EXPECT_FALSE(Menu(2)->isEnabled());
-    EXPECT_EQ(Texts(Menu(4)), (QStringList{"&About", "&Help Contents", "?"}));
+    EXPECT_EQ(Texts(Menu(4)), (QStringList{"&About", "&Help Contents", "&?"}));
     const QList<QAction*> file = Menu(0)->actions();
     EXPECT_EQ(file.at(1)->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(file.at(1)->statusTip(), "Open an existing project");
@@ -99,7 +99,7 @@ TEST_F(KelProjectBrowserTest, MenuBarAndFixedMenus)
 TEST_F(KelProjectBrowserTest, MenusDoNotGrowWithEveryShowing)
 {
     QMenu* windows = Menu(3);
-    EXPECT_EQ(Texts(windows), (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "Bring all to front", "Close all"}));
+    EXPECT_EQ(Texts(windows), (QStringList{"&Browser", "&Trace", "&Statistics", "&Console", "--", "Bring all to &front", "Close &all"}));
     QMenu* file = Menu(0);
     Texts(file);
     const int children = windows->findChildren<QObject*>().size();
@@ -291,7 +291,7 @@ TEST_F(KelProjectBrowserTest, ExtensionManagerWindow)
     EXPECT_TRUE(window->isVisible());
     mpBrowser->ShowExtensionManager();
     EXPECT_EQ(KelProjectBrowser::FindItemWindow(id), window);
-    EXPECT_EQ(Texts(Menu(3)), (QStringList{"Browser", "Trace", "Statistics", "Console", "--", "Bring all to front", "Close all"}));
+    EXPECT_EQ(Texts(Menu(3)), (QStringList{"&Browser", "&Trace", "&Statistics", "&Console", "--", "Bring all to &front", "Close &all"}));
     mpBrowser->ShowExtensionManager(false);
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
     // An open manager's window goes with the main window, before the manager's pool.

@@ -127,7 +127,7 @@ TEST_F(KelProjectFilesTest, ExportedSimulationNamesTheDevice)
         UserDriver::Click(dialog, "Export");
     });
     user.ChooseFile(mDir + "/out");
-    Run(user, "Export ORVANE Files ...");
+    Run(user, "&Export ORVANE Files ...");
     const QString sim = mDir + "/out/small-factory_all.sim";
     ASSERT_TRUE(QFile::exists(sim)) << qPrintable(QDir(mDir + "/out").entryList().join(' '));
     orvane::DeviceExecutor executor;

@@ -252,9 +252,9 @@ TEST_F(ImportTest, FileMenuOffersImportAndExport)
     for (QAction* action : file->actions())
         texts.append(action->isSeparator() ? QString("--") : action->text());
     EXPECT_EQ(texts.mid(texts.indexOf("&Save") + 1),
-              (QStringList{"--", "Import ORVANE Files ...", "Export ORVANE Files ...", "--", "New Variable",
-                           "Load All Variables", "Save All Variables", "--", "Exit"}));
-    QAction* import = file->actions().at(texts.indexOf("Import ORVANE Files ..."));
+              (QStringList{"--", "&Import ORVANE Files ...", "&Export ORVANE Files ...", "--", "Ne&w Variable",
+                           "&Load All Variables", "Save All &Variables", "--", "E&xit"}));
+    QAction* import = file->actions().at(texts.indexOf("&Import ORVANE Files ..."));
     EXPECT_EQ(import->statusTip(), "Instantiate new variables and functions from ORVANE files");
     import->trigger();
     EXPECT_EQ(mPrompt.mDialogsRun, 1);
@@ -276,7 +276,7 @@ TEST_F(ImportTest, TheErrorBoxGivesTheReadersReason)
     QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
     emit file->aboutToShow();
     for (QAction* action : file->actions())
-        if (action->text() == "Import ORVANE Files ...")
+        if (action->text() == "&Import ORVANE Files ...")
             action->trigger();
     ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
     const QString box = user.SeenText(2);

@@ -150,11 +150,11 @@ TEST_F(WspVariablePropertiesTest, VariableViewActions)
     EXPECT_EQ(view.Item(), g);
     const QList<QAction*> file = view.FileActions();
     ASSERT_GE(file.size(), 2);
-    EXPECT_EQ(file[0]->text(), "Load G from file ...");
-    EXPECT_EQ(file[1]->text(), "Save G to file ...");
+    EXPECT_EQ(file[0]->text(), "&Load G from file ...");
+    EXPECT_EQ(file[1]->text(), "Save G &to file ...");
     EXPECT_GE(view.EditActions().size(), 6);
     mPool.Rename("G", "K");
-    EXPECT_EQ(view.FileActions()[0]->text(), "Load K from file ...");
+    EXPECT_EQ(view.FileActions()[0]->text(), "&Load K from file ...");
     view.SetItem(n);
     EXPECT_EQ(view.Item(), g);
 
