@@ -99,7 +99,7 @@ void WspFunction::LuaInstall(orvane::LuaState* state)
         definition->Install(state);
 }
 
-int WspFunction::LoadDefinition(const QString& file)
+int WspFunction::LoadDefinition(const QString& file, QString* reason)
 {
     if (!mModel)
         return 1;
@@ -110,8 +110,10 @@ int WspFunction::LoadDefinition(const QString& file)
         result = Name(loaded) == loaded ? 0 : 2;
         // A refused name: the object is named after the item again.
         mModel->OrvaneName(mName);
-    } catch (const orvane::Exception&) {
+    } catch (const orvane::Exception& exception) {
         result = 1;
+        if (reason)
+            *reason = MokStyle::QStrFromStr(exception.Message());
     }
     Modified(false);
     return result;

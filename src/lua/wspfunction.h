@@ -35,8 +35,9 @@ public:
     // Installs that definition into the state (null: the global one). Throws
     // orvane::Exception.
     void LuaInstall(orvane::LuaState* state);
-    // 0 loaded under the loaded name, 1 failed, 2 loaded but the pool refused the name.
-    int LoadDefinition(const QString& file);
+    // 0 loaded under the loaded name, 1 failed (why, into reason), 2 loaded but the pool
+    // refused the name.
+    int LoadDefinition(const QString& file, QString* reason = nullptr);
     // 0 written, 1 failed.
     int SaveDefinition(const QString& file);
     void Clear();

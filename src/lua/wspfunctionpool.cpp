@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ WspFunctionPool::WspFunctionPool(QObject* parent) : WspPool(TypeWspFunction, par
     mTitle = "Functions";
     ResetHeader();
     mLabel = "Functions";
+    mItemNoun = "a function";
 }
 
 WspFunction* WspFunctionPool::At(const QString& name) const
@@ -59,6 +61,7 @@ int WspFunctionPool::Insert(int row)
 void WspFunctionPool::Clear()
 {
     WspPool::Clear();
+    mInstallFaults.clear();
     mLuaTrust = LuaTrusted;
     mLuaSource.clear();
 }
@@ -128,6 +131,44 @@ bool WspFunctionPool::ValidNewName(const QString& name) const
     return WspPool::ValidNewName(name) && !MokFunctionRegistry::Definition(name);
 }
 
+// A registered function's name is a valid symbol: the base rule's text would blame its
+// letters.
+QString WspFunctionPool::NameRefusal(const QString& name) const
+{
+    const orvane::FunctionDefinition* registered = Exists(name) ? nullptr : MokFunctionRegistry::Definition(name);
+    if (!registered)
+        return WspPool::NameRefusal(name);
+    const auto* lua = dynamic_cast<const orvane::LuaFunctionDefinition*>(registered);
+    if (lua && !lua->Package().empty())
+        return tr("\"%1\" is the name of a function of the extension \"%2\"")
+            .arg(name, MokStyle::QStrFromStr(lua->Package()));
+    return tr("\"%1\" is the name of a core-library function").arg(name);
+}
+
+bool WspFunctionPool::AskErase(const QString& name, const QStringList& callers) const
+{
+    WspFunction* function = At(name);
+    const bool code = function && function->InstallableDefinition();
+    if (!function || (!code && callers.isEmpty()))
+        return true;
+    QStringList goes;
+    if (code)
+        goes << tr("its code");
+    if (!callers.isEmpty())
+        goes << tr("the operations that call it: %1").arg(callers.join(", "));
+    MokMessage message;
+    message.mIcon = QMessageBox::Question;
+    message.mTitle = "Kelnora";
+    message.mText = tr("Delete the Lua %1 \"%2\" from the project?")
+                        .arg(function->IsPlainScript() ? tr("script") : tr("function"), name);
+    message.mInformative = tr("With it go %1. This cannot be undone.").arg(goes.join(tr(", and ")));
+    message.mButtons = QStringList{tr("Delete"), tr("Cancel")};
+    message.mRoles = {QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+    message.mDefault = 1;
+    message.mEscape = 1;
+    return MokPrompt::Ask(message) == 0;
+}
+
 void WspFunctionPool::Help(const QString& name)
 {
     if (MokFunctionRegistry::Exists(name))
@@ -175,6 +216,7 @@ int WspFunctionPool::UserAppendFromFile()
 
 void WspFunctionPool::LuaInstall(orvane::LuaState* state)
 {
+    mInstallFaults.clear();
     std::vector<std::unique_ptr<orvane::LuaFunctionDefinition>> copies;
     for (WspItem* item : Items()) {
         auto* function = static_cast<WspFunction*>(item);
@@ -184,19 +226,38 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
     }
     if (copies.empty() || !AskLuaTrust())
         return;
-    std::string failed;
+    std::size_t installed = 0;
     MokLuaRunner runner(state);
     try {
-        runner.Run([state, &copies, &failed] {
-            for (const auto& definition : copies) {
-                failed = definition->Name();
-                definition->Install(state);
-            }
-            failed.clear();
+        runner.Run([state, &copies, &installed] {
+            for (; installed < copies.size(); ++installed)
+                copies[installed]->Install(state);
         });
     } catch (const orvane::Exception& exception) {
-        orvane::Warning("WspFunctionPool::LuaInstall(): cannot install \"" + failed + "\": " + exception.Message());
+        installed = std::min(installed, copies.size() - 1);
+        const QString failed = MokStyle::QStrFromStr(copies[installed]->Name());
+        const QString message = MokStyle::QStrFromStr(exception.Message());
+        orvane::Warning("WspFunctionPool::LuaInstall(): cannot install \"" + copies[installed]->Name() +
+                        "\": " + exception.Message());
+        mInstallFaults.insert(failed, {message, tr("\"%1\" was not installed: mend its code and press Init. again")
+                                                    .arg(failed)});
+        // The installation ends at the first failure: the functions after it are not there.
+        for (std::size_t k = installed + 1; k < copies.size(); ++k)
+            mInstallFaults.insert(MokStyle::QStrFromStr(copies[k]->Name()),
+                                  {tr("code not run: \"%1\" failed before it").arg(failed),
+                                   tr("The installation stopped at \"%1\", before this function: mend \"%1\" "
+                                      "and press Init. again")
+                                       .arg(failed)});
     }
+}
+
+WspLuaInstallFault WspFunctionPool::InstallFault(const QString& name) const
+{
+    if (!LuaAllowed())
+        return {tr("code not run: reset the interpreter in the console to run it"),
+                tr("The project's Lua code was not let run (\"Do not run\"). Reset the interpreter in the "
+                   "Lua console to run it, then press Init.")};
+    return mInstallFaults.value(name);
 }
 
 WspFunctionInsertMenu::WspFunctionInsertMenu(WspFunctionPool* pool, QObject* parent)

@@ -2,10 +2,19 @@
 
 #include "workspace/wsppool.h"
 
+#include <QHash>
 #include <QObject>
+#include <QString>
 
 class QMenu;
 class WspFunction;
+
+// Why a function of the pool is not in the interpreter, in the words of an operation's
+// state: a short message and what to do about it. Both empty when nothing stands in its way.
+struct WspLuaInstallFault {
+    QString mMessage;
+    QString mDetail;
+};
 
 namespace orvane {
 class FunctionDefinition;
@@ -41,12 +50,21 @@ public:
     WspItem* ItemCast(QObject* object) override;
     int Insert(int row, WspItem* item) override;
     bool ValidNewName(const QString& name) const override;
+    QString NameRefusal(const QString& name) const override;
+
+    // Whether the function of that name may be deleted with the operations that call it
+    // (callers, by name): true at once when it has no code and no callers, else the user's
+    // answer.
+    bool AskErase(const QString& name, const QStringList& callers) const;
 
     // Whether the pool's code may run: false while code read from a project file waits for
     // the user's answer or was refused. Operations of such code are invalid.
     bool LuaAllowed() const { return mLuaTrust == LuaTrusted; }
     // The user asked for the code to run (a reset of the interpreter from the console).
     void TrustLua() { mLuaTrust = LuaTrusted; }
+    // What kept the function of that name out of the interpreter at the last installation,
+    // or keeps it out while its code may not run.
+    WspLuaInstallFault InstallFault(const QString& name) const;
 
 public slots:
     void Help(const QString& name);
@@ -66,6 +84,8 @@ private:
     bool AskLuaTrust();
 
     LuaTrust mLuaTrust = LuaTrusted;
+    // By function name, from the last installation.
+    QHash<QString, WspLuaInstallFault> mInstallFaults;
     // The project file whose code waits for the user's answer.
     QString mLuaSource;
 };

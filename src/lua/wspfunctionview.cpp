@@ -4,7 +4,6 @@
 #include "lua/wspfunctionpool.h"
 
 #include "mokrel/mokmodel.h"
-#include "mokrel/mokvalidators.h"
 #include "mokrel/mokview.h"
 
 #include <QAction>
@@ -44,7 +43,8 @@ WspFunctionProperties::WspFunctionProperties(WspFunctionPool* pool, QWidget* par
     layout->addStretch(1);
     mNameEdit->setText("< no item >");
     mNameEdit->setReadOnly(true);
-    mNameEdit->setValidator(new MokSymbolValidator(mNameEdit));
+    // No validator: one would drop the keys that do not fit where they are typed, so that
+    // "1x" became "x". The whole name is judged when it is committed, and a refusal says why.
     connect(mNameEdit, &QLineEdit::editingFinished, this, &WspFunctionProperties::ReName);
     auto* label = new QLabel("Name:");
     label->setBuddy(mNameEdit);

@@ -522,11 +522,15 @@ ScrOperation::OperationState ScrOperation::Initialize()
     WspVariablePool* pool = VariablePool();
     if (!pool)
         return SetState(Error);
-    // A project's Lua function that the user has not let run stays invalid: executing it
-    // would run its code.
-    WspFunctionPool* functions = FunctionPool();
-    if (!mpFunction || (mpFunctionItem && !(functions && functions->LuaAllowed())))
+    if (!mpFunction)
         return SetState(Error, "invalid function", "cannot instantiate function object");
+    // A Lua function that is not in the interpreter says why: its code failed, an earlier
+    // one's did, or the user has not let the project's code run (executing would run it).
+    if (WspFunctionPool* functions = FunctionPool(); mpFunctionItem && functions) {
+        const WspLuaInstallFault fault = functions->InstallFault(mFunctionName);
+        if (!fault.mMessage.isEmpty())
+            return SetState(Error, fault.mMessage, fault.mDetail);
+    }
     try {
         mpFunction->Variant(mVariant);
     } catch (const orvane::Exception&) {

@@ -202,8 +202,15 @@ void ScrProgram::EraseFunctionFromProgram()
         EraseFunctionFromProgram(name);
 }
 
+// The function, its code and its operations go at once and for good: the pool asks first.
 void ScrProgram::EraseFunctionFromProject(const QString& descr)
 {
+    QStringList callers;
+    for (int row = 0; row < Size(); ++row)
+        if (At(row)->FunctionName() == descr)
+            callers.append(At(row)->Name());
+    if (!mpFunctionPool->AskErase(descr, callers))
+        return;
     EraseFunctionFromProgram(descr);
     mpFunctionPool->Erase(descr);
 }

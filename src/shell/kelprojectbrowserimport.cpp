@@ -75,6 +75,19 @@ QString ErrorLine(const QString& file, const char* text)
     return QString::fromLatin1(text).arg(QFileInfo(file).fileName());
 }
 
+// The line of a file that could not be read, with what the reader met.
+QString ReadErrorLine(const QString& file, const QString& reason)
+{
+    const QString line = ErrorLine(file, "%1: error importing file");
+    return reason.isEmpty() ? line : line + QLatin1String(": ") + reason;
+}
+
+// The line of a name that the pool refused, with the pool's reason.
+QString NameErrorLine(WspFunctionPool* pool, const QString& file, const QString& name)
+{
+    return QFileInfo(file).fileName() + QLatin1String(": ") + pool->NameRefusal(name);
+}
+
 // An empty result when the function was imported, else the error line.
 QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString& objectName, bool over)
 {
@@ -88,25 +101,26 @@ QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString
         if (!function)
             return ErrorLine(file, "%1: failed to allocate function");
     }
-    const int result = function->LoadDefinition(file);
+    QString reason;
+    const int result = function->LoadDefinition(file, &reason);
     if (result == 0)
         return QString();
     if (appended >= 0)
         pool->RemoveAt(appended);
-    if (result == 2 && pool->Definition(name))
+    if (result == 2 && pool->Exists(name))
         return QStringLiteral("%1: function %2 allready exists").arg(QFileInfo(file).fileName(), name);
     if (result == 2)
-        return QStringLiteral("%1: invalid function name %2").arg(QFileInfo(file).fileName(), name);
-    return ErrorLine(file, "%1: error importing file");
+        return NameErrorLine(pool, file, name);
+    return ReadErrorLine(file, reason);
 }
 
 // The file is loaded into a fresh script first, so that a file that fails to load leaves
 // the existing item with its code.
-bool ReplaceScript(WspFunction* existing, const QString& file)
+bool ReplaceScript(WspFunction* existing, const QString& file, QString* reason)
 {
     WspFunction fresh;
     fresh.PlainScript();
-    if (!fresh.Model() || fresh.LoadDefinition(file) == 1)
+    if (!fresh.Model() || fresh.LoadDefinition(file, reason) == 1)
         return false;
     if (!existing->IsPlainScript())
         existing->PlainScript();
@@ -122,21 +136,24 @@ bool ReplaceScript(WspFunction* existing, const QString& file)
 QString ImportScript(WspFunctionPool* pool, const QString& file, bool over)
 {
     const QString name = QFileInfo(file).baseName();
+    QString reason;
     if (WspFunction* existing = pool->At(name)) {
         if (!over)
             return ErrorLine(file, "%1: script alreay exists");
-        return ReplaceScript(existing, file) ? QString() : ErrorLine(file, "%1: error importing file");
+        return ReplaceScript(existing, file, &reason) ? QString() : ReadErrorLine(file, reason);
     }
+    if (!pool->NameRefusal(name).isEmpty())
+        return NameErrorLine(pool, file, name);
     const int row = pool->Size();
     pool->Insert(row, name);
     WspFunction* script = pool->At(row);
     if (!script)
         return ErrorLine(file, "%1: failed to allocate function");
     script->PlainScript();
-    if (script->LoadDefinition(file) == 0)
+    if (script->LoadDefinition(file, &reason) == 0)
         return QString();
     pool->RemoveAt(row);
-    return ErrorLine(file, "%1: error importing file");
+    return ReadErrorLine(file, reason);
 }
 
 // A variable that fails to read stays in the pool, as the error line says.

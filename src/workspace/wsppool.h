@@ -59,7 +59,7 @@ public:
 
     QString UniqueName(const QString& base) const;
     // Why the name cannot be given to a new or renamed item; empty when it can.
-    QString NameRefusal(const QString& name) const;
+    virtual QString NameRefusal(const QString& name) const;
 
     int Insert(int row, const QString& name);
     int Append(const QString& name) { return Insert(Size(), name); }

@@ -6,7 +6,6 @@
 #include "mokrel/mokcheckbox.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
-#include "mokrel/mokvalidators.h"
 #include "orvane/base/type.h"
 
 #include <QComboBox>
@@ -96,7 +95,8 @@ WspVariableProperties::WspVariableProperties(WspVariablePool* pool, QWidget* par
     layout->addStretch(1);
     mNameEdit = new QLineEdit(kNoItem, this);
     mNameEdit->setReadOnly(true);
-    mNameEdit->setValidator(new MokSymbolValidator(mNameEdit));
+    // No validator: one would drop the keys that do not fit where they are typed, so that
+    // "1x" became "x". The whole name is judged when it is committed, and a refusal says why.
     layout->addLayout(NewRow("Name:", mNameEdit));
     layout->addSpacing(10);
     mTypeBox = new FocusWheelComboBox(this);

@@ -3,6 +3,7 @@
 #include "editorfixture.h"
 
 #include "script/scrprogbrowser.h"
+#include "userdriver.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -65,6 +66,36 @@ TEST_F(ScrProgBrowserTest, ButtonsInitialiseStepAndRun)
     EXPECT_EQ(program->At(1)->State(), ScrOperation::Done);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("Running script: done."));
+}
+
+// After Init. an operation whose Lua code is not in the interpreter says why, on its
+// status line: the Lua message of the code that failed, and for the code after it that it
+// did not run. Mended, both run at the next Init.
+TEST_F(ScrProgBrowserTest, InitTellsWhyLuaCodeIsNotInstalled)
+{
+    ScrProgram* program = mBrowser->ProgWidget()->Program();
+    AddScript(QStringLiteral("Broken"), QStringLiteral("local x = = 1"));
+    AddScript(QStringLiteral("Later"), QStringLiteral("local y = 2"));
+    for (const char* name : {"Broken", "Later"})
+        program->Insert(program->Size(), QString::fromLatin1(name));
+    mBrowser->show();
+    QTest::mousePress(Button(QStringLiteral("Init.")), Qt::LeftButton);
+    ScrOperation* first = program->At(0);
+    ScrOperation* second = program->At(1);
+    EXPECT_EQ(first->State(), ScrOperation::Error);
+    EXPECT_EQ(first->StateMessage(), QStringLiteral("error in Lua script: Broken: line 1: unexpected symbol near '='"));
+    EXPECT_EQ(second->State(), ScrOperation::Error);
+    EXPECT_EQ(second->StateMessage(), QStringLiteral("code not run: \"Broken\" failed before it"));
+    EXPECT_TRUE(second->StateDetail().contains(QStringLiteral("mend \"Broken\" and press Init. again")))
+        << qPrintable(second->StateDetail());
+    const QStringList shown = UserDriver::Texts(mBrowser.get());
+    EXPECT_TRUE(shown.contains(first->StateMessage())) << qPrintable(shown.join('|'));
+    EXPECT_TRUE(shown.contains(second->StateMessage())) << qPrintable(shown.join('|'));
+
+    qobject_cast<MokLuaModel*>(mFunctions.At(QStringLiteral("Broken"))->Model())->Code(QStringLiteral("local x = 1"));
+    QTest::mousePress(Button(QStringLiteral("Init.")), Qt::LeftButton);
+    EXPECT_EQ(first->State(), ScrOperation::Ready);
+    EXPECT_EQ(second->State(), ScrOperation::Ready);
 }
 
 TEST_F(ScrProgBrowserTest, ModifiedFlagFollowsTheEditor)

@@ -1,6 +1,7 @@
 #include "script/scrprogram.h"
 
 #include "scriptfixture.h"
+#include "userdriver.h"
 
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
@@ -244,6 +245,8 @@ TEST_F(ScrProgramTest, RunIsOnePassAtMost)
     EXPECT_EQ(mProgram.Run(), ProgramDone);
 }
 
+// The function, its code and its operations go for good: the box names what goes, and
+// only "Delete" lets it go.
 TEST_F(ScrProgramTest, EraseFunctionFromProgramAndProject)
 {
     AddLuaFunction("Lua1", "function Lua1() end", {});
@@ -253,10 +256,30 @@ TEST_F(ScrProgramTest, EraseFunctionFromProgramAndProject)
     mProgram.EraseFunctionFromProgram("Lua1");
     ASSERT_EQ(mProgram.Size(), 1);
     EXPECT_TRUE(mFunctions.At("Lua1"));
-    AddOperation("Lua1");
+    const QString caller = AddOperation("Lua1")->Name();
+
+    UserDriver user;
+    user.Press("Cancel").Press("Delete");
     mProgram.EraseFunctionFromProject("Lua1");
+    EXPECT_EQ(mProgram.Size(), 2);
+    EXPECT_TRUE(mFunctions.At("Lua1"));
+    mProgram.EraseFunctionFromProject("Lua1");
+    ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
     EXPECT_EQ(mProgram.Size(), 1);
     EXPECT_FALSE(mFunctions.At("Lua1"));
+    const QString box = user.SeenText(0);
+    EXPECT_TRUE(box.contains("Delete the Lua function \"Lua1\" from the project?")) << box.toStdString();
+    EXPECT_TRUE(box.contains("With it go its code, and the operations that call it: " + caller +
+                             ". This cannot be undone."))
+        << box.toStdString();
+
+    // Nothing to lose: no question.
+    AddLuaFunction("Empty", "", {});
+    UserDriver quiet;
+    quiet.NoDialog();
+    mProgram.EraseFunctionFromProject("Empty");
+    EXPECT_FALSE(mFunctions.At("Empty"));
+    EXPECT_TRUE(UserDriver::WaitFor([&quiet] { return quiet.AllAnswered(); })) << quiet.Missed().toStdString();
 }
 
 // The menu's entries are told apart by the function they carry and by identity.
@@ -280,10 +303,14 @@ TEST_F(ScrProgramTest, ContextMenuInsertsAtTheClickedRow)
     EXPECT_TRUE(mFunctions.At(0)->Name().startsWith("LuaScript"));
     EXPECT_EQ(mProgram.At(0)->FunctionName(), mFunctions.At(0)->Name());
 
+    // The new script has no code, but an operation calls it.
+    UserDriver user;
+    user.Press("Delete");
     choose("Delete from Project");
     mProgram.RunContextMenu(QPoint(10, 10), 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(mFunctions.Size(), 0);
+    EXPECT_TRUE(UserDriver::WaitFor([this] { return mFunctions.Size() == 0; }));
+    EXPECT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+    EXPECT_TRUE(user.SeenText(0).contains("Delete the Lua script")) << user.SeenText(0).toStdString();
     EXPECT_EQ(mProgram.Size(), 3);
 
     choose("Delete Operation");

@@ -63,7 +63,7 @@ TEST_F(KelLuaTrustTest, RefusedCodeStaysUninstalledUntilTheConsoleResets)
     MokPrompt::Install(&mPrompt);
     EXPECT_FALSE(Ran());
     EXPECT_EQ(mpBrowser->ScriptProgram()->Size(), 1);
-    EXPECT_EQ(OperationState(), "invalid function");
+    EXPECT_EQ(OperationState(), "code not run: reset the interpreter in the console to run it");
     // Initialising the program again neither asks nor runs anything.
     mpBrowser->ScriptProgram()->Initialize();
     EXPECT_FALSE(Ran());
@@ -72,7 +72,7 @@ TEST_F(KelLuaTrustTest, RefusedCodeStaysUninstalledUntilTheConsoleResets)
     // The user asks for the code to run.
     mpBrowser->Console()->LuaReset();
     EXPECT_TRUE(Ran());
-    EXPECT_NE(OperationState(), "invalid function");
+    EXPECT_EQ(OperationState(), "ready");
     EXPECT_TRUE(mPrompt.mMessages.isEmpty());
 }
 

@@ -129,15 +129,19 @@ TEST_F(ImportTest, FunctionsAndScriptsReplaceOnlyWhenAllowed)
 
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({script, Write("bad-name.lua", "print(1)\n")}, true, true, false);
-    EXPECT_EQ(OnlyBox("Import Errors"), "a.b.lua: script alreay exists\n"
-                                        "bad-name.lua: failed to allocate function\n");
+    EXPECT_EQ(OnlyBox("Import Errors").toStdString(),
+              "a.b.lua: script alreay exists\n"
+              "bad-name.lua: \"bad-name\" is no valid name: a name consists of letters, digits and \"_\" and "
+              "begins with a letter or \"_\"\n");
 
     // A definition whose name is no symbol is refused as such, not as a taken name.
     QByteArray invalid = Read(tripleFile);
     invalid.replace("\"Lib::Triple\"", "\"1 bad\"");
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({Write("Invalid.rti", invalid)}, true, true, false);
-    EXPECT_EQ(OnlyBox("Import Errors"), "Invalid.rti: invalid function name 1 bad\n");
+    EXPECT_EQ(OnlyBox("Import Errors").toStdString(),
+              "Invalid.rti: \"1 bad\" is no valid name: a name consists of letters, digits and \"_\" and "
+              "begins with a letter or \"_\"\n");
     EXPECT_EQ(Functions()->Size(), 3);
 
     mPrompt.mMessages.clear();
@@ -156,7 +160,8 @@ TEST_F(ImportTest, ScriptOverAnOpenFunctionKeepsItUntilTheFileLoaded)
     function->ShowItem(true);
     ASSERT_NE(KelProjectBrowser::FindItemWindow(function->Id()), nullptr);
     mpBrowser->OrvaneImport({Write("Double.lua", "<LuaPlainScript name=\"Double\"> <Code> \"unfinished")});
-    EXPECT_EQ(OnlyBox("Import Errors"), "Double.lua: error importing file\n");
+    EXPECT_EQ(OnlyBox("Import Errors").toStdString(),
+              "Double.lua: error importing file: unterminated string (" + mDir.toStdString() + "/Double.lua, line 1)\n");
     EXPECT_EQ(Functions()->At("Double"), function);
     EXPECT_FALSE(function->IsPlainScript());
     EXPECT_EQ(CodeOf(function), "function Double(x) return 2*x end");
