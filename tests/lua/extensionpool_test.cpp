@@ -9,6 +9,7 @@
 #include "orvane/base/exception.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
@@ -277,10 +278,15 @@ TEST_F(ExtensionPoolTest, InstallerOutputIsEchoedLineByLine)
 
 TEST_F(ExtensionPoolTest, SecondInstallWhileOneRunsIsRefused)
 {
-    Installer("sleep 0.5; echo finished");
+    // The first installation runs until the second was asked for.
+    Installer("while [ ! -e release ]; do sleep 0.02; done; echo finished");
     mPool.Initialize(mDir);
     Lines();
-    QTimer::singleShot(100, &mPool, [this] { mPool.Install(); });
+    QTimer::singleShot(0, &mPool, [this] {
+        mPool.Install();
+        QFile release(mApp + "/release");
+        release.open(QIODevice::WriteOnly);
+    });
     mPool.Install();
     const QStringList lines = Lines();
     EXPECT_EQ(lines.count("Installing Extensions: busy, an installation is running"), 1) << qPrintable(lines.join('\n'));

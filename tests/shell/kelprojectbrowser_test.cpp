@@ -245,7 +245,16 @@ TEST_F(KelProjectBrowserTest, CloseDuringASimulationRunStopsItFirst)
     mpBrowser->show();
     SimWidget* simulator = mpBrowser->Simulator();
     bool closed = true;
-    QTimer::singleShot(300, mpBrowser.get(), [&] { closed = mpBrowser->close(); });
+    // Closed once the run has made a step.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, mpBrowser.get(), [&] {
+        if (simulator->Executor().CurrentStep() > 0) {
+            poll.stop();
+            closed = mpBrowser->close();
+        }
+    });
+    poll.start();
     simulator->Run(-1, -1);
     EXPECT_FALSE(closed);
     EXPECT_GT(simulator->Executor().CurrentStep(), 0);
