@@ -245,16 +245,15 @@ TEST_F(KelProjectBrowserTest, CloseDuringASimulationRunStopsItFirst)
     mpBrowser->show();
     SimWidget* simulator = mpBrowser->Simulator();
     bool closed = true;
-    // Closed once the run has made a step.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, mpBrowser.get(), [&] {
-        if (simulator->Executor().CurrentStep() > 0) {
-            poll.stop();
-            closed = mpBrowser->close();
-        }
-    });
-    poll.start();
+    // Closed once the run shows a step made.
+    QMetaObject::Connection stepped;
+    stepped = QObject::connect(simulator, &SimWidget::RunSnapshot, mpBrowser.get(),
+                               [&](const orvane::ExecutorRun::Snapshot& snapshot) {
+                                   if (snapshot.Step > 0) {
+                                       QObject::disconnect(stepped);
+                                       closed = mpBrowser->close();
+                                   }
+                               });
     simulator->Run(-1, -1);
     EXPECT_FALSE(closed);
     EXPECT_GT(simulator->Executor().CurrentStep(), 0);
