@@ -283,13 +283,31 @@ bool UserDriver::Click(QWidget* window, const QString& text)
 
 namespace {
 
+// Counts the events the event loop delivers while it lives.
+class Delivered : public QObject {
+public:
+    Delivered() { QCoreApplication::instance()->installEventFilter(this); }
+    int mCount = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++mCount;
+        return false;
+    }
+};
+
 void Settle()
 {
-    // A key's effects post further events (an editor closes, a queued request runs, which
-    // posts its own): each round delivers what the one before posted. No time passes for
-    // them, so this delivers work already queued and waits for nothing.
-    for (int i = 0; i < 3; ++i)
+    // A key's effects post further events (an editor closes, a queued request runs and
+    // posts its own): they are delivered until a round of the event loop finds none left.
+    Delivered delivered;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        delivered.mCount = 0;
         QCoreApplication::processEvents();
+    } while (delivered.mCount > 0 && clock.elapsed() < UserDriver::Bound(5000));
 }
 
 // Waits for a widget to have the keyboard focus, as the next key needs.
