@@ -150,6 +150,28 @@ void UserDriver::MouseMove(QWidget* widget, const QPoint& pos)
     QTest::mouseMove(window->windowHandle(), widget->mapTo(window, pos));
 }
 
+void UserDriver::WhenMenuOpens(const Answer& answer, int timeoutMs)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<QWidget> open(QApplication::activePopupWidget());
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        QWidget* popup = QApplication::activePopupWidget();
+        const bool fresh = popup && popup != open && IsActive(popup);
+        if (!fresh && clock.elapsed() <= Bound(timeoutMs))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (fresh)
+            answer(popup);
+        else
+            Warn(QString("no menu opened within %1 ms").arg(Bound(timeoutMs)));
+    });
+    poll->start();
+}
+
 UserDriver& UserDriver::NoDialog(int waitMs)
 {
     Then([this](QWidget* modal) {
@@ -180,12 +202,14 @@ void UserDriver::Poll()
     // the window system has activated it leaves that activation to arrive after it closed.
     const bool ready = fresh && (step.mUnexpected || IsActive(modal));
     if (!ready) {
+        // One reading of the clock: a step that expects no window either passes or waits on.
         const int bound = Bound(step.mTimeoutMs);
-        if (step.mUnexpected && clock.elapsed() - step.mStarted > bound) {
+        const bool late = clock.elapsed() - step.mStarted > bound;
+        if (step.mUnexpected && late) {
             mPending.removeFirst();
             return;
         }
-        if (clock.elapsed() - step.mStarted > bound) {
+        if (late) {
             mMissed.append(fresh ? QString("the window \"%1\" did not get the keyboard within %2 ms (step %3)")
                                        .arg(modal->windowTitle()).arg(bound).arg(mSeen.size() + 1)
                                  : QString("no %1 opened within %2 ms (step %3)")

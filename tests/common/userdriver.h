@@ -33,6 +33,10 @@ public:
     // keyboard as a user would.
     UserDriver& InMenu(Answer answer, int timeoutMs = 5000);
     UserDriver& Choose(const QStringList& path, int timeoutMs = 5000);
+    // Runs answer once on the next popup menu that opens (not the one open now) once it has
+    // the keyboard, from a timer of its own, with no driver: for a test that keeps a prompt
+    // of its own. Nothing runs when no menu opens within the timeout.
+    static void WhenMenuOpens(const Answer& answer, int timeoutMs = 5000);
     // A step that expects no new modal window for waitMs: one that opens is recorded as
     // missed, with its texts, and closed, so that a test never waits on a box it did not
     // expect.

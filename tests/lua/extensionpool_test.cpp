@@ -5,6 +5,7 @@
 
 #include "extensionfixture.h"
 #include "scriptedprompt.h"
+#include "userdriver.h"
 
 #include "orvane/base/exception.h"
 
@@ -142,7 +143,7 @@ TEST_F(ExtensionPoolTest, MenuImportsAndDeletes)
     // Chooses the entry with the text in the menu that runs, noting what it offered.
     QStringList offered;
     const auto choose = [&offered](const QString& text) {
-        QTimer::singleShot(0, [&offered, text] {
+        UserDriver::WhenMenuOpens([&offered, text](QWidget*) {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_TRUE(menu);
             offered = QStringList(menu->title());
