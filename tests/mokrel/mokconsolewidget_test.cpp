@@ -31,15 +31,14 @@ namespace {
 void OnceReady(QObject* context, const std::function<bool()>& ready, const std::function<void()>& act)
 {
     auto* poll = new QTimer(context);
-    auto* clock = new QElapsedTimer;
-    clock->start();
+    QElapsedTimer clock;
+    clock.start();
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, context, [=] {
-        if (!ready() && clock->elapsed() < UserDriver::Bound(10000))
+        if (!ready() && clock.elapsed() < UserDriver::Bound(10000))
             return;
         poll->stop();
         poll->deleteLater();
-        delete clock;
         act();
     });
     poll->start();

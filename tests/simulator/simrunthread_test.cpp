@@ -6,6 +6,7 @@
 #include "simpanelfixture.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
+#include "userdriver.h"
 #include "../workspace/signalrecorder.h"
 
 #include "simulator/simdevicewidget.h"
@@ -14,6 +15,7 @@
 #include "orvane/sim/vdevice.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
@@ -161,11 +163,14 @@ TEST_F(SimRunTest, CancelEndsAnUnboundedRunAndTheExecutorIsLeftAlone)
         mSim.ExecuteEvent(std::string("a"));
         refusedAt = messages.size();
     });
-    // Cancelled once the refusals were tried and the panel showed copies and the statistics.
+    // Cancelled once the refusals were tried and the panel showed copies and the statistics
+    // (or after the bound, to fail on what is missing).
     QTimer cancel;
     cancel.setInterval(10);
+    QElapsedTimer running;
+    running.start();
     QObject::connect(&cancel, &QTimer::timeout, &mSim, [&] {
-        if (refusedAt >= 0 && steps.size() >= 3 && statistics >= 1) {
+        if ((refusedAt >= 0 && steps.size() >= 3 && statistics >= 1) || running.elapsed() > UserDriver::Bound(30000)) {
             cancel.stop();
             mSim.CancelRun();
         }
