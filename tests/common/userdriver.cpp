@@ -223,10 +223,11 @@ void UserDriver::Poll()
     mPending.removeFirst();
     mAnswered.append(modal);
     mSeen.append(Texts(modal));
-    // The answer runs outside this poll, so that a dialog it opens in turn is polled too.
+    // The answer runs outside this poll, so that a dialog it opens in turn is polled too;
+    // it is counted as run even when its window went first.
     QPointer<QWidget> target(modal);
     ++mToRun;
-    QTimer::singleShot(0, modal, [this, answer, target] {
+    QTimer::singleShot(0, mTimer, [this, answer, target] {
         if (target)
             answer(target);
         --mToRun;
