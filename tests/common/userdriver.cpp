@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -21,6 +23,29 @@ namespace {
 QString Plain(QString text)
 {
     return text.remove('&');
+}
+
+// How many times slower than a plain build the sanitizers run the suites.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KEL_TEST_SLOWDOWN 5
+#elif __has_feature(address_sanitizer)
+#define KEL_TEST_SLOWDOWN 3
+#endif
+#endif
+#ifndef KEL_TEST_SLOWDOWN
+#if defined(__SANITIZE_THREAD__)
+#define KEL_TEST_SLOWDOWN 5
+#elif defined(__SANITIZE_ADDRESS__)
+#define KEL_TEST_SLOWDOWN 3
+#else
+#define KEL_TEST_SLOWDOWN 1
+#endif
+#endif
+
+void Warn(const QString& what)
+{
+    qWarning("UserDriver: %s", qPrintable(what));
 }
 
 } // namespace
@@ -104,8 +129,9 @@ QString UserDriver::ChooseIn(QMenu* menu, const QStringList& path)
         menu->setActiveAction(*found);
         QTest::keyClick(menu, Qt::Key_Return);
         menu = (*found)->menu();
-        if (menu && !WaitFor([menu] { return menu->isVisible(); }, 1000))
-            return QString("the menu \"%1\" did not open").arg(path.at(k));
+        if (menu && !WaitFor([menu] { return IsActive(menu); }))
+            return QString("the menu \"%1\" did not open and get the keyboard within %2 ms")
+                .arg(path.at(k)).arg(Bound(5000));
     }
     return QString();
 }
@@ -122,6 +148,28 @@ void UserDriver::MouseMove(QWidget* widget, const QPoint& pos)
 {
     QWidget* window = widget->window();
     QTest::mouseMove(window->windowHandle(), widget->mapTo(window, pos));
+}
+
+void UserDriver::WhenMenuOpens(const Answer& answer, int timeoutMs)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<QWidget> open(QApplication::activePopupWidget());
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        QWidget* popup = QApplication::activePopupWidget();
+        const bool fresh = popup && popup != open && IsActive(popup);
+        if (!fresh && clock.elapsed() <= Bound(timeoutMs))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (fresh)
+            answer(popup);
+        else
+            Warn(QString("no menu opened within %1 ms").arg(Bound(timeoutMs)));
+    });
+    poll->start();
 }
 
 UserDriver& UserDriver::NoDialog(int waitMs)
@@ -150,14 +198,22 @@ void UserDriver::Poll()
     const bool fresh = modal && modal->isVisible()
         && std::none_of(mAnswered.begin(), mAnswered.end(),
                         [modal](const QPointer<QWidget>& w) { return w == modal; });
-    if (!fresh) {
-        if (step.mUnexpected && clock.elapsed() - step.mStarted > step.mTimeoutMs) {
+    // A window is answered once it has the keyboard, as a user answers it: acting before
+    // the window system has activated it leaves that activation to arrive after it closed.
+    const bool ready = fresh && (step.mUnexpected || IsActive(modal));
+    if (!ready) {
+        // One reading of the clock: a step that expects no window either passes or waits on.
+        const int bound = Bound(step.mTimeoutMs);
+        const bool late = clock.elapsed() - step.mStarted > bound;
+        if (step.mUnexpected && late) {
             mPending.removeFirst();
             return;
         }
-        if (clock.elapsed() - step.mStarted > step.mTimeoutMs) {
-            mMissed.append(QString("no dialog opened within %1 ms (step %2)")
-                               .arg(step.mTimeoutMs).arg(mSeen.size() + 1));
+        if (late) {
+            mMissed.append(fresh ? QString("the window \"%1\" did not get the keyboard within %2 ms (step %3)")
+                                       .arg(modal->windowTitle()).arg(bound).arg(mSeen.size() + 1)
+                                 : QString("no %1 opened within %2 ms (step %3)")
+                                       .arg(step.mPopup ? "menu" : "dialog").arg(bound).arg(mSeen.size() + 1));
             mPending.clear();
             mTimer->stop();
         }
@@ -167,20 +223,42 @@ void UserDriver::Poll()
     mPending.removeFirst();
     mAnswered.append(modal);
     mSeen.append(Texts(modal));
-    // The answer runs outside this poll, so that a dialog it opens in turn is polled too.
+    // The answer runs outside this poll, so that a dialog it opens in turn is polled too;
+    // it is counted as run even when its window went first.
     QPointer<QWidget> target(modal);
-    QTimer::singleShot(0, modal, [answer, target] {
+    ++mToRun;
+    QTimer::singleShot(0, mTimer, [this, answer, target] {
         if (target)
             answer(target);
+        --mToRun;
     });
+}
+
+bool UserDriver::AllAnswered() const
+{
+    return mPending.isEmpty() && mMissed.isEmpty() && mToRun == 0
+        && std::none_of(mAnswered.begin(), mAnswered.end(),
+                        [](const QPointer<QWidget>& w) { return w && w->isVisible(); });
+}
+
+int UserDriver::Bound(int timeoutMs)
+{
+    return timeoutMs * KEL_TEST_SLOWDOWN;
+}
+
+bool UserDriver::IsActive(QWidget* window)
+{
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle && window->isVisible() && handle->isExposed() && QGuiApplication::focusWindow() == handle;
 }
 
 bool UserDriver::WaitFor(const std::function<bool()>& pred, int timeoutMs)
 {
+    const int bound = Bound(timeoutMs);
     QElapsedTimer clock;
     clock.start();
     while (!pred()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > bound)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qSleep(5);
@@ -230,11 +308,41 @@ bool UserDriver::Click(QWidget* window, const QString& text)
 
 namespace {
 
+// Counts the events the event loop delivers while it lives.
+class Delivered : public QObject {
+public:
+    Delivered() { QCoreApplication::instance()->installEventFilter(this); }
+    int mCount = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++mCount;
+        return false;
+    }
+};
+
 void Settle()
 {
-    // A key's effects may post further events (an editor closes, a queued request runs).
-    for (int i = 0; i < 3; ++i)
+    // A key's effects post further events (an editor closes, a queued request runs and
+    // posts its own): they are delivered until a round of the event loop finds none left.
+    Delivered delivered;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        delivered.mCount = 0;
         QCoreApplication::processEvents();
+    } while (delivered.mCount > 0 && clock.elapsed() < UserDriver::Bound(5000));
+}
+
+// Waits for a widget to have the keyboard focus, as the next key needs.
+bool WaitForFocus(const QString& keys)
+{
+    if (UserDriver::WaitFor([] { return QApplication::focusWidget() != nullptr; }))
+        return true;
+    Warn(QString("no widget had the keyboard focus within %1 ms to type \"%2\"")
+             .arg(UserDriver::Bound(5000)).arg(keys));
+    return false;
 }
 
 } // namespace
@@ -242,9 +350,9 @@ void Settle()
 bool UserDriver::Type(const QString& keys)
 {
     for (int i = 0; i < keys.size(); ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus)
+        if (!WaitForFocus(keys.mid(i)))
             return false;
+        QWidget* focus = QApplication::focusWidget();
         if (keys[i] != '<') {
             QTest::keyClick(focus, keys[i].toLatin1());
             Settle();
@@ -252,8 +360,10 @@ bool UserDriver::Type(const QString& keys)
         }
         const int end = keys.indexOf('>', i + 1);
         const QKeySequence key(end > i ? keys.mid(i + 1, end - i - 1) : QString(), QKeySequence::PortableText);
-        if (key.count() != 1 || key[0] == 0)
+        if (key.count() != 1 || key[0] == 0) {
+            Warn(QString("no key named \"%1\"").arg(keys.mid(i)));
             return false;
+        }
         const auto modifiers = Qt::KeyboardModifiers(key[0] & Qt::KeyboardModifierMask);
         auto code = Qt::Key(key[0] & ~Qt::KeyboardModifierMask);
         // Shift+Tab arrives as Backtab, as the window systems send it.
@@ -268,6 +378,12 @@ bool UserDriver::Type(const QString& keys)
 
 bool UserDriver::ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const QString& text, QStringList* shown)
 {
+    // An item view's editor that the entry opens is a new child of its viewport.
+    auto* view = qobject_cast<QAbstractItemView*>(widget);
+    if (!view && widget->parentWidget())
+        view = qobject_cast<QAbstractItemView*>(widget->parentWidget());
+    const QList<QWidget*> before = view ? view->viewport()->findChildren<QWidget*>() : QList<QWidget*>();
+
     bool opened = false;
     QString missed;
     QTimer poll;
@@ -276,9 +392,14 @@ bool UserDriver::ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const
     clock.start();
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (clock.elapsed() > 5000)
+        if (!IsActive(menu)) {
+            if (clock.elapsed() > Bound(5000)) {
                 poll.stop();
+                missed = menu ? QString("the context menu did not get the keyboard within %1 ms").arg(Bound(5000))
+                              : QString("no context menu opened within %1 ms").arg(Bound(5000));
+                if (menu)
+                    menu->close();
+            }
             return;
         }
         poll.stop();
@@ -294,7 +415,27 @@ bool UserDriver::ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const
     poll.start();
     // A widget that shows its menu runs it in the press, until an entry was chosen.
     RightClick(widget, pos);
-    WaitFor([&] { return !poll.isActive(); }, 6000);
+    if (!WaitFor([&] { return !poll.isActive(); }, 6000))
+        missed = "the context menu did not close";
+    if (!missed.isEmpty()) {
+        Warn(missed);
+        return false;
+    }
+    // The menu is gone and its window has the keyboard again, in the editor the entry
+    // opened, if it opened one.
+    QWidget* window = widget->window();
+    const auto settled = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        if (QApplication::activePopupWidget() || !window->isActiveWindow() || !focus)
+            return false;
+        QWidget* editor = view ? view->indexWidget(view->currentIndex()) : nullptr;
+        return !editor || before.contains(editor) || editor == focus || editor->isAncestorOf(focus);
+    };
+    if (!WaitFor(settled)) {
+        Warn(QString("after \"%1\" was chosen, the window did not get the keyboard back within %2 ms")
+                 .arg(Plain(text)).arg(Bound(5000)));
+        return false;
+    }
     Settle();
-    return opened && missed.isEmpty();
+    return opened;
 }

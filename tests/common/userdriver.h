@@ -33,13 +33,17 @@ public:
     // keyboard as a user would.
     UserDriver& InMenu(Answer answer, int timeoutMs = 5000);
     UserDriver& Choose(const QStringList& path, int timeoutMs = 5000);
+    // Runs answer once on the next popup menu that opens (not the one open now) once it has
+    // the keyboard, from a timer of its own, with no driver: for a test that keeps a prompt
+    // of its own. Nothing runs when no menu opens within the timeout.
+    static void WhenMenuOpens(const Answer& answer, int timeoutMs = 5000);
     // A step that expects no new modal window for waitMs: one that opens is recorded as
     // missed, with its texts, and closed, so that a test never waits on a box it did not
     // expect.
     UserDriver& NoDialog(int waitMs = 500);
 
-    // Every queued answer ran on a window that opened.
-    bool AllAnswered() const { return mPending.isEmpty() && mMissed.isEmpty(); }
+    // Every queued answer ran on a window that opened, and the windows answered are gone.
+    bool AllAnswered() const;
     // What went wrong, for a failure message: the steps missed.
     QString Missed() const { return mMissed.join("; "); }
     // The texts of each window answered, in order (title, labels, buttons, list entries).
@@ -47,7 +51,13 @@ public:
     QString SeenText(int i) const { return mSeen.value(i).join('\n'); }
 
     // Processes events until pred holds or the timeout passes; returns pred's last value.
+    // Every timeout of the driver is scaled by Bound.
     static bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+    // A bound for a wait, longer where the build runs slower (under the sanitizers).
+    static int Bound(int timeoutMs);
+    // The window is shown, exposed and has the keyboard: the window system delivered what
+    // showing it sends, so that acting on it now is what a user does.
+    static bool IsActive(QWidget* window);
 
     // The texts a user reads in a window.
     static QStringList Texts(QWidget* window);
@@ -59,14 +69,18 @@ public:
     static void RightClick(QWidget* widget, const QPoint& pos);
     // Moves the mouse over the widget, through its window.
     static void MouseMove(QWidget* widget, const QPoint& pos);
-    // Types on whatever widget has the focus when each key arrives, processing events after
-    // every key: plain characters key by key, a key named in angle brackets as QKeySequence
-    // writes it ("<Tab>", "<Shift+Tab>", "<Return>", "<Esc>", "<Ins>", "<Ctrl+Z>") once.
-    // False, with nothing typed further, when no widget has the focus or a name is no key.
+    // Types on whatever widget has the focus when each key arrives, waiting for one before
+    // every key and delivering what the key posted after it: plain characters key by key, a
+    // key named in angle brackets as QKeySequence writes it ("<Tab>", "<Shift+Tab>",
+    // "<Return>", "<Esc>", "<Ins>", "<Ctrl+Z>") once. False, with nothing typed further and
+    // a warning saying why, when no widget got the focus in time or a name is no key.
     static bool Type(const QString& keys);
     // Opens the context menu of widget at pos (in its coordinates) as a right click does and
     // chooses the entry labelled text (mnemonics ignored); shown gets the entries' texts.
-    // False when no menu opened or it had no such entry (the menu is then closed).
+    // It returns once the menu is gone and its window has the keyboard again, within the
+    // editor the entry opened in an item view, if it opened one. False, with a warning,
+    // when no menu opened, it had no such entry (the menu is then closed) or the window did
+    // not get the keyboard back.
     static bool ChooseFromContextMenu(QWidget* widget, const QPoint& pos, const QString& text,
                                       QStringList* shown = nullptr);
 
@@ -88,5 +102,5 @@ private:
     QStringList mMissed;
     QList<QStringList> mSeen;
     class QTimer* mTimer;
-    bool mRunning = false;
+    int mToRun = 0;  // answers taken but not yet run to their end
 };

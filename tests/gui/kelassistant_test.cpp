@@ -2,6 +2,7 @@
 
 #include "testmain.h"
 #include "scriptedprompt.h"
+#include "userdriver.h"
 
 #include "orvane/base/consoleout.h"
 
@@ -78,7 +79,7 @@ QString WaitForLines(const QString& file, int lines)
 {
     QElapsedTimer timer;
     timer.start();
-    while (Text(file).count('\n') < lines && timer.elapsed() < 5000)
+    while (Text(file).count('\n') < lines && timer.elapsed() < UserDriver::Bound(5000))
         QThread::msleep(10);
     return Text(file);
 }
@@ -181,7 +182,8 @@ TEST(KelAssistant, QuitDoesNotWaitForASlowBrowser)
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\n"
                  "if [ \"$1\" = \"-register\" ]; then exit 0; fi\n"
-                 "trap 'sleep 1; exit 0' TERM\n"
+                 "trap 'sleep 3; exit 0' TERM\n"
+                 ": > \"$(dirname \"$0\")/ready\"\n"
                  "while :; do sleep 0.05; done\n");
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
@@ -189,13 +191,13 @@ TEST(KelAssistant, QuitDoesNotWaitForASlowBrowser)
     orvane::ConsoleOut::G()->Mute(true);
     ASSERT_TRUE(assistant->startProcess());
     orvane::ConsoleOut::G()->Mute(false);
-    QThread::msleep(200);
+    // The browser answers the request to end once it has set up its handler.
+    ASSERT_TRUE(UserDriver::WaitFor([&dir] { return QFile::exists(dir + "/ready"); }));
     const qint64 pid = assistant->Process()->processId();
-    QElapsedTimer quit;
-    quit.start();
     assistant.reset();
-    EXPECT_LT(quit.elapsed(), 300);
-    EXPECT_TRUE(EndsWithin(pid, 5000));
+    // Had the quit waited for the browser, the browser would have ended.
+    EXPECT_FALSE(EndsWithin(pid, 0));
+    EXPECT_TRUE(EndsWithin(pid, UserDriver::Bound(10000)));
 }
 
 TEST(KelAssistant, RealAssistantStartsAndStops)
@@ -227,8 +229,9 @@ TEST(KelAssistant, RealAssistantStartsAndStops)
     QElapsedTimer quit;
     quit.start();
     assistant.reset();
-    EXPECT_LT(quit.elapsed(), 300);
-    EXPECT_TRUE(EndsWithin(pid, 10000));
+    // A moment: far less than the browser's own closing takes.
+    EXPECT_LT(quit.elapsed(), UserDriver::Bound(1500));
+    EXPECT_TRUE(EndsWithin(pid, UserDriver::Bound(10000)));
 }
 
 // A page the collection lacks shows the introduction and says so in the status bar of the

@@ -5,10 +5,12 @@
 
 #include "extensionfixture.h"
 #include "scriptedprompt.h"
+#include "userdriver.h"
 
 #include "orvane/base/exception.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
@@ -143,7 +145,7 @@ TEST_F(ExtensionPoolTest, MenuImportsAndDeletes)
     // Chooses the entry with the text in the menu that runs, noting what it offered.
     QStringList offered;
     const auto choose = [&offered](const QString& text) {
-        QTimer::singleShot(0, [&offered, text] {
+        UserDriver::WhenMenuOpens([&offered, text](QWidget*) {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_TRUE(menu);
             offered = QStringList(menu->title());
@@ -286,10 +288,15 @@ TEST_F(ExtensionPoolTest, InstallerOutputIsEchoedLineByLine)
 
 TEST_F(ExtensionPoolTest, SecondInstallWhileOneRunsIsRefused)
 {
-    Installer("sleep 0.5; echo finished");
+    // The first installation runs until the second was asked for.
+    Installer("while [ ! -e release ]; do sleep 0.02; done; echo finished");
     mPool.Initialize(mDir);
     Lines();
-    QTimer::singleShot(100, &mPool, [this] { mPool.Install(); });
+    QTimer::singleShot(0, &mPool, [this] {
+        mPool.Install();
+        QFile release(mApp + "/release");
+        release.open(QIODevice::WriteOnly);
+    });
     mPool.Install();
     const QStringList lines = Lines();
     EXPECT_EQ(lines.count("Installing Extensions: busy, an installation is running"), 1) << qPrintable(lines.join('\n'));

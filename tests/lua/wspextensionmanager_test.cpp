@@ -212,15 +212,7 @@ TEST_F(WspExtensionManagerTest, ImportedPackageThatLoopsShowsRedAndIsNotCompiled
     ASSERT_TRUE(browser);
 
     UserDriver user;
-    user.ChooseFile(received + "/spin.olx");
-    QTimer::singleShot(200, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        for (QAction* action : menu->actions())
-            if (action->text() == "Import Extension ...")
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
+    user.Choose({"Import Extension ..."}).ChooseFile(received + "/spin.olx");
     QWidget* viewport = browser->PoolView()->viewport();
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, viewport->mapTo(window, QPoint(20, 20)));
     ASSERT_TRUE(UserDriver::WaitFor([&] { return manager.Extensions()->At("spin"); }));

@@ -9,6 +9,7 @@
 #include "orvane/base/exception.h"
 
 #include "testmain.h"
+#include "userdriver.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -69,7 +70,7 @@ TEST(LuaBudgetTest, LoopsStopAndTheStateGoesOnWithoutTheBudget)
         QElapsedTimer clock;
         clock.start();
         const std::string message = ErrorUnder(state, 100000, loop);
-        EXPECT_LT(clock.elapsed(), 2000) << loop;
+        EXPECT_LT(clock.elapsed(), UserDriver::Bound(2000)) << loop;
         EXPECT_EQ(message.rfind("error in Lua script: Chunk: line 1: ", 0), 0u) << message;
         EXPECT_NE(message.find("runs past its budget of 100000 instructions"), std::string::npos) << message;
         EXPECT_EQ(lua_gethookcount(state.LL()), 1000) << loop;
@@ -151,7 +152,7 @@ TEST(LuaPackageTest, ResetAndRegisterRefuseWhatWouldHangOrShadow)
         EXPECT_EQ(e.Message().rfind("extension package Looping: error in Lua script: PkgLoopAtStart: line 1: runs past", 0), 0u)
             << e.Message();
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), UserDriver::Bound(5000));
     LuaFunctionDefinition::Register(
         WritePackage(dir, "fixed.olx", Package("PkgLoopAtStart", "function PkgLoopAtStart() end", "Looping")));
     LuaState::G()->Reset();

@@ -6,6 +6,8 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/consoleout.h"
 
+#include "userdriver.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -16,11 +18,31 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QElapsedTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
+
+// Runs act once, in the event loop, as soon as ready holds; after the bound it runs act
+// anyway, so that a chunk that never gets ready still ends and the test fails on it.
+void OnceReady(QObject* context, const std::function<bool()>& ready, const std::function<void()>& act)
+{
+    auto* poll = new QTimer(context);
+    QElapsedTimer clock;
+    clock.start();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, context, [=] {
+        if (!ready() && clock.elapsed() < UserDriver::Bound(10000))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
 
 class MokConsoleWidgetTest : public ::testing::Test {
 protected:
@@ -206,7 +228,11 @@ TEST_F(MokConsoleWidgetTest, StopEndsARunningChunk)
         "print('before') while true do end",
     };
     for (const char* chunk : chunks) {
-        QTimer::singleShot(300, &mConsole, &MokConsoleWidget::Stop);
+        // Stopped once it runs, after what it prints first.
+        const bool prints = QString(chunk).startsWith("print");
+        OnceReady(&mConsole, [this, prints] {
+            return mConsole.Runner() && (!prints || mConsole.Transcript().split('\n').contains("before"));
+        }, [this] { mConsole.Stop(); });
         const QStringList lines = Run(chunk);
         EXPECT_EQ(mConsole.Runner(), nullptr);
         ASSERT_GE(lines.size(), 2) << chunk;
@@ -223,8 +249,11 @@ TEST_F(MokConsoleWidgetTest, LongChunkShowsTheBusyBoxWhoseCancelStopsIt)
 {
     QPointer<QMessageBox> seen;
     bool shown = false;
-    QTimer::singleShot(MokLuaRunner::msBoxDelayMs + 300, [this, &seen, &shown] {
-        seen = mConsole.Runner() ? mConsole.Runner()->BusyBox() : nullptr;
+    const auto box = [this]() -> QMessageBox* { return mConsole.Runner() ? mConsole.Runner()->BusyBox() : nullptr; };
+    OnceReady(&mConsole, [box] { return UserDriver::IsActive(box()); }, [this, box, &seen, &shown] {
+        seen = box();
+        if (!seen)
+            mConsole.Stop();
         shown = seen;
         if (seen) {
             EXPECT_EQ(seen->text(), "Running Lua code ...");

@@ -7,9 +7,11 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
+#include "userdriver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -40,13 +42,23 @@ int WarningLines(const ConsoleCapture& console, const std::string& text)
 }
 
 // Picks the entry at the end of the path of menu titles and texts from the menu that
-// pops up next, with the keyboard as a user would.
-void ChooseLater(QStringList path)
+// pops up next (other than the one given), with the keyboard as a user would, once that
+// menu has the keyboard.
+void ChooseLater(QStringList path, QMenu* previous = nullptr)
 {
-    QTimer::singleShot(50, [path]() mutable {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, path, previous]() mutable {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+        if (menu == previous || !UserDriver::IsActive(menu)) {
+            if (clock.elapsed() > UserDriver::Bound(5000))
+                poll->deleteLater();
             return;
+        }
+        poll->stop();
+        poll->deleteLater();
         const QString wanted = path.takeFirst();
         for (QAction* action : menu->actions()) {
             QString text = action->menu() ? action->menu()->title() : action->text();
@@ -55,11 +67,12 @@ void ChooseLater(QStringList path)
             menu->setActiveAction(action);
             QTest::keyClick(menu, Qt::Key_Return);
             if (!path.isEmpty())
-                ChooseLater(path);
+                ChooseLater(path, menu);
             return;
         }
         menu->close();
     });
+    poll->start();
 }
 
 } // namespace

@@ -88,7 +88,7 @@ protected:
                 continue;
             QMenu* menu = title->menu();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
-            if (!UserDriver::WaitFor([menu] { return menu->isVisible(); }))
+            if (!UserDriver::WaitFor([menu] { return UserDriver::IsActive(menu); }))
                 return false;
             for (QAction* action : menu->actions())
                 if (action->text() == entry) {

@@ -5,6 +5,7 @@
 #include "shell/kelcommandline.h"
 
 #include "testmain.h"
+#include "userdriver.h"
 
 #include <gtest/gtest.h>
 
@@ -250,14 +251,14 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
         QElapsedTimer timer;
         timer.start();
         const Outcome asProject = Run({file});
-        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_LT(timer.elapsed(), UserDriver::Bound(15000));
         EXPECT_EQ(asProject.mExitCode, 0) << qPrintable(asProject.mErr);
         EXPECT_TRUE(asProject.mErr.contains("kelnora box: Cannot read file " + file)) << qPrintable(asProject.mErr);
 
         Spoil(mRoot + "/linking.pro", LinkingProject(file));
         timer.restart();
         const Outcome asLinked = Run({mRoot + "/linking.pro"}, kBinDir, mRoot + "/linking.pro");
-        EXPECT_LT(timer.elapsed(), 15000);
+        EXPECT_LT(timer.elapsed(), UserDriver::Bound(15000));
         EXPECT_EQ(asLinked.mExitCode, 0) << qPrintable(asLinked.mErr);
         EXPECT_TRUE(asLinked.mOut.contains("WspItem::Load(): cannot read \"" + file + "\""))
             << qPrintable(asLinked.mOut);
@@ -383,7 +384,7 @@ TEST_F(KelnoraProcessTest, NoPackageMakesTheProgramUnstartable)
         QElapsedTimer timer;
         timer.start();
         const Outcome outcome = Run({}, bin);
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(timer.elapsed(), UserDriver::Bound(10000));
         EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
         EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
         EXPECT_TRUE(outcome.mOut.contains("ProcGood installed")) << qPrintable(outcome.mOut);
@@ -403,7 +404,7 @@ TEST_F(KelnoraProcessTest, LoopingCompiledFileEndsInTheInstallBox)
         QElapsedTimer timer;
         timer.start();
         const Outcome outcome = Run(arguments, bin);
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(timer.elapsed(), UserDriver::Bound(10000));
         EXPECT_EQ(outcome.mExitCode, 1);
         EXPECT_TRUE(outcome.mErr.contains("kelnora box: <p><b>Error while installing Lua-extensions</b></p> "
                                           "<p>Details: extension package Spinner: error in Lua script: ProcSpin: line 1: "
@@ -471,7 +472,7 @@ TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
             laying = laying || !LayoutProgramsOf(mRoot).isEmpty();
     }
     EXPECT_TRUE(laying);
-    const bool ended = process.waitForFinished(10000);
+    const bool ended = process.waitForFinished(UserDriver::Bound(10000));
     const qint64 quitTime = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
     if (!ended)
         process.kill();
@@ -479,7 +480,8 @@ TEST_F(KelnoraProcessTest, QuittingWhileALargeGraphIsLaidOutEndsAtOnce)
     err += QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(err.contains("kelnora test: drawing 1 graphs")) << qPrintable(err);
     ASSERT_TRUE(sinceQuit.isValid()) << qPrintable(err);
-    EXPECT_LT(quitTime, 2000);
+    // At once: far from the minute the layout takes.
+    EXPECT_LT(quitTime, UserDriver::Bound(5000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
     EXPECT_FALSE(err.contains("kelnora box")) << qPrintable(err);

@@ -245,7 +245,15 @@ TEST_F(KelProjectBrowserTest, CloseDuringASimulationRunStopsItFirst)
     mpBrowser->show();
     SimWidget* simulator = mpBrowser->Simulator();
     bool closed = true;
-    QTimer::singleShot(300, mpBrowser.get(), [&] { closed = mpBrowser->close(); });
+    // Closed once the run shows a step made.
+    QMetaObject::Connection stepped;
+    stepped = QObject::connect(simulator, &SimWidget::RunSnapshot, mpBrowser.get(),
+                               [&](const orvane::ExecutorRun::Snapshot& snapshot) {
+                                   if (snapshot.Step > 0) {
+                                       QObject::disconnect(stepped);
+                                       closed = mpBrowser->close();
+                                   }
+                               });
     simulator->Run(-1, -1);
     EXPECT_FALSE(closed);
     EXPECT_GT(simulator->Executor().CurrentStep(), 0);

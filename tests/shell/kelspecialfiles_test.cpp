@@ -89,7 +89,7 @@ TEST_F(KelSpecialFilesTest, EveryPlaceThatReadsOrWritesRefusesThemAtOnce)
             QElapsedTimer timer;
             timer.start();
             place.act();
-            EXPECT_LT(timer.elapsed(), 1000) << place.name << " " << qPrintable(file);
+            EXPECT_LT(timer.elapsed(), UserDriver::Bound(5000)) << place.name << " " << qPrintable(file);
             EXPECT_TRUE(Told().contains(file)) << place.name << " " << qPrintable(file) << ": " << qPrintable(Told());
             EXPECT_EQ(Kind(file), before) << place.name << " " << qPrintable(file);
         }

@@ -2,6 +2,7 @@
 
 #include "simpanelfixture.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,7 +186,7 @@ TEST_F(SimEventAttributeWidgetTest, EventTablesContextMenu)
     ASSERT_GT(disabled->rowCount(), 0);
     const QString event = disabled->item(0, 0)->text();
     std::string shown;
-    QTimer::singleShot(0, [&] {
+    UserDriver::WhenMenuOpens([&](QWidget*) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_TRUE(menu);
         ASSERT_EQ(menu->actions().size(), 1);

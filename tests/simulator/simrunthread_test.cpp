@@ -6,6 +6,7 @@
 #include "simpanelfixture.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
+#include "userdriver.h"
 #include "../workspace/signalrecorder.h"
 
 #include "simulator/simdevicewidget.h"
@@ -14,6 +15,7 @@
 #include "orvane/sim/vdevice.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
@@ -161,7 +163,19 @@ TEST_F(SimRunTest, CancelEndsAnUnboundedRunAndTheExecutorIsLeftAlone)
         mSim.ExecuteEvent(std::string("a"));
         refusedAt = messages.size();
     });
-    Later(1200, [&] { mSim.CancelRun(); });
+    // Cancelled once the refusals were tried and the panel showed copies and the statistics
+    // (or after the bound, to fail on what is missing).
+    QTimer cancel;
+    cancel.setInterval(10);
+    QElapsedTimer running;
+    running.start();
+    QObject::connect(&cancel, &QTimer::timeout, &mSim, [&] {
+        if ((refusedAt >= 0 && steps.size() >= 3 && statistics >= 1) || running.elapsed() > UserDriver::Bound(30000)) {
+            cancel.stop();
+            mSim.CancelRun();
+        }
+    });
+    cancel.start();
     mSim.Run(-1, -1);
     EXPECT_FALSE(mSim.Running());
     ASSERT_GE(steps.size(), 3);
@@ -184,7 +198,14 @@ TEST_F(SimRunTest, DeviceRunEndsWhenTheDeviceStops)
     mSim.DevFile(DeviceFile());
     ASSERT_TRUE(mSim.Device());
     mSim.Device()->Start();
-    Later(400, [&] { mSim.Device()->Stop(); });
+    // Stopped once the run shows a step made.
+    QMetaObject::Connection stepped;
+    stepped = QObject::connect(&mSim, &SimWidget::RunSnapshot, &mSim, [&](const orvane::ExecutorRun::Snapshot& snapshot) {
+        if (snapshot.Step > 0) {
+            QObject::disconnect(stepped);
+            mSim.Device()->Stop();
+        }
+    });
     mSim.Run(-1, -1);
     EXPECT_FALSE(mSim.Running());
     EXPECT_GT(mSim.Executor().CurrentStep(), 0);

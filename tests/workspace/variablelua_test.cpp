@@ -4,8 +4,7 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include "userdriver.h"
 
 #include <lua.hpp>
 
@@ -40,13 +39,6 @@ protected:
             return exception.Message();
         }
         return "no error";
-    }
-
-    static void Wait(int ms)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
     }
 
     std::unique_ptr<WspVariablePool> mPool;
@@ -134,10 +126,12 @@ TEST_F(WspVariableLuaTest, WorkerThread)
     EXPECT_EQ(mN->IntegerValue(), 21);
     EXPECT_FALSE(mN->Modified());
     EXPECT_NE(mG->OrvaneObject(), mG->Model()->OrvaneObject());
-    Wait(200);
-    EXPECT_TRUE(mN->Modified());
-    EXPECT_EQ(mG->OrvaneObject(), mG->Model()->OrvaneObject());
+    // The commit is queued to the GUI thread.
+    EXPECT_TRUE(UserDriver::WaitFor([this] { return mN->Modified(); }));
+    EXPECT_TRUE(UserDriver::WaitFor([this] { return mG->OrvaneObject() == mG->Model()->OrvaneObject(); }));
     EXPECT_EQ(GeneratorOf(mG)->Size(), 2u);
+    // The table is rebuilt once the worker has left the interpreter.
+    EXPECT_TRUE(UserDriver::WaitFor([] { return Error("assert(workspace.late)") == "no error"; }));
     Run("workspace.late(3)");
     EXPECT_EQ(mPool->At("late")->IntegerValue(), 3);
 }

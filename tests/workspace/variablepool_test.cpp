@@ -2,6 +2,7 @@
 #include "signalrecorder.h"
 #include "testitem.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include "workspace/wsppoolview.h"
 #include "workspace/wspvariablepoolbrowser.h"
@@ -175,7 +176,7 @@ namespace {
 // before the last being submenus.
 void ChooseLater(const QStringList& path)
 {
-    QTimer::singleShot(0, [path] {
+    UserDriver::WhenMenuOpens([path](QWidget*) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions()) {

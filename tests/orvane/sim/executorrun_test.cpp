@@ -190,7 +190,9 @@ TEST(ExecutorRunTest, SnapshotsWhileTheWorkerRunsAndCancel)
     run.Limits(-1, -1);
     std::thread worker([&] { run.Loop(); });
     int last = 0;
-    for (int i = 0; i < 20; ++i) {
+    // Twenty copies at least, and on until the worker has made a step.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 20 || (last == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::lock_guard<TurnstileLock> lock(run.Lock());
         ExecutorRun::Snapshot snapshot = run.Take(last, true);
