@@ -180,7 +180,7 @@ TEST(KelSaveAs, DamagedProjectKeepsEveryIntactRecordAndSaysWhatItDidNotRead)
         {"unknown section",
          [](const QString& t) { return Replaced(t, "  </VariablePool>\n", "  </VariablePool>\n<Extra> 1 2 \"three\" </Extra>\n"); },
          {"line 84: section \"Extra\": not read; a save writes it back as it was"},
-         "</VariablePool> <Extra> 1 2 \"three\" </Extra>"},
+         "<Extra> 1 2 \"three\" </Extra> <Functions>"},
         {"operation without options",
          [&](const QString& t) { return Replaced(t, options, "    </SupConClosed>"); },
          {"line 122: operation \"SupConClosed_2\": not read; a save writes it back as it was"},
