@@ -80,7 +80,7 @@ void KelProjectFile::Read(const QString& fileName)
             continue;
         }
         const int index = IndexOf(MokStyle::QStrFromStr(token.StringValue()));
-        if (index > 0 && mSections.at(index).mRead) {
+        if (index > 0) {
             if (readAt.contains(index)) {
                 WspReadNote replaced;
                 replaced.mKind = QStringLiteral("section");
@@ -89,11 +89,11 @@ void KelProjectFile::Read(const QString& fileName)
                 replaced.mOutcome = QStringLiteral("replaced by the section at line %1; a save drops it").arg(line);
                 mNotes.append(replaced);
             }
-            mSections.at(index).mRead(reader);
+            if (mSections.at(index).mRead)
+                mSections.at(index).mRead(reader);
+            else
+                mKept.insert(mSections.at(index).mLabel, WspReadWhole(reader));
             readAt.insert(index, line);
-            place = index;
-        } else if (index > 0 && !mKept.contains(mSections.at(index).mLabel)) {
-            mKept.insert(mSections.at(index).mLabel, WspReadWhole(reader));
             place = index;
         } else {
             mNotes.append(WspKeptNote(QStringLiteral("section"), line, place, WspReadWhole(reader)));

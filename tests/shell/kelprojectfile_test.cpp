@@ -96,7 +96,7 @@ TEST_F(KelProjectFileTest, SectionRules)
     const QList<Case> cases = {
         {"only the variable pool", "<VariablePool> <TestItem> a one </TestItem> </VariablePool>", false, {"a=one"}, {}},
         {"first section not the variable pool", "<Functions> </Functions> <VariablePool> </VariablePool>", true, {}, {}},
-        {"unknown section skipped whole",
+        {"unknown section not read",
          "<VariablePool> </VariablePool> <Simulation> <TestItem> x one </TestItem> <Inner> 3 </Inner> </Simulation>"
          " <Functions> <TestItem> f two </TestItem> </Functions>",
          false, {}, {"f=two"}},
@@ -107,8 +107,9 @@ TEST_F(KelProjectFileTest, SectionRules)
          "<VariablePool> </VariablePool> <Functions> <TestItem> f one </TestItem> </Functions>"
          " <Functions> <TestItem> g two </TestItem> </Functions>",
          false, {}, {"g=two"}},
-        {"a stray token ends the sections",
-         "<VariablePool> </VariablePool> stray <Functions> <TestItem> f one </TestItem> </Functions>", false, {}, {}},
+        {"a stray token is skipped alone",
+         "<VariablePool> </VariablePool> stray <Functions> <TestItem> f one </TestItem> </Functions>", false, {},
+         {"f=one"}},
         {"truncated file", "<VariablePool> <TestItem> a one </TestItem> </VariablePool> <Functions> <TestItem> f", true,
          {}, {}},
         {"missing project end", "<VariablePool> </VariablePool>", true, {}, {}},
