@@ -100,7 +100,14 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
                                                  "<VariablePool> <Variable> T ") + type +
                                           " +Visual+ <File> \"timed.mok\" </File> </Variable> </VariablePool>\n"
                                           "</Project>\n");
+        // The end of the open names the variable whose file it could not read.
+        UserDriver opening;
+        opening.Press("Ok");
         mpBrowser->LoadProject(mDir + "/proj.pro");
+        ASSERT_TRUE(opening.AllAnswered()) << qPrintable(opening.Missed());
+        EXPECT_TRUE(opening.SeenText(0).contains("line 2: variable \"T\": its linked file \"" + mDir +
+                                                 "/timed.mok\" failed to load; a save keeps that file as it is"))
+            << qPrintable(opening.SeenText(0));
         ASSERT_EQ(mpBrowser->CurrentFile(), QFileInfo(mDir + "/proj.pro").canonicalFilePath());
         ShowActive();
         UserDriver user;
