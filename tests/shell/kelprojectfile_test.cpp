@@ -198,3 +198,29 @@ TEST_F(KelProjectFileTest, SectionsWithoutOwnerAreKeptInTheirPlaces)
     project.Write(mFile);
     EXPECT_FALSE(ReadAll(mFile).contains("Trace"));
 }
+
+// Records the pool cannot take are written back at their rows, and the notes name them by
+// line: one its reader rejects, a second one of a name; a stray token is skipped alone.
+TEST_F(KelProjectFileTest, RecordsNotTakenAreKeptAtTheirRows)
+{
+    KelProjectSection functions = PoolSection(mFunctions, "Functions");
+    functions.mNotes = [this] { return mFunctions.ReadNotes(); };
+    mProject.Add(functions);
+    WriteAll(mFile, "<Project>\n<VariablePool> </VariablePool>\n<Functions>\n<TestItem> a one </TestItem>\n"
+                    "<TestItem> a two </TestItem>\n<Bad> 1 <In> 2 </In> </Bad>\n7\n<TestItem> b three </TestItem>\n"
+                    "</Functions>\n</Project>\n");
+    mProject.Read(mFile);
+    EXPECT_EQ(Values(mFunctions), (QStringList{"a=one", "b=three"}));
+    QStringList notes;
+    for (const WspReadNote& note : mProject.Notes())
+        notes.append(note.Text());
+    EXPECT_EQ(notes, (QStringList{
+                         "line 5: section \"TestItem\": its name is in use or no valid name; a save writes it back as it was",
+                         "line 6: section \"Bad\": not read; a save writes it back as it was",
+                         "line 7: token \"7\": skipped; a save drops it"}));
+    mProject.Write(mFile);
+    EXPECT_TRUE(ReadAll(mFile).simplified().contains("<Functions> <TestItem> a one </TestItem> <TestItem> a two "
+                                                     "</TestItem> <Bad> 1 <In> 2 </In> </Bad> <TestItem> b three "
+                                                     "</TestItem> </Functions>"))
+        << ReadAll(mFile).constData();
+}
