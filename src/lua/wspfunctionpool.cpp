@@ -109,6 +109,11 @@ bool WspFunctionPool::AskLuaTrust()
     return run;
 }
 
+QString WspFunctionPool::RecordKind(const std::string& label) const
+{
+    return label == "WspLuaFunction" ? QStringLiteral("function") : WspPool::RecordKind(label);
+}
+
 WspItem* WspFunctionPool::NewItem()
 {
     return new WspFunction;

@@ -47,6 +47,7 @@ public:
     void Read(orvane::TokenReader& reader, const QString& label = QString()) override;
     void Write(orvane::TokenWriter& writer, const QString& label = QString()) override;
     WspItem* NewItem() override;
+    QString RecordKind(const std::string& label) const override;
     WspItem* ItemCast(QObject* object) override;
     int Insert(int row, WspItem* item) override;
     bool ValidNewName(const QString& name) const override;

@@ -981,7 +981,13 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
             orvane::Warning("ScrProgram::Read(): cannot name an operation \"" + MokStyle::StrFromQStr(name) +
                             "\", keeping \"" + MokStyle::StrFromQStr(mName) + "\"");
     }
-    Variant(int(reader.ReadInteger()));
+    // A variant or parameters the operation does not have would be dropped by the next
+    // save: the program keeps such a record as it stands.
+    const long long variant = reader.ReadInteger();
+    if (variant < 0 || variant >= VariantsSize())
+        throw orvane::Exception("ScrProgram::Read", "no variant " + std::to_string(variant) + " of " + stored + " " +
+                                                        reader.FileLine(), 50);
+    Variant(int(variant));
 
     reader.ReadBegin("Parameters");
     int counter = 0;
@@ -1005,6 +1011,8 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
             reader.Get(token);
         }
     }
+    if (!reader.Eos("Parameters"))
+        throw orvane::Exception("ScrProgram::Read", "more parameters than " + stored + " has " + reader.FileLine(), 50);
     reader.ReadEnd("Parameters");
 
     reader.ReadBegin("Options");

@@ -35,6 +35,14 @@ WspItem* ScrProgram::NewItem()
     return new ScrOperation;
 }
 
+// An operation's record is labelled with the function it calls.
+QString ScrProgram::RecordKind(const std::string& label) const
+{
+    const QString function = MokStyle::QStrFromStr(label);
+    return MokFunctionRegistry::Exists(function) || mpFunctionPool->Exists(function) ? QStringLiteral("operation")
+                                                                                    : WspPool::RecordKind(label);
+}
+
 ScrOperation* ScrProgram::At(int row)
 {
     return qobject_cast<ScrOperation*>(WspPool::At(row));
@@ -93,19 +101,15 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
         ScrOperation* operation = At(row);
         if (!operation)
             throw orvane::Exception("ScrProgram::Read", "cannot add an operation " + reader.FileLine(), 50);
-        const int level = reader.Level();
-        const long long consumed = reader.Consumed();
-        try {
-            operation->Read(reader, QString());
-        } catch (const orvane::Exception&) {
-            // A stray token that is no record was consumed and left the reader where it was:
-            // the next record starts right there. Anything else reads on to that level.
-            const bool passed = reader.Level() == level && reader.Consumed() > consumed;
-            if (!passed && !reader.Recover(level))
-                throw;
-            orvane::Warning("ScrProgram::Read(): ignoring invalid operation");
+        const bool taken = ReadRecord(
+            reader, row,
+            [&] {
+                operation->Read(reader, QString());
+                return true;
+            },
+            "ScrProgram::Read(): ignoring invalid operation");
+        if (!taken)
             RemoveAt(row);
-        }
     }
     reader.ReadEnd(section);
     Initialize();

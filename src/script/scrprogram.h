@@ -29,6 +29,7 @@ public:
     WspFunctionInsertMenu* InsertMenu() const { return mpInsertMenu; }
 
     WspItem* NewItem() override;
+    QString RecordKind(const std::string& label) const override;
     ScrOperation* At(int row);
     ScrOperation* At(const QString& name);
     // A new operation without function, named from "Operation"; the row or -1.

@@ -6,6 +6,8 @@
 #include "gui/kelwaitcursor.h"
 #include "lua/wspfunctionpool.h"
 #include "script/scrprogbrowser.h"
+#include "script/scrprogram.h"
+#include "script/scrprogwidget.h"
 #include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
@@ -92,7 +94,10 @@ void KelProjectController::CreateSections()
     }
 
     // The script takes over its placeholder, in its place.
-    mProjectFile.Add(OwnerSection(QStringLiteral("Script"), mpBrowser->ScriptBrowser()));
+    KelProjectSection scriptSection = OwnerSection(QStringLiteral("Script"), mpBrowser->ScriptBrowser());
+    ScrProgram* program = mpBrowser->ScriptBrowser()->ProgWidget()->Program();
+    scriptSection.mNotes = [program] { return program->ReadNotes(); };
+    mProjectFile.Add(scriptSection);
 
     // The simulator takes over its placeholder, in its place.
     KelProjectBrowser* browser = mpBrowser;
@@ -101,26 +106,28 @@ void KelProjectController::CreateSections()
     simulatorSection.mClear = [browser] { browser->Simulator()->Clear(); };
     simulatorSection.mRead = [browser](orvane::TokenReader& reader) { browser->Simulator()->Read(reader); };
     simulatorSection.mWrite = [browser](orvane::TokenWriter& writer) { browser->Simulator()->Write(writer); };
+    simulatorSection.mNotes = [browser] { return browser->Simulator()->ReadNotes(); };
     mProjectFile.Add(simulatorSection);
 
     // Which of the simulator's own windows are open; they open while the file is read.
     KelProjectSection windowSection;
     windowSection.mLabel = QStringLiteral("GuiState");
     windowSection.mNewLine = false;
-    windowSection.mRead = [browser](orvane::TokenReader& reader) {
-        KelWindowState state;
-        state.Read(reader);
-        if (state.mTrace)
+    KelWindowState* state = &mWindowState;
+    windowSection.mClear = [state] { state->Clear(); };
+    windowSection.mRead = [browser, state](orvane::TokenReader& reader) {
+        state->Read(reader);
+        if (state->mTrace)
             browser->ShowTrace(true);
-        if (state.mStatistics)
+        if (state->mStatistics)
             browser->ShowStatistics(true);
     };
-    windowSection.mWrite = [browser](orvane::TokenWriter& writer) {
-        KelWindowState state;
-        state.mTrace = KelProjectBrowser::FindItemWindow(browser->Simulator()->Trace()->Id()) != nullptr;
-        state.mStatistics = KelProjectBrowser::FindItemWindow(browser->Simulator()->Statistics()->Id()) != nullptr;
-        state.Write(writer);
+    windowSection.mWrite = [browser, state](orvane::TokenWriter& writer) {
+        state->mTrace = KelProjectBrowser::FindItemWindow(browser->Simulator()->Trace()->Id()) != nullptr;
+        state->mStatistics = KelProjectBrowser::FindItemWindow(browser->Simulator()->Statistics()->Id()) != nullptr;
+        state->Write(writer);
     };
+    windowSection.mNotes = [state] { return state->ReadNotes(); };
     mProjectFile.Add(windowSection);
 }
 
@@ -199,6 +206,31 @@ void KelProjectController::LoadProject(const QString& name)
     mpBrowser->restoreGeometry(
         QSettings().value(msGeometry + KelProjectBrowser::StrippedName(mCurrentFile)).toByteArray());
     SetWorkingDirectory(fileName, "KelProjectBrowser::LoadProject(...): failed to set working dir");
+    ReportNotRead(fileName);
+}
+
+// Once an open is done, after any question about the project's code: what of the file was
+// not taken in, and what a save does with it.
+void KelProjectController::ReportNotRead(const QString& fileName)
+{
+    QStringList lines;
+    for (const WspReadNote& note : mProjectFile.Notes())
+        lines.append(note.Text());
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    for (WspItem* item : pool->Items()) {
+        if (!item->LoadFailed())
+            continue;
+        WspReadNote note;
+        note.mKind = QStringLiteral("variable");
+        note.mName = item->Name();
+        note.mLine = pool->RecordLine(item->Name());
+        note.mOutcome = QStringLiteral("its linked file \"%1\" failed to load; a save keeps that file as it is")
+                            .arg(item->Filename());
+        lines.append(note.Text());
+    }
+    if (lines.isEmpty())
+        return;
+    MokPrompt::Warning(kTitle, QStringLiteral("Parts of %1 were not read").arg(fileName), lines.join('\n'));
 }
 
 int KelProjectController::SaveProject(const QString& name)

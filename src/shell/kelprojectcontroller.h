@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/kelprojectfile.h"
+#include "shell/kelwindowstate.h"
 
 #include <QObject>
 #include <QString>
@@ -50,8 +51,10 @@ private:
     // Asks whether to save a modified project; false cancels the command that asked.
     bool MaybeSave();
     void StoreGeometry();
+    void ReportNotRead(const QString& fileName);
 
     KelProjectBrowser* mpBrowser;
     QString mCurrentFile;
     KelProjectFile mProjectFile;
+    KelWindowState mWindowState;
 };

@@ -8,6 +8,8 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <algorithm>
+
 const char* const KelProjectFile::msApplication = "Kelnora";
 const char* const KelProjectFile::msVersion = "0.76";
 
@@ -15,24 +17,11 @@ namespace {
 
 const std::string kProject = "Project";
 
-// The section at the reader's position, from its begin marker to its end marker.
-std::vector<orvane::Token> ReadWhole(orvane::TokenReader& reader)
-{
-    std::vector<orvane::Token> tokens;
-    const int level = reader.Level();
-    orvane::Token token;
-    do {
-        reader.Get(token);
-        tokens.push_back(token);
-    } while (reader.Level() > level);
-    return tokens;
-}
-
 } // namespace
 
 KelProjectSection PoolSection(WspPool* pool)
 {
-    return OwnerSection(pool->Label(), pool);
+    return NotingSection(pool->Label(), pool);
 }
 
 void KelProjectFile::Add(const KelProjectSection& section)
@@ -50,17 +39,18 @@ void KelProjectFile::Add(const KelProjectSection& section)
 void KelProjectFile::Clear()
 {
     mKept.clear();
+    mNotes.clear();
     for (int i = mSections.size() - 1; i >= 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();
 }
 
-const KelProjectSection* KelProjectFile::Find(const QString& label) const
+int KelProjectFile::IndexOf(const QString& label) const
 {
-    for (int i = 1; i < mSections.size(); ++i)
+    for (int i = 0; i < mSections.size(); ++i)
         if (mSections.at(i).mLabel == label)
-            return &mSections.at(i);
-    return nullptr;
+            return i;
+    return -1;
 }
 
 void KelProjectFile::Read(const QString& fileName)
@@ -70,29 +60,57 @@ void KelProjectFile::Read(const QString& fileName)
     if (mSections.isEmpty())
         throw orvane::Exception("KelProjectFile::Read()", "no component reads a project");
     mKept.clear();
+    mNotes.clear();
     for (int i = mSections.size() - 1; i > 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();
     // The first section reads its own begin marker, so a file that starts with another
     // section fails right here.
     mSections.first().mRead(reader);
+    // Where each section was read, and the section that an unknown one follows.
+    QHash<int, int> readAt;
+    int place = 0;
     orvane::Token token;
     while (!reader.Eos(kProject)) {
         reader.Peek(token);
-        if (!token.IsBegin())
-            break;
-        const std::string label = token.StringValue();
-        const KelProjectSection* section = Find(MokStyle::QStrFromStr(label));
-        if (section && section->mRead) {
-            section->mRead(reader);
-        } else if (section) {
-            mKept.insert(section->mLabel, ReadWhole(reader));
+        const int line = reader.Line();
+        if (!token.IsBegin()) {
+            reader.Get(token);
+            mNotes.append(WspSkippedToken(token, line));
+            continue;
+        }
+        const int index = IndexOf(MokStyle::QStrFromStr(token.StringValue()));
+        if (index > 0) {
+            if (readAt.contains(index)) {
+                WspReadNote replaced;
+                replaced.mKind = QStringLiteral("section");
+                replaced.mName = mSections.at(index).mLabel;
+                replaced.mLine = readAt.value(index);
+                replaced.mOutcome = QStringLiteral("replaced by the section at line %1; a save drops it").arg(line);
+                mNotes.append(replaced);
+            }
+            if (mSections.at(index).mRead)
+                mSections.at(index).mRead(reader);
+            else
+                mKept.insert(mSections.at(index).mLabel, WspReadWhole(reader));
+            readAt.insert(index, line);
+            place = index;
         } else {
-            reader.ReadBegin(label);
-            reader.ReadEnd(label);
+            mNotes.append(WspKeptNote(QStringLiteral("section"), line, place, WspReadWhole(reader)));
         }
     }
     reader.ReadEnd(kProject);
+}
+
+WspReadNotes KelProjectFile::Notes() const
+{
+    WspReadNotes notes = mNotes;
+    for (const KelProjectSection& section : mSections)
+        if (section.mNotes)
+            notes += section.mNotes();
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const WspReadNote& a, const WspReadNote& b) { return a.mLine < b.mLine; });
+    return notes;
 }
 
 void KelProjectFile::Write(const QString& fileName)
@@ -103,7 +121,8 @@ void KelProjectFile::Write(const QString& fileName)
     begin.InsAttributeString("application", msApplication);
     begin.InsAttributeString("version", msVersion);
     writer.Write(begin);
-    for (const KelProjectSection& section : mSections) {
+    for (int i = 0; i < mSections.size(); ++i) {
+        const KelProjectSection& section = mSections.at(i);
         if (section.mNewLine)
             writer.WriteString("\n");
         if (section.mWrite) {
@@ -114,6 +133,12 @@ void KelProjectFile::Write(const QString& fileName)
         } else if (section.mAlways) {
             writer.WriteBegin(MokStyle::StrFromQStr(section.mLabel));
             writer.WriteEnd(MokStyle::StrFromQStr(section.mLabel));
+        }
+        for (const WspReadNote& note : mNotes) {
+            if (note.Kept() && note.mPlace == i) {
+                writer.WriteString("\n");
+                WspWriteKept(writer, {note}, i);
+            }
         }
     }
     writer.WriteEnd(kProject);

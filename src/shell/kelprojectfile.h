@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvane/base/token.h"
+#include "workspace/wspreadnote.h"
 
 #include <QHash>
 #include <QList>
@@ -25,6 +26,8 @@ struct KelProjectSection {
     std::function<void()> mClear;
     std::function<void(orvane::TokenReader&)> mRead;
     std::function<void(orvane::TokenWriter&)> mWrite;
+    // What the owner's last read did not take in; none when not set.
+    std::function<WspReadNotes()> mNotes;
     // Written on a line of its own.
     bool mNewLine = true;
     // Without owner: written empty when no file held it.
@@ -43,15 +46,25 @@ KelProjectSection OwnerSection(const QString& label, Owner* owner)
     return section;
 }
 
+// A component's section whose owner also tells what its last read did not take in.
+template <class Owner>
+KelProjectSection NotingSection(const QString& label, Owner* owner)
+{
+    KelProjectSection section = OwnerSection(label, owner);
+    section.mNotes = [owner] { return owner->ReadNotes(); };
+    return section;
+}
+
 // A pool's section, under the pool's own label.
 KelProjectSection PoolSection(WspPool* pool);
 
 // The layout of a project file: one section "Project" (attributes application and version)
 // holding the sections of the project's components in the order they were added. The
 // first section must also come first in a file; the others may follow in any order and
-// repeat (each read replaces the one before). Sections without owner, and repetitions of
-// the first one, are skipped whole. The first token that is no section begin ends the
-// sections. Errors travel as orvane::Exception.
+// repeat (each read replaces the one before). Sections of no component, and repetitions
+// of the first one, are kept as read and written back behind the section they followed.
+// A token between sections that begins none is skipped alone. Errors travel as
+// orvane::Exception.
 class KelProjectFile {
 public:
     // A section of a label already added takes the earlier one's place: an owner takes
@@ -64,14 +77,20 @@ public:
     void Read(const QString& fileName);
     // A failed write leaves the previous file as it was.
     void Write(const QString& fileName);
+    // What the last read did not take in, of the file and of every section, by line.
+    WspReadNotes Notes() const;
 
     static const char* const msApplication;
     static const char* const msVersion;
 
 private:
-    const KelProjectSection* Find(const QString& label) const;
+    // The index of the section of that label; -1 for none.
+    int IndexOf(const QString& label) const;
 
     QList<KelProjectSection> mSections;
     // The tokens of the sections without owner, as last read.
     QHash<QString, std::vector<orvane::Token>> mKept;
+    // The file's own notes: skipped tokens, and kept sections placed behind the section
+    // they followed.
+    WspReadNotes mNotes;
 };

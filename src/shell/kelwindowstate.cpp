@@ -19,9 +19,8 @@ void KelWindowState::Read(orvane::TokenReader& reader)
         orvane::Token token;
         reader.Peek(token);
         if (token.IsBegin()) {
-            // A section of a later version: skipped with all it holds.
-            reader.ReadBegin(token.StringValue());
-            reader.ReadEnd(token.StringValue());
+            const int line = reader.Line();
+            mNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
             continue;
         }
         if (token.IsOption() && token.StringValue() == kTrace)
@@ -40,5 +39,6 @@ void KelWindowState::Write(orvane::TokenWriter& writer) const
         writer.WriteOption(kTrace);
     if (mStatistics)
         writer.WriteOption(kStatistics);
+    WspWriteKept(writer, mNotes, 0);
     writer.WriteEnd(kLabel);
 }

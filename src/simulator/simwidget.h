@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/wspreadnote.h"
 #include "mokrel/mokelement.h"
 #include "orvane/sim/deviceexecutor.h"
 #include "orvane/sim/executorrun.h"
@@ -59,7 +60,10 @@ public:
     QAction* AnimatePlantAction() const { return mpAnimatePlantAction; }
 
     void Write(orvane::TokenWriter& writer);
+    // A section it does not know is kept as read and written back; a stray token is skipped.
     void Read(orvane::TokenReader& reader);
+    // What the last read did not take in; emptied by Clear.
+    const WspReadNotes& ReadNotes() const { return mReadNotes; }
     void DevFile(const QString& name);
     const QString& DevFile() const { return mDevFile; }
     orvane::vDevice* Device() const { return mpDevice.get(); }
@@ -227,6 +231,7 @@ private:
     // Held here until the executor has taken it, so that a failed binding leaks nothing.
     std::unique_ptr<orvane::vDevice> mpDevice;
     QString mDevFile;
+    WspReadNotes mReadNotes;
     QString mLogFile;
     QStringList mEventNames;
     QStringList mComponentNames;

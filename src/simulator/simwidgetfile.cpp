@@ -57,6 +57,7 @@ void SimWidget::Write(orvane::TokenWriter& writer)
     writer.WriteEnd(kDevFile);
     mSimEvents.Write(writer, kSimEvents);
     mConditions.Write(writer, kConditions);
+    WspWriteKept(writer, mReadNotes, 0);
     writer.WriteEnd(kSimulator);
     Modified(false);
 }
@@ -75,6 +76,7 @@ void SimWidget::Read(orvane::TokenReader& reader)
     mpAnimatePlantAction->setChecked(false);
     mConditions.Clear();
     mSimEvents.Clear();
+    mReadNotes.clear();
     reader.ReadBegin(kSimulator);
     orvane::Token token;
     while (!reader.Eos(kSimulator)) {
@@ -98,11 +100,12 @@ void SimWidget::Read(orvane::TokenReader& reader)
         } else if (token.IsBegin(kConditions)) {
             mConditions.Read(reader, kConditions);
         } else if (token.IsBegin()) {
-            const std::string label = token.StringValue();
-            reader.ReadBegin(label);
-            reader.ReadEnd(label);
+            const int line = reader.Line();
+            mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
         } else {
+            const int line = reader.Line();
             reader.Get(token);
+            mReadNotes.append(WspSkippedToken(token, line));
         }
     }
     reader.ReadEnd(kSimulator);
@@ -120,6 +123,7 @@ void SimWidget::Clear()
     mpAnimatePlantAction->setChecked(true);
     Quit();
     DevFile(QString());
+    mReadNotes.clear();
     mSimEvents.Clear();
     mConditions.Clear();
     mpStatistics->Reset();

@@ -102,6 +102,8 @@ public slots:
     void ShowItem() { ShowItem(true); }
     void EmitStatusMessage(const QString& text);
     virtual int Save();
+    // Whether the linked file failed to load (and is kept as it is by silent saves).
+    bool LoadFailed() const { return mLoadFailed; }
     // Why the last Save failed; empty after a successful one.
     const QString& SaveError() const { return mSaveError; }
     virtual int Load();

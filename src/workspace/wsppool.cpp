@@ -307,6 +307,8 @@ void WspPool::Clear()
     mNameIndexValid = true;
     ResetHeader();
     mFileDir.clear();
+    mReadNotes.clear();
+    mRecordLines.clear();
     Modified(false);
     mSelectedName.clear();
     emit NotifyProperties();

@@ -9,8 +9,11 @@
 #include <QStringList>
 
 #include "workspace/wspitem.h"
+#include "workspace/wspreadnote.h"
 
+#include <functional>
 #include <mutex>
+#include <string>
 
 class QMenu;
 
@@ -75,8 +78,16 @@ public:
     // A new default item at the row; the new row, or -1 when refused.
     virtual int Insert(int row);
     virtual int Append() { return Insert(Size()); }
+    // A record that the item's reader rejects, or that the pool does not take (its name is
+    // in use or no valid name), is kept as read and written back at its place.
     virtual void Read(orvane::TokenReader& reader, const QString& label = QString());
     virtual void Write(orvane::TokenWriter& writer, const QString& label = QString());
+    // What the last read did not take in; emptied by Clear.
+    const WspReadNotes& ReadNotes() const { return mReadNotes; }
+    // The line of the item's record in the file last read; 0 for an item not read.
+    int RecordLine(const QString& name) const { return mRecordLines.value(name); }
+    // What a record under that label is called in the notes.
+    virtual QString RecordKind(const std::string& label) const;
     virtual void Modified(bool flag);
     virtual WspItem* NewItem();
     virtual WspItem* ItemCast(QObject* object);
@@ -129,6 +140,12 @@ protected:
     // The name carried by the sender's "Item" property; null when there is none.
     QString SenderItemName() const;
 
+    // Reads the record at the reader's position through read, which returns whether the
+    // pool took the item. A record that read rejects or the pool does not take is kept
+    // before the item row (after one console line for a rejected one); a token that is no
+    // record is skipped alone. Only an error the reader cannot recover from passes on.
+    bool ReadRecord(orvane::TokenReader& reader, int row, const std::function<bool()>& read, const char* warning);
+
     // Enters an item into the index that Find reads; null takes the name out.
     void ShareName(const QString& name, WspItem* item);
 
@@ -148,4 +165,6 @@ protected:
     QString mItemNoun = QStringLiteral("an item");
     QString mFileDir;
     bool mModified = false;
+    WspReadNotes mReadNotes;
+    QHash<QString, int> mRecordLines;
 };

@@ -17,8 +17,14 @@ void WspPool::Write(orvane::TokenWriter& writer, const QString& label)
     const std::string section = MokStyle::StrFromQStr(label.isEmpty() ? mLabel : label);
     mFileDir = DirectoryOf(writer.FileName());
     writer.WriteBegin(section);
-    for (WspItem* item : Items())
-        item->Write(writer, QString());
+    const QList<WspItem*> items = Items();
+    for (int row = 0; row < items.size(); ++row) {
+        WspWriteKept(writer, mReadNotes, row);
+        items.at(row)->Write(writer, QString());
+    }
+    // Records kept behind rows that are gone since stay behind the last one.
+    for (int row = items.size(); !mReadNotes.isEmpty() && row <= mReadNotes.last().mPlace; ++row)
+        WspWriteKept(writer, mReadNotes, row);
     writer.WriteEnd(section);
 }
 
@@ -34,24 +40,21 @@ void WspPool::Read(orvane::TokenReader& reader, const QString& label)
         if (!item)
             throw orvane::Exception("WspPool::Read()", "this pool cannot hold the records of \"" +
                                                            section + "\"");
-        const int level = reader.Level();
-        const long long consumed = reader.Consumed();
-        try {
-            item->Read(reader, QString());
-        } catch (const orvane::Exception&) {
-            // A reader that failed after its whole record leaves the next one alone.
-            // Otherwise Recover always consumes a token, so a reader that failed without
-            // reading anything cannot make this loop meet the same token again.
-            const bool pastRecord = reader.Level() == level && reader.Consumed() > consumed;
-            if (!pastRecord && !reader.Recover(level))
-                throw;
-            orvane::Warning("WspPool::Read(): ignoring invalid variable");
-            continue;
-        }
-        WspItem* candidate = item.release();
-        const int row = Append(candidate);
-        if (row < 0 || At(row) != candidate)
-            delete candidate;
+        const int line = reader.Line();
+        ReadRecord(
+            reader, Size(),
+            [&] {
+                item->Read(reader, QString());
+                WspItem* candidate = item.release();
+                const int row = Append(candidate);
+                if (row < 0 || At(row) != candidate) {
+                    delete candidate;
+                    return false;
+                }
+                mRecordLines.insert(candidate->Name(), line);
+                return true;
+            },
+            "WspPool::Read(): ignoring invalid variable");
     }
     reader.ReadEnd(section);
     blocker.unblock();
@@ -62,6 +65,52 @@ void WspPool::Read(orvane::TokenReader& reader, const QString& label)
     for (WspItem* item : items)
         if (item->Shown())
             item->ShowItem(true);
+}
+
+QString WspPool::RecordKind(const std::string&) const
+{
+    return QStringLiteral("section");
+}
+
+bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::function<bool()>& read, const char* warning)
+{
+    const orvane::TokenReader::Position start = reader.Tell();
+    const int level = reader.Level();
+    const long long consumed = reader.Consumed();
+    const int line = reader.Line();
+    QString outcome = QString::fromLatin1(kWspKeptOutcome);
+    try {
+        if (read())
+            return true;
+        outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");
+    } catch (const orvane::Exception&) {
+        // A reader that failed after its whole record leaves the next one alone.
+        // Otherwise Recover always consumes a token, so a reader that failed without
+        // reading anything cannot make this loop meet the same token again.
+        const bool pastRecord = reader.Level() == level && reader.Consumed() > consumed;
+        if (!pastRecord && !reader.Recover(level))
+            throw;
+        orvane::Warning(warning);
+    }
+    // The record once more, token by token, as it stands in the file.
+    const long long end = reader.Consumed();
+    reader.Seek(start);
+    orvane::Token token;
+    reader.Get(token);
+    if (!token.IsBegin()) {
+        mReadNotes.append(WspSkippedToken(token, line));
+        return false;
+    }
+    std::vector<orvane::Token> tokens{token};
+    while (reader.Consumed() < end) {
+        reader.Get(token);
+        tokens.push_back(token);
+    }
+    const QString kind = RecordKind(tokens.front().StringValue());
+    WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
+    note.mOutcome = outcome;
+    mReadNotes.append(note);
+    return false;
 }
 
 void WspPool::LoadAll()

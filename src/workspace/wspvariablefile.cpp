@@ -4,6 +4,7 @@
 
 #include "mokrel/mokmodel.h"
 #include "mokrel/mokprompt.h"
+#include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -116,6 +117,11 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
     reader.ReadBegin(section);
     const QString name = MokStyle::QStrFromStr(reader.ReadString());
     const QString type = MokStyle::QStrFromStr(reader.ReadString());
+    // A value of a type this program does not know cannot be read, nor written back: the
+    // pool keeps the record as it stands.
+    if (!MokTypeRegistry::Exists(type))
+        throw orvane::Exception("WspVariable::DoRead()", "unknown type \"" + MokStyle::StrFromQStr(type) + "\" " +
+                                                             reader.FileLine(), 50);
     Name(name);
     OrvaneType(type);
     const QString dir = DirectoryOf(reader.FileName());
@@ -149,8 +155,9 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
             reader.ReadEnd("Value");
             mPersistent = true;
         } else if (token.IsBegin()) {
-            reader.ReadBegin(token.StringValue());
-            reader.ReadEnd(token.StringValue());
+            // Passing over it would drop it on the next save: the pool keeps the record.
+            throw orvane::Exception("WspVariable::DoRead()", "unknown section <" + token.StringValue() + "> " +
+                                                                 reader.FileLine(), 50);
         } else {
             reader.Get(token);
         }

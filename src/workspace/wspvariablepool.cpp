@@ -90,6 +90,11 @@ int WspVariablePool::Insert(int row, WspItem* item)
     return result;
 }
 
+QString WspVariablePool::RecordKind(const std::string& label) const
+{
+    return label == "Variable" ? QStringLiteral("variable") : WspPool::RecordKind(label);
+}
+
 WspItem* WspVariablePool::NewItem()
 {
     return new WspVariable;

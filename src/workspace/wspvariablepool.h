@@ -30,6 +30,7 @@ public:
     int InsertType(int row, const QString& type);
     int Insert(int row, WspItem* item) override;
     WspItem* NewItem() override;
+    QString RecordKind(const std::string& label) const override;
     WspItem* ItemCast(QObject* object) override;
 
     bool OrvaneType(const QString& name, const QString& type);

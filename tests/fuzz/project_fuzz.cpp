@@ -1,5 +1,6 @@
 // Project files through the pools' sections, the script, the simulator and the window
-// state: what reads, written and read again by a new project, writes the same text. The
+// state: what reads, written and read again by a new project, writes the same text, and
+// holds every item that was read and every record that was kept as read. The
 // project's Lua code is never let run: every question is answered with its escape button
 // ("Do not run").
 #include "fuzzapplication.h"
@@ -11,7 +12,13 @@
 #include "shell/kelwindowstate.h"
 #include "workspace/wspvariablepool.h"
 
+#include "orvane/base/tokenreader.h"
+
+#include <QFile>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,10 +38,46 @@ struct Project {
         mFile.Add(PoolSection(&mVariables));
         mFile.Add(PoolSection(&mFunctions));
         mFile.Add(PoolSection(&mProgram));
-        mFile.Add(OwnerSection(QStringLiteral("Simulator"), &mSimulator));
-        KelProjectSection windows = OwnerSection(QStringLiteral("GuiState"), &mWindows);
+        mFile.Add(NotingSection(QStringLiteral("Simulator"), &mSimulator));
+        KelProjectSection windows = NotingSection(QStringLiteral("GuiState"), &mWindows);
         windows.mNewLine = false;
         mFile.Add(windows);
+    }
+};
+
+std::string TokenText(const std::vector<orvane::Token>& tokens)
+{
+    std::string text;
+    for (const orvane::Token& token : tokens)
+        text += token.Str() + "\n";
+    return text;
+}
+
+std::string FileTokens(const QString& fileName)
+{
+    QFile file(fileName);
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    orvane::TokenReader reader(orvane::TokenReader::String, file.readAll().toStdString());
+    std::vector<orvane::Token> tokens;
+    orvane::Token token;
+    while (reader.Get(token))
+        tokens.push_back(token);
+    return TokenText(tokens);
+}
+
+// What a read took in: the names of the items of each pool, and the kept records as text.
+struct Taken {
+    std::vector<QStringList> mNames;
+    std::vector<std::string> mKept;
+    explicit Taken(const Project& project)
+    {
+        for (const WspPool* pool : {static_cast<const WspPool*>(&project.mVariables),
+                                    static_cast<const WspPool*>(&project.mFunctions),
+                                    static_cast<const WspPool*>(&project.mProgram)})
+            mNames.push_back(pool->Names());
+        for (const WspReadNote& note : project.mFile.Notes())
+            if (note.Kept())
+                mKept.push_back(TokenText(note.mTokens));
     }
 };
 
@@ -52,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString first = FuzzPath("first.pro");
     const QString second = FuzzPath("second.pro");
     FuzzWriteFile(input, data, size);
+    std::unique_ptr<Taken> taken;
     {
         Project project;
         try {
@@ -59,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const orvane::Exception&) {
             return 0;
         }
+        taken.reset(new Taken(project));
         project.mFile.Write(first);
     }
+    const std::string written = "\n" + FileTokens(first);
+    for (const std::string& kept : taken->mKept)
+        FUZZ_CHECK(written.find("\n" + kept) != std::string::npos);
     Project again;
     try {
         again.mFile.Read(first);
@@ -68,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "written project does not read back: %s\n", exception.what());
         std::abort();
     }
+    // Every item read is read again, in its pool and order.
+    FUZZ_CHECK(Taken(again).mNames == taken->mNames);
     again.mFile.Write(second);
     CheckSameFile(first, second);
     return 0;

@@ -263,7 +263,12 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
         EXPECT_TRUE(asLinked.mOut.contains("WspItem::Load(): cannot read \"" + file + "\""))
             << qPrintable(asLinked.mOut);
         EXPECT_TRUE(asLinked.mOut.contains("not overwriting \"" + file + "\"")) << qPrintable(asLinked.mOut);
-        EXPECT_FALSE(asLinked.mErr.contains("kelnora box")) << qPrintable(asLinked.mErr);
+        // The one box at the end of the open names the variable and its file.
+        EXPECT_EQ(asLinked.mErr.count("kelnora box"), 1) << qPrintable(asLinked.mErr);
+        EXPECT_TRUE(asLinked.mErr.contains("line 3: variable \"G\": its linked file \"" +
+                                           QFileInfo(file).absoluteFilePath() +
+                                           "\" failed to load; a save keeps that file as it is"))
+            << qPrintable(asLinked.mErr);
         EXPECT_EQ(Bytes(file), before);
     }
     EXPECT_TRUE(QFileInfo(mRoot + "/fifo.pro").exists() && !QFileInfo(mRoot + "/fifo.pro").isFile());

@@ -96,7 +96,7 @@ TEST_F(KelProjectFileTest, SectionRules)
     const QList<Case> cases = {
         {"only the variable pool", "<VariablePool> <TestItem> a one </TestItem> </VariablePool>", false, {"a=one"}, {}},
         {"first section not the variable pool", "<Functions> </Functions> <VariablePool> </VariablePool>", true, {}, {}},
-        {"unknown section skipped whole",
+        {"unknown section not read",
          "<VariablePool> </VariablePool> <Simulation> <TestItem> x one </TestItem> <Inner> 3 </Inner> </Simulation>"
          " <Functions> <TestItem> f two </TestItem> </Functions>",
          false, {}, {"f=two"}},
@@ -107,8 +107,9 @@ TEST_F(KelProjectFileTest, SectionRules)
          "<VariablePool> </VariablePool> <Functions> <TestItem> f one </TestItem> </Functions>"
          " <Functions> <TestItem> g two </TestItem> </Functions>",
          false, {}, {"g=two"}},
-        {"a stray token ends the sections",
-         "<VariablePool> </VariablePool> stray <Functions> <TestItem> f one </TestItem> </Functions>", false, {}, {}},
+        {"a stray token is skipped alone",
+         "<VariablePool> </VariablePool> stray <Functions> <TestItem> f one </TestItem> </Functions>", false, {},
+         {"f=one"}},
         {"truncated file", "<VariablePool> <TestItem> a one </TestItem> </VariablePool> <Functions> <TestItem> f", true,
          {}, {}},
         {"missing project end", "<VariablePool> </VariablePool>", true, {}, {}},
@@ -196,4 +197,30 @@ TEST_F(KelProjectFileTest, SectionsWithoutOwnerAreKeptInTheirPlaces)
     project.Clear();
     project.Write(mFile);
     EXPECT_FALSE(ReadAll(mFile).contains("Trace"));
+}
+
+// Records the pool cannot take are written back at their rows, and the notes name them by
+// line: one its reader rejects, a second one of a name; a stray token is skipped alone.
+TEST_F(KelProjectFileTest, RecordsNotTakenAreKeptAtTheirRows)
+{
+    KelProjectSection functions = PoolSection(mFunctions, "Functions");
+    functions.mNotes = [this] { return mFunctions.ReadNotes(); };
+    mProject.Add(functions);
+    WriteAll(mFile, "<Project>\n<VariablePool> </VariablePool>\n<Functions>\n<TestItem> a one </TestItem>\n"
+                    "<TestItem> a two </TestItem>\n<Bad> 1 <In> 2 </In> </Bad>\n7\n<TestItem> b three </TestItem>\n"
+                    "</Functions>\n</Project>\n");
+    mProject.Read(mFile);
+    EXPECT_EQ(Values(mFunctions), (QStringList{"a=one", "b=three"}));
+    QStringList notes;
+    for (const WspReadNote& note : mProject.Notes())
+        notes.append(note.Text());
+    EXPECT_EQ(notes, (QStringList{
+                         "line 5: section \"TestItem\": its name is in use or no valid name; a save writes it back as it was",
+                         "line 6: section \"Bad\": not read; a save writes it back as it was",
+                         "line 7: token \"7\": skipped; a save drops it"}));
+    mProject.Write(mFile);
+    EXPECT_TRUE(ReadAll(mFile).simplified().contains("<Functions> <TestItem> a one </TestItem> <TestItem> a two "
+                                                     "</TestItem> <Bad> 1 <In> 2 </In> </Bad> <TestItem> b three "
+                                                     "</TestItem> </Functions>"))
+        << ReadAll(mFile).constData();
 }

@@ -59,8 +59,13 @@ TEST_F(KelProjectFilesTest, WindowStateOfALaterVersionOpens)
                     "</Project>\n");
     ShowActive();
     UserDriver user;
-    user.ChooseFile(file);
+    // The section it does not know is named at the end of the open, with its line.
+    user.ChooseFile(file).Press("Ok");
     Run(user, "&Open...");
+    EXPECT_TRUE(user.SeenText(1).contains("Parts of " + QFileInfo(file).absoluteFilePath() + " were not read"))
+        << qPrintable(user.SeenText(1));
+    EXPECT_TRUE(user.SeenText(1).contains("line 3: section \"Geometry\": not read; a save writes it back as it was"))
+        << qPrintable(user.SeenText(1));
     EXPECT_EQ(mpBrowser->CurrentFile(), QFileInfo(file).canonicalFilePath());
     EXPECT_NE(mpBrowser->VariablePool()->At("X"), nullptr);
     EXPECT_TRUE(KelProjectBrowser::FindItemWindow(mpBrowser->Simulator()->Trace()->Id()));
@@ -95,7 +100,14 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
                                                  "<VariablePool> <Variable> T ") + type +
                                           " +Visual+ <File> \"timed.mok\" </File> </Variable> </VariablePool>\n"
                                           "</Project>\n");
+        // The end of the open names the variable whose file it could not read.
+        UserDriver opening;
+        opening.Press("Ok");
         mpBrowser->LoadProject(mDir + "/proj.pro");
+        ASSERT_TRUE(opening.AllAnswered()) << qPrintable(opening.Missed());
+        EXPECT_TRUE(opening.SeenText(0).contains("line 2: variable \"T\": its linked file \"" + mDir +
+                                                 "/timed.mok\" failed to load; a save keeps that file as it is"))
+            << qPrintable(opening.SeenText(0));
         ASSERT_EQ(mpBrowser->CurrentFile(), QFileInfo(mDir + "/proj.pro").canonicalFilePath());
         ShowActive();
         UserDriver user;

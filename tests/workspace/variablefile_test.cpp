@@ -155,18 +155,18 @@ TEST_F(WspVariableFileTest, ElementaryAndNotPersistentRecords)
 TEST_F(WspVariableFileTest, UnknownTokensAreSkipped)
 {
     const QString file = mDir + "/odd.pro";
-    WriteText(file, "<Variable> \"n\" \"Integer\" +Odd+ \"more\" <Other> 1 2 <Deep> 3 </Deep> </Other> "
-                    "+Plant+ <Value> <Integer> 5 </Integer> </Value> </Variable>");
+    WriteText(file, "<Variable> \"n\" \"Integer\" +Odd+ \"more\" +Plant+ <Value> <Integer> 5 </Integer> </Value> </Variable>");
     auto back = ReadRecord(file);
     EXPECT_EQ(back->IntegerValue(), 5);
     EXPECT_TRUE(back->Plant());
 
-    ConsoleCapture console;
-    WriteText(file, "<Variable> \"x\" \"NoSuchType\" <Value> <Foo> 1 </Foo> </Value> </Variable>");
-    back = ReadRecord(file);
-    EXPECT_EQ(back->OrvaneObject(), nullptr);
-    EXPECT_TRUE(back->Persistent());
-    EXPECT_EQ(console.mLines.size(), 1u);
+    // A section or a type it does not know fails the read: the pool keeps such a record
+    // as it stands instead of dropping what it cannot hold.
+    for (const char* text : {"<Variable> n Integer <Other> 1 2 <Deep> 3 </Deep> </Other> </Variable>",
+                             "<Variable> \"x\" \"NoSuchType\" <Value> <Foo> 1 </Foo> </Value> </Variable>"}) {
+        WriteText(file, text);
+        EXPECT_THROW(ReadRecord(file), orvane::Exception) << text;
+    }
 }
 
 // Links are stored relative to the project, so that a project moved with its files keeps

@@ -597,6 +597,24 @@ std::string TokenReader::ReadOption()
     return mPeek.StringValue();
 }
 
+TokenReader::Position TokenReader::Tell() const
+{
+    return Position{mPos, mLine, mPeeked, mPeek, mPeekLine, mLabels, mConsumed};
+}
+
+void TokenReader::Seek(const Position& position)
+{
+    mPos = position.mPos;
+    mLine = position.mLine;
+    mPeeked = position.mPeeked;
+    mPeek = position.mPeek;
+    mPeekLine = position.mPeekLine;
+    mLabels = position.mLabels;
+    mConsumed = position.mConsumed;
+    // The scanned block may lie anywhere: the next scan loads the one at mPos.
+    mBlock = Block();
+}
+
 bool TokenReader::Recover(int level)
 {
     try {

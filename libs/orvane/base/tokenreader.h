@@ -122,6 +122,21 @@ public:
     // False when the input ends first or when a token leaves that level.
     bool Recover(int level);
 
+    // Where the reader stands: Seek goes back there, so that what a reader of a record
+    // passed over can be read again token by token (to keep a record it could not take in).
+    struct Position {
+        std::size_t mPos = 0;
+        int mLine = 1;
+        bool mPeeked = false;
+        Token mPeek;
+        int mPeekLine = 1;
+        std::vector<std::string> mLabels;
+        long long mConsumed = 0;
+    };
+    Position Tell() const;
+    // Only to a position that Tell of this reader gave.
+    void Seek(const Position& position);
+
     // Every token through the general lexer: the reference for the short path.
     void PlainLexing(bool on) { mPlainLexing = on; }
 

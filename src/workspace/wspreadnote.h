@@ -1,0 +1,47 @@
+#pragma once
+
+#include "orvane/base/token.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace orvane {
+class TokenReader;
+class TokenWriter;
+} // namespace orvane
+
+// A record, section or token of a project file that its reader did not take in as it
+// stood: what it is, its line, and what a save does with it. A kept one holds its tokens
+// as read, and the save writes them back at its place. The end of an open lists them.
+struct WspReadNote {
+    // "variable", "function", "operation", "section" or "token".
+    QString mKind;
+    QString mName;
+    int mLine = 0;
+    QString mOutcome;
+    // Kept: the tokens, begin marker to end marker.
+    std::vector<orvane::Token> mTokens;
+    // Kept: the row of the owner's items, or the section, before which it stood.
+    int mPlace = 0;
+
+    bool Kept() const { return !mTokens.empty(); }
+    // "line 12: variable "Plant": <outcome>"
+    QString Text() const;
+};
+using WspReadNotes = QList<WspReadNote>;
+
+// What a save does with a kept record, and with a skipped one.
+extern const char* const kWspKeptOutcome;
+extern const char* const kWspSkippedOutcome;
+
+// A note keeping the tokens of a record as read, named by the string that follows its
+// begin marker (else by its label).
+WspReadNote WspKeptNote(const QString& kind, int line, int place, std::vector<orvane::Token> tokens);
+// A note of a token that stood where a record or section begins: skipped alone.
+WspReadNote WspSkippedToken(const orvane::Token& token, int line);
+// The section at the reader's position, from its begin marker to its end marker.
+std::vector<orvane::Token> WspReadWhole(orvane::TokenReader& reader);
+// The kept notes of that place, in the order they were read.
+void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int place);
