@@ -15,10 +15,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 
 namespace {
