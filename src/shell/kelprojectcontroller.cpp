@@ -165,6 +165,7 @@ void KelProjectController::LoadProject(const QString& name)
         KelWaitCursor wait;
         try {
             mProjectFile.Read(fileName);
+            mProjectStamp.Take(fileName);
         } catch (const orvane::Exception& exception) {
             error = MokStyle::QStrFromStr(exception.Message());
             if (error.isEmpty())
@@ -175,6 +176,7 @@ void KelProjectController::LoadProject(const QString& name)
         // Nothing of the previous project is left, and it must not be overwritten by
         // this empty one: the project becomes untitled.
         mProjectFile.Clear();
+        mProjectStamp.Clear();
         SetCurrentFile(QString());
         mpBrowser->Modified(false);
         MokPrompt::Warning(kTitle, QStringLiteral("Cannot read file %1").arg(fileName),
@@ -206,6 +208,12 @@ int KelProjectController::SaveProject(const QString& name)
     // Saving changes the working directory: a relative name would name another file then.
     const QString fileName = QFileInfo(name).absoluteFilePath();
     mpBrowser->StatusBarMessage(QStringLiteral("Saving project ..."));
+    // Asked first, so that keeping the file writes nothing at all.
+    if (mProjectStamp.ChangedSince(fileName) &&
+        !KelAskOverwriteChanged(fileName, QStringLiteral("cancel this save"))) {
+        mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
+        return 2;
+    }
     // Relative links of variables resolve against the project's directory; a save that
     // does not happen leaves them resolving against the project they belong to.
     WspVariablePool* pool = mpBrowser->VariablePool();
@@ -222,6 +230,7 @@ int KelProjectController::SaveProject(const QString& name)
     try {
         KelWaitCursor wait;
         mProjectFile.Write(fileName);
+        mProjectStamp.Take(fileName);
     } catch (const orvane::Exception& exception) {
         pool->FileDir(previousDir);
         mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... error in writing project file"), 5000);
@@ -249,6 +258,7 @@ void KelProjectController::New()
             return;
     }
     mProjectFile.Clear();
+    mProjectStamp.Clear();
     SetCurrentFile(QString());
     WspVariablePool* pool = mpBrowser->VariablePool();
     pool->Insert(0);

@@ -2,6 +2,8 @@
 
 #include "shell/kelprojectfile.h"
 
+#include "gui/kelfilestamp.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,4 +56,7 @@ private:
     KelProjectBrowser* mpBrowser;
     QString mCurrentFile;
     KelProjectFile mProjectFile;
+    // The project file as last read or written, to tell whether another program or another
+    // instance changed it since.
+    KelFileStamp mProjectStamp;
 };
