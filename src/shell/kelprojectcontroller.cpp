@@ -238,10 +238,18 @@ int KelProjectController::SaveProject(const QString& name)
                            QStringLiteral("libORVANE Error: ") + MokStyle::QStrFromStr(exception.Message()));
         return 2;
     }
+    // A linked variable left unticked keeps its change, which its file does not hold yet:
+    // it stays modified, and so does the project, so that the next save asks again.
+    QList<WspItem*> unsaved;
+    for (WspItem* item : pool->Items())
+        if (item->HasFile() && item->Modified())
+            unsaved << item;
     StoreGeometry();
     SetCurrentFile(fileName);
     mpBrowser->StatusBarMessage(QStringLiteral("Project saved"), 5000);
     mpBrowser->Modified(false);
+    for (WspItem* item : unsaved)
+        item->Modified(true);
     SetWorkingDirectory(fileName, "KelProjectBrowser::SaveProject(...): failed to set working dir");
     return 1;
 }

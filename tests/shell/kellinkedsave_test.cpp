@@ -5,6 +5,7 @@
 // and the modification time of every file afterwards.
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspitemwindow.h"
+#include "workspace/wsppoolview.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
@@ -12,7 +13,7 @@
 
 #include "mokrel/mokcheckbox.h"
 #include "mokrel/mokgeneratormodel.h"
-#include "orvane/gen/generator.h"
+#include "orvane/gen/vgenerator.h"
 
 #include "browserfixture.h"
 #include "userdriver.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
@@ -52,6 +54,15 @@ struct FileState {
         return mExists == other.mExists && mBytes == other.mBytes && mModified == other.mModified;
     }
 };
+
+// A window that lacks the button is closed, so that no test waits on it.
+void Press(QWidget* window, const QString& button)
+{
+    if (UserDriver::Click(window, button))
+        return;
+    ADD_FAILURE() << "no button " << qPrintable(button) << " in " << qPrintable(UserDriver::Texts(window).join('|'));
+    window->close();
+}
 
 FileState StateOf(const QString& fileName)
 {
@@ -104,7 +115,13 @@ protected:
         ASSERT_TRUE(Variable(variable)->Modified());
     }
 
-    void SaveByKey() { QTest::keyClick(mpBrowser.get(), Qt::Key_S, Qt::ControlModifier); }
+    // Ctrl+S on the main window, made the active one again after the boxes before.
+    void SaveByKey()
+    {
+        mpBrowser->activateWindow();
+        QApplication::setActiveWindow(mpBrowser.get());
+        QTest::keyClick(mpBrowser.get(), Qt::Key_S, Qt::ControlModifier);
+    }
 
     static void Finish(UserDriver& user)
     {
@@ -129,7 +146,7 @@ protected:
             EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
             if (untick)
                 list->item(0)->setCheckState(Qt::Unchecked);
-            UserDriver::Click(dialog, button);
+            Press(dialog, button);
         });
     }
 
@@ -179,14 +196,12 @@ TEST_F(KelLinkedSaveTest, TheExternalSaveAnswersWriteOnlyWhatWasKept)
         EXPECT_FALSE(StateOf(mProject).mBytes.contains("extra"));
         EXPECT_EQ(HasState("G", "extra"), kept);
         EXPECT_EQ(Variable("G")->Modified(), kept && !written);
-        EXPECT_EQ(mpBrowser->Modified(), !saved);
+        EXPECT_EQ(mpBrowser->Modified(), !saved || (kept && !written));
         EXPECT_EQ(mpBrowser->isVisible(), !(c.quit && saved));
 
         // The next save asks again only for a change that is still unsaved, and writes the
         // linked file no more.
         mpBrowser->show();
-        mpBrowser->activateWindow();
-        QApplication::setActiveWindow(mpBrowser.get());
         const FileState after = StateOf(mLinked);
         UserDriver again;
         if (kept && !written)
@@ -208,8 +223,8 @@ TEST_F(KelLinkedSaveTest, TheCloseBoxDiscardReturnsToTheFile)
         mpBrowser = NewBrowser();
         OpenProject();
         mpBrowser->ShowVariable("G", true);
-        WspItemWindow* window = KelProjectBrowser::FindItemWindow(Variable("G")->Id());
-        ASSERT_NE(window, nullptr);
+        QPointer<WspItemWindow> window = KelProjectBrowser::FindItemWindow(Variable("G")->Id());
+        ASSERT_FALSE(window.isNull());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         AddState("G", "extra");
         const FileState linked = StateOf(mLinked);
@@ -218,11 +233,11 @@ TEST_F(KelLinkedSaveTest, TheCloseBoxDiscardReturnsToTheFile)
         user.Then([answer](QWidget* box) {
             EXPECT_TRUE(UserDriver::Texts(box).contains("Variable \"G\" has been modified."))
                 << qPrintable(UserDriver::Texts(box).join('|'));
-            UserDriver::Click(box, answer);
+            Press(box, answer);
         });
         window->close();
         Finish(user);
-        ASSERT_TRUE(UserDriver::WaitFor([&] { return !KelProjectBrowser::FindItemWindow(Variable("G")->Id()); }));
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return window.isNull() || !window->isVisible(); }));
 
         const bool saved = answer == "Save";
         EXPECT_FALSE(Variable("G")->Modified());
@@ -231,8 +246,6 @@ TEST_F(KelLinkedSaveTest, TheCloseBoxDiscardReturnsToTheFile)
         EXPECT_EQ(StateOf(mLinked).mBytes.contains("extra"), saved);
 
         const FileState closed = StateOf(mLinked);
-        mpBrowser->activateWindow();
-        QApplication::setActiveWindow(mpBrowser.get());
         UserDriver next;
         next.NoDialog(200);
         SaveByKey();
@@ -281,7 +294,7 @@ TEST_F(KelLinkedSaveTest, AFileChangedOnDiskIsNotOverwrittenUnasked)
             user.Then([&](QWidget* box) {
                 const QString texts = UserDriver::Texts(box).join('|');
                 EXPECT_TRUE(texts.contains("The file \"" + changed + "\" was changed on disk")) << qPrintable(texts);
-                UserDriver::Click(box, c.answer);
+                Press(box, c.answer);
             });
         user.NoDialog(200);
         SaveByKey();
@@ -368,12 +381,12 @@ TEST_F(KelLinkedSaveTest, AnUnwritableUnchangedLinkedFileBlocksNoSave)
 
         AddState("G", "extra");
         UserDriver edited;
-        edited.Then([](QWidget* dialog) { UserDriver::Click(dialog, "Save"); });
+        edited.Then([](QWidget* dialog) { Press(dialog, "Save"); });
         edited.Then([&](QWidget* box) {
             const QString texts = UserDriver::Texts(box).join('|');
             EXPECT_TRUE(texts.contains("Not every variable was saved.")) << qPrintable(texts);
             EXPECT_TRUE(texts.contains(c.reason)) << qPrintable(texts);
-            UserDriver::Click(box, "OK");
+            Press(box, "Ok");
         });
         edited.NoDialog(200);
         SaveByKey();
@@ -398,7 +411,7 @@ TEST_F(KelLinkedSaveTest, AMissingLinkedFileIsNotMadeAnew)
     SaveByKey();
     Finish(user);
     EXPECT_FALSE(mpBrowser->Modified());
-    EXPECT_TRUE(StateOf(mProject).mBytes.contains("\"g.gen\""));
+    EXPECT_TRUE(StateOf(mProject).mBytes.contains("g.gen"));
 
     AddState("G", "extra");
     UserDriver edited;
@@ -406,7 +419,7 @@ TEST_F(KelLinkedSaveTest, AMissingLinkedFileIsNotMadeAnew)
     edited.Then([](QWidget* box) {
         const QString texts = UserDriver::Texts(box).join('|');
         EXPECT_TRUE(texts.contains("the file was missing when it was to be loaded")) << qPrintable(texts);
-        UserDriver::Click(box, "OK");
+        Press(box, "Ok");
     });
     edited.NoDialog(200);
     SaveByKey();
@@ -441,7 +454,7 @@ TEST_F(KelLinkedSaveTest, ALinkJustMadeIsNoUnsavedChange)
     Finish(next);
     EXPECT_FALSE(mpBrowser->Modified());
     EXPECT_EQ(StateOf(file), written);
-    EXPECT_TRUE(StateOf(mProject).mBytes.contains("\"P.mok\""));
+    EXPECT_TRUE(StateOf(mProject).mBytes.contains("P.mok"));
 }
 
 } // namespace

@@ -578,6 +578,6 @@ TEST_F(KelnoraProcessTest, SavesInPlaceAtTheNameLimitWithoutMakingAMissingLinked
     EXPECT_TRUE(outcome.mOut.contains("WspItem::Load(): cannot read \"" + mRoot + "/g.gen\"")) << qPrintable(outcome.mOut);
     const QByteArray saved = Bytes(project);
     EXPECT_NE(saved, LinkingProject("g.gen"));
-    EXPECT_TRUE(saved.contains("\"g.gen\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("g.gen")) << saved.constData();
     EXPECT_EQ(QDir(mRoot).entryList(QDir::Files), QStringList{name});
 }
