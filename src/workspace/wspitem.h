@@ -108,7 +108,8 @@ public slots:
     const QString& SaveError() const { return mSaveError; }
     virtual int Load();
     // Drops the item's changes: it takes its linked file's content again. A file that
-    // cannot be read is then kept as it is, as after a failed load.
+    // cannot be read is then kept as it is, as after a failed load; without a file there
+    // is nothing to go back to, and only the modified flag is cleared.
     void Revert();
     virtual void Flush();
     virtual void Help();

@@ -132,7 +132,7 @@ int WspItem::Save()
 
 void WspItem::Revert()
 {
-    if (HasFile())
+    if (HasFile() && QFileInfo::exists(mFilename))
         Load();
     Modified(false);
 }

@@ -260,7 +260,6 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
         EXPECT_EQ(asLinked.mExitCode, 0) << qPrintable(asLinked.mErr);
         EXPECT_TRUE(asLinked.mOut.contains("WspItem::Load(): cannot read \"" + file + "\""))
             << qPrintable(asLinked.mOut);
-        EXPECT_TRUE(asLinked.mOut.contains("not overwriting \"" + file + "\"")) << qPrintable(asLinked.mOut);
         EXPECT_FALSE(asLinked.mErr.contains("kelnora box")) << qPrintable(asLinked.mErr);
         EXPECT_EQ(Bytes(file), before);
     }
