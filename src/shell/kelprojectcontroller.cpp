@@ -172,6 +172,7 @@ void KelProjectController::LoadProject(const QString& name)
         KelWaitCursor wait;
         try {
             mProjectFile.Read(fileName);
+            mProjectStamp.Take(fileName);
         } catch (const orvane::Exception& exception) {
             error = MokStyle::QStrFromStr(exception.Message());
             if (error.isEmpty())
@@ -182,6 +183,7 @@ void KelProjectController::LoadProject(const QString& name)
         // Nothing of the previous project is left, and it must not be overwritten by
         // this empty one: the project becomes untitled.
         mProjectFile.Clear();
+        mProjectStamp.Clear();
         SetCurrentFile(QString());
         mpBrowser->Modified(false);
         MokPrompt::Warning(kTitle, QStringLiteral("Cannot read file %1").arg(fileName),
@@ -238,6 +240,12 @@ int KelProjectController::SaveProject(const QString& name)
     // Saving changes the working directory: a relative name would name another file then.
     const QString fileName = QFileInfo(name).absoluteFilePath();
     mpBrowser->StatusBarMessage(QStringLiteral("Saving project ..."));
+    // Asked first, so that keeping the file writes nothing at all.
+    if (mProjectStamp.ChangedSince(fileName) &&
+        !KelAskOverwriteChanged(fileName, QStringLiteral("cancel this save"))) {
+        mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... canceled/failed."), 5000);
+        return 2;
+    }
     // Relative links of variables resolve against the project's directory; a save that
     // does not happen leaves them resolving against the project they belong to.
     WspVariablePool* pool = mpBrowser->VariablePool();
@@ -254,6 +262,7 @@ int KelProjectController::SaveProject(const QString& name)
     try {
         KelWaitCursor wait;
         mProjectFile.Write(fileName);
+        mProjectStamp.Take(fileName);
     } catch (const orvane::Exception& exception) {
         pool->FileDir(previousDir);
         mpBrowser->StatusBarMessage(QStringLiteral("Saving project ... error in writing project file"), 5000);
@@ -261,10 +270,18 @@ int KelProjectController::SaveProject(const QString& name)
                            QStringLiteral("libORVANE Error: ") + MokStyle::QStrFromStr(exception.Message()));
         return 2;
     }
+    // A linked variable left unticked keeps its change, which its file does not hold yet:
+    // it stays modified, and so does the project, so that the next save asks again.
+    QList<WspItem*> unsaved;
+    for (WspItem* item : pool->Items())
+        if (item->HasFile() && item->Modified())
+            unsaved << item;
     StoreGeometry();
     SetCurrentFile(fileName);
     mpBrowser->StatusBarMessage(QStringLiteral("Project saved"), 5000);
     mpBrowser->Modified(false);
+    for (WspItem* item : unsaved)
+        item->Modified(true);
     SetWorkingDirectory(fileName, "KelProjectBrowser::SaveProject(...): failed to set working dir");
     return 1;
 }
@@ -281,6 +298,7 @@ void KelProjectController::New()
             return;
     }
     mProjectFile.Clear();
+    mProjectStamp.Clear();
     SetCurrentFile(QString());
     WspVariablePool* pool = mpBrowser->VariablePool();
     pool->Insert(0);

@@ -3,6 +3,8 @@
 #include "shell/kelprojectfile.h"
 #include "shell/kelwindowstate.h"
 
+#include "gui/kelfilestamp.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,4 +59,7 @@ private:
     QString mCurrentFile;
     KelProjectFile mProjectFile;
     KelWindowState mWindowState;
+    // The project file as last read or written, to tell whether another program or another
+    // instance changed it since.
+    KelFileStamp mProjectStamp;
 };

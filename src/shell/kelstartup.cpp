@@ -26,15 +26,19 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
 const char* const kTestVariable = "KELNORA_TEST_QUIT_AFTER_START";
 const char* const kTestSaveAsVariable = "KELNORA_TEST_SAVE_AS_AND_QUIT";
 const char* const kTestDrawVariable = "KELNORA_TEST_DRAW_AND_QUIT";
+const char* const kTestWaitVariable = "KELNORA_TEST_SAVE_ON_INPUT";
 const QString kTitle = QStringLiteral("Kelnora");
 const QString kReinstall =
     QStringLiteral("<p>%1</p><p><b>Re-installation of Kelnora may fix this issue.</b></p>");
@@ -309,10 +313,20 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
     browser->show();
     const QString saveAs = qEnvironmentVariable(kTestSaveAsVariable);
     if (!saveAs.isEmpty()) {
-        QTimer::singleShot(0, browser, [browser, saveAs] {
+        const auto saveAndQuit = [browser, saveAs] {
             browser->SaveProject(saveAs);
             browser->close();
-        });
+        };
+        if (qEnvironmentVariableIsSet(kTestWaitVariable)) {
+            auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, browser);
+            QObject::connect(input, &QSocketNotifier::activated, browser, [input, saveAndQuit] {
+                input->setEnabled(false);
+                saveAndQuit();
+            });
+            std::fprintf(stderr, "kelnora test: waiting\n");
+        } else {
+            QTimer::singleShot(0, browser, saveAndQuit);
+        }
     } else if (qEnvironmentVariableIsSet(kTestDrawVariable)) {
         QTimer::singleShot(0, browser, [browser] { DrawAndQuit(browser, qEnvironmentVariableIntValue(kTestDrawVariable)); });
     } else if (qEnvironmentVariableIsSet(kTestVariable)) {

@@ -21,7 +21,10 @@ class Exception;
 // its escape button, writing the box's texts to standard error; without "-x" it names the
 // windows shown then (the active one marked) there too. KELNORA_TEST_SAVE_AS_AND_QUIT,
 // for the same tests, names a file: the main window saves the project there, then closes,
-// with the boxes answered the same way. KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
+// with the boxes answered the same way; with KELNORA_TEST_SAVE_ON_INPUT set as well, it
+// says "kelnora test: waiting" on standard error once the project is open and saves when a
+// line comes on standard input (another instance works on the project meanwhile).
+// KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
 // presses every "Draw Graph" button that shows and closes the main window after that time,
 // with the boxes answered the same way.
 class KelStartup {

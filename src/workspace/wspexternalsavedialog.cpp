@@ -129,6 +129,6 @@ void WspExternalSaveDialog::Discard()
 {
     for (int i = 0; i < mVariableList->count(); ++i)
         if (WspVariable* variable = mPool->At(EntryName(mVariableList->item(i))))
-            variable->Modified(false);
+            variable->Revert();
     accept();
 }

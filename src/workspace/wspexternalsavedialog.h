@@ -9,8 +9,9 @@ class WspVariablePool;
 
 // Lists the variables whose value a project file will not hold (not persistent, except the
 // linked ones without changes), each with the file its value goes to, and saves the ticked
-// ones there (Save), drops the changes of all listed ones (Discard, when offered) or gives
-// up (Cancel). The result tells the project writer whether to go on: 1 go on, 0 stop.
+// ones there (Save), drops the changes of all listed ones, the linked ones taking their
+// files' content again (Discard, when offered), or gives up (Cancel). A variable left
+// unticked is not written and keeps its changes. The result tells the project writer whether to go on: 1 go on, 0 stop.
 class WspExternalSaveDialog : public QDialog {
     Q_OBJECT
 

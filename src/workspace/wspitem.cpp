@@ -169,6 +169,8 @@ void WspItem::ExportFile(const QString& file, const QString& label)
     } catch (const std::bad_alloc&) {
         throw orvane::Exception("WspItem::ExportFile()", "out of memory while writing " + MokStyle::StrFromQStr(file));
     }
+    if (file == mFilename)
+        mStamp.Take(file);
 }
 
 void WspItem::ImportFile(const QString& file, const QString& label)
@@ -178,6 +180,8 @@ void WspItem::ImportFile(const QString& file, const QString& label)
     } catch (const std::bad_alloc&) {
         throw orvane::Exception("WspItem::ImportFile()", "out of memory while reading " + MokStyle::StrFromQStr(file));
     }
+    if (file == mFilename)
+        mStamp.Take(file);
     Modified(false);
 }
 

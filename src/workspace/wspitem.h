@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/kelfilestamp.h"
+
 #include <QObject>
 #include <QStandardItem>
 #include <QString>
@@ -107,6 +109,10 @@ public slots:
     // Why the last Save failed; empty after a successful one.
     const QString& SaveError() const { return mSaveError; }
     virtual int Load();
+    // Drops the item's changes: it takes its linked file's content again. A file that
+    // cannot be read is then kept as it is, as after a failed load; without a file there
+    // is nothing to go back to, and only the modified flag is cleared.
+    void Revert();
     virtual void Flush();
     virtual void Help();
     virtual void UserFile(bool link);
@@ -163,10 +169,15 @@ private:
     // user's file with the item's empty value.
     bool mLoadFailed = false;
     QString mSaveError;
+    // The linked file as last read or written, to tell whether another program changed it.
+    KelFileStamp mStamp;
 
     // True (with a console warning) when file is the linked file and failed to load: it is
     // then kept as it is, not overwritten with what the item holds.
     bool KeepsUnreadFile(const QString& file) const;
+    // Before a silent save over a linked file that another program changed: overwrite it, or
+    // keep it and read the item again from it. False when the file is not to be written.
+    bool MayOverwriteChangedFile();
     void UpdateWhatsThis();
     // The file chosen in a dialog: empty when cancelled.
     QString AskFile(int kind, const QString& title, const QString& start, bool link = false) const;

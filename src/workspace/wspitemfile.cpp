@@ -9,9 +9,11 @@
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextDocument>
+#include <QThread>
 
 namespace {
 const char* const kDialogState = "stateFileDialog";
@@ -62,17 +64,43 @@ void WspItem::DoFilename(const QString& name)
             mFilename = pool->FileDir() + QDir::separator() + mFilename;
         mFilename = QFileInfo(mFilename).absoluteFilePath();
     }
-    if (mFilename != previous)
+    if (mFilename != previous) {
         mLoadFailed = false;
+        mStamp.Clear();
+    }
 }
 
+// A file that was missing counts as one that failed to load: made anew, it would hold an
+// empty value where the user's file was meant to be (moved or renamed, or on a disk not
+// mounted yet).
 bool WspItem::KeepsUnreadFile(const QString& file) const
 {
-    if (!mLoadFailed || file != mFilename || !QFileInfo::exists(file))
+    if (!mLoadFailed || file != mFilename)
         return false;
-    orvane::Warning("WspItem: not overwriting \"" + MokStyle::StrFromQStr(file) + "\", which failed to load into \"" +
-                    MokStyle::StrFromQStr(mName) + "\"; use \"Save to File\" to replace it");
+    if (QFileInfo::exists(file))
+        orvane::Warning("WspItem: not overwriting \"" + MokStyle::StrFromQStr(file) + "\", which failed to load into \"" +
+                        MokStyle::StrFromQStr(mName) + "\"; use \"Save to File\" to replace it");
+    else
+        orvane::Warning("WspItem: not making \"" + MokStyle::StrFromQStr(file) + "\" anew, which was missing when \"" +
+                        MokStyle::StrFromQStr(mName) + "\" was loaded; use \"Save to File\" to make it");
     return true;
+}
+
+bool WspItem::MayOverwriteChangedFile()
+{
+    if (!mStamp.ChangedSince(mFilename))
+        return true;
+    // A worker thread cannot ask: the file stays as it is.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        mSaveError = QStringLiteral("the file was changed on disk since it was last read or saved here");
+        return false;
+    }
+    if (KelAskOverwriteChanged(mFilename, QStringLiteral("read \"%1\" again from it").arg(mName)))
+        return true;
+    if (Load() != 0)
+        mSaveError = QStringLiteral("the file was changed on disk and kept, but it cannot be read");
+    return false;
 }
 
 int WspItem::Save()
@@ -84,9 +112,14 @@ int WspItem::Save()
         return 1;
     }
     if (KeepsUnreadFile(mFilename)) {
-        mSaveError = QStringLiteral("the file failed to load and is kept as it is; use \"Save to File\" to replace it");
+        mSaveError = QFileInfo::exists(mFilename)
+                         ? QStringLiteral("the file failed to load and is kept as it is; use \"Save to File\" to replace it")
+                         : QStringLiteral("the file was missing when it was to be loaded; use \"Save to File\" to make it");
         return 1;
     }
+    // Kept as it is on disk, the file was read again: the item is in line with it.
+    if (!MayOverwriteChangedFile())
+        return mSaveError.isEmpty() ? 0 : 1;
     try {
         ExportFile(mFilename, QString());
     } catch (const orvane::Exception& exception) {
@@ -97,6 +130,13 @@ int WspItem::Save()
     return 0;
 }
 
+void WspItem::Revert()
+{
+    if (HasFile() && QFileInfo::exists(mFilename))
+        Load();
+    Modified(false);
+}
+
 int WspItem::Load()
 {
     if (!HasFile())
@@ -105,6 +145,7 @@ int WspItem::Load()
         ImportFile(mFilename, QString());
     } catch (const orvane::Exception& exception) {
         mLoadFailed = true;
+        mStamp.Clear();
         orvane::Warning("WspItem::Load(): cannot read \"" + MokStyle::StrFromQStr(mFilename) +
                         "\" into \"" + MokStyle::StrFromQStr(mName) + "\": " + exception.Message());
         return 1;
@@ -196,17 +237,23 @@ bool WspItem::UserFilename()
 
 void WspItem::UserFile(bool link)
 {
+    bool written = false;
     if (link) {
         if (!HasFile() && mVisual)
             Filename(mName + ".mok");
         UserFilename();
         if (!QFileInfo::exists(mFilename))
-            Save();
+            written = Save() == 0;
         if (HasFile())
             DoPersistent(false);
     } else {
         Filename(QString());
     }
-    Modified(true);
+    // A value just written to its new file has no unsaved change; the link itself belongs
+    // to the project's record.
+    if (!written)
+        Modified(true);
+    else if (WspPool* pool = Pool())
+        pool->Modified(true);
     emit NotifyProperties();
 }

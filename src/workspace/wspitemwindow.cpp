@@ -151,7 +151,7 @@ void WspItemWindow::closeEvent(QCloseEvent* event)
         question.mEscape = 2;
         switch (MokPrompt::Ask(question)) {
         case 0: mpItem->Save(); break;
-        case 1: mpItem->Modified(false); break;
+        case 1: mpItem->Revert(); break;
         default: event->ignore(); return;
         }
     }

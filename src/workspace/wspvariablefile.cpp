@@ -92,8 +92,9 @@ void WspVariable::DoWrite(orvane::TokenWriter& writer, const QString& label)
         writer.WriteBegin("File");
         writer.WriteString(MokStyle::StrFromQStr(RelativeFilename(DirectoryOf(writer.FileName()))));
         writer.WriteEnd("File");
-        // A linked file that failed to load is kept as it is (ExportFile sees to that).
-        ExportFile(mFilename, QString());
+        // The record holds the link, never the file: the file is written only when the
+        // user saves the variable, so a project save leaves unchanged, discarded and
+        // unticked values' files as they are.
     }
     if (mPersistent) {
         writer.WriteBegin("Value");

@@ -561,3 +561,23 @@ TEST(TokenWriter, FailedWritesNameTheReasonAndKeepTheOldFile)
     }
     std::signal(SIGXFSZ, previous);
 }
+
+// A name as long as a file name may be is written in place: the temporary file beside it
+// takes a shorter name, cut at a character's boundary, and is gone afterwards.
+TEST(TokenWriter, NamesAtTheLengthLimitAreWrittenInPlace)
+{
+    std::string accented;
+    for (int i = 0; i < 127; ++i)
+        accented += "\xc3\xa9";
+    for (const std::string& name : {std::string(251, 'p') + ".pro", accented + "x", std::string(249, 'q') + ".gen"}) {
+        ASSERT_EQ(name.size(), name[0] == 'q' ? 253u : 255u);
+        const std::string dir = TestTempPath();
+        WriteFile(dir + "/" + name, "old");
+        TokenWriter tw(dir + "/" + name);
+        tw.WriteBegin("A");
+        tw.WriteEnd("A");
+        tw.Close();
+        EXPECT_EQ(ReadFile(dir + "/" + name), "<A>\n</A>\n");
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name});
+    }
+}

@@ -262,7 +262,6 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
         EXPECT_EQ(asLinked.mExitCode, 0) << qPrintable(asLinked.mErr);
         EXPECT_TRUE(asLinked.mOut.contains("WspItem::Load(): cannot read \"" + file + "\""))
             << qPrintable(asLinked.mOut);
-        EXPECT_TRUE(asLinked.mOut.contains("not overwriting \"" + file + "\"")) << qPrintable(asLinked.mOut);
         // The one box at the end of the open names the variable and its file.
         EXPECT_EQ(asLinked.mErr.count("kelnora box"), 1) << qPrintable(asLinked.mErr);
         EXPECT_TRUE(asLinked.mErr.contains("line 3: variable \"G\": its linked file \"" +
@@ -516,4 +515,83 @@ TEST_F(KelnoraProcessTest, ProjectWhoseNameIsNotUtf8OpensAndSaves)
     ASSERT_TRUE(saved.good());
     const std::string written((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_NE(written.find("plant.gen"), std::string::npos) << written;
+}
+
+namespace {
+
+// A file's bytes and modification time.
+QPair<QByteArray, qint64> StateOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {Bytes(path), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+const QByteArray kPlant = "<Generator> <Alphabet> a </Alphabet> <States> x </States> <TransRel> x a x </TransRel>"
+                          " <InitStates> x </InitStates> <MarkedStates> x </MarkedStates> </Generator>\n";
+
+} // namespace
+
+// Two instances open one project. While the second one waits, another program changes the
+// linked file and the first instance saves the project. The second one's save then leaves
+// the linked file alone and asks before it overwrites the project file; its answer here,
+// the box's escape button, keeps the file and cancels the save.
+TEST_F(KelnoraProcessTest, ASecondInstanceAsksBeforeOverwritingTheProject)
+{
+    const QString project = mRoot + "/p.pro";
+    const QString linked = mRoot + "/g.gen";
+    Spoil(linked, kPlant);
+    Spoil(project, LinkingProject("g.gen"));
+
+    QProcess second;
+    mEnvironment.insert("KELNORA_TEST_SAVE_ON_INPUT", "1");
+    Start(second, {project}, kBinDir, project);
+    mEnvironment.remove("KELNORA_TEST_SAVE_ON_INPUT");
+    QString err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains("kelnora test: waiting") && second.state() != QProcess::NotRunning && waited.elapsed() < 30000) {
+        second.waitForReadyRead(100);
+        err += QString::fromUtf8(second.readAllStandardError());
+    }
+    ASSERT_TRUE(err.contains("kelnora test: waiting")) << qPrintable(err);
+
+    QByteArray outside = kPlant;
+    outside.replace("<States> x </States>", "<States> x y </States>");
+    Spoil(linked, outside);
+    const auto edited = StateOf(linked);
+    const Outcome first = Run({project}, kBinDir, project);
+    EXPECT_EQ(first.mExitCode, 0) << qPrintable(first.mErr);
+    EXPECT_FALSE(first.mErr.contains("kelnora box")) << qPrintable(first.mErr);
+    EXPECT_EQ(StateOf(linked), edited);
+    const auto saved = StateOf(project);
+    ASSERT_NE(saved.first, LinkingProject("g.gen"));
+
+    second.write("save\n");
+    ASSERT_TRUE(second.waitForFinished(30000));
+    err += QString::fromUtf8(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 0) << qPrintable(err);
+    EXPECT_TRUE(err.contains("kelnora box: The file \"" + project + "\" was changed on disk since it was last read or "
+                             "saved here. Overwrite it, or keep the file as it is on disk and cancel this save?"))
+        << qPrintable(err);
+    EXPECT_EQ(StateOf(project), saved);
+    EXPECT_EQ(StateOf(linked), edited);
+}
+
+// Saved in place: a project whose name is as long as a file name may be, whose linked file
+// is missing; the save does not make that file anew.
+TEST_F(KelnoraProcessTest, SavesInPlaceAtTheNameLimitWithoutMakingAMissingLinkedFile)
+{
+    const QString name = QString(251, 'p') + ".pro";
+    const QString project = mRoot + "/" + name;
+    Spoil(project, LinkingProject("g.gen"));
+    const Outcome outcome = Run({project}, kBinDir, project);
+    EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
+    EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+    EXPECT_TRUE(outcome.mOut.contains("WspItem::Load(): cannot read \"" + mRoot + "/g.gen\"")) << qPrintable(outcome.mOut);
+    const QByteArray saved = Bytes(project);
+    EXPECT_NE(saved, LinkingProject("g.gen"));
+    EXPECT_TRUE(saved.contains("g.gen")) << saved.constData();
+    EXPECT_EQ(QDir(mRoot).entryList(QDir::Files), QStringList{name});
 }

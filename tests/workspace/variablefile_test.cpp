@@ -170,8 +170,9 @@ TEST_F(WspVariableFileTest, UnknownTokensAreSkipped)
 }
 
 // Links are stored relative to the project, so that a project moved with its files keeps
-// them; an absolute path in a record stays absolute.
-TEST_F(WspVariableFileTest, LinkedRecordRewritesItsFile)
+// them; an absolute path in a record stays absolute. The record holds the link only: the
+// file is written when the variable is saved, never by the record.
+TEST_F(WspVariableFileTest, LinkedRecordStoresARelativeLink)
 {
     QDir(mDir).mkpath("p/q");
     auto variable = NewGeneratorVariable();
@@ -183,7 +184,8 @@ TEST_F(WspVariableFileTest, LinkedRecordRewritesItsFile)
     EXPECT_FALSE(variable->Modified());
     EXPECT_EQ(Tokens(project), (QStringList{"<Variable>", "G", "Generator", "+Visual+", "<File>", "q/G.mok",
                                             "</File>", "</Variable>"}));
-    ASSERT_TRUE(QFileInfo::exists(mDir + "/p/q/G.mok"));
+    EXPECT_FALSE(QFileInfo::exists(mDir + "/p/q/G.mok"));
+    ASSERT_EQ(variable->Save(), 0);
 
     QDir(mDir).mkpath("r/q");
     QFile::copy(project, mDir + "/r/proj.pro");
@@ -211,9 +213,17 @@ TEST_F(WspVariableFileTest, FailedLoadIsNotOverwrittenByTheProject)
     EXPECT_EQ(variable->Load(), 1);
     WriteRecord(*variable, mDir + "/proj.pro");
     EXPECT_EQ(FileBytes(linked), QByteArray("<Broken"));
-    // A link to a file that is not there yet is written as usual.
+    EXPECT_EQ(variable->Save(), 1);
+    EXPECT_EQ(FileBytes(linked), QByteArray("<Broken"));
+    // A file missing when it was to be loaded is not made anew either.
+    QFile::remove(linked);
+    EXPECT_EQ(variable->Load(), 1);
+    EXPECT_EQ(variable->Save(), 1);
+    EXPECT_TRUE(variable->SaveError().contains("missing")) << qPrintable(variable->SaveError());
+    EXPECT_FALSE(QFileInfo::exists(linked));
+    // A link to a new file is written by the variable's save.
     variable->Filename(mDir + "/new.mok");
-    WriteRecord(*variable, mDir + "/proj.pro");
+    EXPECT_EQ(variable->Save(), 0);
     EXPECT_TRUE(QFileInfo::exists(mDir + "/new.mok"));
 }
 

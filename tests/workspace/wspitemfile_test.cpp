@@ -203,6 +203,7 @@ TEST(WspItemFile, LinkingProposesANameInThePoolDirectory)
     auto* item = static_cast<TestItem*>(pool.At(0));
     item->SetVisual(true);
     item->Modified(false);
+    pool.Modified(false);
 
     prompt.mFiles = {{dir + "/G.mok"}};
     item->UserFile(true);
@@ -214,7 +215,9 @@ TEST(WspItemFile, LinkingProposesANameInThePoolDirectory)
     EXPECT_EQ(item->Filename(), dir + "/G.mok");
     EXPECT_TRUE(FileText(dir + "/G.mok").contains("value"));
     EXPECT_FALSE(item->Persistent());
-    EXPECT_TRUE(item->Modified());
+    // The value is in the file just written; the new link is the project's change.
+    EXPECT_FALSE(item->Modified());
+    EXPECT_TRUE(pool.Modified());
 
     // Cancelling the dialog unlinks; the persistent flag stays as it was.
     item->UserFile(true);

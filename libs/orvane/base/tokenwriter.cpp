@@ -5,6 +5,7 @@
 #include "tokentext.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -34,6 +35,28 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// The temporary file's name beside target: target's name and a random suffix, the name cut
+// short (at a character's boundary) where the suffix would make it longer than a file
+// name may be. The target's own name is never shortened.
+std::string TempPattern(const std::string& target)
+{
+    const char* const suffix = ".XXXXXX";
+    const std::size_t slash = target.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string directory = target.substr(0, start);
+    long limit = ::pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    std::size_t keep = target.size() - start;
+    const std::size_t room = std::size_t(limit) - std::strlen(suffix);
+    if (keep > room) {
+        keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(target[start + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return directory + target.substr(start, keep) + suffix;
+}
+
 } // namespace
 
 TokenWriter::TokenWriter(const std::string& fileName)
@@ -45,11 +68,14 @@ TokenWriter::TokenWriter(const std::string& fileName)
     mTarget = WriteTarget(fileName, "TokenWriter::TokenWriter");
     struct stat info;
     const bool exists = ::stat(mTarget.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (exists && (::access(mTarget.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)) {
+    // The system's own reason where it refuses (a read-only file system says so).
+    if (exists && ::access(mTarget.c_str(), W_OK) != 0)
+        Fail("TokenWriter::TokenWriter");
+    if (exists && (info.st_mode & 0222) == 0) {
         errno = EACCES;
         Fail("TokenWriter::TokenWriter");
     }
-    std::string pattern = mTarget + ".XXXXXX";
+    std::string pattern = TempPattern(mTarget);
     mFd = ::mkostemp(&pattern[0], O_CLOEXEC);
     if (mFd < 0)
         Fail("TokenWriter::TokenWriter");
