@@ -226,8 +226,11 @@ void KelProjectController::ReportNotRead(const QString& fileName)
         note.mKind = QStringLiteral("variable");
         note.mName = item->Name();
         note.mLine = pool->RecordLine(item->Name());
-        note.mOutcome = QStringLiteral("its linked file \"%1\" failed to load; a save keeps that file as it is")
-                            .arg(item->Filename());
+        note.mOutcome = QFileInfo::exists(item->Filename())
+                            ? QStringLiteral("its linked file \"%1\" failed to load; a save keeps that file as it is")
+                                  .arg(item->Filename())
+                            : QStringLiteral("its linked file \"%1\" is missing; a save does not make it anew")
+                                  .arg(item->Filename());
         lines.append(note.Text());
     }
     if (lines.isEmpty())

@@ -588,7 +588,11 @@ TEST_F(KelnoraProcessTest, SavesInPlaceAtTheNameLimitWithoutMakingAMissingLinked
     Spoil(project, LinkingProject("g.gen"));
     const Outcome outcome = Run({project}, kBinDir, project);
     EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
-    EXPECT_FALSE(outcome.mErr.contains("kelnora box")) << qPrintable(outcome.mErr);
+    // The box at the end of the open names the missing file, once.
+    EXPECT_EQ(outcome.mErr.count("kelnora box"), 1) << qPrintable(outcome.mErr);
+    EXPECT_TRUE(outcome.mErr.contains("variable \"G\": its linked file \"" + mRoot +
+                                      "/g.gen\" is missing; a save does not make it anew"))
+        << qPrintable(outcome.mErr);
     EXPECT_TRUE(outcome.mOut.contains("WspItem::Load(): cannot read \"" + mRoot + "/g.gen\"")) << qPrintable(outcome.mOut);
     const QByteArray saved = Bytes(project);
     EXPECT_NE(saved, LinkingProject("g.gen"));
