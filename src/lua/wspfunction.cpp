@@ -169,8 +169,7 @@ WspItemView* WspFunction::NewView()
 QMenu* WspFunction::NewContextMenu()
 {
     auto* menu = new QMenu(mName);
-    QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
-    show->setEnabled(mVisual);
+    AddShowAction(menu)->setEnabled(mVisual);
     menu->addSeparator();
     menu->addAction("Load from File ...", this, &WspItem::UserLoad);
     menu->addAction("Save to File ...", this, &WspItem::UserSave);

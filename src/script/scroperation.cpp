@@ -438,8 +438,7 @@ QMenu* ScrOperation::NewContextMenu()
     WspFunctionPool* functions = FunctionPool();
     WspFunction* item = functions ? functions->At(mFunctionName) : nullptr;
     if (item) {
-        QAction* show = menu->addAction(QString("Show \"%1\"").arg(mFunctionName));
-        connect(show, &QAction::triggered, item, qOverload<>(&WspItem::ShowItem));
+        item->AddShowAction(menu);
         menu->addSeparator();
         if (QWidget* properties = item->NewPropertiesWidget()) {
             auto* action = new QWidgetAction(menu);

@@ -168,16 +168,16 @@ void ScrProgram::RunContextMenu(const QPoint& pos, int row)
     } else if (!function.isEmpty() &&
                (MokFunctionRegistry::Functions().contains(function) || mpFunctionPool->At(function))) {
         Insert(row, function);
-    } else if (isCode(1)) {
-        const int made = mpFunctionPool->Append();
-        if (WspFunction* item = mpFunctionPool->At(made))
-            Insert(row, item->Name());
-    } else if (isCode(0)) {
+    } else if (isCode(0) || isCode(1)) {
+        // A new function or script opens its editor: its code is what the user writes next.
         const int made = mpFunctionPool->Append();
         if (WspFunction* item = mpFunctionPool->At(made)) {
-            item->PlainScript();
-            mpFunctionPool->RenameAt(made, mpFunctionPool->UniqueName("LuaScript"));
+            if (isCode(0)) {
+                item->PlainScript();
+                mpFunctionPool->RenameAt(made, mpFunctionPool->UniqueName("LuaScript"));
+            }
             Insert(row, item->Name());
+            mpFunctionPool->ShowItem(item->Name(), true);
         }
     } else if (isCode(2)) {
         // The function pool's row, apart from the program's row the menu was run on.

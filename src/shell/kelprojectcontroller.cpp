@@ -307,7 +307,8 @@ void KelProjectController::New()
     pool->Insert(0);
     mpBrowser->Modified(false);
     mpBrowser->ShowVariables(true);
-    mpBrowser->ShowVariable(pool->At(0)->Name(), true);
+    // Shown like any window the user opened, so that a save keeps it open for the next open.
+    pool->At(0)->ShowItem(true);
 }
 
 void KelProjectController::Open()

@@ -71,8 +71,7 @@ WspItemView* WspItem::NewView()
 QMenu* WspItem::NewContextMenu()
 {
     auto* menu = new QMenu(mName);
-    QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
-    show->setEnabled(mVisual);
+    AddShowAction(menu)->setEnabled(mVisual);
     menu->addSeparator();
     menu->addAction("Online Help", this, &WspItem::Help);
     menu->addSeparator();
@@ -222,6 +221,15 @@ bool WspItem::Locked(bool flag)
 {
     DoLocked(flag);
     return mLocked;
+}
+
+QAction* WspItem::AddShowAction(QMenu* menu)
+{
+    QAction* show = menu->addAction(QString(), this, qOverload<>(&WspItem::ShowItem));
+    auto label = [this, show] { show->setText(QString("Show \"%1\"").arg(mName)); };
+    label();
+    connect(this, &WspItem::NotifyProperties, show, label);
+    return show;
 }
 
 void WspItem::ShowItem(bool show)

@@ -9,6 +9,7 @@
 
 #include <string>
 
+class QAction;
 class QMenu;
 class QWidget;
 class WspItemView;
@@ -75,6 +76,9 @@ public:
     virtual QWidget* NewPropertiesWidget();
     virtual WspItemView* NewView();
     virtual QMenu* NewContextMenu();
+    // The entry "Show "name"" of a menu, which follows a rename while the menu is open (a
+    // menu can hold the item's own name field).
+    QAction* AddShowAction(QMenu* menu);
     virtual QString ToolTip();
     virtual QString HelpPage();
     virtual QString WhatsThis();

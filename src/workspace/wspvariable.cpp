@@ -542,8 +542,7 @@ QMenu* WspVariable::NewContextMenu()
     if (Elementary()) {
         menu->addAction(DisplayText())->setEnabled(false);
     } else {
-        QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
-        show->setEnabled(mVisual);
+        AddShowAction(menu)->setEnabled(mVisual);
     }
     QAction* statistics = menu->addAction("Show Statistics", this, qOverload<>(&WspVariable::ShowStatistics));
     statistics->setEnabled(!Elementary());

@@ -309,12 +309,29 @@ TEST_F(ScrProgramTest, ContextMenuInsertsAtTheClickedRow)
     EXPECT_TRUE(mProgram.At(1)->Name().startsWith("SupConClosed_"));
     EXPECT_EQ(mProgram.At(2)->FunctionName(), "Parallel");
 
+    // A new script or function opens its editor.
+    QStringList shown;
+    QObject::connect(&mFunctions, &WspPool::ShowItemRequest,
+                     [&shown](const QString& name, bool on) { if (on) shown.append(name); });
     choose("Insert Lua Code/New Lua Script");
     mProgram.RunContextMenu(QPoint(10, 10), 0);
     ASSERT_EQ(mFunctions.Size(), 1);
     EXPECT_TRUE(mFunctions.At(0)->IsPlainScript());
     EXPECT_TRUE(mFunctions.At(0)->Name().startsWith("LuaScript"));
     EXPECT_EQ(mProgram.At(0)->FunctionName(), mFunctions.At(0)->Name());
+    EXPECT_TRUE(shown.contains(mFunctions.At(0)->Name())) << shown.join(' ').toStdString();
+    choose("Insert Lua Code/New Lua Function");
+    mProgram.RunContextMenu(QPoint(10, 10), 0);
+    ASSERT_EQ(mFunctions.Size(), 2);
+    EXPECT_FALSE(mFunctions.At(1)->IsPlainScript());
+    EXPECT_TRUE(shown.contains(mFunctions.At(1)->Name())) << shown.join(' ').toStdString();
+    // The operation's menu names the function as it is called now, also while it is open.
+    std::unique_ptr<QMenu> menu(mProgram.At(0)->NewContextMenu());
+    mFunctions.At(1)->Name("Twice");
+    EXPECT_EQ(menu->actions().at(0)->text(), "Show \"Twice\"");
+    menu.reset();
+    mProgram.RemoveAt(0);
+    mFunctions.Erase("Twice");
 
     // The new script has no code, but an operation calls it.
     UserDriver user;

@@ -30,6 +30,7 @@
 
 #include "browserfixture.h"
 #include "cyclesystem.h"
+#include "userdriver.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,31 @@ TEST_F(KelProjectTest, NewAndDiscardLeaveEveryFlagClear)
     // A later change asks again.
     pool->At(0)->Plant(true);
     EXPECT_TRUE(mpBrowser->Modified());
+    mpBrowser->CloseAllWindows();
+}
+
+// File > New Project opens its first variable's window as the user would: the save keeps
+// it shown, so that the next open shows it again.
+TEST_F(KelProjectTest, NewProjectsWindowComesBackAfterSaveAndOpen)
+{
+    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
+    QAction* newProject = nullptr;
+    for (QAction* action : file->actions())
+        if (action->text() == "&New Project")
+            newProject = action;
+    ASSERT_TRUE(newProject);
+    newProject->trigger();
+    WspVariablePool* pool = mpBrowser->VariablePool();
+    ASSERT_TRUE(UserDriver::WaitFor([pool] { return pool->Size() == 1; }));
+    EXPECT_TRUE(KelProjectBrowser::FindItemWindow(pool->At(0)->Id()));
+    const QString saved = mDir + "/new.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(saved), 1);
+    EXPECT_TRUE(ReadAll(saved).contains("System_1 System +Visual+ +Shown+")) << ReadAll(saved).toStdString();
+    mpBrowser->CloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mpBrowser->LoadProject(saved);
+    ASSERT_TRUE(pool->At("System_1"));
+    EXPECT_TRUE(KelProjectBrowser::FindItemWindow(pool->At("System_1")->Id()));
     mpBrowser->CloseAllWindows();
 }
 

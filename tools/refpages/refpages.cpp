@@ -31,6 +31,9 @@ std::string RefPages::PageName(const Documentation& doc)
 
 namespace {
 
+// Every reference page leads back to the Reference page, which lists them all.
+const char* const kFooter = "<p><a href=\"../kelnora_reference.html\">Reference</a></p>\n</body>\n</html>\n";
+
 std::string Head(const std::string& title)
 {
     return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
@@ -76,7 +79,8 @@ void WriteFile(const std::string& fileName, const std::string& text)
 std::string RefPages::TypePage(const Documentation& doc)
 {
     return Head(Escape(doc.Name())) + Body(doc) + "<h2>Lua</h2>\n<pre>v = orvane." + Escape(doc.Name()) +
-           "()</pre>\n</body>\n</html>\n";
+           "()</pre>\n<p>See <a href=\"../kelnora_lua.html#writing\">Writing a Lua function</a>.</p>\n" +
+           kFooter;
 }
 
 std::string RefPages::FunctionPage(const FunctionDefinition& definition)
@@ -94,8 +98,8 @@ std::string RefPages::FunctionPage(const FunctionDefinition& definition)
         }
         html += "</table>\n<p>Lua:</p>\n<pre>" + Escape(LuaCall(definition.Name(), signature)) + "</pre>\n";
     }
-    html += "<p>From Lua, the first variant whose parameters take the arguments runs.</p>\n</body>\n</html>\n";
-    return html;
+    html += "<p>From Lua, the first variant whose parameters take the arguments runs.</p>\n";
+    return html + kFooter;
 }
 
 std::vector<std::string> RefPages::Write(const std::string& outDir)
@@ -116,30 +120,56 @@ std::vector<std::string> RefPages::Write(const std::string& outDir)
     return names;
 }
 
+namespace {
+
+std::string ReadFile(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        throw Exception("RefPages", "cannot read " + fileName, 2);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// The lines go before the line that holds the tag, at its indentation.
+void InsertBefore(std::string& text, const std::string& fileName, const std::string& tag,
+                  const std::vector<std::string>& lines)
+{
+    const std::size_t at = text.find(tag);
+    if (at == std::string::npos)
+        throw Exception("RefPages", fileName + " has no " + tag, 2);
+    const std::size_t lineStart = text.rfind('\n', at) + 1;
+    const std::string indent = text.substr(lineStart, at - lineStart);
+    std::string block;
+    for (const std::string& line : lines)
+        block += indent + line + "\n";
+    text.insert(lineStart, block);
+}
+
+} // namespace
+
 void RefPages::WriteProject(const std::string& templateFile, const std::string& outFile,
                             const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines,
                             const std::vector<std::string>& tocLines)
 {
-    std::ifstream in(templateFile, std::ios::binary);
-    if (!in)
-        throw Exception("RefPages", "cannot read " + templateFile, 2);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    auto insertBefore = [&](const std::string& tag, const std::vector<std::string>& lines) {
-        std::size_t at = text.find(tag);
-        if (at == std::string::npos)
-            throw Exception("RefPages", templateFile + " has no " + tag, 2);
-        const std::size_t lineStart = text.rfind('\n', at) + 1;
-        const std::string indent = text.substr(lineStart, at - lineStart);
-        at = lineStart;
-        std::string block;
-        for (const std::string& line : lines)
-            block += indent + line + "\n";
-        text.insert(at, block);
-    };
-    insertBefore("</keywords>", keywordLines);
-    insertBefore("</files>", fileLines);
-    insertBefore(msTocMark, tocLines);
+    std::string text = ReadFile(templateFile);
+    InsertBefore(text, templateFile, "</keywords>", keywordLines);
+    InsertBefore(text, templateFile, "</files>", fileLines);
+    InsertBefore(text, templateFile, msTocMark, tocLines);
     WriteFile(outFile, text);
+}
+
+void RefPages::WriteIndex(const std::string& templateFile, const std::string& outFile,
+                          const std::vector<std::string>& entryLines)
+{
+    std::string text = ReadFile(templateFile);
+    InsertBefore(text, templateFile, msTocMark, entryLines);
+    WriteFile(outFile, text);
+}
+
+std::string RefPages::Summary(const std::string& text)
+{
+    const std::size_t end = text.find(". ");
+    return end == std::string::npos ? text : text.substr(0, end + 1);
 }

@@ -20,9 +20,15 @@ public:
     static void WriteProject(const std::string& templateFile, const std::string& outFile,
                              const std::vector<std::string>& keywordLines, const std::vector<std::string>& fileLines,
                              const std::vector<std::string>& tocLines);
+    // The template of the Reference page with a list of links to every page where it holds
+    // the mark.
+    static void WriteIndex(const std::string& templateFile, const std::string& outFile,
+                           const std::vector<std::string>& entryLines);
     static constexpr const char* msTocMark = "<!-- reference pages -->";
     static std::string PageName(const orvane::Documentation& doc);
     static std::string TypePage(const orvane::Documentation& doc);
     static std::string FunctionPage(const orvane::FunctionDefinition& definition);
     static std::string Escape(const std::string& text);
+    // The first sentence of a documentation text, for the Reference page's list.
+    static std::string Summary(const std::string& text);
 };
