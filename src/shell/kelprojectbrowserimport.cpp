@@ -155,12 +155,10 @@ void ImportScript(WspFunctionPool* pool, const QString& file, bool over, ImportR
     if (WspFunction* existing = pool->At(name)) {
         if (!over)
             return report.Error(ErrorLine(file, "%1: script alreay exists"));
+        const QString kind = existing->IsPlainScript() ? QStringLiteral("script") : QStringLiteral("function");
         if (!ReplaceScript(existing, file, &reason))
             return report.Error(ReadErrorLine(file, reason));
-        report.mLines.append(QStringLiteral("%1: replaced the %2 %3")
-                                 .arg(QFileInfo(file).fileName(),
-                                      existing->IsPlainScript() ? QStringLiteral("script") : QStringLiteral("function"),
-                                      name));
+        report.mLines.append(QStringLiteral("%1: replaced the %2 %3").arg(QFileInfo(file).fileName(), kind, name));
         return;
     }
     if (!pool->NameRefusal(name).isEmpty())

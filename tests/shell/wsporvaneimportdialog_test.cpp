@@ -11,10 +11,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -288,6 +292,67 @@ TEST_F(ImportTest, TheErrorBoxGivesTheReadersReason)
     EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
     EXPECT_TRUE(box.contains("broken.gen: error reading file: end of input inside section \"Alphabet\"")) << box.toStdString();
     EXPECT_EQ(TypeOf("broken"), "System");
+}
+
+// The real dialogs again, on four files picked at once: one that fails to read, one whose
+// name is taken, one whose name is no name and a function that replaces one. The end box
+// names each variable that stays without its value with its file, each name that the
+// import gave in place of the file's, and each function it replaced.
+TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
+{
+    AddFunction("Double", "function Double(x) return 2*x end");
+    mpBrowser->OrvaneImport({Write("G1.gen", kGenerator)});
+    ASSERT_TRUE(mPrompt.mMessages.isEmpty());
+    Write("broken.gen", "<Generator> <Alphabet> a ");
+    Write("a.b.alph", kAlphabet);
+    WriteDefinition("Double.rti", "Double", "function Double(x) return x+x end");
+    const QStringList before = Variables()->Names();
+
+    UserDriver user;
+    user.Then([](QWidget* dialog) {
+            UserDriver::Click(dialog, "Browse");
+            UserDriver::Click(dialog, "Import");
+        })
+        .Then([this](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QLineEdit* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!edit) {
+                ADD_FAILURE() << "no file dialog";
+                modal->close();
+                return;
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, mDir);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(UserDriver::WaitFor([&] { return QDir(dialog->directory()) == QDir(mDir); }));
+            edit->selectAll();
+            QTest::keyClicks(edit, "\"broken.gen\" \"G1.gen\" \"a.b.alph\" \"Double.rti\"");
+            QTest::keyClick(edit, Qt::Key_Return);
+        })
+        .Press("Ok");
+    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
+    emit file->aboutToShow();
+    for (QAction* action : file->actions())
+        if (action->text() == "&Import ORVANE Files ...")
+            action->trigger();
+    ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+
+    QStringList added = Variables()->Names();
+    for (const QString& name : before)
+        added.removeOne(name);
+    ASSERT_EQ(added.size(), 3) << added.join(' ').toStdString();
+    ASSERT_EQ(added.at(0), "broken");
+    EXPECT_TRUE(added.at(1).startsWith("G1_")) << added.at(1).toStdString();
+    const QString box = user.SeenText(2);
+    EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
+    for (const QString& line :
+         {QString("broken.gen: error reading file: end of input inside section \"Alphabet\" (" + mDir +
+                  "/broken.gen, line 1); the variable broken stays in the workspace without its value"),
+          QString("G1.gen: imported as %1: a variable \"G1\" exists already").arg(added.at(1)),
+          QString("a.b.alph: imported as %1: \"a.b\" is no valid name").arg(added.at(2)),
+          QString("Double.rti: replaced the function Double")})
+        EXPECT_TRUE(box.contains(line)) << line.toStdString() << "\n" << box.toStdString();
+    EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return x+x end");
 }
 
 } // namespace
