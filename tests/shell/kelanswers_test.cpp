@@ -206,6 +206,7 @@ TEST_F(KelAnswersTest, AStepWritesNothingToAFileTheUserKept)
 {
     for (const char* second : {"Overwrite", "Keep File"}) {
         SCOPED_TRACE(second);
+        ClearBrowserSettings();
         mDir = TestTempDir();
         mpBrowser = NewBrowser();
         OpenExample();

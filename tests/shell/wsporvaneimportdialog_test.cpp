@@ -83,7 +83,7 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
     EXPECT_TRUE(Variables()->At("plant")->Persistent());
     EXPECT_TRUE(Variables()->At("plant")->Visual());
     // A complete base name with a dot is no symbol: the variable keeps the name that its
-    // insertion gave, without an error.
+    // insertion gave, and the box says so.
     EXPECT_FALSE(Variables()->Exists("a.b"));
     EXPECT_FALSE(Variables()->Exists("a"));
     // The second import of a file gets a name of its own, derived from the first.
@@ -92,13 +92,22 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
     // A file that fails to read stays as the variable it became.
     EXPECT_EQ(TypeOf("broken"), "System");
     EXPECT_EQ(names.size(), 7);
-    EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "notes.txt: failed to figure type\n"
+    // The box names the names given in place of the files' and what stays without its value.
+    const QString dotted = Variables()->At(2)->Name();
+    const QString second = Variables()->At(6)->Name();
+    EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "a.b.alph: imported as " + dotted.toStdString() +
+                                        ": \"a.b\" is no valid name: a name consists of letters, digits and \"_\" and "
+                                        "begins with a letter or \"_\"\n"
+                                        "notes.txt: failed to figure type\n"
                                         "PLANT.GEN: failed to figure type\n"
                                         "missing.gen: error reading/opening file: cannot open file " +
                                         mDir.toStdString() + "/missing.gen: No such file or directory\n"
                                         "broken.gen: error reading file: end of input inside section \"Alphabet\" (" +
-                                        mDir.toStdString() + "/broken.gen, line 1)\n"
-                                        "unknown.txt: failed to allocate variable\n");
+                                        mDir.toStdString() + "/broken.gen, line 1); the variable broken stays in the "
+                                        "workspace without its value\n"
+                                        "unknown.txt: failed to allocate variable\n"
+                                        "sigma.otx: imported as " + second.toStdString() +
+                                        ": a variable \"sigma\" exists already\n");
     EXPECT_EQ(mPrompt.mMessages.first().mTitle, "Kelnora");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -150,7 +159,8 @@ TEST_F(ImportTest, FunctionsAndScriptsReplaceOnlyWhenAllowed)
 
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({doubleFile, Write("a.lua", "print('b')\n")});
-    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(OnlyBox("Imported, with changes"), "Double.rti: replaced the function Double\n"
+                                                 "a.lua: replaced the script a\n");
     EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return x+x end");
     EXPECT_EQ(CodeOf(Functions()->At("a")), "print('b')\n");
     EXPECT_EQ(Functions()->Size(), 3);
@@ -172,7 +182,7 @@ TEST_F(ImportTest, ScriptOverAnOpenFunctionKeepsItUntilTheFileLoaded)
 
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({Write("Double.lua", "print(2)\n")});
-    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(OnlyBox("Imported, with changes"), "Double.lua: replaced the function Double\n");
     EXPECT_TRUE(function->IsPlainScript());
     EXPECT_EQ(CodeOf(function), "print(2)\n");
     EXPECT_FALSE(function->Modified());
