@@ -95,9 +95,8 @@ void KelProjectController::CheckProjectOnDisk()
     if (mCurrentFile.isEmpty() || mpBrowser->Modified() || !mProjectStamp.ChangedSince(mCurrentFile))
         return;
     mpBrowser->Modified(true);
-    mpBrowser->StatusBarMessage(
-        QStringLiteral("%1 was changed on disk by another program: this project is not saved there any more")
-            .arg(KelProjectBrowser::StrippedName(mCurrentFile)));
+    mpBrowser->StatusBarMessage(QStringLiteral("%1 was changed on disk by another program: the project is unsaved")
+                                    .arg(KelProjectBrowser::StrippedName(mCurrentFile)));
 }
 
 QString KelProjectController::DiscardedLinkedItems() const
