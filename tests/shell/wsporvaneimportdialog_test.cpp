@@ -47,6 +47,16 @@ protected:
         return mDir + "/" + file;
     }
 
+    // The File menu's import, as its entry starts it.
+    void ImportFromTheFileMenu()
+    {
+        QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
+        emit file->aboutToShow();
+        for (QAction* action : file->actions())
+            if (action->text() == "&Import ORVANE Files ...")
+                action->trigger();
+    }
+
     QPushButton* Button(QDialog& dialog, const QString& text)
     {
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
@@ -292,11 +302,7 @@ TEST_F(ImportTest, TheErrorBoxGivesTheReadersReason)
         })
         .ChooseFile(broken)
         .Press("Ok");
-    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
-    emit file->aboutToShow();
-    for (QAction* action : file->actions())
-        if (action->text() == "&Import ORVANE Files ...")
-            action->trigger();
+    ImportFromTheFileMenu();
     ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
     const QString box = user.SeenText(2);
     EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
@@ -340,26 +346,27 @@ TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
             QTest::keyClick(edit, Qt::Key_Return);
         })
         .Press("Ok");
-    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
-    emit file->aboutToShow();
-    for (QAction* action : file->actions())
-        if (action->text() == "&Import ORVANE Files ...")
-            action->trigger();
+    ImportFromTheFileMenu();
     ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
 
+    // The file dialog hands the files over in an order of its own.
     QStringList added = Variables()->Names();
     for (const QString& name : before)
         added.removeOne(name);
     ASSERT_EQ(added.size(), 3) << added.join(' ').toStdString();
-    ASSERT_EQ(added.at(0), "broken");
-    EXPECT_TRUE(added.at(1).startsWith("G1_")) << added.at(1).toStdString();
+    ASSERT_TRUE(added.removeOne("broken"));
+    const QStringList copies = added.filter(QRegularExpression("^G1_"));
+    ASSERT_EQ(copies.size(), 1) << added.join(' ').toStdString();
+    added.removeOne(copies.first());
+    const QString copy = copies.first();
+    const QString dotted = added.first();
     const QString box = user.SeenText(2);
     EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
     for (const QString& line :
          {QString("broken.gen: error reading file: end of input inside section \"Alphabet\" (" + mDir +
                   "/broken.gen, line 1); the variable broken stays in the workspace without its value"),
-          QString("G1.gen: imported as %1: a variable \"G1\" exists already").arg(added.at(1)),
-          QString("a.b.alph: imported as %1: \"a.b\" is no valid name").arg(added.at(2)),
+          QString("G1.gen: imported as %1: a variable \"G1\" exists already").arg(copy),
+          QString("a.b.alph: imported as %1: \"a.b\" is no valid name").arg(dotted),
           QString("Double.rti: replaced the function Double")})
         EXPECT_TRUE(box.contains(line)) << line.toStdString() << "\n" << box.toStdString();
     EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return x+x end");
