@@ -394,6 +394,21 @@ void ScrOperation::ParameterVar(const QString& varname, int n, int m)
         pool->OrvaneType(varname, mParameterTypes.at(n));
 }
 
+void ScrOperation::RenameVariable(const QString& oldName, const QString& newName)
+{
+    bool renamed = false;
+    for (QStringList& vars : mParameterVars)
+        for (QString& var : vars)
+            if (var == oldName) {
+                var = newName;
+                renamed = true;
+            }
+    if (!renamed)
+        return;
+    Modified(true);
+    emit VariantChanged();
+}
+
 void ScrOperation::OptionVal(bool opt, int n)
 {
     if (n >= 0 && n < mOptionValues.size())
@@ -847,11 +862,16 @@ ScrOperation::OperationState ScrOperation::ExecutePostA()
             if (!variable || variable->Visual())
                 continue;
             variable->ScriptReady(mState == Done);
-            if (variable->HasFile() && variable->Save() != 0)
+            if (WritesFile(variable) && variable->Save() != 0)
                 return SetState(Error, "cannot write " + name);
         }
     }
     return mState;
+}
+
+bool ScrOperation::WritesFile(const WspVariable* variable) const
+{
+    return variable->HasFile() && !mKeptFiles.contains(variable->Name());
 }
 
 ScrOperation::OperationState ScrOperation::ExecutePostB()
@@ -891,6 +911,15 @@ ScrOperation::OperationState ScrOperation::ExecutePostB()
             if (!variable)
                 continue;
             variable->Commit();
+            if (variable->HasFile() && !WritesFile(variable)) {
+                if (variable->Visual())
+                    variable->ScriptReady(mState == Done);
+                if (mState == Done) {
+                    variable->Modified(true);
+                    variable->AskBeforeNextSave();
+                }
+                continue;
+            }
             if (!variable->Visual()) {
                 // The worker saved it to its file already: the value is not unsaved.
                 if (variable->HasFile() && mState == Done)
@@ -898,7 +927,7 @@ ScrOperation::OperationState ScrOperation::ExecutePostB()
                 continue;
             }
             variable->ScriptReady(mState == Done);
-            if (variable->HasFile() && variable->Save() != 0)
+            if (WritesFile(variable) && variable->Save() != 0)
                 return SetState(Error, "cannot write " + name);
         }
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,11 @@ public slots:
     void ParameterVar(const QString& varname, int n, int m);
     void ParameterVar(const QString& varname, int n) { ParameterVar(varname, n, 0); }
     void OptionVal(bool opt, int n);
+    // A variable of the pool took a new name: every parameter that named it names it anew.
+    void RenameVariable(const QString& oldName, const QString& newName);
+    // The variables whose changed files the user kept for this step: their results stay in
+    // memory, modified, and their next save asks before it writes the file.
+    void KeepFiles(const QSet<QString>& names) { mKeptFiles = names; }
     OperationState Initialize();
 
     virtual OperationState ExecutePreA();
@@ -136,6 +142,8 @@ private:
     void DropDefinition();
     // Whether the variable is bound to a parameter that is not "In".
     bool BoundAsResult(const QString& name) const;
+    // Whether the step writes the variable's result to its linked file.
+    bool WritesFile(const WspVariable* variable) const;
     bool InOwnThread() const;
     void ClearPending();
 
@@ -169,6 +177,7 @@ private:
     std::vector<std::vector<std::unique_ptr<orvane::Type>>> mResults;
     // Set when the state changed out of the GUI thread; ExecutePostB announces it.
     bool mStateUnannounced = false;
+    QSet<QString> mKeptFiles;
 };
 
 Q_DECLARE_METATYPE(ScrOperation::OperationState)

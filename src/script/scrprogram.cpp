@@ -26,6 +26,14 @@ ScrProgram::ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, Q
     mLabel = QStringLiteral("Script");
     mItemNoun = QStringLiteral("an operation");
     ResetHeader();
+    // Operations name their variables: a rename reaches them as it reaches the pool, and
+    // renaming back gives them the old name again.
+    if (mpVarPool)
+        connect(mpVarPool, &WspPool::ItemRenamed, this, [this](const QString& oldName, const QString& newName) {
+            for (WspItem* item : Items())
+                if (auto* operation = qobject_cast<ScrOperation*>(item))
+                    operation->RenameVariable(oldName, newName);
+        });
 }
 
 ScrProgram::~ScrProgram() = default;
@@ -226,23 +234,24 @@ void ScrProgram::EraseFunctionFromProject()
         EraseFunctionFromProject(name);
 }
 
-void ScrProgram::SaveResults()
+void ScrProgram::SaveResults(const QSet<QString>& keptFiles)
 {
     for (WspItem* item : mpVarPool->Items())
-        if (auto* variable = qobject_cast<WspVariable*>(item);
-            variable && variable->ScriptState() == WspVariable::ScriptFromOperation)
+        if (auto* variable = qobject_cast<WspVariable*>(item); variable && !keptFiles.contains(variable->Name())
+                                                                 && variable->ScriptState() == WspVariable::ScriptFromOperation)
             variable->Save();
 }
 
-void ScrProgram::SaveSources()
+void ScrProgram::SaveSources(QSet<QString>& keptFiles)
 {
-    for (WspItem* item : mpVarPool->Items())
-        if (auto* variable = qobject_cast<WspVariable*>(item);
-            variable && variable->ScriptState() == WspVariable::ScriptFromFile && variable->Modified())
-            variable->Save();
-    for (WspItem* item : mpFunctionPool->Items())
-        if (item->Modified())
-            item->Save();
+    for (WspItem* item : mpVarPool->Items()) {
+        if (!item->HasFile() || keptFiles.contains(item->Name()))
+            continue;
+        item->Save();
+        if (item->KeptFile())
+            keptFiles.insert(item->Name());
+    }
+    mpFunctionPool->SaveAll();
 }
 
 ProgramState ScrProgram::Execute(int pos)

@@ -2,6 +2,8 @@
 
 #include "workspace/wsppool.h"
 
+#include <QSet>
+
 class QPoint;
 class ScrOperation;
 class WspFunctionInsertMenu;
@@ -43,8 +45,13 @@ public:
     ProgramState Initialize();
     ProgramState State();
     void RunContextMenu(const QPoint& pos, int row);
-    void SaveResults();
-    void SaveSources();
+    // Every variable computed by an operation saves itself to its linked file, but for the
+    // files the user kept.
+    void SaveResults(const QSet<QString>& keptFiles = {});
+    // Before a step, as Save All does: the variables and functions save themselves to their
+    // linked files, but for the variables whose files the user kept; a variable whose file,
+    // changed on disk, the user keeps now joins them.
+    void SaveSources(QSet<QString>& keptFiles);
     // A synchronous run in the calling thread, without dialog.
     ProgramState Execute(int pos);
     ProgramState Run();

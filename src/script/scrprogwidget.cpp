@@ -455,6 +455,7 @@ ScrProgWidget::ProgramState ScrProgWidget::Execute(int pos)
     if (Busy())
         return State();
     BusyGuard busy(this);
+    mKeptFiles.clear();
     ExecuteAt(pos);
     return State();
 }
@@ -465,8 +466,8 @@ void ScrProgWidget::ExecuteAt(int pos)
     if (!operation)
         return;
     MokStyle::OrvaneBreakClr();
-    mProgram->VariablePool()->SaveAll();
-    mProgram->FunctionPool()->SaveAll();
+    mProgram->SaveSources(mKeptFiles);
+    operation->KeepFiles(mKeptFiles);
     SelectNothing();
     Select(pos, true);
     ProcessEvents();
@@ -479,6 +480,7 @@ void ScrProgWidget::ExecuteAt(int pos)
     mExecuting = true;
     execute.Execute();
     mExecuting = false;
+    operation->KeepFiles({});
     emit TextMessage(QStringLiteral("%1: %2: done.").arg(pos).arg(function), 5000);
     ProcessEvents();
 }
@@ -488,6 +490,7 @@ ScrProgWidget::ProgramState ScrProgWidget::Step()
     if (Busy())
         return State();
     BusyGuard busy(this);
+    mKeptFiles.clear();
     StepProgram();
     return State();
 }
@@ -509,6 +512,7 @@ ScrProgWidget::ProgramState ScrProgWidget::Execute()
     if (Busy())
         return State();
     BusyGuard busy(this);
+    mKeptFiles.clear();
     ExecuteAt(mPosition);
     if (ScrOperation* operation = mProgram->At(mPosition)) {
         const ScrOperation::OperationState state = operation->State();
@@ -531,8 +535,8 @@ ScrProgWidget::ProgramState ScrProgWidget::Run()
     // A break left from an earlier cancel must not end this run before it starts.
     MokStyle::OrvaneBreakClr();
     orvane::Progress("Run program");
-    mProgram->VariablePool()->SaveAll();
-    mProgram->FunctionPool()->SaveAll();
+    mKeptFiles.clear();
+    mProgram->SaveSources(mKeptFiles);
     InitializeProgram();
     ProcessEvents();
     QString stuck;
@@ -548,7 +552,7 @@ ScrProgWidget::ProgramState ScrProgWidget::Run()
         if (state == ProgramError || state == ProgramDone || mPosition == -1)
             break;
     }
-    mProgram->SaveResults();
+    mProgram->SaveResults(mKeptFiles);
     if (stuck.isNull())
         emit TextMessage(QStringLiteral("Running script: done."), 5000);
     else

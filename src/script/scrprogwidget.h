@@ -116,6 +116,9 @@ private:
     int mBusy = 0;
     // True while an operation's worker runs; the program state as last asked before.
     bool mExecuting = false;
+    // The variables whose changed files the user kept in this step or run: it writes
+    // nothing to them.
+    QSet<QString> mKeptFiles;
     ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
 };

@@ -88,8 +88,20 @@ QString NameErrorLine(WspFunctionPool* pool, const QString& file, const QString&
     return QFileInfo(file).fileName() + QLatin1String(": ") + pool->NameRefusal(name);
 }
 
-// An empty result when the function was imported, else the error line.
-QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString& objectName, bool over)
+// What an import did beside importing, file by file: the failures, and the names it gave
+// and the items it replaced.
+struct ImportReport {
+    QStringList mLines;
+    bool mFailed = false;
+    void Error(const QString& line)
+    {
+        mLines.append(line);
+        mFailed = true;
+    }
+};
+
+void ImportFunction(WspFunctionPool* pool, const QString& file, const QString& objectName, bool over,
+                    ImportReport& report)
 {
     const QString name = FunctionName(objectName);
     WspFunction* function = over ? pool->At(name) : nullptr;
@@ -99,19 +111,22 @@ QString ImportFunction(WspFunctionPool* pool, const QString& file, const QString
         pool->Insert(appended);
         function = pool->At(appended);
         if (!function)
-            return ErrorLine(file, "%1: failed to allocate function");
+            return report.Error(ErrorLine(file, "%1: failed to allocate function"));
     }
     QString reason;
     const int result = function->LoadDefinition(file, &reason);
-    if (result == 0)
-        return QString();
+    if (result == 0) {
+        if (appended < 0)
+            report.mLines.append(QStringLiteral("%1: replaced the function %2").arg(QFileInfo(file).fileName(), name));
+        return;
+    }
     if (appended >= 0)
         pool->RemoveAt(appended);
     if (result == 2 && pool->Exists(name))
-        return QStringLiteral("%1: function %2 allready exists").arg(QFileInfo(file).fileName(), name);
+        return report.Error(QStringLiteral("%1: function %2 allready exists").arg(QFileInfo(file).fileName(), name));
     if (result == 2)
-        return NameErrorLine(pool, file, name);
-    return ReadErrorLine(file, reason);
+        return report.Error(NameErrorLine(pool, file, name));
+    report.Error(ReadErrorLine(file, reason));
 }
 
 // The file is loaded into a fresh script first, so that a file that fails to load leaves
@@ -133,53 +148,64 @@ bool ReplaceScript(WspFunction* existing, const QString& file, QString* reason)
     return true;
 }
 
-QString ImportScript(WspFunctionPool* pool, const QString& file, bool over)
+void ImportScript(WspFunctionPool* pool, const QString& file, bool over, ImportReport& report)
 {
     const QString name = QFileInfo(file).baseName();
     QString reason;
     if (WspFunction* existing = pool->At(name)) {
         if (!over)
-            return ErrorLine(file, "%1: script alreay exists");
-        return ReplaceScript(existing, file, &reason) ? QString() : ReadErrorLine(file, reason);
+            return report.Error(ErrorLine(file, "%1: script alreay exists"));
+        const QString kind = existing->IsPlainScript() ? QStringLiteral("script") : QStringLiteral("function");
+        if (!ReplaceScript(existing, file, &reason))
+            return report.Error(ReadErrorLine(file, reason));
+        report.mLines.append(QStringLiteral("%1: replaced the %2 %3").arg(QFileInfo(file).fileName(), kind, name));
+        return;
     }
     if (!pool->NameRefusal(name).isEmpty())
-        return NameErrorLine(pool, file, name);
+        return report.Error(NameErrorLine(pool, file, name));
     const int row = pool->Size();
     pool->Insert(row, name);
     WspFunction* script = pool->At(row);
     if (!script)
-        return ErrorLine(file, "%1: failed to allocate function");
+        return report.Error(ErrorLine(file, "%1: failed to allocate function"));
     script->PlainScript();
     if (script->LoadDefinition(file, &reason) == 0)
-        return QString();
+        return;
     pool->RemoveAt(row);
-    return ReadErrorLine(file, reason);
+    report.Error(ReadErrorLine(file, reason));
 }
 
-// A variable that fails to read stays in the pool, as the error line says.
-QString ImportVariable(WspVariablePool* pool, const QString& file, const FileProbe& probe, bool vis, bool pers)
+// A variable that fails to read stays in the pool, empty, and its line names it.
+void ImportVariable(WspVariablePool* pool, const QString& file, const FileProbe& probe, bool vis, bool pers,
+                    ImportReport& report)
 {
     const QFileInfo info(file);
     const QString type = VariableType(probe, info.suffix());
     if (type.isEmpty())
-        return ErrorLine(file, "%1: failed to figure type");
+        return report.Error(ErrorLine(file, "%1: failed to figure type"));
     const int row = pool->Size();
     pool->InsertType(row, type);
     WspVariable* variable = pool->At(row);
     if (!variable)
-        return ErrorLine(file, "%1: failed to allocate variable");
+        return report.Error(ErrorLine(file, "%1: failed to allocate variable"));
     variable->Persistent(pers);
     variable->Visual(vis);
-    QString name = VariableName(probe, info);
-    if (pool->Exists(name))
-        name = pool->UniqueName(name);
+    const QString wanted = VariableName(probe, info);
+    // Why the file's name could not be taken, e.g. "a variable "G1" exists already".
+    const QString refusal = pool->NameRefusal(wanted);
+    const QString name = pool->Exists(wanted) ? pool->UniqueName(wanted) : wanted;
     // A refused name leaves the unique one that the insertion gave.
     pool->RenameAt(row, name);
     QString reason;
-    if (variable->ImportOrvaneFile(file, &reason) != 0)
-        return reason.isEmpty() ? ErrorLine(file, "%1: error reading file")
-                                : ErrorLine(file, "%1: error reading file: ") + reason;
-    return QString();
+    if (variable->ImportOrvaneFile(file, &reason) != 0) {
+        QString line = ErrorLine(file, "%1: error reading file");
+        if (!reason.isEmpty())
+            line += QLatin1String(": ") + reason;
+        report.Error(line + QStringLiteral("; the variable %1 stays in the workspace without its value").arg(variable->Name()));
+        return;
+    }
+    if (variable->Name() != wanted)
+        report.mLines.append(QStringLiteral("%1: imported as %2: %3").arg(info.fileName(), variable->Name(), refusal));
 }
 
 } // namespace
@@ -192,7 +218,7 @@ void KelProjectBrowser::OrvaneImport()
 
 void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pers, bool over)
 {
-    QStringList errors;
+    ImportReport report;
     {
         KelWaitCursor wait;
         // A long import shows how far it got and can be cancelled between two files; what
@@ -208,26 +234,25 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
             try {
                 probe = Probe(file);
             } catch (const orvane::Exception& exception) {
-                errors.append(ErrorLine(file, "%1: error reading/opening file: ") +
-                              MokStyle::QStrFromStr(exception.Message()));
+                report.Error(ErrorLine(file, "%1: error reading/opening file: ") +
+                             MokStyle::QStrFromStr(exception.Message()));
                 continue;
             }
             const QString suffix = QFileInfo(file).suffix();
-            QString error;
             if (suffix == QLatin1String("rti"))
-                error = ImportFunction(mpFunctionPool, file, probe.mName, over);
+                ImportFunction(mpFunctionPool, file, probe.mName, over, report);
             else if (suffix == QLatin1String("lua"))
-                error = ImportScript(mpFunctionPool, file, over);
+                ImportScript(mpFunctionPool, file, over, report);
             else
-                error = ImportVariable(mpVariablePool, file, probe, vis, pers);
-            if (!error.isEmpty())
-                errors.append(error);
+                ImportVariable(mpVariablePool, file, probe, vis, pers, report);
         }
     }
-    if (errors.isEmpty())
+    if (report.mLines.isEmpty())
         return;
     QString lines;
-    for (const QString& error : errors)
-        lines += error + QLatin1Char('\n');
-    MokPrompt::Warning(QStringLiteral("Kelnora"), QStringLiteral("Import Errors"), lines);
+    for (const QString& line : report.mLines)
+        lines += line + QLatin1Char('\n');
+    MokPrompt::Warning(QStringLiteral("Kelnora"),
+                       report.mFailed ? QStringLiteral("Import Errors") : QStringLiteral("Imported, with changes"),
+                       lines);
 }

@@ -70,10 +70,48 @@ void SetWorkingDirectory(const QString& projectFile, const char* warning)
 
 } // namespace
 
-KelProjectController::KelProjectController(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)
+KelProjectController::KelProjectController(KelProjectBrowser* browser)
+    : QObject(browser), mpBrowser(browser), mpWatcher(new QFileSystemWatcher(this))
 {
     CreateSections();
     SetCurrentFile(QString());
+    connect(mpWatcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        CheckProjectOnDisk();
+        WatchCurrentFile();
+    });
+}
+
+// A file replaced by a rename leaves the watcher: it takes the current file up again.
+void KelProjectController::WatchCurrentFile()
+{
+    if (!mpWatcher->files().isEmpty())
+        mpWatcher->removePaths(mpWatcher->files());
+    if (!mCurrentFile.isEmpty() && QFileInfo::exists(mCurrentFile))
+        mpWatcher->addPath(mCurrentFile);
+}
+
+void KelProjectController::CheckProjectOnDisk()
+{
+    if (mCurrentFile.isEmpty() || mpBrowser->Modified() || !mProjectStamp.ChangedSince(mCurrentFile))
+        return;
+    mpBrowser->Modified(true);
+    mpBrowser->StatusBarMessage(QStringLiteral("%1 was changed on disk by another program: the project is unsaved")
+                                    .arg(KelProjectBrowser::StrippedName(mCurrentFile)));
+}
+
+QString KelProjectController::DiscardedLinkedItems() const
+{
+    QStringList entries;
+    for (WspPool* pool : {static_cast<WspPool*>(mpBrowser->VariablePool()), static_cast<WspPool*>(mpBrowser->FunctionPool())})
+        for (WspItem* item : pool->Items())
+            if (item->HasFile() && item->Modified())
+                entries << QStringLiteral("<li>%1 (file \"%2\")</li>")
+                               .arg(item->Name().toHtmlEscaped(), item->Filename().toHtmlEscaped());
+    if (entries.isEmpty())
+        return QString();
+    return QStringLiteral("<p>Discard also drops the unsaved changes of these linked items, which their files do "
+                          "not hold:</p><ul>%1</ul>")
+        .arg(entries.join(QString()));
 }
 
 void KelProjectController::CreateSections()
@@ -146,6 +184,7 @@ void KelProjectController::SetCurrentFile(const QString& fileName)
     mCurrentFile = fileName;
     if (fileName.isEmpty()) {
         mpBrowser->setWindowTitle(kTitle + QStringLiteral("[*]"));
+        WatchCurrentFile();
         return;
     }
     mpBrowser->setWindowTitle(QStringLiteral("%1[*] - %2").arg(KelProjectBrowser::StrippedName(fileName), kTitle));
@@ -156,6 +195,7 @@ void KelProjectController::SetCurrentFile(const QString& fileName)
         files.removeLast();
     // Opening the most recent project again changes nothing to write back.
     KelStoreSetting(msRecentFiles, files);
+    WatchCurrentFile();
 }
 
 void KelProjectController::StoreGeometry()
@@ -291,12 +331,13 @@ int KelProjectController::SaveProject(const QString& name)
 
 void KelProjectController::New()
 {
+    CheckProjectOnDisk();
     if (mpBrowser->Modified()) {
         const int answer = AskSaveDiscardCancel(
             QMessageBox::Warning,
             QStringLiteral("Do you want to save the current project \"%1\"?")
                 .arg(KelProjectBrowser::StrippedName(mCurrentFile)),
-            QString(), 0);
+            DiscardedLinkedItems(), 0);
         if (answer == 2 || (answer == 0 && Save() == 2))
             return;
     }
@@ -313,6 +354,7 @@ void KelProjectController::New()
 
 void KelProjectController::Open()
 {
+    CheckProjectOnDisk();
     if (mpBrowser->Modified() && !MaybeSave())
         return;
     const QString fileName = MokPrompt::OpenFileName(ProjectFileRequest(QStringLiteral("Open Project")));
@@ -322,6 +364,7 @@ void KelProjectController::Open()
 
 void KelProjectController::OpenRecentFile(const QString& fileName)
 {
+    CheckProjectOnDisk();
     if (mpBrowser->Modified() && !MaybeSave())
         return;
     LoadProject(fileName);
@@ -344,9 +387,10 @@ int KelProjectController::SaveAs()
 
 bool KelProjectController::MaybeSave()
 {
-    const QString informative =
+    QString informative =
         mCurrentFile.isEmpty() ? QStringLiteral("<p>Do you want to save your changes?</p>")
                                : QStringLiteral("<p>Do you want to save your changes to \"%1\"?</p>").arg(mCurrentFile);
+    informative += DiscardedLinkedItems();
     switch (AskSaveDiscardCancel(QMessageBox::Information,
                                  QStringLiteral("<p><b>The document has been modified.</b></p> "), informative, -1)) {
     case 0: return Save() != 2;
@@ -358,5 +402,6 @@ bool KelProjectController::MaybeSave()
 bool KelProjectController::MayClose()
 {
     StoreGeometry();
+    CheckProjectOnDisk();
     return !mpBrowser->Modified() || MaybeSave();
 }

@@ -5,6 +5,7 @@
 
 #include "gui/kelfilestamp.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,13 @@ private:
     bool MaybeSave();
     void StoreGeometry();
     void ReportNotRead(const QString& fileName);
+    // What Discard drops beside the project: the linked items with unsaved changes, as a
+    // paragraph of a question; empty when there are none.
+    QString DiscardedLinkedItems() const;
+    // Another program or instance wrote over what this one saved or read: the project is
+    // modified again, so that no command drops this instance's state unasked.
+    void CheckProjectOnDisk();
+    void WatchCurrentFile();
 
     KelProjectBrowser* mpBrowser;
     QString mCurrentFile;
@@ -62,4 +70,5 @@ private:
     // The project file as last read or written, to tell whether another program or another
     // instance changed it since.
     KelFileStamp mProjectStamp;
+    QFileSystemWatcher* mpWatcher;
 };

@@ -168,8 +168,10 @@ void WspItem::ExportFile(const QString& file, const QString& label)
     } catch (const std::bad_alloc&) {
         throw orvane::Exception("WspItem::ExportFile()", "out of memory while writing " + MokStyle::StrFromQStr(file));
     }
-    if (file == mFilename)
+    if (file == mFilename) {
         mStamp.Take(file);
+        mAskBeforeSave = false;
+    }
 }
 
 void WspItem::ImportFile(const QString& file, const QString& label)
@@ -179,8 +181,10 @@ void WspItem::ImportFile(const QString& file, const QString& label)
     } catch (const std::bad_alloc&) {
         throw orvane::Exception("WspItem::ImportFile()", "out of memory while reading " + MokStyle::StrFromQStr(file));
     }
-    if (file == mFilename)
+    if (file == mFilename) {
         mStamp.Take(file);
+        mAskBeforeSave = false;
+    }
     Modified(false);
 }
 

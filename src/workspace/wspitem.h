@@ -112,6 +112,11 @@ public slots:
     bool LoadFailed() const { return mLoadFailed; }
     // Why the last Save failed; empty after a successful one.
     const QString& SaveError() const { return mSaveError; }
+    // Whether the last Save asked about a file changed on disk and the user kept the file.
+    bool KeptFile() const { return mKeptFile; }
+    // The next Save asks before it writes the linked file, changed on disk or not: the item
+    // holds what the user did not let be written there. Reading the file again forgets it.
+    void AskBeforeNextSave() { mAskBeforeSave = true; }
     virtual int Load();
     // Drops the item's changes: it takes its linked file's content again. A file that
     // cannot be read is then kept as it is, as after a failed load; without a file there
@@ -173,6 +178,8 @@ private:
     // user's file with the item's empty value.
     bool mLoadFailed = false;
     QString mSaveError;
+    bool mKeptFile = false;
+    bool mAskBeforeSave = false;
     // The linked file as last read or written, to tell whether another program changed it.
     KelFileStamp mStamp;
 

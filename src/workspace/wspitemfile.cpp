@@ -66,6 +66,7 @@ void WspItem::DoFilename(const QString& name)
     }
     if (mFilename != previous) {
         mLoadFailed = false;
+        mAskBeforeSave = false;
         mStamp.Clear();
     }
 }
@@ -88,7 +89,7 @@ bool WspItem::KeepsUnreadFile(const QString& file) const
 
 bool WspItem::MayOverwriteChangedFile()
 {
-    if (!mStamp.ChangedSince(mFilename))
+    if (!mAskBeforeSave && !mStamp.ChangedSince(mFilename))
         return true;
     // A worker thread cannot ask: the file stays as it is.
     const QCoreApplication* application = QCoreApplication::instance();
@@ -96,8 +97,10 @@ bool WspItem::MayOverwriteChangedFile()
         mSaveError = QStringLiteral("the file was changed on disk since it was last read or saved here");
         return false;
     }
+    mAskBeforeSave = false;
     if (KelAskOverwriteChanged(mFilename, QStringLiteral("read \"%1\" again from it").arg(mName)))
         return true;
+    mKeptFile = true;
     if (Load() != 0)
         mSaveError = QStringLiteral("the file was changed on disk and kept, but it cannot be read");
     return false;
@@ -107,6 +110,7 @@ int WspItem::Save()
 {
     Flush();
     mSaveError.clear();
+    mKeptFile = false;
     if (!HasFile()) {
         mSaveError = QStringLiteral("not linked to a file");
         return 1;

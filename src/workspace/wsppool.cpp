@@ -249,9 +249,11 @@ bool WspPool::RenameAt(int row, const QString& name)
         mNameIndex.remove(item->Name());
         mNameIndex.insert(name, row);
     }
-    ShareName(item->Name(), nullptr);
+    const QString old = item->Name();
+    ShareName(old, nullptr);
     ShareName(name, item);
     item->DoName(name);
+    emit ItemRenamed(old, name);
     Modified(true);
     emit NotifyProperties();
     EmitNotifySelection();

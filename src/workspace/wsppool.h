@@ -127,6 +127,8 @@ signals:
     void NotifySelection();
     // A refused change, with the reason.
     void ErrorMessage(const QString& text);
+    // An item took a new name; whoever refers to items by name follows it.
+    void ItemRenamed(const QString& oldName, const QString& newName);
 
 protected:
     // The pool's context menu for the named item (or for the pool as a whole when no item

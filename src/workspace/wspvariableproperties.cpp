@@ -145,7 +145,10 @@ void WspVariableProperties::Update()
     FollowSelection();
     WspVariable* variable = mPool ? mPool->At(mName) : nullptr;
     if (variable) {
-        mNameEdit->setText(variable->Name());
+        // Setting the text anew would clear the field's undo: after a rename, Ctrl+Z in the
+        // field and Return rename back.
+        if (mNameEdit->text() != variable->Name())
+            mNameEdit->setText(variable->Name());
         mNameEdit->setReadOnly(false);
         mNameEdit->setEnabled(true);
         mTypeBox->setCurrentIndex(mTypeBox->findText(variable->OrvaneType(), Qt::MatchExactly | Qt::MatchCaseSensitive));

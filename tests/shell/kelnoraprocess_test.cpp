@@ -536,7 +536,8 @@ const QByteArray kPlant = "<Generator> <Alphabet> a </Alphabet> <States> x </Sta
 // Two instances open one project. While the second one waits, another program changes the
 // linked file and the first instance saves the project. The second one's save then leaves
 // the linked file alone and asks before it overwrites the project file; its answer here,
-// the box's escape button, keeps the file and cancels the save.
+// the box's escape button, keeps the file and cancels the save. What the second one holds
+// is saved nowhere now: its closing asks, and the escape button cancels that too.
 TEST_F(KelnoraProcessTest, ASecondInstanceAsksBeforeOverwritingTheProject)
 {
     const QString project = mRoot + "/p.pro";
@@ -569,12 +570,19 @@ TEST_F(KelnoraProcessTest, ASecondInstanceAsksBeforeOverwritingTheProject)
     ASSERT_NE(saved.first, LinkingProject("g.gen"));
 
     second.write("save\n");
-    ASSERT_TRUE(second.waitForFinished(30000));
-    err += QString::fromUtf8(second.readAllStandardError());
-    EXPECT_EQ(second.exitCode(), 0) << qPrintable(err);
+    waited.restart();
+    while (!err.contains("The document has been modified.") && second.state() != QProcess::NotRunning &&
+           waited.elapsed() < 30000) {
+        second.waitForReadyRead(100);
+        err += QString::fromUtf8(second.readAllStandardError());
+    }
     EXPECT_TRUE(err.contains("kelnora box: The file \"" + project + "\" was changed on disk since it was last read or "
                              "saved here. Overwrite it, or keep the file as it is on disk and cancel this save?"))
         << qPrintable(err);
+    EXPECT_TRUE(err.contains("The document has been modified.")) << qPrintable(err);
+    EXPECT_EQ(second.state(), QProcess::Running);
+    second.kill();
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(StateOf(project), saved);
     EXPECT_EQ(StateOf(linked), edited);
 }

@@ -11,10 +11,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -41,6 +45,16 @@ protected:
         Model(&scratch)->Code(code);
         EXPECT_EQ(scratch.SaveDefinition(mDir + "/" + file), 0);
         return mDir + "/" + file;
+    }
+
+    // The File menu's import, as its entry starts it.
+    void ImportFromTheFileMenu()
+    {
+        QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
+        emit file->aboutToShow();
+        for (QAction* action : file->actions())
+            if (action->text() == "&Import ORVANE Files ...")
+                action->trigger();
     }
 
     QPushButton* Button(QDialog& dialog, const QString& text)
@@ -79,7 +93,7 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
     EXPECT_TRUE(Variables()->At("plant")->Persistent());
     EXPECT_TRUE(Variables()->At("plant")->Visual());
     // A complete base name with a dot is no symbol: the variable keeps the name that its
-    // insertion gave, without an error.
+    // insertion gave, and the box says so.
     EXPECT_FALSE(Variables()->Exists("a.b"));
     EXPECT_FALSE(Variables()->Exists("a"));
     // The second import of a file gets a name of its own, derived from the first.
@@ -88,13 +102,22 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
     // A file that fails to read stays as the variable it became.
     EXPECT_EQ(TypeOf("broken"), "System");
     EXPECT_EQ(names.size(), 7);
-    EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "notes.txt: failed to figure type\n"
+    // The box names the names given in place of the files' and what stays without its value.
+    const QString dotted = Variables()->At(2)->Name();
+    const QString second = Variables()->At(6)->Name();
+    EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "a.b.alph: imported as " + dotted.toStdString() +
+                                        ": \"a.b\" is no valid name: a name consists of letters, digits and \"_\" and "
+                                        "begins with a letter or \"_\"\n"
+                                        "notes.txt: failed to figure type\n"
                                         "PLANT.GEN: failed to figure type\n"
                                         "missing.gen: error reading/opening file: cannot open file " +
                                         mDir.toStdString() + "/missing.gen: No such file or directory\n"
                                         "broken.gen: error reading file: end of input inside section \"Alphabet\" (" +
-                                        mDir.toStdString() + "/broken.gen, line 1)\n"
-                                        "unknown.txt: failed to allocate variable\n");
+                                        mDir.toStdString() + "/broken.gen, line 1); the variable broken stays in the "
+                                        "workspace without its value\n"
+                                        "unknown.txt: failed to allocate variable\n"
+                                        "sigma.otx: imported as " + second.toStdString() +
+                                        ": a variable \"sigma\" exists already\n");
     EXPECT_EQ(mPrompt.mMessages.first().mTitle, "Kelnora");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -146,7 +169,8 @@ TEST_F(ImportTest, FunctionsAndScriptsReplaceOnlyWhenAllowed)
 
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({doubleFile, Write("a.lua", "print('b')\n")});
-    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(OnlyBox("Imported, with changes"), "Double.rti: replaced the function Double\n"
+                                                 "a.lua: replaced the script a\n");
     EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return x+x end");
     EXPECT_EQ(CodeOf(Functions()->At("a")), "print('b')\n");
     EXPECT_EQ(Functions()->Size(), 3);
@@ -168,7 +192,7 @@ TEST_F(ImportTest, ScriptOverAnOpenFunctionKeepsItUntilTheFileLoaded)
 
     mPrompt.mMessages.clear();
     mpBrowser->OrvaneImport({Write("Double.lua", "print(2)\n")});
-    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(OnlyBox("Imported, with changes"), "Double.lua: replaced the function Double\n");
     EXPECT_TRUE(function->IsPlainScript());
     EXPECT_EQ(CodeOf(function), "print(2)\n");
     EXPECT_FALSE(function->Modified());
@@ -278,16 +302,74 @@ TEST_F(ImportTest, TheErrorBoxGivesTheReadersReason)
         })
         .ChooseFile(broken)
         .Press("Ok");
-    QMenu* file = mpBrowser->menuBar()->actions().at(0)->menu();
-    emit file->aboutToShow();
-    for (QAction* action : file->actions())
-        if (action->text() == "&Import ORVANE Files ...")
-            action->trigger();
+    ImportFromTheFileMenu();
     ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
     const QString box = user.SeenText(2);
     EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
     EXPECT_TRUE(box.contains("broken.gen: error reading file: end of input inside section \"Alphabet\"")) << box.toStdString();
     EXPECT_EQ(TypeOf("broken"), "System");
+}
+
+// The real dialogs again, on four files picked at once: one that fails to read, one whose
+// name is taken, one whose name is no name and a function that replaces one. The end box
+// names each variable that stays without its value with its file, each name that the
+// import gave in place of the file's, and each function it replaced.
+TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
+{
+    AddFunction("Double", "function Double(x) return 2*x end");
+    mpBrowser->OrvaneImport({Write("G1.gen", kGenerator)});
+    ASSERT_TRUE(mPrompt.mMessages.isEmpty());
+    Write("broken.gen", "<Generator> <Alphabet> a ");
+    Write("a.b.alph", kAlphabet);
+    WriteDefinition("Double.rti", "Double", "function Double(x) return x+x end");
+    const QStringList before = Variables()->Names();
+
+    UserDriver user;
+    user.Then([](QWidget* dialog) {
+            UserDriver::Click(dialog, "Browse");
+            UserDriver::Click(dialog, "Import");
+        })
+        .Then([this](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QLineEdit* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!edit) {
+                ADD_FAILURE() << "no file dialog";
+                modal->close();
+                return;
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, mDir);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(UserDriver::WaitFor([&] { return QDir(dialog->directory()) == QDir(mDir); }));
+            edit->selectAll();
+            QTest::keyClicks(edit, "\"broken.gen\" \"G1.gen\" \"a.b.alph\" \"Double.rti\"");
+            QTest::keyClick(edit, Qt::Key_Return);
+        })
+        .Press("Ok");
+    ImportFromTheFileMenu();
+    ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+
+    // The file dialog hands the files over in an order of its own.
+    QStringList added = Variables()->Names();
+    for (const QString& name : before)
+        added.removeOne(name);
+    ASSERT_EQ(added.size(), 3) << added.join(' ').toStdString();
+    ASSERT_TRUE(added.removeOne("broken"));
+    const QStringList copies = added.filter(QRegularExpression("^G1_"));
+    ASSERT_EQ(copies.size(), 1) << added.join(' ').toStdString();
+    added.removeOne(copies.first());
+    const QString copy = copies.first();
+    const QString dotted = added.first();
+    const QString box = user.SeenText(2);
+    EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
+    for (const QString& line :
+         {QString("broken.gen: error reading file: end of input inside section \"Alphabet\" (" + mDir +
+                  "/broken.gen, line 1); the variable broken stays in the workspace without its value"),
+          QString("G1.gen: imported as %1: a variable \"G1\" exists already").arg(copy),
+          QString("a.b.alph: imported as %1: \"a.b\" is no valid name").arg(dotted),
+          QString("Double.rti: replaced the function Double")})
+        EXPECT_TRUE(box.contains(line)) << line.toStdString() << "\n" << box.toStdString();
+    EXPECT_EQ(CodeOf(Functions()->At("Double")), "function Double(x) return x+x end");
 }
 
 } // namespace
