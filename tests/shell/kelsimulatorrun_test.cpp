@@ -5,8 +5,10 @@
 #include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspitemwindow.h"
+#include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "../simulator/simlogevents.h"
 #include "browserfixture.h"
 #include "userdriver.h"
 
@@ -28,7 +30,7 @@ QByteArray Project(bool back)
     return QByteArray(R"(<Project application="Kelnora" version="0.76">
   <VariablePool>
     <Variable>
-      G System +Visual+
+      G System +Visual+ +Plant+
       <Value>
         <System name="G">
           <Alphabet> a b </Alphabet>
@@ -83,22 +85,6 @@ protected:
     QString Status() const { return mpBrowser->statusBar()->currentMessage(); }
     int Step() const { return mpSim->Executor().CurrentStep(); }
 
-    // The log's reset markers and executed events, in their order.
-    QStringList Logged() const
-    {
-        QFile in(mLog);
-        if (!in.open(QIODevice::ReadOnly))
-            return {QStringLiteral("no log")};
-        QStringList seen;
-        for (const QString& line : QString::fromUtf8(in.readAll()).split('\n')) {
-            if (line == "% reset")
-                seen << "reset";
-            else if (line.contains(" event "))
-                seen << line.section(" event ", 1);
-        }
-        return seen;
-    }
-
     // Adds a transition through the generator window's Edit menu and typing, as a user does.
     void AddTransition(const QString& typed)
     {
@@ -152,7 +138,7 @@ TEST_F(SimulatorRunTest, AnEditOfTheAnimatedGeneratorIsSimulatedFromTheNextStep)
     EXPECT_EQ(Step(), 3);
     EXPECT_EQ(Status(), "Simulation: done");
     mpSim->LogFile(QString());
-    EXPECT_EQ(Logged(), (QStringList{"reset", "a", "a", "reset", "a", "a", "b"}));
+    EXPECT_EQ(SimLogEvents(mLog), (QStringList{"reset", "a", "a", "reset", "a", "a", "b"}));
 }
 
 // A save (and the ".sim" export) used to make the next step start again at step 0.
@@ -173,7 +159,7 @@ TEST_F(SimulatorRunTest, ASaveKeepsTheRun)
     EXPECT_EQ(Step(), 4);
     EXPECT_EQ(Status(), "Simulation: done");
     mpSim->LogFile(QString());
-    EXPECT_EQ(Logged(), (QStringList{"reset", "a", "a", "b", "a"}));
+    EXPECT_EQ(SimLogEvents(mLog), (QStringList{"reset", "a", "a", "b", "a"}));
 }
 
 // Init., Step, Revert and Run answer their keys in the windows where one watches a run.

@@ -3,6 +3,7 @@
 #include "simulator/simrunthread.h"
 #include "simulator/simtrace.h"
 
+#include "simlogevents.h"
 #include "simpanelfixture.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
@@ -294,16 +294,7 @@ TEST_F(SimRunTest, DeviceInputsWaitForTheSimulationAndTheRunEndsWithTheScript)
     mSim.LogFile(QString());
 
     // Each input once, in its order; the run goes on from the step.
-    QFile in(log);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QStringList seen;
-    for (const QString& line : QString::fromUtf8(in.readAll()).split('\n')) {
-        if (line == "% reset")
-            seen << "reset";
-        else if (line.contains(" event "))
-            seen << line.section(" event ", 1);
-    }
-    EXPECT_EQ(seen, (QStringList{"reset", "a", "b", "a", "b", "a"}));
+    EXPECT_EQ(SimLogEvents(log), (QStringList{"reset", "a", "b", "a", "b", "a"}));
     mSim.VariablePool(&mPool);
 }
 
