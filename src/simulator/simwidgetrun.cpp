@@ -66,9 +66,9 @@ QString SimWidget::RunEndText(orvane::ExecutorRun::StopReason stop) const
     case StopReason::BreakCondition:
         return tr("Simulation: a break condition became active at step %1").arg(step);
     case StopReason::DeviceDown:
-        return tr("Simulation: the device is no longer up (step %1)").arg(step);
+        return tr("Simulation: ended at step %1: the device is no longer up").arg(step);
     case StopReason::InputsEnded:
-        return tr("Simulation: the device's script has ended and the model waits for an input (step %1)").arg(step);
+        return tr("Simulation: ended at step %1: the device's script has ended").arg(step);
     default:
         break;
     }

@@ -222,7 +222,7 @@ TEST_F(SimRunTest, DeviceRunEndsWhenTheDeviceStops)
     const int step = mSim.Executor().CurrentStep();
     EXPECT_GT(step, 0);
     EXPECT_EQ(messages.back().at(0).toString(),
-              QStringLiteral("Simulation: the device is no longer up (step %1)").arg(step));
+              QStringLiteral("Simulation: ended at step %1: the device is no longer up").arg(step));
     EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), 0);
     EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 0);
     mSim.Step();
@@ -289,7 +289,7 @@ TEST_F(SimRunTest, DeviceInputsWaitForTheSimulationAndTheRunEndsWithTheScript)
     EXPECT_TRUE(waitingShown);
     EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
     EXPECT_EQ(messages.back().at(0).toString(),
-              "Simulation: the device's script has ended and the model waits for an input (step 5)");
+              "Simulation: ended at step 5: the device's script has ended");
     mSim.Device()->Stop();
     mSim.LogFile(QString());
 
