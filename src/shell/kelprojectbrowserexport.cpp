@@ -11,10 +11,7 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 #include "mokrel/mokprompt.h"
-#include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
-
-#include <QFileInfo>
 
 #include <utility>
 #include <vector>
@@ -50,11 +47,7 @@ void KelProjectBrowser::OrvaneExport(const QStringList& vars, const QStringList&
         for (const QString& entry : sims) {
             const QString file = dstdir + QLatin1Char('/') + entry;
             try {
-                Simulator()->Reset();
-                // Named from where the ".sim" file lies, as the project names it from its own place.
-                Simulator()->Executor().DeviceFile(
-                    MokStyle::StrFromQStr(RelativeFilename(QFileInfo(file).absolutePath(), Simulator()->DevFile())));
-                Simulator()->Executor().Write(MokStyle::LfnFromQStr(file));
+                Simulator()->WriteSimFile(file);
             } catch (const orvane::Exception& exception) {
                 simErrors.emplace_back(file, exception);
             }

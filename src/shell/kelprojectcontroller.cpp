@@ -332,15 +332,9 @@ int KelProjectController::SaveProject(const QString& name)
 void KelProjectController::New()
 {
     CheckProjectOnDisk();
-    if (mpBrowser->Modified()) {
-        const int answer = AskSaveDiscardCancel(
-            QMessageBox::Warning,
-            QStringLiteral("Do you want to save the current project \"%1\"?")
-                .arg(KelProjectBrowser::StrippedName(mCurrentFile)),
-            DiscardedLinkedItems(), 0);
-        if (answer == 2 || (answer == 0 && Save() == 2))
-            return;
-    }
+    // The same question as before an open or a quit.
+    if (mpBrowser->Modified() && !MaybeSave())
+        return;
     mProjectFile.Clear();
     mProjectStamp.Clear();
     SetCurrentFile(QString());

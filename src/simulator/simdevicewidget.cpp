@@ -76,9 +76,11 @@ orvane::vDevice* SimDeviceWidget::Device()
         return nullptr;
     const int status = mpDevice->Status();
     QString text = MokStyle::QStrFromStr(mpDevice->StatusString());
-    // During a run the device's inputs belong to the run.
-    if (!mpSimulator->Running() && mpDevice->WaitInputs(0)) {
-        const orvane::Idx input = mpDevice->ReadInput();
+    // The newest input received while no run goes is shown, not taken: it waits for the
+    // next step or run. During a run the device's inputs belong to the run.
+    if (!mpSimulator->Running()) {
+        const std::deque<orvane::Idx> pending = mpDevice->PendingInputs();
+        const orvane::Idx input = pending.empty() ? 0 : pending.back();
         const std::string name = mpDevice->Inputs().Exists(input) ? mpDevice->Inputs().SymbolicName(input) : std::string();
         if (!name.empty())
             text = tr("rec. ") + MokStyle::QStrFromStr(name);

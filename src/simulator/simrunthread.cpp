@@ -52,6 +52,7 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
     start();
     int slice = 0;
     bool statisticsDue = false;
+    bool waitsForInput = false;
     // The run's own end flag, not the thread's: it orders the worker's last writes before
     // what the panel reads next in a way ThreadSanitizer sees.
     // Until the dialog shows it is not modal yet: user input waits meanwhile.
@@ -75,6 +76,11 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
         }
         // Set outside the lock: a shown modal dialog processes events in setValue.
         dialog.setValue(qBound(dialog.minimum(), byTime ? snapshot.Time : snapshot.Step, dialog.maximum()));
+        if (snapshot.WaitsForInput != waitsForInput) {
+            waitsForInput = snapshot.WaitsForInput;
+            dialog.setLabelText(waitsForInput ? tr("Running Simulation\nwaiting for an input of the device")
+                                              : tr("Running Simulation"));
+        }
         mpSimWidget->ShowRunSnapshot(snapshot, lastStep, lastTime);
         lastStep = snapshot.Step;
         lastTime = snapshot.Time;

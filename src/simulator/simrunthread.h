@@ -24,6 +24,8 @@ public:
     void Cancel() { mCancel = true; }
     // What ended the run when its work failed; empty otherwise.
     QString Error() const;
+    // Why the run ended; read after RunForeground.
+    orvane::ExecutorRun::StopReason Reason() const { return mRun.Reason(); }
 
 public slots:
     void RunBackground();

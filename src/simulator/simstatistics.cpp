@@ -19,6 +19,8 @@ SimStatistics::SimStatistics(SimWidget* simulator) : WspItem(simulator), mpSimWi
 QWidget* SimStatistics::NewMainWidget()
 {
     auto* widget = new SimStatisticsMainWidget;
+    // The simulator's commands work from this window too, where one watches the run.
+    widget->addActions(mpSimWidget->ControlActions());
     widget->Statistics(this);
     return widget;
 }

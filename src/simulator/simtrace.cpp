@@ -34,6 +34,8 @@ SimTrace::SimTrace(SimWidget* simulator) : WspItem(simulator), mpSimWidget(simul
 QWidget* SimTrace::NewMainWidget()
 {
     auto* widget = new SimTraceMainWidget;
+    // The simulator's commands work from this window too, where one watches the run.
+    widget->addActions(mpSimWidget->ControlActions());
     widget->Trace(this);
     return widget;
 }

@@ -8,6 +8,7 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokmodel.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 #include "mokrel/moksymboledit.h"
@@ -121,6 +122,8 @@ void SimWidget::CreateActions()
     connect(mpStepAction, &QAction::triggered, this, [this] { Step(); });
     mpRevertAction = newAction(tr("&Revert"), tr("revert last transitions"), QKeySequence(tr("Ctrl+Shift+N")));
     connect(mpRevertAction, &QAction::triggered, this, [this] { Back(); });
+    mpRunAction = newAction(tr("Run"), tr("run animation"), QKeySequence(tr("Ctrl+R")));
+    connect(mpRunAction, &QAction::triggered, this, [this] { Run(); });
     mpStopAction = newAction(tr("Stop"), tr("stop animation"));
     connect(mpStopAction, &QAction::triggered, this, &SimWidget::Quit);
     mpAnimateSupervisorAction = newAction(tr("Animate Supervisor"), tr("animate supervisor models"));
@@ -144,8 +147,13 @@ void SimWidget::CreateActions()
     mpConfigureMenu->addAction(mpDeviceAction);
     addActions(mpConfigureMenu->actions());
     // The panel is visible exactly while the "Animation" tab is shown: there the window's
-    // shortcuts reach the three commands, wherever the focus is in the main window.
-    addActions({mpInitAction, mpStepAction, mpRevertAction});
+    // shortcuts reach the commands, wherever the focus is in the main window.
+    addActions(ControlActions());
+}
+
+QList<QAction*> SimWidget::ControlActions() const
+{
+    return {mpInitAction, mpStepAction, mpRevertAction, mpRunAction, mpStopAction};
 }
 
 void SimWidget::CreateLayout()
@@ -271,9 +279,10 @@ void SimWidget::VariablePool(WspVariablePool* pVarPool)
         disconnect(mpVarPool, nullptr, this, nullptr);
     }
     mpVarPool = pVarPool;
+    // A change of the pool or of a variable's properties is found by comparing the
+    // sources at the next step: one that leaves the animated generators as they are (a
+    // save, a link to a file) keeps the run.
     if (mpVarPool) {
-        connect(mpVarPool, &WspPool::NotifyProperties, this, &SimWidget::NeedReset,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         connect(mpVarPool, &WspVariablePool::MouseClick, this, &SimWidget::ReceiveMouseClick, Qt::UniqueConnection);
         connect(mpVarPool, &WspVariablePool::MouseDoubleClick, this, &SimWidget::ReceiveMouseDoubleClick,
                 Qt::UniqueConnection);
@@ -299,22 +308,19 @@ void SimWidget::Reset()
     Quit();
     mNeedReset = false;
     mRunning = false;
+    mStaleReason.clear();
     if (!mpVarPool)
         return;
-    for (WspItem* item : mpVarPool->Items()) {
-        auto* variable = qobject_cast<WspVariable*>(item);
-        if (!variable || !Animated(variable))
-            continue;
-        auto* generator = dynamic_cast<const orvane::vGenerator*>(variable->OrvaneObject());
-        if (!generator)
-            continue;
-        // A generator the executor refuses stays out, and so does its name, so that the
-        // names keep matching the components.
-        try {
-            mExecutor.Insert(orvane::TimedGenerator(*generator));
-            mComponentNames.append(variable->Name());
-        } catch (const orvane::Exception&) {
-        }
+    mSources = Sources();
+    mComponentNames = Compose(mExecutor, mSources);
+    // An edit of a shown generator's content arrives here; a new value of a plain one is
+    // a new object, which the next step's comparison of the sources finds.
+    for (const QString& name : qAsConst(mComponentNames)) {
+        const WspVariable* variable = mpVarPool->At(name);
+        if (MokModel* model = variable ? variable->Model() : nullptr)
+            mExecutorConnections << connect(model, &MokModel::NotifyObjectChanged, this, [this, name] {
+                Stale(tr("%1 changed: the simulation starts again").arg(name));
+            });
     }
     mExecutor.Reset(0);
     mExecutor.TraceClear(1000);
@@ -322,18 +328,8 @@ void SimWidget::Reset()
     for (auto it = alphabet.Begin(); it != alphabet.End(); ++it)
         mEventNames.append(QString::fromStdString(alphabet.Str(*it)));
     mExecutor.Alphabet(mSimEvents);
-    // A device run lets the device's inputs come first of all: they take the lowest
-    // priority, and the device delivers them when it has them.
-    if (mDeviceRun && mpDevice) {
-        orvane::SimEventAttribute deviceInput;
-        deviceInput.SetPriority(-9999);
-        const orvane::EventSet& inputs = mpDevice->Inputs();
-        for (auto it = inputs.Begin(); it != inputs.End(); ++it) {
-            const std::string name = inputs.SymbolicName(*it);
-            if (alphabet.Exists(name))
-                mExecutor.EventAttribute(alphabet.Index(name), deviceInput);
-        }
-    }
+    if (mDeviceRun)
+        GiveDeviceInputsTheirPriority();
     mExecutor.Reset(0);
     mSimEvents.InsertSet(mExecutor.Alphabet());
     mExecutor.Conditions(mConditions);
@@ -354,6 +350,115 @@ void SimWidget::Reset()
     if (mpStatistics)
         mpStatistics->Reset();
     Update();
+}
+
+// A device run lets the device's inputs come first of all: they take the lowest
+// priority, and the device delivers them when it has them.
+void SimWidget::GiveDeviceInputsTheirPriority()
+{
+    if (!mpDevice)
+        return;
+    orvane::SimEventAttribute deviceInput;
+    deviceInput.SetPriority(-9999);
+    const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+    const orvane::EventSet& inputs = mpDevice->Inputs();
+    for (auto it = inputs.Begin(); it != inputs.End(); ++it) {
+        const std::string name = inputs.SymbolicName(*it);
+        if (alphabet.Exists(name))
+            mExecutor.EventAttribute(alphabet.Index(name), deviceInput);
+    }
+}
+
+QList<SimWidget::Source> SimWidget::Sources() const
+{
+    QList<Source> sources;
+    if (!mpVarPool)
+        return sources;
+    for (WspItem* item : mpVarPool->Items()) {
+        auto* variable = qobject_cast<WspVariable*>(item);
+        if (!variable || !Animated(variable))
+            continue;
+        // Reading the value commits what the variable's open editors hold.
+        const orvane::Type* object = variable->OrvaneObject();
+        if (dynamic_cast<const orvane::vGenerator*>(object))
+            sources.append({variable->Name(), object});
+    }
+    return sources;
+}
+
+QStringList SimWidget::Compose(orvane::DeviceExecutor& executor, const QList<Source>& sources)
+{
+    QStringList names;
+    for (const Source& source : sources) {
+        // A generator the executor refuses stays out, and so does its name, so that the
+        // names keep matching the components.
+        try {
+            executor.Insert(orvane::TimedGenerator(*dynamic_cast<const orvane::vGenerator*>(source.mpObject)));
+            names.append(source.mName);
+        } catch (const orvane::Exception&) {
+        }
+    }
+    return names;
+}
+
+void SimWidget::Stale(const QString& reason)
+{
+    mNeedReset = true;
+    mStaleReason = reason;
+}
+
+void SimWidget::CheckSources()
+{
+    if (mNeedReset || !mpVarPool)
+        return;
+    const QList<Source> sources = Sources();
+    if (mNeedReset || sources == mSources)
+        return;
+    QString changed;
+    if (sources.size() == mSources.size()) {
+        for (int i = 0; i < sources.size() && changed.isEmpty(); ++i)
+            if (sources.at(i).mName == mSources.at(i).mName && sources.at(i).mpObject != mSources.at(i).mpObject)
+                changed = sources.at(i).mName;
+    }
+    Stale(changed.isEmpty() ? tr("The animated generators changed: the simulation starts again")
+                            : tr("%1 changed: the simulation starts again").arg(changed));
+}
+
+bool SimWidget::ResetIfStale(QString& reason)
+{
+    CheckSources();
+    if (!mNeedReset)
+        return false;
+    reason = mStaleReason;
+    Reset();
+    return true;
+}
+
+void SimWidget::ReportDone(const QString& resetReason, const QString& text)
+{
+    emit TextMessage(resetReason.isEmpty() ? text : tr("%1. %2").arg(resetReason, text), 5000);
+}
+
+QString SimWidget::BlockedText() const
+{
+    if (mExecutor.Size() == 0)
+        return QString();
+    const orvane::ProposingExecutor::Proposal proposal = mExecutor.ProposeNextTransition();
+    const int step = mExecutor.CurrentStep();
+    const bool endless = proposal.second == orvane::tpTime::Max;
+    if (mExecutor.EnabledEvents().Empty() && proposal.first == 0 && (endless || proposal.second < 0)) {
+        const orvane::ParallelExecutor::ParallelTimedState& states = mExecutor.CurrentParallelState();
+        QStringList components;
+        for (int i = 0; i < mExecutor.Size() && i < int(states.State.size()); ++i)
+            components << tr("%1 in %2").arg(ComponentName(i),
+                                             QString::fromStdString(ComponentGenerator(i)->SStr(states.State.at(std::size_t(i)))));
+        return tr("Simulation: deadlock at step %1: %2").arg(step).arg(components.join(QStringLiteral(", ")));
+    }
+    if (proposal.second < 0 || mExecutor.BreakBlocking())
+        return tr("Simulation: time lock at step %1: time may not pass on to the enabled events").arg(step);
+    if (proposal.first == 0 && endless)
+        return tr("Simulation: nothing more happens after step %1: no enabled event is ever due").arg(step);
+    return QString();
 }
 
 void SimWidget::Quit()
@@ -413,23 +518,31 @@ void SimWidget::Step(int steps)
     if (RefusedWhileRunning())
         return;
     emit TextMessage(tr("Simulation ..."), 0);
-    if (mNeedReset)
-        Reset();
+    QString reason;
+    ResetIfStale(reason);
     for (int i = 0; i < steps; ++i) {
+        // An input the device delivered while no run went comes first, in its order.
+        if (const orvane::Idx input = mExecutor.ExecuteInput()) {
+            RecordEvent(input);
+            continue;
+        }
         const orvane::ProposingExecutor::Proposal proposal = mExecutor.ProposeNextTransition();
         ExecuteTime(proposal.second, true);
         ExecuteEvent(proposal.first, true);
     }
     emit ExecuteNotify();
-    emit TextMessage(tr("Simulation: done"), 5000);
+    const QString blocked = BlockedText();
+    ReportDone(reason, blocked.isEmpty() ? tr("Simulation: done") : blocked);
 }
 
 void SimWidget::Back(int steps)
 {
     if (RefusedWhileRunning())
         return;
-    if (mNeedReset) {
-        Reset();
+    QString reason;
+    if (ResetIfStale(reason)) {
+        if (!reason.isEmpty())
+            emit TextMessage(reason, 5000);
         return;
     }
     const int target = steps >= 0 ? steps : mExecutor.CurrentStep() + steps;
@@ -503,9 +616,12 @@ const orvane::EventSet* SimWidget::ComponentAlphabet(int i) const
 
 // Modified flag
 
+// A change of the configuration (an event's attribute, the conditions) reaches the
+// executor at the next step; writing it changes nothing the animation depends on.
 void SimWidget::Modified(bool ch)
 {
-    mNeedReset = true;
+    if (ch)
+        mNeedReset = true;
     if (ch == mModified)
         return;
     mModified = ch;

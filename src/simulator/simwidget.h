@@ -58,6 +58,9 @@ public:
     SimStatistics* Statistics() const { return mpStatistics; }
     QAction* AnimateSupervisorAction() const { return mpAnimateSupervisorAction; }
     QAction* AnimatePlantAction() const { return mpAnimatePlantAction; }
+    // "&Init", "&Step", "&Revert", "Run" and "Stop", for the windows that show the
+    // simulation: their shortcuts work wherever such a window is active.
+    QList<QAction*> ControlActions() const;
 
     void Write(orvane::TokenWriter& writer);
     // A section it does not know is kept as read and written back; a stray token is skipped.
@@ -72,6 +75,10 @@ public:
     MokSymbolCompleter* EventCompleter() const { return mpEventCompleter; }
     void LogFile(const QString& name);
     const QString& LogFile() const { return mLogFile; }
+    // Writes the configuration as a ".sim" file: the executor as a reset builds it from
+    // the workspace now, naming the device file from the file's place. The running
+    // animation, its trace and its statistics stay as they are. Throws orvane::Exception.
+    void WriteSimFile(const QString& file);
 
     // The run's length as the fields give it.
     int Steps() const { return mSteps; }
@@ -85,6 +92,9 @@ public:
     bool Running() const { return mRunning; }
     // Stops a run in progress at its next copy, as the progress dialog's "Cancel" does.
     void CancelRun();
+    // Why nothing more can happen now (a deadlock naming each component's state, a time
+    // lock); empty while the animation can go on.
+    QString BlockedText() const;
 
 public slots:
     void UserLogFile(bool on);
@@ -161,6 +171,27 @@ private:
     void CreateLayout();
     // Whether the Animate actions take the variable into the composition.
     bool Animated(const WspVariable* variable) const;
+    // A generator variable that the Animate actions take, and its value's address.
+    struct Source {
+        QString mName;
+        const orvane::Type* mpObject;
+        bool operator==(const Source& other) const { return mName == other.mName && mpObject == other.mpObject; }
+    };
+    QList<Source> Sources() const;
+    // Inserts the sources' generators into the executor; the names of those it took.
+    static QStringList Compose(orvane::DeviceExecutor& executor, const QList<Source>& sources);
+    // Marks the animation stale, with why.
+    void Stale(const QString& reason);
+    // Marks the animation stale when the sources differ from those it was built from.
+    void CheckSources();
+    // Resets when the executor no longer matches the workspace or the configuration; true
+    // when it did, with the reason for the user (empty when none was given).
+    bool ResetIfStale(QString& reason);
+    // The status text at the end of a step or run: the reset's reason, then what follows.
+    void ReportDone(const QString& resetReason, const QString& text);
+    void GiveDeviceInputsTheirPriority();
+    // Why the run ended, for the user.
+    QString RunEndText(orvane::ExecutorRun::StopReason stop) const;
     void ShowStates(const orvane::ParallelExecutor::ParallelTimedState& states);
     void UpdateStates() { ShowStates(mExecutor.CurrentParallelState()); }
     void ShowEvents(const orvane::EventSet& enabled, const orvane::EventSet& disabled);
@@ -189,6 +220,7 @@ private:
     QAction* mpInitAction = nullptr;
     QAction* mpStepAction = nullptr;
     QAction* mpRevertAction = nullptr;
+    QAction* mpRunAction = nullptr;
     QAction* mpStopAction = nullptr;
     QAction* mpAnimateSupervisorAction = nullptr;
     QAction* mpAnimatePlantAction = nullptr;
@@ -235,6 +267,9 @@ private:
     QString mLogFile;
     QStringList mEventNames;
     QStringList mComponentNames;
+    // The variables the executor was built from, and why it no longer matches them.
+    QList<Source> mSources;
+    QString mStaleReason;
     bool mModified = false;
     // The table and notification connections that live from a reset to the next stop.
     QList<QMetaObject::Connection> mExecutorConnections;

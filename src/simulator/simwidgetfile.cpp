@@ -62,6 +62,19 @@ void SimWidget::Write(orvane::TokenWriter& writer)
     Modified(false);
 }
 
+// Built apart from the animation's executor, which goes on from where it stands.
+void SimWidget::WriteSimFile(const QString& file)
+{
+    orvane::DeviceExecutor executor;
+    Compose(executor, Sources());
+    executor.Reset(0);
+    executor.Alphabet(mSimEvents);
+    executor.Conditions(mConditions);
+    executor.Reset(0);
+    executor.DeviceFile(MokStyle::StrFromQStr(RelativeFilename(QFileInfo(file).absolutePath(), mDevFile)));
+    executor.Write(MokStyle::LfnFromQStr(file));
+}
+
 // While a run owns the executor the section is passed over, so that the project's reader
 // stays in step.
 void SimWidget::Read(orvane::TokenReader& reader)

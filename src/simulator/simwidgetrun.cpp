@@ -15,18 +15,20 @@ void SimWidget::Run(orvane::tpTime::Type duration, int steps)
         return;
     emit TextMessage(tr("Simulation ..."), 0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    mDeviceRun = false;
-    if (mpDevice && mpDevice->Status() == orvane::vDevice::Up) {
-        mDeviceRun = true;
-        mNeedReset = true;
+    // A device run goes on from the step shown, as any run: the device's inputs take their
+    // priority for it, and the device's time counts from here.
+    mDeviceRun = mpDevice && mpDevice->Status() == orvane::vDevice::Up;
+    QString reason;
+    if (!ResetIfStale(reason) && mDeviceRun) {
+        GiveDeviceInputsTheirPriority();
+        mExecutor.AlignDeviceTime();
     }
-    if (mNeedReset)
-        Reset();
     if (duration == 0 && steps == 0) {
         steps = mStepMode ? mSteps : -1;
         duration = mStepMode ? -1 : mDuration;
     }
     QString error;
+    orvane::ExecutorRun::StopReason stop = orvane::ExecutorRun::StopReason::None;
     mRunning = true;
     {
         SimRunThread run(this);
@@ -34,23 +36,44 @@ void SimWidget::Run(orvane::tpTime::Type duration, int steps)
         run.RunForeground(duration, steps);
         mpRunThread = nullptr;
         error = run.Error();
+        stop = run.Reason();
     }
     mRunning = false;
     // The worker has ended: the chart and the statistics catch up with the whole run.
     mpTrace->Update();
     mpStatistics->Update();
-    // The next step or run goes back to the ordinary event attributes.
+    // The device's inputs take their own attributes again; the run goes on from here.
     if (mDeviceRun) {
         mDeviceRun = false;
-        mNeedReset = true;
+        mExecutor.Alphabet(mSimEvents);
     }
     if (error.isEmpty()) {
-        emit TextMessage(tr("Simulation: done"), 5000);
+        ReportDone(reason, RunEndText(stop));
     } else {
-        emit TextMessage(tr("Simulation: stopped by an error"), 5000);
+        ReportDone(reason, tr("Simulation: stopped by an error"));
         MokPrompt::Warning(tr("Simulation"), tr("The simulation stopped with an error."), error);
     }
     emit ExecuteNotify();
+}
+
+QString SimWidget::RunEndText(orvane::ExecutorRun::StopReason stop) const
+{
+    using StopReason = orvane::ExecutorRun::StopReason;
+    const int step = mExecutor.CurrentStep();
+    switch (stop) {
+    case StopReason::Cancelled:
+        return tr("Simulation: cancelled at step %1").arg(step);
+    case StopReason::BreakCondition:
+        return tr("Simulation: a break condition became active at step %1").arg(step);
+    case StopReason::DeviceDown:
+        return tr("Simulation: ended at step %1: the device is no longer up").arg(step);
+    case StopReason::InputsEnded:
+        return tr("Simulation: ended at step %1: the device's script has ended").arg(step);
+    default:
+        break;
+    }
+    const QString blocked = BlockedText();
+    return blocked.isEmpty() ? tr("Simulation: done") : blocked;
 }
 
 void SimWidget::CancelRun()

@@ -124,7 +124,7 @@ TEST_F(KelDialogsTest, EachDialogOpensShowsItsTextsAndReturns)
          [](Fixture& f) { QTest::keyClick(f.mpBrowser.get(), Qt::Key_S, Qt::ControlModifier); },
          {"Cannot write file"}},
         {"new asks first", [](Fixture& f) { f.mpBrowser->Modified(true); }, press("Cancel"), command("&New Project"),
-         {"Do you want to save the current project \"proj.pro\"?"}},
+         {"The document has been modified."}},
         {"open asks first", [](Fixture& f) { f.mpBrowser->Modified(true); }, press("Cancel"), command("&Open..."),
          {"The document has been modified."}},
         {"import with an error",

@@ -210,7 +210,10 @@ TEST_F(KelProjectBrowserTest, NewAsksAndCanBeCancelled)
     mpBrowser->Modified(true);
     mPrompt.mAnswers = QStringList{"Cancel"};
     mpBrowser->New();
-    EXPECT_EQ(mPrompt.mMessages.at(0).mText, "Do you want to save the current project \"old.pro\"?");
+    // Worded as the question before an open.
+    EXPECT_EQ(mPrompt.mMessages.at(0).mText, "<p><b>The document has been modified.</b></p> ");
+    EXPECT_EQ(mPrompt.mMessages.at(0).mInformative,
+              "<p>Do you want to save your changes to \"" + mDir + "/old.pro\"?</p>");
     EXPECT_EQ(mpBrowser->CurrentFile(), mDir + "/old.pro");
     EXPECT_TRUE(mpBrowser->Modified());
     mPrompt.mAnswers = QStringList{"Discard"};

@@ -188,7 +188,7 @@ TEST_F(KelScriptUseTest, DeleteFromScriptMarksTheProjectChanged)
     user.Press("Cancel");
     mpBrowser->New();
     EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
-    EXPECT_TRUE(user.SeenText(1).contains("Do you want to save the current project")) << qPrintable(user.SeenText(1));
+    EXPECT_TRUE(user.SeenText(1).contains("Do you want to save your changes")) << qPrintable(user.SeenText(1));
     EXPECT_EQ(Program()->Size(), 2);
 }
 

@@ -114,12 +114,15 @@ TEST_F(SimDeviceWidgetTest, StatusTableAndInputs)
     mDevice.Queue(mDevice.Inputs().Index("b"));
     mpBox->Update();
     EXPECT_EQ(mpBox->StatusText(), "rec. b");
+    // Shown, not taken: the input waits for the simulation.
     mpBox->Update();
-    EXPECT_EQ(mpBox->StatusText(), "down");
+    EXPECT_EQ(mpBox->StatusText(), "rec. b");
+    EXPECT_EQ(mDevice.PendingInputs().size(), 1u);
     // An input that the device's inputs do not name leaves the status text.
     mDevice.Queue(orvane::Idx(987654));
     mpBox->Update();
     EXPECT_EQ(mpBox->StatusText(), "down");
+    EXPECT_EQ(mDevice.PendingInputs().size(), 2u);
 
     mpBox->Device(nullptr);
     EXPECT_EQ(mpBox->title(), "Device: invalid");

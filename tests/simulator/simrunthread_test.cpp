@@ -3,6 +3,7 @@
 #include "simulator/simrunthread.h"
 #include "simulator/simtrace.h"
 
+#include "simlogevents.h"
 #include "simpanelfixture.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -18,9 +19,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -138,10 +142,16 @@ TEST_F(SimRunTest, WaitingForEverEndsAnUnboundedRun)
     dead->SetTransition(dead->InsInitState("x0"), dead->InsEvent("z"), dead->InsState("x1"));
     AddGenerator(pool, "Dead", dead, true, false);
     mSim.VariablePool(&pool);
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     mSim.Run(-1, -1);
     EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
     ProcessEvents();
     EXPECT_EQ(mSim.ProposalText(), "wait forever");
+    // The stop names the state of each component, after a run and after a step.
+    const QString deadlock = QStringLiteral("Simulation: deadlock at step 1: Dead in x1");
+    EXPECT_EQ(messages.back().at(0).toString(), deadlock);
+    mSim.Step();
+    EXPECT_EQ(messages.back().at(0).toString(), deadlock);
     mSim.VariablePool(&mPool);
 }
 
@@ -191,8 +201,8 @@ TEST_F(SimRunTest, CancelEndsAnUnboundedRunAndTheExecutorIsLeftAlone)
     EXPECT_EQ(mSim.StepTimeText(), QString::number(mSim.Executor().CurrentStep()));
 }
 
-// With a device that is up the run follows it until it goes down; afterwards the next
-// step resets to the ordinary attributes.
+// With a device that is up the run follows it until it goes down, and says so; afterwards
+// the inputs have their ordinary attributes again and the next step goes on from there.
 TEST_F(SimRunTest, DeviceRunEndsWhenTheDeviceStops)
 {
     mSim.DevFile(DeviceFile());
@@ -206,14 +216,86 @@ TEST_F(SimRunTest, DeviceRunEndsWhenTheDeviceStops)
             mSim.Device()->Stop();
         }
     });
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     mSim.Run(-1, -1);
     EXPECT_FALSE(mSim.Running());
-    EXPECT_GT(mSim.Executor().CurrentStep(), 0);
-    EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), -9999);
+    const int step = mSim.Executor().CurrentStep();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(messages.back().at(0).toString(),
+              QStringLiteral("Simulation: ended at step %1: the device is no longer up").arg(step));
+    EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), 0);
     EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 0);
     mSim.Step();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), step + 1);
+}
+
+// Inputs that the device delivers while no run goes wait for the simulation: the box shows
+// them without taking them, a step executes the oldest, and the run the others in their
+// order. While the model waits for the device the progress box says so; once the device's
+// script has ended the run ends and says why. The device's clock is the test's.
+TEST_F(SimRunTest, DeviceInputsWaitForTheSimulationAndTheRunEndsWithTheScript)
+{
+    WspVariablePool pool;
+    AddGenerator(pool, "P1", NewCycle("P1", "a", "b"), true, false);
+    mSim.VariablePool(&pool);
+    const QString dir = TestTempDir();
+    const QString log = dir + "/device.log";
+    mSim.LogFile(log);
+    const QString file = dir + "/feed.dev";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<SimulatedDevice name=\"feed\"> <TimeScale> 1 </TimeScale> <Inputs> a b </Inputs>"
+              " <Script> 1 a 2 b 3 a 4 b 1000 a </Script> </SimulatedDevice>\n");
+    out.close();
+    mSim.DevFile(file);
+    ASSERT_TRUE(mSim.Device());
+    auto now = std::make_shared<std::atomic<long long>>(0);
+    mSim.Device()->Clock([now] { return now->load(); });
+    SimDeviceWidget* box = mSim.DeviceWidget();
+    QPushButton* start = nullptr;
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->text() == "Start")
+            start = button;
+    ASSERT_NE(start, nullptr);
+    start->click();
+    ASSERT_EQ(mSim.Device()->Status(), orvane::vDevice::Up);
+    now->store(10);
+    // The box's own refresh shows the newest input and leaves all four waiting.
+    ASSERT_TRUE(UserDriver::WaitFor([box] { return box->StatusText() == "rec. b"; }, 10000)) << box->StatusText().toStdString();
+    EXPECT_EQ(mSim.Device()->PendingInputs().size(), 4u);
+
+    mSim.Step();
     EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
-    EXPECT_EQ(mSim.Executor().EventAttribute(Event("a")).PriorityLevel(), 0);
+    EXPECT_EQ(mSim.Device()->PendingInputs().size(), 3u);
+
+    // The last input comes once the progress box has said what the run waits for.
+    bool waitingShown = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QElapsedTimer running;
+    running.start();
+    QObject::connect(&watch, &QTimer::timeout, &mSim, [&] {
+        auto* dialog = mSim.findChild<QProgressDialog*>();
+        if (dialog && dialog->labelText().contains("waiting for an input of the device"))
+            waitingShown = true;
+        if (waitingShown || running.elapsed() > UserDriver::Bound(30000)) {
+            watch.stop();
+            now->store(2000);
+        }
+    });
+    watch.start();
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    mSim.Run(-1, -1);
+    EXPECT_TRUE(waitingShown);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+    EXPECT_EQ(messages.back().at(0).toString(),
+              "Simulation: ended at step 5: the device's script has ended");
+    mSim.Device()->Stop();
+    mSim.LogFile(QString());
+
+    // Each input once, in its order; the run goes on from the step.
+    EXPECT_EQ(SimLogEvents(log), (QStringList{"reset", "a", "b", "a", "b", "a"}));
+    mSim.VariablePool(&mPool);
 }
 
 // A failure inside the run ends it and is shown after it, in the GUI thread.

@@ -6,6 +6,7 @@
 
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
+#include "orvane/gen/timedgenerator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +123,7 @@ TEST_F(SimWidgetTest, StepExecutesTheProposalAndBackReverts)
     EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
 }
 
+// A changed configuration resets at the next step; writing it (a save) keeps the run.
 TEST_F(SimWidgetTest, PendingResetComesFirst)
 {
     Animate(false, true);
@@ -132,7 +134,35 @@ TEST_F(SimWidgetTest, PendingResetComesFirst)
     mSim.Step(3);
     mSim.Modified(false);
     mSim.Step(2);
-    EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+}
+
+// The workspace's generators carry no clocks: a time lock comes from a timed generator of
+// the core library, here "late", enabled but due only after 10 while time stops at 5.
+TEST_F(SimWidgetTest, ATimeLockIsToldAsSuch)
+{
+    orvane::TimedGenerator locked;
+    locked.Name("L");
+    locked.InsState("x");
+    locked.InsState("y");
+    locked.SetInitState("x");
+    locked.InsEvent("late");
+    locked.SetTransition("x", "late", "y");
+    locked.InsClock("c");
+    orvane::TimeConstraint invariant;
+    invariant.Insert("c", orvane::ElemConstraint::LessEqual, 5);
+    locked.Invariant(locked.StateIndex("x"), invariant);
+    orvane::DeviceExecutor& executor = mSim.Executor();
+    executor.Clear();
+    executor.Insert(locked);
+    orvane::SimEventAttribute trigger;
+    trigger.SetStochastic(orvane::SimEventAttribute::Trigger, orvane::SimEventAttribute::Uniform, {10, 20});
+    executor.EventAttribute(Event("late"), trigger);
+    executor.Reset(0);
+    EXPECT_EQ(mSim.BlockedText(), "");
+    ASSERT_TRUE(executor.ExecuteTime(executor.ProposeNextTransition().second));
+    EXPECT_EQ(mSim.BlockedText(), "Simulation: time lock at step 0: time may not pass on to the enabled events");
+    mSim.Reset();
 }
 
 TEST_F(SimWidgetTest, UserExecutesOnlyEnabledEvents)

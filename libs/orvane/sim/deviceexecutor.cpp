@@ -53,6 +53,11 @@ bool DeviceExecutor::ExecuteEvent(Idx ev)
     return true;
 }
 
+void DeviceExecutor::AlignDeviceTime()
+{
+    mDeviceOffset = mpDevice ? (long long)mpDevice->CurrentTime() - CurrentTime() : 0;
+}
+
 void DeviceExecutor::SyncTime()
 {
     if (!mpDevice || mpDevice->Status() != vDevice::Up)
@@ -80,14 +85,33 @@ Idx DeviceExecutor::SyncEvents()
 {
     if (!mpDevice)
         return 0;
-    for (Idx input : mpDevice->PendingInputs()) {
-        if (IsEnabled(input) && mpDevice->TakeInput(input) && ExecuteEvent(input))
-            return input;
-    }
+    if (const Idx input = ExecuteInput())
+        return input;
     Proposal proposal = ProposeNextTransition();
     if (proposal.first == 0 || proposal.second != 0 || mpDevice->Inputs().Exists(proposal.first))
         return 0;
     return ExecuteEvent(proposal.first) ? proposal.first : 0;
+}
+
+Idx DeviceExecutor::ExecuteInput()
+{
+    if (!mpDevice)
+        return 0;
+    for (Idx input : mpDevice->PendingInputs()) {
+        if (IsEnabled(input) && mpDevice->TakeInput(input) && ExecuteEvent(input))
+            return input;
+    }
+    return 0;
+}
+
+bool DeviceExecutor::InputWaiting() const
+{
+    if (!mpDevice)
+        return false;
+    for (Idx input : mpDevice->PendingInputs())
+        if (IsEnabled(input))
+            return true;
+    return false;
 }
 
 bool DeviceExecutor::SyncWaitMs(int ms)

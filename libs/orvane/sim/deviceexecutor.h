@@ -39,8 +39,15 @@ public:
     using ProposingExecutor::Reset;
     void Reset() override;
     bool ExecuteEvent(Idx ev) override;
+    // The device's time from now on is the executor's current time.
+    void AlignDeviceTime();
     void SyncTime();
     Idx SyncEvents();
+    // Executes the oldest waiting input of the device that is enabled now; 0 when none is.
+    // Inputs that are not enabled keep waiting, in their order.
+    Idx ExecuteInput();
+    // Whether a waiting input of the device is enabled now.
+    bool InputWaiting() const;
     bool SyncWaitMs(int ms);
 
 protected:

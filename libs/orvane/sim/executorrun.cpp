@@ -46,6 +46,8 @@ void ExecutorRun::Loop()
     {
         std::lock_guard<TurnstileLock> lock(mLock);
         mError = error;
+        if (failed)
+            mReason = StopReason::Error;
     }
     mEnded.store(true, std::memory_order_release);
 }
@@ -67,22 +69,56 @@ bool ExecutorRun::Pass(std::string& delivered)
         proposal.second = mStopTime - now;
         proposal.first = 0;
     }
-    if (proposal.second == tpTime::Max)
+    if (proposal.second == tpTime::Max) {
+        mReason = StopReason::Blocked;
         return true;
+    }
     mExecutor.ExecuteTime(proposal.second);
     mExecutor.ExecuteEvent(proposal.first);
     return Done();
 }
 
-bool ExecutorRun::Done() const
+bool ExecutorRun::Done()
 {
-    if (mStopStep >= 0 && mExecutor.CurrentStep() >= mStopStep)
-        return true;
-    if (mStopTime >= 0 && mExecutor.CurrentTime() >= mStopTime)
-        return true;
-    if (mExecutor.StopFlags() != 0)
-        return true;
-    return mDeviceRun && mExecutor.Devicep() && mExecutor.Devicep()->Status() != vDevice::Up;
+    mReason = StopReason::None;
+    if (mCancelled)
+        mReason = StopReason::Cancelled;
+    else if (mStopStep >= 0 && mExecutor.CurrentStep() >= mStopStep)
+        mReason = StopReason::Steps;
+    else if (mStopTime >= 0 && mExecutor.CurrentTime() >= mStopTime)
+        mReason = StopReason::Time;
+    else if (mExecutor.StopFlags() & 1)
+        mReason = StopReason::BreakCondition;
+    else if (mExecutor.StopFlags() != 0)
+        mReason = StopReason::Blocked;
+    else if (mDeviceRun && mExecutor.Devicep()) {
+        vDevice* device = mExecutor.Devicep();
+        // Asked first: an input that this poll brings is seen as waiting below.
+        const bool ended = device->InputsEnded();
+        if (device->Status() != vDevice::Up)
+            mReason = StopReason::DeviceDown;
+        else if (WaitsForInput()) {
+            // Without an enabled event not even an input could be taken.
+            const ProposingExecutor::Proposal proposal = mExecutor.ProposeNextTransition();
+            if (mExecutor.EnabledEvents().Empty() && proposal.second == tpTime::Max)
+                mReason = StopReason::Blocked;
+            else if (ended)
+                mReason = StopReason::InputsEnded;
+        }
+    }
+    return mReason != StopReason::None;
+}
+
+// The model proposes nothing of its own, or an input, and no waiting input is enabled.
+bool ExecutorRun::WaitsForInput() const
+{
+    vDevice* device = mExecutor.Devicep();
+    if (!device)
+        return false;
+    const Idx event = mExecutor.ProposeNextTransition().first;
+    if (event != 0 && !device->Inputs().Exists(event))
+        return false;
+    return !mExecutor.InputWaiting();
 }
 
 ExecutorRun::Snapshot ExecutorRun::Take(int fromStep, bool samples) const
@@ -96,6 +132,7 @@ ExecutorRun::Snapshot ExecutorRun::Take(int fromStep, bool samples) const
     snapshot.Disabled = mExecutor.DisabledEvents();
     snapshot.Disabled.Lock();
     snapshot.Proposal = mExecutor.ProposeNextTransition();
+    snapshot.WaitsForInput = mDeviceRun && WaitsForInput();
     if (samples) {
         for (int step = fromStep; step <= snapshot.Step + 1; ++step) {
             const LoggingExecutor::TraceSample* sample = mExecutor.TraceAtStep(step);

@@ -35,7 +35,9 @@ private:
 // executes the proposal, cut to the stop time without its event when it would pass it.
 // The run ends after the pass that reaches the stop step or the stop time, raises a stop
 // flag of the executor, meets a proposal that waits forever, or, in a device run, finds
-// the device no longer up. Each event the device delivered is written as a progress line.
+// the device no longer up, or the model waiting for an input that cannot come: none is
+// enabled at all, or the device's inputs have ended and none that waits is enabled.
+// Reason() tells which. Each event the device delivered is written as a progress line.
 // Limits saturate: a stop time beyond the time range is the last finite time.
 //
 // The worker holds the lock for every call on the executor; the watcher holds it for
@@ -53,7 +55,13 @@ public:
         ProposingExecutor::Proposal Proposal;
         // The logged steps from the asked one up to the current one, when asked for.
         std::vector<LoggingExecutor::TraceSample> Samples;
+        // In a device run: the model has nothing to do until the device delivers an input.
+        bool WaitsForInput = false;
     };
+
+    // Why the run ended. Blocked: nothing more can happen (a deadlock, a time lock, or no
+    // event that will ever be due); the executor tells which.
+    enum class StopReason { None, Steps, Time, Cancelled, Blocked, BreakCondition, DeviceDown, InputsEnded, Error };
 
     ExecutorRun(DeviceExecutor& executor, bool deviceRun);
 
@@ -75,19 +83,30 @@ public:
     // the thread that sees it true.
     bool Ended() const { return mEnded.load(std::memory_order_acquire); }
 
+    // Read once Ended() is seen, or with the lock held.
+    StopReason Reason() const { return mReason; }
+
     TurnstileLock& Lock() { return mLock; }
     // With the lock held: the run stops after the pass under way.
-    void Cancel() { mStopStep = 0; }
+    void Cancel()
+    {
+        mStopStep = 0;
+        mCancelled = true;
+    }
     // With the lock held: the copies, with the samples from step fromStep when samples.
     Snapshot Take(int fromStep, bool samples) const;
 
 private:
-    bool Done() const;
+    // With the lock held: whether the run is done, with its reason kept.
+    bool Done();
+    bool WaitsForInput() const;
 
     DeviceExecutor& mExecutor;
     const bool mDeviceRun;
     int mStopStep = -1;
     tpTime::Type mStopTime = -1;
+    bool mCancelled = false;
+    StopReason mReason = StopReason::None;
     TurnstileLock mLock;
     std::string mError;
     std::atomic<bool> mEnded{false};

@@ -130,8 +130,12 @@ bool LoggingExecutor::RevertToStep(int step)
         mTakenSamples.pop_back();
     }
     mStopFlags = IsBlocking() ? 2 : 0;
-    if (mLog)
+    // Written through at once, as a step is: whoever follows the log sees the revert now.
+    if (mLog) {
+        LogResetMarker();
         *mLog << "% revert to step " << step << "\n";
+        CheckLog();
+    }
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
 protected:
     void DoPoll(tpTime::Type now) override;
     void DoRestart() override { mNext = 0; }
+    // The script has been played to its end.
+    bool DoInputsEnded() const override { return mNext >= mScript.size(); }
     void DoAssign(const Type& src) override;
     bool DoEqual(const Type& other) const override;
     void DoRead(TokenReader& tr, const std::string& label, const Type* context) override;

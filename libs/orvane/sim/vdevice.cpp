@@ -173,6 +173,15 @@ bool vDevice::TakeInput(Idx input)
     return true;
 }
 
+bool vDevice::InputsEnded()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mStatus != Up)
+        return false;
+    DoPoll(TimeLocked());
+    return DoInputsEnded();
+}
+
 void vDevice::Enqueue(Idx input)
 {
     mQueue.push_back(input);

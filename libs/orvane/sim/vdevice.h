@@ -55,6 +55,9 @@ public:
     Idx ReadInput();
     // Takes this waiting input event; false when it is not waiting.
     bool TakeInput(Idx input);
+    // True when the device will deliver no new input of its own (an output it echoes
+    // aside): what is still to come is what already waits. False while it is not up.
+    bool InputsEnded();
 
     tpTime::Type CurrentTime();
     void Clock(ClockFunction clock);
@@ -71,6 +74,8 @@ protected:
     virtual void DoPoll(tpTime::Type now) = 0;
     // Called with the mutex held when the device (re)starts counting time.
     virtual void DoRestart() = 0;
+    // Called with the mutex held, after a poll: no input of its own is due any more.
+    virtual bool DoInputsEnded() const { return false; }
     void Enqueue(Idx input);
     long long NowMs() const { return mClock(); }
 

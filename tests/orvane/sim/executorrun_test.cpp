@@ -72,20 +72,22 @@ struct StopCase {
     int steps;
     int step;
     tpTime::Type time;
+    ExecutorRun::StopReason reason;
 };
 
 TEST(ExecutorRunTest, StopRules)
 {
+    using R = ExecutorRun::StopReason;
     const StopCase cases[] = {
-        {"five steps", Ticker, -1, 5, 5, 15},
-        {"no steps still makes one pass", Ticker, -1, 0, 1, 3},
-        {"time cuts the last proposal without its event", Ticker, 100, -1, 33, 100},
-        {"both limits, the time first", Ticker, 10, 50, 3, 10},
-        {"waiting for ever ends a step run at once", Silent, -1, 5, 0, 0},
-        {"waiting for ever lets a time run reach its end", Silent, 40, -1, 0, 40},
-        {"blocking ends an unbounded run", Blocking, -1, -1, 0, 5},
-        {"a time lock ends a step run", TimeLock, -1, 5, 0, 5},
-        {"a time lock ends a time run before its end", TimeLock, 100, -1, 0, 5},
+        {"five steps", Ticker, -1, 5, 5, 15, R::Steps},
+        {"no steps still makes one pass", Ticker, -1, 0, 1, 3, R::Steps},
+        {"time cuts the last proposal without its event", Ticker, 100, -1, 33, 100, R::Time},
+        {"both limits, the time first", Ticker, 10, 50, 3, 10, R::Time},
+        {"waiting for ever ends a step run at once", Silent, -1, 5, 0, 0, R::Blocked},
+        {"waiting for ever lets a time run reach its end", Silent, 40, -1, 0, 40, R::Time},
+        {"blocking ends an unbounded run", Blocking, -1, -1, 0, 5, R::Blocked},
+        {"a time lock ends a step run", TimeLock, -1, 5, 0, 5, R::Blocked},
+        {"a time lock ends a time run before its end", TimeLock, 100, -1, 0, 5, R::Blocked},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +98,7 @@ TEST(ExecutorRunTest, StopRules)
         EXPECT_TRUE(run.Error().empty()) << run.Error();
         EXPECT_EQ(e.CurrentStep(), c.step);
         EXPECT_EQ(e.CurrentTime(), c.time);
+        EXPECT_EQ(run.Reason(), c.reason);
     }
 }
 
@@ -123,6 +126,7 @@ TEST(ExecutorRunTest, ExceptionEndsTheRunAndReleasesTheLock)
         run.Limits(-1, 10);
         run.Loop();
         EXPECT_EQ(run.Error(), *message ? message : "error without a message");
+        EXPECT_EQ(run.Reason(), ExecutorRun::StopReason::Error);
         // The lock is free again: taking it returns.
         std::lock_guard<TurnstileLock> lock(run.Lock());
         EXPECT_EQ(e.CurrentStep(), 0);
@@ -157,7 +161,7 @@ TEST(ExecutorRunTest, DeviceRunFollowsTheDeviceUntilItStops)
 {
     const std::string file = TestTempPath() + "/belt.dev";
     std::ofstream(file) << "<SimulatedDevice name=\"belt\"> <TimeScale> 1 </TimeScale> <Inputs> tick </Inputs>"
-                           " <Script> 1 tick 2 tick </Script> </SimulatedDevice>\n";
+                           " <Script> 1 tick 2 tick 10000000 tick </Script> </SimulatedDevice>\n";
     std::unique_ptr<vDevice> device(vDevice::FromFile(file));
     DeviceExecutor e;
     e.Insert(MakeTimed("T", {"x"}, {{"x", "tick", "x"}}));
@@ -177,8 +181,61 @@ TEST(ExecutorRunTest, DeviceRunFollowsTheDeviceUntilItStops)
     device->Stop();
     worker.join();
     EXPECT_TRUE(run.Error().empty()) << run.Error();
+    EXPECT_EQ(run.Reason(), ExecutorRun::StopReason::DeviceDown);
     EXPECT_EQ(console.mLines, (std::vector<std::string>{"ORVANE_PROGRESS:  Execute Event: tick\n",
                                                        "ORVANE_PROGRESS:  Execute Event: tick\n"}));
+}
+
+// A device run whose model waits for an input ends once the device's script has ended and
+// no input that waits is enabled; each input is executed once, in order, also those that
+// came before the run. A model that can take no event at all ends the run at once.
+TEST(ExecutorRunTest, DeviceRunEndsWhenNoInputCanCome)
+{
+    const std::string file = TestTempPath() + "/feed.dev";
+    std::ofstream(file) << "<SimulatedDevice name=\"feed\"> <TimeScale> 1 </TimeScale> <Inputs> in1 in2 stray </Inputs>"
+                           " <Script> 0 in1 0 in2 0 stray 0 in1 30 in2 </Script> </SimulatedDevice>\n";
+    std::unique_ptr<vDevice> device(vDevice::FromFile(file));
+    for (bool deadlocked : {false, true}) {
+        SCOPED_TRACE(deadlocked ? "deadlocked" : "alternating");
+        DeviceExecutor e;
+        if (deadlocked)
+            e.Insert(MakeTimed("D", {"x", "y"}, {{"y", "in1", "x"}}));
+        else
+            e.Insert(MakeTimed("A", {"x", "y"}, {{"x", "in1", "y"}, {"y", "in2", "x"}}));
+        e.Devicep(device.get());
+        e.TraceClear(1000);
+        device->Start();
+        // The first inputs are there before the run starts.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (device->PendingInputs().size() < 4 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        e.Reset(0);
+        ExecutorRun run(e, true);
+        run.Limits(-1, -1);
+        {
+            // The alternating model has an input to take first.
+            std::lock_guard<TurnstileLock> lock(run.Lock());
+            EXPECT_EQ(run.Take(0, false).WaitsForInput, deadlocked);
+        }
+        run.Loop();
+        EXPECT_TRUE(run.Error().empty()) << run.Error();
+        if (deadlocked) {
+            EXPECT_EQ(run.Reason(), ExecutorRun::StopReason::Blocked);
+            EXPECT_EQ(e.CurrentStep(), 0);
+        } else {
+            EXPECT_EQ(run.Reason(), ExecutorRun::StopReason::InputsEnded);
+            std::vector<std::string> events;
+            for (auto it = e.TraceBegin(); it != e.TraceEnd(); ++it)
+                if (it->Event)
+                    events.push_back(e.EStr(it->Event));
+            EXPECT_EQ(events, (std::vector<std::string>{"in1", "in2", "in1", "in2"}));
+            // The input the model cannot take still waits.
+            EXPECT_EQ(device->PendingInputs().size(), 1u);
+            std::lock_guard<TurnstileLock> lock(run.Lock());
+            EXPECT_TRUE(run.Take(0, false).WaitsForInput);
+        }
+        device->Stop();
+    }
 }
 
 // A watcher that copies while the worker runs sees the steps go on, and the samples it

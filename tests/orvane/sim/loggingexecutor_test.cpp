@@ -151,6 +151,25 @@ TEST(LoggingExecutorTest, LogMarksEachResetWithTheComponentsOfThatRun)
                           "step 1\n");
 }
 
+// A revert used to reach the file only with the next step's line.
+TEST(LoggingExecutorTest, RevertLineIsInTheFileAtOnce)
+{
+    std::string file = TestTempPath() + "/revert.log";
+    LoggingExecutor e = Toggle();
+    e.LogOpen(file, 2);
+    e.ExecuteEvent(Ev("up"));
+    e.ExecuteEvent(Ev("down"));
+    ASSERT_TRUE(e.RevertToStep(1));
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "% Kelnora simulation log\n% components: Lamp\n"
+                          "step 0 event up\n"
+                          "step 1 event down\n"
+                          "% revert to step 1\n");
+    e.LogClose();
+}
+
 // A FIFO as the log used to block the open until a reader came; a write that fails (here
 // beyond the file-size limit, as on a full disk) used to cut the log mid-line unnoticed.
 TEST(LoggingExecutorTest, SpecialFilesAreRefusedAndAFailedWriteClosesTheLogOnce)
