@@ -79,8 +79,7 @@ void Run(lua_State* L, Evaluation& result)
     if (lua_gettop(L) > top) {
         const char* text = lua_tostring(L, -1);
         if (status != 0)
-            result.mText = QString::fromStdString(
-                orvane::LuaState::ErrorText(text ? text : "error object is not a string"));
+            result.mText = QString::fromStdString(orvane::LuaState::ErrorText(orvane::LuaState::ErrorObjectText(L)));
         else if (text)
             result.mText = QString::fromUtf8(text);
     }
