@@ -136,32 +136,6 @@ int SetValue(lua_State* L)
     return 0;
 }
 
-// Calling workspace.NAME for a name that no variable has. No C++ object lives in this
-// frame: lua_error leaves it at once.
-int RefuseMissing(lua_State* L)
-{
-    const char* name = lua_tostring(L, lua_upvalueindex(1));
-    lua_pushfstring(L,
-                    "workspace.%s: there is no variable \"%s\": workspace.%s() reads and workspace.%s(value) "
-                    "writes only a variable that exists. Make it first: Insert Variable in the Variables tab, "
-                    "or type its name into a parameter box of the Script tab",
-                    name, name, name, name);
-    return lua_error(L);
-}
-
-// workspace.NAME of a name without variable: a function that says so when it is called.
-// The fields that start with "." are the natives' and stay nil when missing.
-int MissingVariable(lua_State* L)
-{
-    if (lua_type(L, 2) != LUA_TSTRING || lua_tostring(L, 2)[0] == '.') {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_pushvalue(L, 2);
-    lua_pushcclosure(L, RefuseMissing, 1);
-    return 1;
-}
-
 } // namespace
 
 // The messages are the natives' own: no location goes in front of them.
@@ -204,10 +178,6 @@ void WspVariablePool::LuaInstall()
     SetField(L, ".set_value");
     lua_pushlightuserdata(L, this);
     SetField(L, ".pool");
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, MissingVariable);
-    SetField(L, "__index");
-    lua_setmetatable(L, -2);
     bool failed = false;
     for (int row = 0; row < Size() && !failed; ++row) {
         WspVariable* variable = At(row);

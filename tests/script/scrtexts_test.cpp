@@ -112,8 +112,8 @@ TEST_F(ScriptTextsTest, EachTextSaysWhatHappenedAndWhatToDo)
          QStringLiteral("Fresh|"), QStringLiteral("< new >")},
         {"workspace.NEW(value) in the console for a name without variable",
          [this] { return Console(QStringLiteral("workspace.NEW(1)")); },
-         QStringLiteral("workspace.NEW: there is no variable \"NEW\": workspace.NEW() reads and workspace.NEW(value) "
-                        "writes only a variable that exists. Make it first: Insert Variable in the Variables tab"),
+         QStringLiteral("there is no variable \"NEW\": workspace.NEW() reads and workspace.NEW(value) writes only "
+                        "a variable that exists. Make it first: Insert Variable in the Variables tab"),
          QString()},
         {"Lua out of memory",
          [this] {
