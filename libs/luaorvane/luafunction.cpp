@@ -80,7 +80,14 @@ void LuaFunction::DoExecute()
             throw Exception("LuaFunction::DoExecute",
                             name + " returned no value for parameter " + parameter.mName, 49);
         lua_pushvalue(L, index);
-        std::unique_ptr<Type> value(LuaState::Pop(L));
+        std::unique_ptr<Type> value;
+        try {
+            value.reset(LuaState::Pop(L));
+        } catch (const Exception& exception) {
+            throw Exception("LuaFunction::DoExecute", name + " returned for parameter " + parameter.mName + " (" +
+                                                          parameter.mType + ") what it cannot take: " +
+                                                          exception.Message(), 49);
+        }
         Type* target = ParamValue(i);
         if (!target->Cast(value.get()))
             throw Exception("LuaFunction::DoExecute", name + " returned a value of another type for parameter " +

@@ -177,7 +177,11 @@ int CallRegistered(lua_State* L)
     const int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
         lua_pushvalue(L, i);
-        arguments.emplace_back(LuaState::Pop(L));
+        try {
+            arguments.emplace_back(LuaState::Pop(L));
+        } catch (const Exception& exception) {
+            throw Exception("LuaState", "argument " + std::to_string(i) + " of " + name + ": " + exception.Message(), 49);
+        }
     }
     const int variant = FittingVariant(*definition, arguments);
     if (variant < 0)
@@ -433,8 +437,7 @@ namespace {
 // Takes the error message off the stack and throws it.
 [[noreturn]] void ThrowLuaError(lua_State* L, const std::string& whoami)
 {
-    const char* text = lua_tostring(L, -1);
-    std::string message = text ? text : "error object is not a string";
+    std::string message = LuaState::ErrorObjectText(L);
     lua_pop(L, 1);
     // What the failed chunk left behind goes at once, not at some later allocation.
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -475,8 +478,26 @@ int LuaState::JoinValues(lua_State* L)
     return 1;
 }
 
+std::string LuaState::ErrorObjectText(lua_State* L)
+{
+    if (lua_isstring(L, -1))
+        return lua_tostring(L, -1);
+    std::string text = "error object is not a string";
+    if (luaL_getmetafield(L, -1, "__tostring")) {
+        lua_pushvalue(L, -2);
+        if (lua_pcall(L, 1, 1, 0) == 0 && lua_isstring(L, -1))
+            text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    return text;
+}
+
 std::string LuaState::ErrorText(const std::string& luaMessage)
 {
+    // Lua's own text when an allocation failed: the cap is the program's setting.
+    if (luaMessage == "not enough memory")
+        return "error in Lua script: not enough memory: Lua may use at most " + std::to_string(MemoryLimit() >> 20) +
+               " MiB (the setting luaMemoryLimitMB)";
     static const std::regex location(R"(^([^\n]*?):([0-9]+): )");
     return "error in Lua script: " + std::regex_replace(luaMessage, location, "$1: line $2: ",
                                                         std::regex_constants::format_first_only);

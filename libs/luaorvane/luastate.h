@@ -78,6 +78,9 @@ public:
 
     // "error in Lua script: <chunk>: line N: <message>" of a Lua error message.
     static std::string ErrorText(const std::string& luaMessage);
+    // The message of the error object on top of the stack, which stays there: a string or
+    // number as it is, another value by its __tostring, else "error object is not a string".
+    static std::string ErrorObjectText(lua_State* L);
 
     // True for a Lua identifier: [A-Za-z_][A-Za-z0-9_]* and not a Lua keyword.
     static bool ValidName(const std::string& name);

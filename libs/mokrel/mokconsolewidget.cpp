@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,8 +80,7 @@ void Run(lua_State* L, Evaluation& result)
     if (lua_gettop(L) > top) {
         const char* text = lua_tostring(L, -1);
         if (status != 0)
-            result.mText = QString::fromStdString(
-                orvane::LuaState::ErrorText(text ? text : "error object is not a string"));
+            result.mText = QString::fromStdString(orvane::LuaState::ErrorText(orvane::LuaState::ErrorObjectText(L)));
         else if (text)
             result.mText = QString::fromUtf8(text);
     }
@@ -89,6 +89,20 @@ void Run(lua_State* L, Evaluation& result)
     // A chunk that failed (out of memory, say) leaves its garbage for collection at once.
     if (result.mFailed)
         lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// Lua's words for a call of workspace.NAME where no variable NAME is: they say what to do.
+QString ExplainMissingVariable(const QString& chunk, const QString& text)
+{
+    static const QRegularExpression called(QStringLiteral("attempt to call field '([A-Za-z_][A-Za-z0-9_]*)' \\(a nil value\\)"));
+    const QString name = called.match(text).captured(1);
+    if (name.isEmpty() ||
+        !chunk.contains(QRegularExpression(QStringLiteral("\\bworkspace\\s*\\.\\s*%1\\s*\\(").arg(name))))
+        return text;
+    return text + QStringLiteral(": there is no variable \"%1\": workspace.%1() reads and workspace.%1(value) writes "
+                                 "only a variable that exists. Make it first: Insert Variable in the Variables tab, "
+                                 "or type its name into a parameter box of the Script tab")
+                      .arg(name);
 }
 
 } // namespace
@@ -188,6 +202,8 @@ bool MokConsoleWidget::Execute(const QString& chunk)
             return true;
         mpRunner = nullptr;
     }
+    if (result.mFailed)
+        result.mText = ExplainMissingVariable(chunk, result.mText);
     if (!result.mText.isEmpty())
         Append(result.mText, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
     return true;

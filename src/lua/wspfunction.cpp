@@ -18,11 +18,44 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QUndoStack>
 
 namespace {
 const char* const kRecord = "WspLuaFunction";
 const char* const kShown = "Shown";
+
+std::vector<orvane::Signature> VariantsOf(const orvane::LuaFunctionDefinition* definition)
+{
+    std::vector<orvane::Signature> variants;
+    for (int i = 0; definition && i < definition->VariantsSize(); ++i)
+        variants.push_back(definition->Variant(i));
+    return variants;
+}
 } // namespace
+
+// A rename as a step of the function's undo stack, beside the edit of the code's defining
+// statement: Undo and Redo give the function the name through the pool, so that the
+// operations that call it follow. The push itself is the rename, done already.
+class WspFunctionRenameCommand : public QUndoCommand {
+public:
+    WspFunctionRenameCommand(WspFunction* function, const QString& from, const QString& to)
+        : mpFunction(function), mFrom(from), mTo(to)
+    {
+    }
+    void undo() override { mpFunction->RestoreName(mFrom); }
+    void redo() override
+    {
+        if (mDone)
+            mpFunction->RestoreName(mTo);
+        mDone = true;
+    }
+
+private:
+    WspFunction* mpFunction;
+    QString mFrom;
+    QString mTo;
+    bool mDone = false;
+};
 
 WspFunction::WspFunction(QObject* parent) : WspItem(parent)
 {
@@ -42,7 +75,16 @@ WspFunction::WspFunction(QObject* parent) : WspItem(parent)
 WspFunction::~WspFunction()
 {
     ShowItem(false);
+    DeleteModel();
+}
+
+// The model's undo stack is cleared as it goes: that is no change to tell.
+void WspFunction::DeleteModel()
+{
+    if (mModel)
+        mModel->UndoStack()->disconnect(this);
     delete mModel;
+    mModel = nullptr;
 }
 
 void WspFunction::NewModel(const QString& type, const char* whoami)
@@ -54,9 +96,30 @@ void WspFunction::NewModel(const QString& type, const char* whoami)
     }
     connect(mModel, &MokModel::NotifyModified, this, &WspFunction::ChildModified);
     connect(mModel, &MokModel::NotifySignatureChange, this, &WspFunction::ChildSignatureChange);
-    connect(mModel, &MokModel::NotifyNameChange, this, &WspFunction::NotifySignatureChange);
+    connect(mModel, &MokModel::NotifyNameChange, this, &WspFunction::CheckSignatures);
     connect(mModel, &MokModel::StatusMessage, this, &WspItem::EmitStatusMessage);
     connect(mModel, &MokModel::ErrorMessage, this, &WspItem::ErrorMessage);
+    connect(mModel->UndoStack(), &QUndoStack::indexChanged, this, &WspFunction::CheckSignatures);
+    mAnnouncedVariants = VariantsOf(FunctionDefinition());
+    mAnnouncedName = mModel->OrvaneName();
+}
+
+void WspFunction::CheckSignatures()
+{
+    const std::vector<orvane::Signature> variants = VariantsOf(FunctionDefinition());
+    const QString name = mModel ? mModel->OrvaneName() : QString();
+    if (variants == mAnnouncedVariants && name == mAnnouncedName)
+        return;
+    mAnnouncedVariants = variants;
+    mAnnouncedName = name;
+    emit NotifySignatureChange();
+}
+
+void WspFunction::RestoreName(const QString& name)
+{
+    mRestoringName = true;
+    Name(name);
+    mRestoringName = false;
 }
 
 void WspFunction::PlainScript()
@@ -64,8 +127,7 @@ void WspFunction::PlainScript()
     // The window's editor shows the model: it closes before the model goes.
     const bool shown = mShown;
     ShowItem(false);
-    delete mModel;
-    mModel = nullptr;
+    DeleteModel();
     NewModel("LuaPlainScript", "WspFunction::PlainScript()");
     if (mModel)
         mModel->OrvaneName(mName);
@@ -196,7 +258,7 @@ void WspFunction::ChildModified(bool flag)
 
 void WspFunction::ChildSignatureChange()
 {
-    emit NotifySignatureChange();
+    CheckSignatures();
 }
 
 void WspFunction::DoWrite(orvane::TokenWriter& writer, const QString& label)
@@ -240,6 +302,7 @@ void WspFunction::DoRead(orvane::TokenReader& reader, const QString& label)
     if (mModel)
         mModel->OrvaneName(mName);
     Modified(false);
+    CheckSignatures();
     emit NotifyProperties();
 }
 
@@ -262,26 +325,38 @@ void WspFunction::DoImportFile(const QString& file, const QString&)
     else
         WspItem::Name(name);
     Modified(false);
+    CheckSignatures();
     emit NotifySignatureChange();
 }
 
 // Lua knows a function by the name its code defines: the defining statement takes the new
 // name with the item, as an edit of the code, so that the code installs under that name.
-// Calls in other code keep the name they were written with.
+// Calls in other code keep the name they were written with. Name and code change in one
+// step of the undo stack: its Undo gives back both, and the operations follow the name.
 void WspFunction::DoName(const QString& name)
 {
     if (name == mName)
         return;
     const QString old = mName;
     WspItem::DoName(name);
+    if (!mModel)
+        return;
     auto* lua = qobject_cast<MokLuaModel*>(mModel);
-    if (lua && !lua->IsPlainScript() && !old.isEmpty()) {
-        static const QString pattern = QStringLiteral("(\\bfunction\\s+)%1(\\s*\\()");
-        const QRegularExpression definition(pattern.arg(QRegularExpression::escape(old)));
-        QString code = lua->Code();
-        if (code.contains(definition))
-            lua->Code(code.replace(definition, "\\1" + name + "\\2"));
+    QUndoStack* stack = mModel->UndoStack();
+    // An Undo gives the code back itself; a function that never held anything has nothing
+    // for an Undo to keep in step.
+    const bool step = !mRestoringName && !old.isEmpty() && (stack->count() > 0 || (lua && !lua->Code().isEmpty()));
+    if (step) {
+        stack->beginMacro(tr("Rename %1 to %2").arg(old, name));
+        if (lua && !lua->IsPlainScript()) {
+            static const QString pattern = QStringLiteral("(\\bfunction\\s+)%1(\\s*\\()");
+            const QRegularExpression definition(pattern.arg(QRegularExpression::escape(old)));
+            QString code = lua->Code();
+            if (code.contains(definition))
+                lua->Code(code.replace(definition, "\\1" + name + "\\2"));
+        }
+        stack->push(new WspFunctionRenameCommand(this, old, name));
+        stack->endMacro();
     }
-    if (mModel)
-        mModel->OrvaneName(name);
+    mModel->OrvaneName(name);
 }

@@ -2,6 +2,10 @@
 
 #include "workspace/wspitem.h"
 
+#include "orvane/base/registry.h"
+
+#include <vector>
+
 class MokModel;
 class WspFunctionPool;
 
@@ -68,8 +72,19 @@ protected:
     void DoName(const QString& name) override;
 
 private:
+    friend class WspFunctionRenameCommand;
+
     // A model of the type with its connections, or null with a console warning.
     void NewModel(const QString& type, const char* whoami);
+    void DeleteModel();
+    // Emits NotifySignatureChange when the name or the variants differ from what was last
+    // announced: an edit, its Undo and its Redo each tell the operations that call it.
+    void CheckSignatures();
+    // The name that an Undo or Redo of a rename gives back, through the pool.
+    void RestoreName(const QString& name);
 
     MokModel* mModel = nullptr;
+    std::vector<orvane::Signature> mAnnouncedVariants;
+    QString mAnnouncedName;
+    bool mRestoringName = false;
 };

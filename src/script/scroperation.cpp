@@ -207,6 +207,7 @@ int ScrOperation::FunctionDefinition(const QString& functname)
             mpFunctionItem = item;
         }
         mpDefinition = definition;
+        mKeptBindings.clear();
     }
     mFunctionName = name;
     return ReconfigureSignatures();
@@ -235,10 +236,76 @@ int ScrOperation::ReconfigureSignatures()
     ToolTip(MokStyle::QStrFromStr(mpDefinition->TextDoc()));
     HelpPage("reference/" + MokStyle::QStrFromStr(mpDefinition->HtmlDoc()));
     mState = Error;
-    Variant(mVariant);
+    const QHash<QString, KeptBinding> before = Bindings();
+    const int named = mpDefinition->VariantIndex(MokStyle::StrFromQStr(mVariantName));
+    Variant(named >= 0 ? named : mVariant);
+    KeepBindings(before);
     Initialize();
     emit NotifySignatureChange();
     return 0;
+}
+
+QString ScrOperation::ParameterKey(int i) const
+{
+    return IsVector(i) ? mVectorNames.at(i) : mParameterNames.at(i).value(0);
+}
+
+bool ScrOperation::Bound(int i) const
+{
+    for (const QString& var : mParameterVars.at(i))
+        if (!var.isEmpty())
+            return true;
+    return false;
+}
+
+QHash<QString, ScrOperation::KeptBinding> ScrOperation::Bindings() const
+{
+    QHash<QString, KeptBinding> bindings;
+    for (int i = 0; i < ParametersSize(); ++i)
+        if (Bound(i))
+            bindings.insert(ParameterKey(i), {mParameterTypes.at(i), IsVector(i), mParameterVars.at(i)});
+    return bindings;
+}
+
+void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before)
+{
+    const auto fits = [this](const KeptBinding& binding, int i) {
+        return binding.mVector == IsVector(i) && binding.mType == mParameterTypes.at(i);
+    };
+    for (int i = 0; i < ParametersSize(); ++i) {
+        const QString key = ParameterKey(i);
+        const QHash<QString, KeptBinding>* sources[] = {&before, &mKeptBindings};
+        for (const QHash<QString, KeptBinding>* source : sources) {
+            const auto binding = source->constFind(key);
+            if (Bound(i) || binding == source->constEnd() || !fits(*binding, i))
+                continue;
+            mParameterVars[i] = binding->mVars;
+            if (IsVector(i))
+                VectorCount(i, binding->mVars.size());
+        }
+        mKeptBindings.remove(key);
+    }
+    const QHash<QString, KeptBinding> now = Bindings();
+    QStringList dropped;
+    for (auto binding = before.constBegin(); binding != before.constEnd(); ++binding) {
+        if (now.value(binding.key()).mVars == binding->mVars)
+            continue;
+        mKeptBindings.insert(binding.key(), *binding);
+        QStringList vars = binding->mVars;
+        vars.removeAll(QString());
+        dropped.append(QString("%1 (parameter %2, %3)").arg(vars.join(", "), binding.key(), binding->mType));
+    }
+    if (dropped.isEmpty())
+        return;
+    const QString text = QString("%1: %2 has no parameter for %3 now: unbound. Undo in the window of %2 binds it again.")
+                             .arg(mName, mFunctionName, dropped.join("; "));
+    emit TextMessage(text, 10000);
+    // In the function's window, where the edit was made, once the edit's own status is shown.
+    if (QPointer<QObject> item = mpFunctionItem)
+        QMetaObject::invokeMethod(item, [item, text] {
+            if (auto* function = qobject_cast<WspItem*>(item.data()))
+                function->EmitStatusMessage(text);
+        }, Qt::QueuedConnection);
 }
 
 int ScrOperation::Variant(const QString& name)
@@ -255,6 +322,8 @@ int ScrOperation::Variant(int n)
         return mVariant;
     n = qMax(n, 0);
     mVariant = n < mpDefinition->VariantsSize() ? n : -1;
+    if (mVariant >= 0)
+        mVariantName = VariantName(mVariant);
 
     const QList<QStringList> oldVars = mParameterVars;
     const QList<QStringList> oldNames = mParameterNames;
@@ -409,6 +478,49 @@ void ScrOperation::RenameVariable(const QString& oldName, const QString& newName
     emit VariantChanged();
 }
 
+QStringList ScrOperation::EmptyResults() const
+{
+    QStringList empty;
+    for (int i = 0; i < ParametersSize(); ++i) {
+        if (IsIn(i))
+            continue;
+        for (const QString& name : mParameterVars.at(i)) {
+            WspVariable* variable = Var(name);
+            auto* generator = variable ? dynamic_cast<const orvane::vGenerator*>(variable->OrvaneObject()) : nullptr;
+            if (generator && generator->Empty() && !empty.contains(name))
+                empty.append(name);
+        }
+    }
+    return empty;
+}
+
+QStringList ScrOperation::ParametersBinding(const QString& varname) const
+{
+    QStringList parameters;
+    for (int i = 0; i < ParametersSize(); ++i)
+        for (int j = 0; j < mParameterVars.at(i).size(); ++j)
+            if (mParameterVars.at(i).at(j) == varname)
+                parameters.append(ParameterName(i, j));
+    return parameters;
+}
+
+bool ScrOperation::Unbind(const QString& varname)
+{
+    bool unbound = false;
+    for (QStringList& vars : mParameterVars)
+        for (QString& var : vars)
+            if (var == varname) {
+                var.clear();
+                unbound = true;
+            }
+    if (!unbound)
+        return false;
+    emit VariantChanged();
+    Initialize();
+    State();
+    return true;
+}
+
 void ScrOperation::OptionVal(bool opt, int n)
 {
     if (n >= 0 && n < mOptionValues.size())
@@ -503,6 +615,13 @@ ScrOperation::OperationState ScrOperation::SetState(OperationState state, const 
     return mState;
 }
 
+QString ScrOperation::StateReason() const
+{
+    if (mStateMessage == QLatin1String("orvane exec error") && !mStateDetail.isEmpty())
+        return mStateDetail;
+    return mStateMessage;
+}
+
 ScrOperation::OperationState ScrOperation::State()
 {
     if (!VariablePool()) {
@@ -567,8 +686,14 @@ ScrOperation::OperationState ScrOperation::Initialize()
             if (!name.isEmpty() && !pool->At(name) && pool->Append(name) >= 0)
                 pool->OrvaneType(name, mParameterTypes.at(i));
             WspVariable* variable = pool->At(name);
+            if (!variable && name.isEmpty())
+                return SetState(Error, "no variable bound to parameter " + ParameterName(i, j),
+                                QString("Choose a variable for the parameter %1 of %2, or type the name of a new one "
+                                        "and press Return or Tab.")
+                                    .arg(ParameterName(i, j), mFunctionName));
             if (!variable)
-                return SetState(Error, "cannot allocate " + ParameterName(i, j));
+                return SetState(Error, "cannot allocate variable " + name + " for parameter " + ParameterName(i, j),
+                                pool->NameRefusal(name));
             orvane::Type* value = variable->OrvaneObject();
             if (!value)
                 return SetState(Error, "cannot access " + name);
@@ -597,6 +722,7 @@ void ScrOperation::ClearPending()
 
 ScrOperation::OperationState ScrOperation::ExecutePreA()
 {
+    mCancelled = false;
     // Flushing a Lua function's editor may re-bind the operation (new lists, new state):
     // the readiness below is taken again after it.
     for (int round = 0; round < 2; ++round) {
@@ -623,6 +749,11 @@ ScrOperation::OperationState ScrOperation::ExecutePreA()
             continue;
         for (const QString& name : mParameterVars.at(i)) {
             WspVariable* variable = Var(name);
+            // A value the workspace holds is there to read, also in a step before Init.
+            // took the variables' states.
+            const int source = variable ? variable->ScriptState() : WspVariable::ScriptUnknown;
+            if (source == WspVariable::ScriptDefined || source == WspVariable::ScriptKept)
+                variable->ScriptReady(true);
             if (!variable || !variable->Visual())
                 continue;
             if (!variable->ScriptReady() && variable->ScriptState() == WspVariable::ScriptFromFile &&
@@ -822,6 +953,8 @@ ScrOperation::OperationState ScrOperation::ReportException(const orvane::Excepti
 
 ScrOperation::OperationState ScrOperation::ExecutePostA()
 {
+    // The break request is still up here when the user cancelled the call.
+    mCancelled = mState == Error && orvane::BreakRequested();
     if (mState != Running && mState != Done)
         return mState;
     try {

@@ -4,6 +4,7 @@
 
 #include "mokrel/mokelement.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QPointer>
@@ -71,9 +72,21 @@ public:
     bool OptionVal(int i) const;
     QString StateMessage() const { return mStateMessage; }
     QString StateDetail() const { return mStateDetail; }
+    // Why the operation is in error, in one line: the detail of a failed call, else the
+    // message.
+    QString StateReason() const;
+    // The last execution ended in error because the user cancelled it.
+    bool Cancelled() const { return mCancelled; }
     ScrProgram* Program() const;
     WspVariablePool* VariablePool() const;
     WspFunctionPool* FunctionPool() const;
+    // The result variables that hold a generator without states.
+    QStringList EmptyResults() const;
+    // The display names of the elements bound to the variable.
+    QStringList ParametersBinding(const QString& varname) const;
+    // Every element bound to the variable becomes unbound; the operation is initialised
+    // again; false when none was.
+    bool Unbind(const QString& varname);
     bool TypeCheck(orvane::Type* obj, int i, int j);
     bool TypeCheck(const QString& varname, int i, int j);
 
@@ -116,6 +129,8 @@ signals:
     void HighliteRequest(const QString& name, const MokElement& elem, bool show);
     void HighliteRequest(const QString& name, const MokElement& elem);
     void StatusMessageRequest(const QString& name, const QString& text);
+    // A text for the status bar: what an edit of the function did to the bindings.
+    void TextMessage(const QString& text, int time);
 
 protected:
     void DoWrite(orvane::TokenWriter& writer, const QString& label) override;
@@ -145,11 +160,27 @@ private:
     // Whether the step writes the variable's result to its linked file.
     bool WritesFile(const WspVariable* variable) const;
     bool InOwnThread() const;
+    // A binding by the name of its parameter.
+    struct KeptBinding {
+        QString mType;
+        bool mVector = false;
+        QStringList mVars;
+    };
+    QString ParameterKey(int i) const;
+    bool Bound(int i) const;
+    QHash<QString, KeptBinding> Bindings() const;
+    // After the function's signature changed: a parameter that starts unbound takes the
+    // binding of its name from before the change (it moved) or from an earlier change (an
+    // Undo brought it back); a binding that finds no parameter is kept for that, and the
+    // operation says so.
+    void KeepBindings(const QHash<QString, KeptBinding>& before);
     void ClearPending();
 
     QString mFunctionName;
     std::unique_ptr<orvane::Function> mpFunction;
     int mVariant = -1;
+    // The name of the variant last chosen: an edit of the signatures may move it.
+    QString mVariantName;
     QList<QStringList> mParameterNames;
     QList<QStringList> mParameterVars;
     QStringList mParameterTypes;
@@ -169,6 +200,8 @@ private:
     const orvane::FunctionDefinition* mpDefinition = nullptr;
     // The function item whose definition is lent; its destruction drops the definition.
     QPointer<QObject> mpFunctionItem;
+    // Bindings that the function's signature has no parameter for at present.
+    QHash<QString, KeptBinding> mKeptBindings;
 
     // Private copies made in the GUI thread for the worker: per parameter, per element;
     // null where the function reads the variable's own value.
@@ -178,6 +211,7 @@ private:
     // Set when the state changed out of the GUI thread; ExecutePostB announces it.
     bool mStateUnannounced = false;
     QSet<QString> mKeptFiles;
+    bool mCancelled = false;
 };
 
 Q_DECLARE_METATYPE(ScrOperation::OperationState)

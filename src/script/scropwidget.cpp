@@ -73,6 +73,16 @@ bool IntProperty(QObject* object, const char* name, int& value)
     return true;
 }
 
+// A parameter box shows "< new >" as its first entry: its text is not refused as a name.
+class ParameterNameValidator : public MokSymbolValidator {
+public:
+    using MokSymbolValidator::MokSymbolValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        return input == kNew ? Acceptable : MokSymbolValidator::validate(input, pos);
+    }
+};
+
 // Fills the box with "< new >" and the names, adds the current name when it is missing,
 // and selects it.
 void FillVariableBox(QComboBox* box, const QStringList& names, const QString& current)
@@ -180,6 +190,7 @@ void ScrOpWidget::Operation(ScrOperation* operation)
     mOperation->Initialize();
     UpdateAll();
     connect(mOperation, &ScrOperation::NotifySignatureChange, this, &ScrOpWidget::UpdateAll);
+    connect(mOperation, &ScrOperation::TextMessage, this, &ScrOpWidget::TextMessage);
     Modified(false);
 }
 
@@ -453,12 +464,18 @@ void ScrOpWidget::UpdateParameter(int n)
         auto* box = new ParameterComboBox(this);
         box->setEditable(true);
         box->setDuplicatesEnabled(false);
-        box->lineEdit()->setValidator(new MokSymbolValidator(box));
+        box->lineEdit()->setValidator(new ParameterNameValidator(box));
         box->setProperty("ParameterNumI", n);
         box->setProperty("ParameterNumJ", j);
         box->setProperty("Variable", mOperation->ParameterVar(n, j));
         UpdateVariableComboBox(box);
         connect(box, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setParameterVar);
+        // The box takes what it shows when it is left by Tab or a click, as on Return; not
+        // when it loses the keyboard because its row is being rebuilt.
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, box] {
+            if (box->isVisible())
+                BindParameter(box, box->currentText());
+        });
         box->setContextMenuPolicy(Qt::CustomContextMenu);
         // The edit's own menu would hide the variable's.
         box->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -521,12 +538,18 @@ void ScrOpWidget::UpdateOption(QCheckBox* optbx)
 
 void ScrOpWidget::setParameterVar()
 {
-    QObject* control = sender();
-    QString text = SenderText(control);
+    BindParameter(sender(), SenderText(sender()));
+}
+
+void ScrOpWidget::BindParameter(QObject* control, QString text)
+{
     int i = -1;
     int j = -1;
     if (!mOperation || !mOperation->VariablePool() || text.isEmpty() || !IntProperty(control, "ParameterNumI", i)
         || !IntProperty(control, "ParameterNumJ", j) || i < 0 || i >= mOperation->ParametersSize() || j < 0)
+        return;
+    // Leaving a box after Return took its name again: nothing changed.
+    if (text == mOperation->ParameterVar(i, j) && text == control->property("Variable").toString())
         return;
     // "< new >" stands for a new variable, named after the element.
     if (text == kNew)
@@ -553,6 +576,8 @@ void ScrOpWidget::setVectorCount()
         || i < 0 || i >= mOperation->ParametersSize())
         return;
     mOperation->VectorCount(i, count);
+    mOperation->Initialize();
+    mOperation->State();
     UpdateDimSelectComboBox(qobject_cast<QComboBox*>(control));
     Modified(true);
 }
@@ -562,6 +587,9 @@ void ScrOpWidget::setVariant()
     if (!mOperation || !mVariantBox)
         return;
     mOperation->Variant(mVariantBox->currentIndex());
+    // The state told of the old variant's parameters.
+    mOperation->Initialize();
+    mOperation->State();
     Modified(true);
 }
 

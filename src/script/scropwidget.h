@@ -99,6 +99,8 @@ private:
     static void Discard(QWidget* widget);
     void BuildDetailedPane();
     void WatchStatusLabel(QLabel* label);
+    // Binds the element that the control's properties name to the variable text names.
+    void BindParameter(QObject* control, QString text);
     void BuildCompactParameters(QVBoxLayout* layout);
     void BuildDetailedParameters(QVBoxLayout* layout);
     QVBoxLayout* NewParamsWidget(QVBoxLayout* container, QWidget*& widget);

@@ -34,6 +34,20 @@ ScrProgram::ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, Q
                 if (auto* operation = qobject_cast<ScrOperation*>(item))
                     operation->RenameVariable(oldName, newName);
         });
+    // A variable that operations use is deleted only after a box names them; once it is
+    // gone they bind it no more, rather than making an empty one of its name at Init.
+    connect(variables, &WspVariablePool::UsersRequest, this, [this](const QString& name, QStringList* users) {
+        for (int row = 0; row < Size(); ++row)
+            for (const QString& parameter : At(row)->ParametersBinding(name))
+                users->append(QStringLiteral("%1 (%2)").arg(At(row)->Name(), parameter));
+    });
+    connect(variables, &WspVariablePool::NotifyUserErased, this, [this](const QString& name) {
+        bool unbound = false;
+        for (int row = 0; row < Size(); ++row)
+            unbound = At(row)->Unbind(name) || unbound;
+        if (unbound)
+            emit NotifyAnyChange();
+    });
 }
 
 ScrProgram::~ScrProgram() = default;

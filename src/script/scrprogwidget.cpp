@@ -41,6 +41,46 @@ bool IsOperationDrag(const QMimeData* data)
     return data && data->hasFormat(QStringLiteral("text/plain")) && data->text() == kDragText;
 }
 
+// What a step did, as the status bar tells it: a word and, where there is one, the reason.
+struct StepOutcome {
+    QString mWord;
+    QString mReason;
+};
+
+// executed: the step was started on the operation (not skipped as not ready).
+StepOutcome OutcomeOf(ScrOperation* operation, bool executed)
+{
+    static const QString notRun = QStringLiteral("code not run: ");
+    const ScrOperation::OperationState state = operation->State();
+    const QString message = operation->StateMessage();
+    if (state == ScrOperation::Done) {
+        // An empty result (a supervisor that came out empty) shows as an empty window:
+        // the status says it is so.
+        const QStringList empty = operation->EmptyResults();
+        if (empty.isEmpty())
+            return {QStringLiteral("done"), QString()};
+        return {QStringLiteral("done"), QStringLiteral("%1 %2 empty (no states)")
+                                            .arg(empty.join(QStringLiteral(", ")),
+                                                 empty.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))};
+    }
+    if (state == ScrOperation::Error && message.startsWith(notRun))
+        return {QStringLiteral("code not run"), message.mid(notRun.size())};
+    if (!executed)
+        return {QStringLiteral("not run"), message};
+    if (state == ScrOperation::Error && operation->Cancelled())
+        return {QStringLiteral("cancelled"), QString()};
+    return {QStringLiteral("failed"), operation->StateReason()};
+}
+
+// "0: Buffer: failed: <reason>."
+QString StepText(int pos, const QString& function, const StepOutcome& outcome)
+{
+    QString text = QStringLiteral("%1: %2: %3").arg(pos).arg(function, outcome.mWord);
+    if (!outcome.mReason.isEmpty())
+        text += QStringLiteral(": ") + outcome.mReason;
+    return text + QLatin1Char('.');
+}
+
 } // namespace
 
 // Marks the editor busy for its lifetime; the outermost guard announces the state and
@@ -481,8 +521,18 @@ void ScrProgWidget::ExecuteAt(int pos)
     execute.Execute();
     mExecuting = false;
     operation->KeepFiles({});
-    emit TextMessage(QStringLiteral("%1: %2: done.").arg(pos).arg(function), 5000);
+    emit TextMessage(StepText(pos, function, OutcomeOf(operation, true)), 5000);
     ProcessEvents();
+}
+
+void ScrProgWidget::TellNotRun(int pos)
+{
+    if (ScrOperation* operation = mProgram->At(pos))
+        emit TextMessage(StepText(pos, operation->FunctionName(), OutcomeOf(operation, false)), 5000);
+    else
+        emit TextMessage(QStringLiteral("Step: no operation at the current position: Init. starts the script again "
+                                        "from the first."),
+                         5000);
 }
 
 ScrProgWidget::ProgramState ScrProgWidget::Step()
@@ -491,7 +541,8 @@ ScrProgWidget::ProgramState ScrProgWidget::Step()
         return State();
     BusyGuard busy(this);
     mKeptFiles.clear();
-    StepProgram();
+    if (!StepProgram())
+        TellNotRun(mPosition);
     return State();
 }
 
@@ -513,6 +564,8 @@ ScrProgWidget::ProgramState ScrProgWidget::Execute()
         return State();
     BusyGuard busy(this);
     mKeptFiles.clear();
+    if (!mProgram->At(mPosition))
+        TellNotRun(mPosition);
     ExecuteAt(mPosition);
     if (ScrOperation* operation = mProgram->At(mPosition)) {
         const ScrOperation::OperationState state = operation->State();
@@ -539,13 +592,17 @@ ScrProgWidget::ProgramState ScrProgWidget::Run()
     mProgram->SaveSources(mKeptFiles);
     InitializeProgram();
     ProcessEvents();
-    QString stuck;
+    // The row of the step that failed, or of the operation the run could not step past.
+    int failed = -1;
+    int stopped = -1;
     for (;;) {
         const int position = mPosition;
         if (!StepProgram()) {
-            // The operation here waits for a later one: stepping would never get on.
-            if (ScrOperation* operation = mProgram->At(position); operation && State() == ProgramReady)
-                stuck = operation->FunctionName();
+            stopped = position;
+            break;
+        }
+        if (mProgram->At(position)->State() != ScrOperation::Done) {
+            failed = position;
             break;
         }
         const ProgramState state = State();
@@ -553,10 +610,38 @@ ScrProgWidget::ProgramState ScrProgWidget::Run()
             break;
     }
     mProgram->SaveResults(mKeptFiles);
-    if (stuck.isNull())
-        emit TextMessage(QStringLiteral("Running script: done."), 5000);
-    else
-        emit TextMessage(QStringLiteral("Running script: stopped, %1 not ready.").arg(stuck), 5000);
+    emit TextMessage(QStringLiteral("Running script: ") + RunOutcome(failed, stopped), 5000);
     SelectNothing();
     return State();
+}
+
+// "done." only when every operation ran; else what stopped the run, at which operation:
+// the step that failed, an operation in error, or the one that was not ready.
+QString ScrProgWidget::RunOutcome(int failed, int stopped)
+{
+    bool allDone = true;
+    int error = -1;
+    for (int row = 0; row < mProgram->Size(); ++row) {
+        const ScrOperation::OperationState state = mProgram->At(row)->State();
+        allDone = allDone && state == ScrOperation::Done;
+        if (error < 0 && state == ScrOperation::Error)
+            error = row;
+    }
+    if (allDone)
+        return QStringLiteral("done.");
+    const bool executed = failed >= 0;
+    int row = executed ? failed : error;
+    if (row < 0 && mProgram->At(stopped) && mProgram->At(stopped)->State() != ScrOperation::Done)
+        row = stopped;
+    for (int k = 0; row < 0 && k < mProgram->Size(); ++k)
+        if (mProgram->At(k)->State() != ScrOperation::Done)
+            row = k;
+    ScrOperation* operation = mProgram->At(row);
+    StepOutcome outcome = OutcomeOf(operation, executed);
+    if (outcome.mWord == QLatin1String("not run"))
+        outcome.mWord = QStringLiteral("stopped");
+    QString text = QStringLiteral("%1 at %2: %3").arg(outcome.mWord).arg(row).arg(operation->FunctionName());
+    if (!outcome.mReason.isEmpty())
+        text += QStringLiteral(": ") + outcome.mReason;
+    return text + QLatin1Char('.');
 }

@@ -101,6 +101,10 @@ private:
     // True when the operation at the position was executed.
     bool StepProgram();
     void ExecuteAt(int pos);
+    // Tells in the status bar why the operation at pos was not run.
+    void TellNotRun(int pos);
+    // What the status bar says at the end of a run (after "Running script: ").
+    QString RunOutcome(int failed, int stopped);
 
     ScrProgram* mProgram;
     QWidget* mListWidget;

@@ -1,6 +1,7 @@
 #include "workspace/wsppoolview.h"
 
 #include "workspace/wsppool.h"
+#include "workspace/wspvariablepool.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -61,9 +62,15 @@ void WspPoolView::UserInsert()
         pool->ShowItem(pool->At(row)->Name(), true);
 }
 
+// Variables that operations use go only once the user agreed.
 void WspPoolView::UserDelSelection()
 {
-    if (WspPool* pool = Pool())
+    WspPool* pool = Pool();
+    if (auto* variables = qobject_cast<WspVariablePool*>(pool)) {
+        variables->UserErase(variables->SelectedNames());
+        return;
+    }
+    if (pool)
         for (const QString& name : pool->SelectedNames())
             pool->Erase(name);
 }

@@ -3,6 +3,7 @@
 #include "workspace/wspexternalsavedialog.h"
 #include "workspace/wspvariable.h"
 
+#include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
@@ -206,7 +207,7 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
     if (!chosen)
         return;
     if (chosen == erase) {
-        Erase(name);
+        UserErase({name});
     } else if (chosen == duplicate) {
         // The menu's own entries ran while it was open: look the variable up again.
         variable = At(name);
@@ -223,4 +224,40 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
     } else if (types.contains(chosen->text()) && chosen->parent() == insertMenu.get()) {
         InsertType(insertRow, chosen->text());
     }
+}
+
+QStringList WspVariablePool::Users(const QString& name)
+{
+    QStringList users;
+    emit UsersRequest(name, &users);
+    return users;
+}
+
+bool WspVariablePool::UserErase(const QStringList& names)
+{
+    QStringList users;
+    for (const QString& name : names)
+        users += Users(name);
+    if (!users.isEmpty()) {
+        MokMessage message;
+        message.mIcon = QMessageBox::Question;
+        message.mTitle = "Kelnora";
+        message.mText = names.size() == 1 ? tr("Delete the variable \"%1\" from the project?").arg(names.first())
+                                          : tr("Delete the %1 variables %2 from the project?")
+                                                .arg(names.size())
+                                                .arg(names.join(", "));
+        message.mInformative = tr("Operations use %1: %2. They are left with the parameter unbound until another "
+                                  "variable is chosen. This cannot be undone.")
+                                   .arg(names.size() == 1 ? tr("it") : tr("them"), users.join(", "));
+        message.mButtons = QStringList{tr("Delete"), tr("Cancel")};
+        message.mRoles = {QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+        message.mDefault = 1;
+        message.mEscape = 1;
+        if (MokPrompt::Ask(message) != 0)
+            return false;
+    }
+    for (const QString& name : names)
+        if (Erase(name))
+            emit NotifyUserErased(name);
+    return true;
 }

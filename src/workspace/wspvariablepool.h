@@ -35,6 +35,12 @@ public:
 
     bool OrvaneType(const QString& name, const QString& type);
     void ResetScriptStates();
+    // Who uses the variable (the operations of script programs, as they answer
+    // UsersRequest), each with the parameter that binds it.
+    QStringList Users(const QString& name);
+    // Deletes the variables the user chose; when something uses them, a box names it and
+    // asks first. False when the user kept them.
+    bool UserErase(const QStringList& names);
 
     // The types a new variable may have: the widget library's user types and the
     // elementary ones.
@@ -54,6 +60,10 @@ public slots:
 signals:
     void MouseClick(const QString& varname, const MokElement& elem);
     void MouseDoubleClick(const QString& varname, const MokElement& elem);
+    // Asks the listeners to add what uses the variable to users.
+    void UsersRequest(const QString& name, QStringList* users);
+    // The user deleted the variable: what used it lets go of the name.
+    void NotifyUserErased(const QString& name);
 
 private:
     // Set while an installation waits for a worker to leave the interpreter.

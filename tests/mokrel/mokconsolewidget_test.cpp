@@ -211,7 +211,9 @@ TEST_F(MokConsoleWidgetTest, ChunkThatFillsMemoryFailsAtTheLimit)
     const std::size_t saved = orvane::LuaState::MemoryLimit();
     orvane::LuaState::MemoryLimit(64 << 20);
     Type("local t = {} for i = 1, 1e9 do t[i] = tostring(i) end");
-    EXPECT_TRUE(mConsole.Transcript().endsWith("not enough memory")) << mConsole.Transcript().right(200).toStdString();
+    EXPECT_TRUE(mConsole.Transcript().endsWith("not enough memory: Lua may use at most 64 MiB (the setting "
+                                               "luaMemoryLimitMB)"))
+        << mConsole.Transcript().right(200).toStdString();
     EXPECT_LT(orvane::LuaState::G()->MemoryUsed(), std::size_t(8 << 20));
     EXPECT_EQ(Run("#string.rep('x', 1000)"), (QStringList{"> #string.rep('x', 1000)", "1000"}));
     orvane::LuaState::MemoryLimit(saved);

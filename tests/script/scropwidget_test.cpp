@@ -1,6 +1,7 @@
 // The operation widget: the compact line, the detailed rows with their choosers, the tint
 // of each state, and binding variables through the parameter boxes.
 #include "editorfixture.h"
+#include "userdriver.h"
 
 #include "script/scropwidget.h"
 
@@ -9,7 +10,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -262,6 +265,41 @@ TEST_F(ScrOpWidgetTest, NewBindsAUniqueNameFromTheElement)
     result->setEditText(QStringLiteral("no name"));
     emit result->activated(0);
     EXPECT_EQ(Program()->At(0)->ParameterVar(2, 0), name);
+}
+
+// A box takes the name it shows however it is left: Tab, a click elsewhere, or Return,
+// which for a new name makes the variable without a word against "< new >".
+TEST_F(ScrOpWidgetTest, AParameterBoxTakesItsNameOnTabClickAndReturn)
+{
+    Append(QStringLiteral("Parallel"));
+    ShowEditor();
+    Widget()->More();
+    QCoreApplication::processEvents();
+    QList<ParameterComboBox*> boxes = Boxes(Widget());
+    ASSERT_EQ(boxes.size(), 3);
+    QSignalSpy messages(mEditor.get(), &ScrProgWidget::TextMessage);
+    QTest::mouseClick(boxes.at(0)->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("G1<Tab>G2<Tab>")));
+    QTest::mouseClick(boxes.at(2)->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("G12")));
+    // A click on the first box leaves the third.
+    QTest::mouseClick(boxes.at(0)->lineEdit(), Qt::LeftButton);
+    ScrOperation* operation = Program()->At(0);
+    EXPECT_EQ(operation->ParameterVar(0, 0), QStringLiteral("G1"));
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("G2"));
+    EXPECT_EQ(operation->ParameterVar(2, 0), QStringLiteral("G12"));
+    for (const char* name : {"G1", "G2", "G12"})
+        EXPECT_TRUE(mVariables.Exists(QString::fromLatin1(name))) << name;
+    EXPECT_NE(operation->StateMessage(), QStringLiteral("no variable bound to parameter G1"));
+
+    QTest::mouseClick(boxes.at(1)->lineEdit(), Qt::LeftButton);
+    boxes.at(1)->lineEdit()->selectAll();
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("Fresh<Return>")));
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("Fresh"));
+    EXPECT_TRUE(mVariables.Exists(QStringLiteral("Fresh")));
+    EXPECT_FALSE(QToolTip::text().contains(QStringLiteral("< new >"))) << qPrintable(QToolTip::text());
+    for (const QList<QVariant>& message : messages)
+        EXPECT_FALSE(message.at(0).toString().contains(QStringLiteral("< new >")));
 }
 
 TEST_F(ScrOpWidgetTest, ResetComboBoxKeepsTheCurrentText)

@@ -3,6 +3,7 @@
 #include "scriptfixture.h"
 #include "userdriver.h"
 
+#include "workspace/wsppoolview.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
@@ -214,7 +215,7 @@ TEST_F(ScrProgramTest, Readiness)
 
     // An unbound parameter cannot be allocated; a generator is no integer.
     EXPECT_EQ(mProgram.Initialize(), ProgramError);
-    EXPECT_EQ(parallel->StateMessage(), "cannot allocate GRes");
+    EXPECT_EQ(parallel->StateMessage(), "no variable bound to parameter GRes");
     EXPECT_EQ(mismatch->StateMessage(), "type mismatch Machine1");
     // Fixed, the program stays in error until it is initialised again.
     parallel->ParameterVar("Plant", 2);
@@ -293,6 +294,52 @@ TEST_F(ScrProgramTest, EraseFunctionFromProgramAndProject)
     mProgram.EraseFunctionFromProject("Empty");
     EXPECT_FALSE(mFunctions.At("Empty"));
     EXPECT_TRUE(UserDriver::WaitFor([&quiet] { return quiet.AllAnswered(); })) << quiet.Missed().toStdString();
+}
+
+// Delete in the variables table asks first for a variable that operations use, naming
+// them; deleted, it is bound no more and Init. makes no empty one of its name.
+TEST_F(ScrProgramTest, DeletingAUsedVariableAsksAndUnbindsIt)
+{
+    AddFactory();
+    ScrOperation* operation = AddOperation("Parallel");
+    operation->ParameterVar("Machine1", 0);
+    operation->ParameterVar("Machine2", 1);
+    operation->ParameterVar("Line", 2);
+    WspPoolView view;
+    view.SetPool(&mVariables);
+    view.show();
+    ASSERT_TRUE(UserDriver::WaitFor([&view] { return UserDriver::IsActive(&view); }));
+    const auto deleteRow = [&view, this](const QString& name) {
+        view.selectionModel()->clearSelection();
+        view.setCurrentIndex(mVariables.index(mVariables.Index(name), 0));
+        view.activateWindow();
+        view.setFocus();
+        return UserDriver::WaitFor([&view] { return view.hasFocus(); }) && UserDriver::Type("<Del>");
+    };
+
+    UserDriver user;
+    user.Press("Cancel").Press("Delete");
+    ASSERT_TRUE(deleteRow("Machine2"));
+    ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.Seen().size() == 1; }));
+    EXPECT_TRUE(mVariables.Exists("Machine2"));
+    ASSERT_TRUE(deleteRow("Machine2"));
+    ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered(); })) << user.Missed().toStdString();
+    EXPECT_FALSE(mVariables.Exists("Machine2"));
+    const QString box = user.SeenText(0);
+    EXPECT_TRUE(box.contains("Delete the variable \"Machine2\" from the project?")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Operations use it: " + operation->Name() + " (G2).")) << box.toStdString();
+
+    EXPECT_EQ(operation->ParameterVar(1, 0), QString());
+    mProgram.Initialize();
+    EXPECT_FALSE(mVariables.Exists("Machine2"));
+    EXPECT_EQ(operation->StateMessage(), "no variable bound to parameter G2");
+
+    // A variable nothing uses goes without a question.
+    UserDriver quiet;
+    quiet.NoDialog();
+    ASSERT_TRUE(deleteRow("BufferSpec"));
+    EXPECT_TRUE(UserDriver::WaitFor([&quiet] { return quiet.AllAnswered(); })) << quiet.Missed().toStdString();
+    EXPECT_FALSE(mVariables.Exists("BufferSpec"));
 }
 
 // The menu's entries are told apart by the function they carry and by identity.

@@ -1,6 +1,7 @@
 // The program editor: rows under points, selection by mouse, deleting, drops, and the run
 // control's steps with their texts and saves.
 #include "editorfixture.h"
+#include "userdriver.h"
 
 #include "script/scropwidget.h"
 
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -272,7 +275,11 @@ TEST_F(ScrProgRunTest, EmptyProgramAndNoPositionDoNothing)
     mMessages->clear();
     mEditor->Execute();
     mEditor->Step();
-    EXPECT_TRUE(mMessages->isEmpty());
+    // Nothing ran, and the status says so.
+    const QString nothing = QStringLiteral(
+        "Step: no operation at the current position: Init. starts the script again from the first.");
+    EXPECT_EQ(Messages(), (QStringList{nothing, nothing}));
+    EXPECT_NE(Program()->At(0)->State(), ScrOperation::Done);
     EXPECT_EQ(mEditor->Position(), -1);
 }
 
@@ -285,9 +292,69 @@ TEST_F(ScrProgRunTest, RunEndsWhenTheOperationAtThePositionWaits)
     Append(QStringLiteral("Parallel"), {QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("R")});
     Append(QStringLiteral("Parallel"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("X")});
     EXPECT_EQ(mEditor->Run(), ProgramReady);
-    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: stopped, Parallel not ready."));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: stopped at 0: Parallel: waiting for X."));
     EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Waiting);
     EXPECT_EQ(Program()->At(1)->State(), ScrOperation::Ready);
+}
+
+// What a step and a run say in the status bar: "done" only when the operations ran, else
+// the first failing operation with its reason.
+TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
+{
+    AddSystem(QStringLiteral("A"));
+    orvane::Signature empty("Variant_1");
+    empty.Append("r", "Generator", orvane::Parameter::Out);
+    AddLuaFunction(QStringLiteral("Nothing"), QStringLiteral("function Nothing()\n  return orvane.Generator()\nend"),
+                   {empty});
+    const struct Case {
+        const char* mWhat;
+        std::function<void()> mBuild;
+        QString mStep;  // the text of Exec. of the first operation after Init.
+        QString mRun;
+    } cases[] = {
+        {"a Lua error", [this] { Append(AddScript(QStringLiteral("Fails"), QStringLiteral("error(\"no\")"))); },
+         QStringLiteral("0: Fails: failed: error in Lua script: Fails: line 1: no."),
+         QStringLiteral("Running script: failed at 0: Fails: error in Lua script: Fails: line 1: no.")},
+        {"code that did not install",
+         [this] {
+             Append(AddScript(QStringLiteral("Broken"), QStringLiteral("local x = = 1")));
+             Append(AddScript(QStringLiteral("Later"), QStringLiteral("local y = 2")));
+             Program()->Move(1, 0);
+         },
+         QStringLiteral("0: Later: code not run: \"Broken\" failed before it."),
+         QStringLiteral("Running script: code not run at 0: Later: \"Broken\" failed before it.")},
+        {"an unbound parameter", [this] { Append(QStringLiteral("Parallel"), {QStringLiteral("A")}); },
+         QStringLiteral("0: Parallel: failed: no variable bound to parameter G2."),
+         QStringLiteral("Running script: stopped at 0: Parallel: no variable bound to parameter G2.")},
+        {"an empty result", [this] { Append(QStringLiteral("Nothing"), {QStringLiteral("Sup")}); },
+         QStringLiteral("0: Nothing: done: Sup is empty (no states)."), QStringLiteral("Running script: done.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        Program()->Clear();
+        c.mBuild();
+        mEditor->Initialize();
+        mMessages->clear();
+        mEditor->Execute();
+        EXPECT_EQ(Messages().last(), c.mStep);
+        mEditor->Run();
+        EXPECT_EQ(Messages().last(), c.mRun);
+    }
+}
+
+// Cancel in the busy dialog: the step and the run say that they were cancelled.
+TEST_F(ScrProgRunTest, CancelIsToldAsCancelled)
+{
+    AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(60000));
+    Append(QStringLiteral("TestLoop"), {QStringLiteral("N"), QStringLiteral("R")});
+    Append(AddScript(QStringLiteral("After"), QStringLiteral("local x = 1")));
+    UserDriver driver;
+    driver.Press(QStringLiteral("Cancel"));
+    mEditor->Run();
+    EXPECT_TRUE(driver.AllAnswered()) << qPrintable(driver.Missed());
+    EXPECT_TRUE(Messages().contains(QStringLiteral("0: TestLoop: cancelled."))) << qPrintable(Messages().join('|'));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: cancelled at 0: TestLoop."));
+    EXPECT_NE(Program()->At(1)->State(), ScrOperation::Done);
 }
 
 // The busy dialog serves timers while the worker runs: one that steps finds the editor busy.

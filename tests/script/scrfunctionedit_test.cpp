@@ -1,0 +1,200 @@
+// The operations that call a Lua function follow what the function's window does to its
+// signature and its name, and what Undo there takes back: no binding is lost, and a
+// rename and its Undo leave code, name and operations in step, also in the saved file.
+#include "editorfixture.h"
+
+#include "userdriver.h"
+
+#include "workspace/wspitemview.h"
+#include "workspace/wspitemwindow.h"
+
+#include "mokrel/mokview.h"
+#include "orvane/base/tokenreader.h"
+#include "orvane/base/tokenwriter.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+class FunctionEditTest : public EditorTest {
+protected:
+    // F (n Integer In, G Generator Out) called by one operation with "Cap; G1".
+    WspFunction* AddBuffer()
+    {
+        orvane::Signature signature("Variant_1");
+        signature.Append("n", "Integer", orvane::Parameter::In);
+        signature.Append("G", "Generator", orvane::Parameter::Out);
+        WspFunction* function = AddLuaFunction(QStringLiteral("F"),
+                                               QStringLiteral("function F(n)\n  return orvane.Generator()\nend"),
+                                               {signature});
+        AddVariable(QStringLiteral("Cap"), QStringLiteral("Integer"));
+        Append(QStringLiteral("F"), {QStringLiteral("Cap"), QStringLiteral("G1")});
+        return function;
+    }
+
+    // The function's window, shown and active, with the keyboard on its signature table.
+    std::unique_ptr<WspItemWindow> OpenWindow(WspFunction* function)
+    {
+        auto window = std::make_unique<WspItemWindow>(function);
+        window->show();
+        EXPECT_TRUE(UserDriver::WaitFor([&window] { return UserDriver::IsActive(window.get()); }));
+        return window;
+    }
+
+    static QAction* Action(QWidget* window, const QString& text)
+    {
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text().remove('&') == text)
+                return action;
+        return nullptr;
+    }
+
+    // Clicks the row of the signature table as a user selects it.
+    static void ClickRow(QTreeWidget* table, QTreeWidgetItem* row)
+    {
+        table->scrollToItem(row);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(row).center());
+    }
+
+    QString Parameters() const
+    {
+        orvane::TokenWriter writer(orvane::TokenWriter::String);
+        Program()->Write(writer);
+        const std::string text = writer.Str();
+        const std::size_t begin = text.find("<Parameters>");
+        return QString::fromStdString(text.substr(begin, text.find("</Parameters>") - begin + 13)).simplified();
+    }
+};
+
+TEST_F(FunctionEditTest, UndoOfASignatureEditGivesTheBindingBack)
+{
+    WspFunction* function = AddBuffer();
+    ScrOperation* operation = Program()->At(0);
+    ASSERT_EQ(Parameters(), QStringLiteral("<Parameters> Cap G1 </Parameters>"));
+    QSignalSpy messages(mEditor.get(), &ScrProgWidget::TextMessage);
+    auto window = OpenWindow(function);
+    auto* table = window->findChild<QTreeWidget*>();
+    ASSERT_NE(table, nullptr);
+    ClickRow(table, table->topLevelItem(0)->child(1));
+    QAction* remove = Action(window.get(), QStringLiteral("Remove Variant/Parameter"));
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+
+    ASSERT_EQ(operation->ParametersSize(), 1);
+    EXPECT_EQ(Parameters(), QStringLiteral("<Parameters> Cap </Parameters>"));
+    ASSERT_FALSE(messages.isEmpty());
+    // The operation says what went: G1, bound to the parameter G that is no more.
+    const QString said = messages.last().at(0).toString();
+    EXPECT_TRUE(said.contains(QStringLiteral("G1 (parameter G, Generator)"))) << qPrintable(said);
+    // Also in the function's window, where the edit was made.
+    auto* bar = window->findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(UserDriver::WaitFor([bar] { return bar->currentMessage().contains("G1"); }))
+        << qPrintable(bar->currentMessage());
+
+    table->setFocus();
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
+    ASSERT_EQ(operation->ParametersSize(), 2);
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("G1"));
+    EXPECT_EQ(Parameters(), QStringLiteral("<Parameters> Cap G1 </Parameters>"));
+    mEditor->Initialize();
+    EXPECT_EQ(operation->State(), ScrOperation::Ready) << qPrintable(operation->StateMessage());
+
+    // Redo takes the parameter away again, and the next Undo brings the binding back again.
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Y>")));
+    EXPECT_EQ(operation->ParametersSize(), 1);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("G1"));
+}
+
+// A parameter that an edit moves keeps its binding; one whose type changes keeps it and
+// says that it does not fit.
+TEST_F(FunctionEditTest, AMovedParameterKeepsItsBinding)
+{
+    WspFunction* function = AddBuffer();
+    ScrOperation* operation = Program()->At(0);
+    auto* model = qobject_cast<MokLuaModel*>(function->Model());
+    orvane::Signature swapped("Variant_1");
+    swapped.Append("G", "Generator", orvane::Parameter::Out);
+    swapped.Append("n", "Integer", orvane::Parameter::In);
+    ASSERT_TRUE(model->Signatures({swapped}));
+    EXPECT_EQ(operation->ParameterVar(0, 0), QStringLiteral("G1"));
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("Cap"));
+    model->UndoStack()->undo();
+    EXPECT_EQ(operation->ParameterVar(0, 0), QStringLiteral("Cap"));
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("G1"));
+}
+
+TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
+{
+    orvane::Signature signature("Variant_1");
+    signature.Append("n", "Integer", orvane::Parameter::In);
+    signature.Append("r", "Integer", orvane::Parameter::Out);
+    WspFunction* function =
+        AddLuaFunction(QStringLiteral("Dbl"), QStringLiteral("function Dbl(n)\n  return 2 * n\nend"), {signature});
+    AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
+    for (const char* result : {"R1", "R2", "R3"})
+        Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QString::fromLatin1(result)});
+    ShowEditor();
+
+    // Renamed from the first operation's menu, in its name editor.
+    UserDriver driver;
+    driver.InMenu([](QWidget* menu) {
+        auto* edit = menu->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Twice"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        qobject_cast<QMenu*>(menu)->close();
+    });
+    UserDriver::RightClick(mEditor->ListWidget(), RowCentre(0));
+    ASSERT_TRUE(UserDriver::WaitFor([&driver] { return driver.AllAnswered(); })) << qPrintable(driver.Missed());
+    ASSERT_EQ(function->Name(), QStringLiteral("Twice"));
+    auto* model = qobject_cast<MokLuaModel*>(function->Model());
+    EXPECT_TRUE(model->Code().startsWith(QStringLiteral("function Twice(n)")));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(Program()->At(row)->FunctionName(), QStringLiteral("Twice")) << row;
+
+    auto window = OpenWindow(function);
+    auto* editor = qobject_cast<MokView*>(window->View()->MainWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->UndoAction()->text(), QStringLiteral("&Undo Rename Dbl to Twice"));
+    window->findChild<QTreeWidget*>()->setFocus();
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
+    EXPECT_EQ(function->Name(), QStringLiteral("Dbl"));
+    EXPECT_EQ(model->OrvaneName(), QStringLiteral("Dbl"));
+    EXPECT_TRUE(model->Code().startsWith(QStringLiteral("function Dbl(n)")));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(Program()->At(row)->FunctionName(), QStringLiteral("Dbl")) << row;
+    window.reset();
+
+    // The saved functions and script, read into a fresh workspace, run.
+    orvane::TokenWriter writer(orvane::TokenWriter::String);
+    mVariables.Write(writer);
+    mFunctions.Write(writer);
+    Program()->Write(writer);
+    WspVariablePool variables;
+    WspFunctionPool functions;
+    ScrProgram program(&variables, &functions);
+    orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
+    variables.Read(reader);
+    functions.Read(reader);
+    program.Read(reader);
+    ASSERT_EQ(program.Initialize(), ProgramReady);
+    ASSERT_EQ(program.Run(), ProgramDone) << qPrintable(program.At(0)->StateMessage());
+    auto* result = dynamic_cast<orvane::Integer*>(variables.At(QStringLiteral("R3"))->OrvaneObject());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->CValue(), 42);
+}
+
+} // namespace
