@@ -8,7 +8,19 @@
 namespace {
 const char* const kKey = "trustedLuaCode";
 const int kShownNames = 12;
+
+void Store(const QString& key, const QString& value)
+{
+    QSettings settings;
+    if (value.isEmpty())
+        settings.remove(key);
+    else
+        settings.setValue(key, value);
+    settings.sync();
+}
 } // namespace
+
+const char* const WspLuaTrust::msRunningKey = "runningProjectLuaCode";
 
 bool WspLuaTrust::Known(const QByteArray& hash)
 {
@@ -43,4 +55,40 @@ bool WspLuaTrust::Ask(const QString& project, const QStringList& functions)
     message.mDefault = 1;
     message.mEscape = 1;
     return MokPrompt::Ask(message) == 0;
+}
+
+bool WspLuaTrust::Unfinished(const QByteArray& hash)
+{
+    return !hash.isEmpty() && WspLuaRunNote::Left(msRunningKey) == QString::fromLatin1(hash);
+}
+
+bool WspLuaTrust::AskUnfinished(const QString& project)
+{
+    MokMessage message;
+    message.mIcon = QMessageBox::Warning;
+    message.mTitle = "Kelnora";
+    message.mText = QString("The last open of the project \"%1\" did not finish running its Lua code.").arg(project);
+    message.mInformative = "The code may loop or hang, or it ended the program. Open the project without running "
+                           "its code to look at it and mend it: its operations stay invalid until you reset the "
+                           "interpreter in the Lua console. Or try again to run it.";
+    message.mButtons = QStringList{"Open Without Running", "Try Again"};
+    message.mRoles = {QMessageBox::RejectRole, QMessageBox::AcceptRole};
+    message.mDefault = 0;
+    message.mEscape = 0;
+    return MokPrompt::Ask(message) == 1;
+}
+
+WspLuaRunNote::WspLuaRunNote(const QString& key, const QString& value) : mKey(key)
+{
+    Store(mKey, value);
+}
+
+WspLuaRunNote::~WspLuaRunNote()
+{
+    Store(mKey, QString());
+}
+
+QString WspLuaRunNote::Left(const QString& key)
+{
+    return QSettings().value(key).toString();
 }
