@@ -101,6 +101,8 @@ std::string ExtensionPool::LoadInChild(const std::string& file)
     QProcess process;
     process.setProcessEnvironment(InstallerEnvironment());
     process.start(Tester(), {QStringLiteral("-test"), MokStyle::QStrFromLfn(file)});
+    if (!process.waitForStarted(30000))
+        return "cannot test the package: " + MokStyle::StrFromQStr(Tester()) + " does not start";
     process.closeWriteChannel();
     // The tester kills the load past the bound itself; the margin is for a loaded machine.
     QElapsedTimer clock;
