@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -77,7 +78,8 @@ std::string LuaPackage::Ignored(const std::string& baseName, const Taken& taken)
     return std::string();
 }
 
-LuaPackage::Test LuaPackage::Examine(const std::string& file, const std::string& name, const Taken& taken)
+LuaPackage::Test LuaPackage::Examine(const std::string& file, const std::string& name, const Taken& taken,
+                                     const Loader& load)
 {
     Test test;
     test.mName = name;
@@ -104,17 +106,39 @@ LuaPackage::Test LuaPackage::Examine(const std::string& file, const std::string&
         test.mName = candidate;
     if (!test.mProblems.empty())
         return test;
+    std::string reason;
     try {
         test.mDefinitions = LuaFunctionDefinition::ReadExtension(file, begin);
-        LuaState fresh;
+        std::set<std::string> names;
         for (const auto& definition : test.mDefinitions)
-            Install(*definition, &fresh);
-        test.mValid = true;
+            if (!names.insert(definition->Name()).second && reason.empty())
+                reason = "function " + definition->Name() + " is defined twice in it";
+        if (reason.empty())
+            reason = load(file);
     } catch (const Exception& exception) {
-        fail(exception.Message(), exception.Message());
+        reason = exception.Message();
+    }
+    if (reason.empty()) {
+        test.mValid = true;
+    } else {
+        fail(reason, reason);
         test.mDefinitions.clear();
     }
     return test;
+}
+
+std::string LuaPackage::Load(const std::string& file)
+{
+    try {
+        Token begin;
+        const auto definitions = LuaFunctionDefinition::ReadExtension(file, begin);
+        LuaState fresh;
+        for (const auto& definition : definitions)
+            Install(*definition, &fresh);
+    } catch (const Exception& exception) {
+        return exception.Message();
+    }
+    return std::string();
 }
 
 void LuaPackage::Install(const LuaFunctionDefinition& definition, LuaState* state)
@@ -138,6 +162,13 @@ void LuaPackage::CheckNotCore(const std::string& whoami, const std::string& name
     if (FunctionRegistry::G()->Factory(name))
         throw Exception(whoami, "function " + name + " is a function of the core library", 49);
 }
+
+std::string LuaPackage::TakenFunction(const std::string& function, const std::string& owner)
+{
+    return "function " + function + " is defined by package " + owner + " already";
+}
+
+const char* const LuaPackage::msLoadSecondsVariable = "KVRINSTALL_LOAD_SECONDS";
 
 const char* const LuaPackage::msInstallerPrefix = "kvrinstall: ";
 

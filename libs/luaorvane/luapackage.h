@@ -53,8 +53,16 @@ public:
         // The definitions of a valid package, in file order.
         std::vector<std::unique_ptr<LuaFunctionDefinition>> mDefinitions;
     };
-    // Tests the package file listed under name; taken tells the names of the others.
-    static Test Examine(const std::string& file, const std::string& name, const Taken& taken);
+    // The load check of a package file that passed the other tests: the reason why its
+    // definitions do not install as start-up installs them, or empty.
+    using Loader = std::function<std::string(const std::string& file)>;
+    // Tests the package file listed under name; taken tells the names of the others. The
+    // load check runs the package's code: callers that must survive code which hangs or
+    // ends the process give a loader that runs Load in a child process.
+    static Test Examine(const std::string& file, const std::string& name, const Taken& taken,
+                        const Loader& load = Load);
+    // The load check in this process: each definition installed in a fresh interpreter.
+    static std::string Load(const std::string& file);
 
     // Installs a definition of a package into state (null: LuaState::G()) as start-up
     // does: within the instruction budget of LuaBudget and never under the name of a core
@@ -63,6 +71,16 @@ public:
     static void Install(const LuaFunctionDefinition& definition, LuaState* state);
     // Throws when name is that of a function of the core library.
     static void CheckNotCore(const std::string& whoami, const std::string& name);
+
+    // Why a package that defines function is refused when the package owner, before it in
+    // the list, defines it already.
+    static std::string TakenFunction(const std::string& function, const std::string& owner);
+
+    // The wall-clock bound, in seconds, of one package's load check in a child process,
+    // and the environment variable by which the extension manager hands its setting to
+    // the installer.
+    static const int msDefaultLoadSeconds = 5;
+    static const char* const msLoadSecondsVariable;
 
     // The installer's output line for a package file it skips, "<file>: skipped: <reason>"
     // after the installer's prefix, and the file that such a line names (empty for any

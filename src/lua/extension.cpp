@@ -1,5 +1,6 @@
 #include "lua/extension.h"
 
+#include "lua/extensionpool.h"
 #include "lua/wspextensionmanager.h"
 #include "gui/tablelayout.h"
 #include "workspace/wsppool.h"
@@ -91,16 +92,38 @@ bool Extension::ExtensionFile(const QString& file)
         const QString other = MokStyle::QStrFromStr(name);
         return other != mName && pool->Exists(other);
     };
-    const orvane::LuaPackage::Test test =
-        orvane::LuaPackage::Examine(MokStyle::LfnFromQStr(mFilename), MokStyle::StrFromQStr(mName), taken);
+    const orvane::LuaPackage::Test test = orvane::LuaPackage::Examine(
+        MokStyle::LfnFromQStr(mFilename), MokStyle::StrFromQStr(mName), taken, &ExtensionPool::LoadInChild);
     for (const std::string& problem : test.mProblems)
         ExtensionProgress(QStringLiteral("Test Extension: ") + MokStyle::QStrFromStr(problem));
-    mValid = test.mValid;
+    mLoads = test.mValid;
+    mReason = MokStyle::QStrFromStr(test.mReason);
+    mTaken.clear();
+    mFunctions.clear();
+    for (const auto& definition : test.mDefinitions)
+        mFunctions.append(MokStyle::QStrFromStr(definition->Name()));
     Name(MokStyle::QStrFromStr(test.mName));
-    ToolTip(MokStyle::QStrFromStr(test.mReason));
-    emitDataChanged();
+    Show();
     emit NotifyProperties();
     return true;
+}
+
+void Extension::TakenFunction(const QString& reason)
+{
+    if (reason == mTaken)
+        return;
+    mTaken = reason;
+    if (!reason.isEmpty())
+        ExtensionProgress(QStringLiteral("Test Extension: ") + reason);
+    Show();
+    emit NotifyProperties();
+}
+
+void Extension::Show()
+{
+    mValid = mLoads && mTaken.isEmpty();
+    ToolTip(mTaken.isEmpty() ? mReason : mTaken);
+    emitDataChanged();
 }
 
 ExtensionMainWidget::ExtensionMainWidget(QWidget* parent) : QWidget(parent)

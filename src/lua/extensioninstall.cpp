@@ -70,6 +70,7 @@ void ExtensionPool::Install()
     const QStringList kept = PlaceListed(directory);
     MarkUnlisted(directory, kept);
     RunInstaller(directory, busy);
+    Modified(false);
     Line(QStringLiteral("done."));
     busy.reset();
 }
@@ -144,6 +145,7 @@ void ExtensionPool::RunInstaller(const QString& directory, QProgressDialog& busy
     QProcess process;
     process.setWorkingDirectory(application);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(InstallerEnvironment());
     process.start(program, {QStringLiteral("-olx"), directory, QStringLiteral("-kvr"), QStringLiteral("..")},
                   QIODevice::ReadWrite);
     if (!process.waitForStarted(30000))

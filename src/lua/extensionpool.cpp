@@ -9,14 +9,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopedValueRollback>
+#include <QSettings>
 
 #include <algorithm>
 
 namespace {
 
 QString gApplicationDir;
+QString gTester;
 
 } // namespace
 
@@ -37,6 +44,83 @@ ExtensionPool::ExtensionPool(QObject* parent) : WspPool(TypeExtension, parent)
 {
     mTitle = QStringLiteral("Extensions");
     ResetHeader();
+    // Every test, enabled change and removal announces itself so.
+    connect(this, &WspPool::NotifyProperties, this, &ExtensionPool::CheckFunctions);
+}
+
+void ExtensionPool::CheckFunctions()
+{
+    if (mChecking)
+        return;
+    QScopedValueRollback<bool> checking(mChecking, true);
+    QHash<QString, QString> owners;
+    for (int row = 0; row < Size(); ++row) {
+        Extension* extension = At(row);
+        QString taken;
+        if (extension->Loads() && extension->Enabled()) {
+            for (const QString& function : extension->Functions())
+                if (owners.contains(function)) {
+                    taken = MokStyle::QStrFromStr(orvane::LuaPackage::TakenFunction(
+                        MokStyle::StrFromQStr(function), MokStyle::StrFromQStr(owners.value(function))));
+                    break;
+                }
+            if (taken.isEmpty())
+                for (const QString& function : extension->Functions())
+                    owners.insert(function, extension->Name());
+        }
+        extension->TakenFunction(taken);
+    }
+}
+
+int ExtensionPool::LoadSeconds()
+{
+    const int seconds = QSettings().value(QStringLiteral("extensionLoadSeconds"), orvane::LuaPackage::msDefaultLoadSeconds).toInt();
+    return seconds > 0 ? seconds : orvane::LuaPackage::msDefaultLoadSeconds;
+}
+
+QProcessEnvironment ExtensionPool::InstallerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(orvane::LuaPackage::msLoadSecondsVariable, QString::number(LoadSeconds()));
+    return environment;
+}
+
+QString ExtensionPool::Tester()
+{
+    return gTester.isEmpty() ? ApplicationDir() + QStringLiteral("/kvrinstall.bin") : gTester;
+}
+
+void ExtensionPool::Tester(const QString& program)
+{
+    gTester = program;
+}
+
+std::string ExtensionPool::LoadInChild(const std::string& file)
+{
+    const int seconds = LoadSeconds();
+    QProcess process;
+    process.setProcessEnvironment(InstallerEnvironment());
+    process.start(Tester(), {QStringLiteral("-test"), MokStyle::QStrFromLfn(file)});
+    if (!process.waitForStarted(30000))
+        return "cannot test the package: " + MokStyle::StrFromQStr(Tester()) + " does not start";
+    process.closeWriteChannel();
+    // The tester kills the load past the bound itself; the margin is for a loaded machine.
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && !clock.hasExpired((seconds + 30) * 1000)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        process.waitForFinished(50);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return std::string();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1 && !lines.isEmpty())
+        return MokStyle::StrFromQStr(lines.last());
+    return "cannot test the package: " + MokStyle::StrFromQStr(Tester()) + " did not say whether it loads";
 }
 
 Extension* ExtensionPool::At(const QString& name) const
@@ -86,6 +170,8 @@ void ExtensionPool::Initialize(const QString& directory)
         ExtensionProgress(QStringLiteral("Found file \"%1\"").arg(QFileInfo(entry).baseName()));
         AppendFile(entry);
     }
+    // The list as on disk: nothing is pending.
+    Modified(false);
     ExtensionProgress(QStringLiteral("Scanning Extensions: done."));
 }
 

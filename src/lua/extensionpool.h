@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include <string>
+
 class Extension;
+class QProcessEnvironment;
 class QProgressDialog;
 
 // The extension packages of the extension directory, one Extension a package file, taken by
@@ -46,6 +49,20 @@ public:
     static QStringList PackageFiles(const QString& directory);
     const QList<IgnoredFile>& IgnoredFiles() const { return mIgnored; }
 
+    // The load check of a package file in the installer's child process ("-test"), killed
+    // past LoadSeconds(): the reason why the package does not load, or empty. The window
+    // keeps painting meanwhile.
+    static std::string LoadInChild(const std::string& file);
+    // The setting "extensionLoadSeconds": how long a package may take to load.
+    static int LoadSeconds();
+    // The installer program; tests give another for the load check than for Apply.
+    static QString Tester();
+    static void Tester(const QString& program);
+
+    // Refuses each enabled package that defines a function which an enabled package before
+    // it defines already, and takes the refusal back where that no longer holds.
+    void CheckFunctions();
+
 public slots:
     // Rebuilds the pool from the directory; the empty text stands for plugins/luaextensions
     // below the application directory, with fallbacks for missing parts.
@@ -61,6 +78,8 @@ signals:
     void NotifyIgnored();
 
 private:
+    // The environment of the installer's processes: it hands them the bound of LoadSeconds().
+    static QProcessEnvironment InstallerEnvironment();
     void Ignore(const QString& file, const QString& reason);
     // The kept list of the first phase: the file names the listed packages have in the
     // directory afterwards.
@@ -70,5 +89,6 @@ private:
     void ImportFile();
 
     bool mInstalling = false;
+    bool mChecking = false;
     QList<IgnoredFile> mIgnored;
 };

@@ -5,6 +5,7 @@
 #include "workspace/wsppoolview.h"
 
 #include "mokrel/mokcheckbox.h"
+#include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
 
 #include <QApplication>
@@ -75,8 +76,7 @@ ExtensionPoolBrowser::ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent)
     mApplyButton = new QPushButton(QStringLiteral("Apply"));
     connect(mApplyButton, &QPushButton::clicked, pool, &ExtensionPool::Install);
     mQuitButton = new QPushButton(QStringLiteral("Quit"));
-    // Queued: the windows close after the click, not inside it.
-    connect(mQuitButton, &QPushButton::clicked, qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
+    connect(mQuitButton, &QPushButton::clicked, this, &ExtensionPoolBrowser::Quit);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(5, 5, 5, 5);
     buttons->setSpacing(10);
@@ -97,6 +97,28 @@ ExtensionPoolBrowser::ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     UpdateIgnored();
     connect(pool, &ExtensionPool::NotifyIgnored, this, &ExtensionPoolBrowser::UpdateIgnored);
+}
+
+void ExtensionPoolBrowser::Quit()
+{
+    if (mPool->Modified()) {
+        MokMessage question;
+        question.mIcon = QMessageBox::Information;
+        question.mTitle = QStringLiteral("Kelnora");
+        question.mText = QStringLiteral("<p><b>The extension list has been modified.</b></p>");
+        question.mInformative = QStringLiteral("<p>Do you want to apply your changes (imports, removals, enabled "
+                                               "packages)?</p>");
+        question.mButtons = QStringList{QStringLiteral("Apply"), QStringLiteral("Discard"), QStringLiteral("Cancel")};
+        question.mRoles = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+        question.mEscape = 2;
+        const int answer = MokPrompt::Ask(question);
+        if (answer == 2)
+            return;
+        if (answer == 0)
+            mPool->Install();
+    }
+    // Queued: the windows close after the click, not inside it.
+    QMetaObject::invokeMethod(qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
 }
 
 void ExtensionPoolBrowser::UpdateIgnored()

@@ -33,7 +33,8 @@ private:
 
 // The list of packages, the package files the list leaves out (greyed, each with its reason
 // as tool tip; shown only when there are any), the properties panel of the selected
-// packages, "Quit" (closes every window of the application) and "Apply" (installs).
+// packages, "Quit" (closes every window of the application; with changes not applied it
+// asks first whether to apply them) and "Apply" (installs).
 class ExtensionPoolBrowser : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,9 @@ public:
     QListWidget* IgnoredView() const { return mIgnoredView; }
     QPushButton* ApplyButton() const { return mApplyButton; }
     QPushButton* QuitButton() const { return mQuitButton; }
+
+public slots:
+    void Quit();
 
 private slots:
     void UpdateIgnored();

@@ -70,7 +70,7 @@ void WspFunctionPool::Read(orvane::TokenReader& reader, const QString& label)
 {
     WspPool::Read(reader, label);
     const QByteArray hash = LuaHash();
-    if (!hash.isEmpty() && !WspLuaTrust::Known(hash)) {
+    if (!hash.isEmpty() && (!WspLuaTrust::Known(hash) || WspLuaTrust::Unfinished(hash))) {
         mLuaTrust = LuaUnasked;
         mLuaSource = MokStyle::QStrFromLfn(reader.FileName());
     }
@@ -102,10 +102,9 @@ bool WspFunctionPool::AskLuaTrust()
     for (WspItem* item : Items())
         if (static_cast<WspFunction*>(item)->InstallableDefinition())
             names.append(item->Name());
-    const bool run = WspLuaTrust::Ask(mLuaSource, names);
+    const bool run = WspLuaTrust::Unfinished(LuaHash()) ? WspLuaTrust::AskUnfinished(mLuaSource)
+                                                         : WspLuaTrust::Ask(mLuaSource, names);
     mLuaTrust = run ? LuaTrusted : LuaRefused;
-    if (run)
-        WspLuaTrust::Remember(LuaHash());
     return run;
 }
 
@@ -229,11 +228,15 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
         if (const orvane::LuaFunctionDefinition* definition = function->InstallableDefinition())
             copies.emplace_back(static_cast<orvane::LuaFunctionDefinition*>(definition->Copy()));
     }
+    const bool asked = mLuaTrust == LuaUnasked;
     if (copies.empty() || !AskLuaTrust())
         return;
     std::size_t installed = 0;
     MokLuaRunner runner(state);
+    const QByteArray hash = LuaHash();
     try {
+        // Code that never comes back leaves the note; the "Run" is kept once it came back.
+        WspLuaRunNote running(WspLuaTrust::msRunningKey, QString::fromLatin1(hash));
         runner.Run([state, &copies, &installed] {
             for (; installed < copies.size(); ++installed)
                 copies[installed]->Install(state);
@@ -254,6 +257,8 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
                                       "and press Init. again")
                                        .arg(failed)});
     }
+    if (asked)
+        WspLuaTrust::Remember(hash);
 }
 
 WspLuaInstallFault WspFunctionPool::InstallFault(const QString& name) const

@@ -2,9 +2,11 @@
 #include "kelcommandline.h"
 #include "kelprojectbrowser.h"
 
+#include "lua/extensionpool.h"
 #include "lua/wspconsole.h"
-#include "script/scroperation.h"
 #include "lua/wspextensionmanager.h"
+#include "lua/wspluatrust.h"
+#include "script/scroperation.h"
 #include "simulator/simconditionseteditor.h"
 #include "workspace/wspitemwindow.h"
 
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -144,9 +147,13 @@ void ReportShownWindows()
 
 } // namespace
 
+const char* const KelStartup::msLoadingKey = "loadingLuaExtensions";
+
 KelStartup::KelStartup(const QString& applicationDirectory) : mDirectory(applicationDirectory)
 {
 }
+
+KelStartup::~KelStartup() = default;
 
 QString KelStartup::DefaultConfigFile() const
 {
@@ -184,8 +191,11 @@ bool KelStartup::Load(const KelCommandLine& commandLine)
     QCoreApplication::setOrganizationDomain(QStringLiteral("kelnora.org"));
     MokStyle::Initialise();
     const QString config = commandLine.mConfigFile.isEmpty() ? DefaultConfigFile() : commandLine.mConfigFile;
-    return ReadConfig(config) && Disclaimer() && LoadRegistry() && LoadOlx() && ResetLua() &&
-           InitialiseRegistries();
+    const bool extensionMode = commandLine.mExtensionMode;
+    const bool loaded = ReadConfig(config) && Disclaimer() && LoadRegistry() && LoadOlx(extensionMode) &&
+                        ResetLua(extensionMode);
+    mLoadingNote.reset();
+    return loaded && InitialiseRegistries();
 }
 
 bool KelStartup::ReadConfig(const QString& fileName)
@@ -233,7 +243,7 @@ bool KelStartup::LoadRegistry()
         });
 }
 
-bool KelStartup::LoadOlx()
+bool KelStartup::LoadOlx(bool extensionMode)
 {
     const QString name = QStringLiteral("luaorvane.olx");
     mOlxFile = AppFile(name);
@@ -245,26 +255,64 @@ bool KelStartup::LoadOlx()
     }
     if (!QFileInfo::exists(mOlxFile))
         return true;
+    // The same file as it was then: a new one (Apply wrote it) loads without a question.
+    const QFileInfo file(mOlxFile);
+    const QString note = file.absoluteFilePath() + QStringLiteral("\n") +
+                         QString::number(file.lastModified().toMSecsSinceEpoch()) + QStringLiteral(" ") +
+                         QString::number(file.size());
+    if (!LoadLeftOlx(extensionMode, note))
+        return true;
+    mLoadingNote = std::make_unique<WspLuaRunNote>(msLoadingKey, note);
     return Guarded(
-        [&] {
-            Trace(QStringLiteral("Kelnora: loading olx file ") + mOlxFile);
-            orvane::LuaFunctionDefinition::Register(MokStyle::LfnFromQStr(mOlxFile));
-        },
-        [&](const orvane::Exception& e) {
-            OlxErrorBox(QStringLiteral("<p><b>Error while loading Lua-extensions</b></p>"), e);
-        });
+               [&] {
+                   Trace(QStringLiteral("Kelnora: loading olx file ") + mOlxFile);
+                   orvane::LuaFunctionDefinition::Register(MokStyle::LfnFromQStr(mOlxFile));
+               },
+               [&](const orvane::Exception& e) {
+                   OlxErrorBox(QStringLiteral("<p><b>Error while loading Lua-extensions</b></p>"), e);
+               }) ||
+           extensionMode;
 }
 
-bool KelStartup::ResetLua()
+bool KelStartup::LoadLeftOlx(bool extensionMode, const QString& note)
+{
+    if (extensionMode) {
+        const QString reason = MokStyle::QStrFromStr(ExtensionPool::LoadInChild(MokStyle::LfnFromQStr(mOlxFile)));
+        if (reason.isEmpty())
+            return true;
+        OkBox(QStringLiteral("<p><b>The Lua extensions were not loaded</b></p>"),
+              QStringLiteral("<p>The compiled extension file %1 does not load: %2</p><p>The extension manager "
+                             "opens without it: disable or remove the package at fault and press Apply.</p>")
+                  .arg(mOlxFile.toHtmlEscaped(), reason.toHtmlEscaped()));
+        return false;
+    }
+    if (WspLuaRunNote::Left(msLoadingKey) != note)
+        return true;
+    const int choice = Box(
+        QStringLiteral("<p><b>The last start did not finish loading the Lua extensions</b></p>"),
+        QStringLiteral("<p>Loading the compiled extension file %1 never ended: a package in it may loop or hang "
+                       "while it loads.</p><p>Start without extensions this time, then run <i>kelnora -x</i>: "
+                       "the extension manager opens, where you disable or remove that package and press Apply. "
+                       "Or delete the file. Or try again.</p>")
+            .arg(mOlxFile.toHtmlEscaped()),
+        {QStringLiteral("Start Without Extensions"), QStringLiteral("Try Again")},
+        {QMessageBox::AcceptRole, QMessageBox::RejectRole}, 0);
+    if (choice == 0)
+        Trace(QStringLiteral("Kelnora: starting without olx file ") + mOlxFile);
+    return choice != 0;
+}
+
+bool KelStartup::ResetLua(bool extensionMode)
 {
     return Guarded(
-        [] {
-            Trace(QStringLiteral("Kelnora: installing lua functions"));
-            orvane::LuaState::G()->Reset();
-        },
-        [&](const orvane::Exception& e) {
-            OlxErrorBox(QStringLiteral("<p><b>Error while installing Lua-extensions</b></p>"), e);
-        });
+               [] {
+                   Trace(QStringLiteral("Kelnora: installing lua functions"));
+                   orvane::LuaState::G()->Reset();
+               },
+               [&](const orvane::Exception& e) {
+                   OlxErrorBox(QStringLiteral("<p><b>Error while installing Lua-extensions</b></p>"), e);
+               }) ||
+           extensionMode;
 }
 
 bool KelStartup::InitialiseRegistries()

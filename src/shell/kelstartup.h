@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class KelCommandLine;
+class WspLuaRunNote;
 
 namespace orvane {
 class Exception;
@@ -15,6 +18,13 @@ class Exception;
 // the main window, or with "-x" only the Lua console and the extension manager, each in its
 // own window without menus. Each loading step that fails shows its own box (through MokPrompt) and
 // the program ends with exit code 1.
+//
+// Loading the compiled extension file runs the packages' code. While it runs, a note in the
+// settings names the file; a start that finds the note of the same file left by a start
+// that never finished asks first: start without extensions this time (the note stays until
+// the file changes) or try again. With "-x" the file is first loaded in the installer's
+// bounded child process; a file that does not load there, or fails to load here, leaves
+// the manager opening without it, so that the user can mend the packages.
 //
 // The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
 // only, closes the main window (with "-x" every window) as soon as the event loop runs, and answers every box with
@@ -31,6 +41,7 @@ class KelStartup {
 public:
     // applicationDirectory holds the configuration, the registry and the extension file.
     explicit KelStartup(const QString& applicationDirectory);
+    ~KelStartup();
 
     // The whole run: arguments after the program's name; returns the exit code.
     int Run(const QStringList& arguments);
@@ -44,12 +55,18 @@ public:
     // The box for an orvane::Exception that reached the event loop.
     static void FatalErrorBox(const orvane::Exception& exception);
 
+    // The note's key while the compiled extension file loads.
+    static const char* const msLoadingKey;
+
 private:
     bool ReadConfig(const QString& fileName);
     bool Disclaimer();
     bool LoadRegistry();
-    bool LoadOlx();
-    bool ResetLua();
+    bool LoadOlx(bool extensionMode);
+    // Whether to load the compiled extension file that the last start did not finish
+    // loading: asks in the normal mode, tests it in a child process with "-x".
+    bool LoadLeftOlx(bool extensionMode, const QString& note);
+    bool ResetLua(bool extensionMode);
     bool InitialiseRegistries();
     int RunNormal(const KelCommandLine& commandLine);
     int RunExtensionManager();
@@ -60,4 +77,5 @@ private:
 
     QString mDirectory;
     QString mOlxFile;
+    std::unique_ptr<WspLuaRunNote> mLoadingNote;
 };

@@ -3,6 +3,7 @@
 #include "luaorvane/luafunctiondefinition.h"
 #include "orvane/base/registry.h"
 
+#include "hostilepackages.h"
 #include "testmain.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,11 @@ protected:
     {
         QProcess process;
         process.setWorkingDirectory(mRoot + "/bin");
+        if (!mSeconds.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("KVRINSTALL_LOAD_SECONDS", mSeconds);
+            process.setProcessEnvironment(environment);
+        }
         process.start(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), arguments);
         Outcome outcome;
         // Standard input stays open: the installer must not wait for it.
@@ -78,6 +84,8 @@ protected:
     QString Target() const { return QDir::cleanPath(mRoot + "/bin/luaorvane.olx"); }
 
     QString mRoot;
+    // The bound of one package's load, when not the default.
+    QString mSeconds;
 };
 
 } // namespace
@@ -98,26 +106,24 @@ TEST_F(KvrInstallTest, MergesGoodPackagesAndSkipsBrokenOnesWithTheirReason)
     Write("notes.txt", "not a package");
     const Outcome outcome = Install();
     EXPECT_EQ(outcome.mExitCode, 1);
-    ASSERT_EQ(outcome.mLines.size(), 10) << qPrintable(outcome.mLines.join('\n'));
+    ASSERT_EQ(outcome.mLines.size(), 9) << qPrintable(outcome.mLines.join('\n'));
     EXPECT_EQ(outcome.mLines[0], "kvrinstall: Alpha: 2 functions");
-    EXPECT_EQ(outcome.mLines[1], "kvrinstall: Beta: function KvrAlphaOne is defined by Alpha already, kept that one");
-    EXPECT_EQ(outcome.mLines[2], "kvrinstall: Beta: 1 functions");
-    EXPECT_TRUE(outcome.mLines[3].startsWith("kvrinstall: d.olx: skipped: error in Lua script: KvrDelta")) << qPrintable(outcome.mLines[3]);
-    EXPECT_EQ(outcome.mLines[4], "kvrinstall: e.olx: skipped: extension name not provided");
-    EXPECT_EQ(outcome.mLines[5], "kvrinstall: f.olx: skipped: doublet extension name \"Alpha\"");
-    EXPECT_TRUE(outcome.mLines[6].startsWith("kvrinstall: g.olx: skipped: ")) << qPrintable(outcome.mLines[6]);
-    EXPECT_EQ(outcome.mLines[7], "kvrinstall: Eta: 0 functions");
-    EXPECT_EQ(outcome.mLines[8], "kvrinstall: Iota: 1 functions");
-    EXPECT_EQ(outcome.mLines[9], "kvrinstall: 4 extensions compiled into " + Target());
+    EXPECT_EQ(outcome.mLines[1], "kvrinstall: b.olx: skipped: function KvrAlphaOne is defined by package Alpha already");
+    EXPECT_TRUE(outcome.mLines[2].startsWith("kvrinstall: d.olx: skipped: error in Lua script: KvrDelta")) << qPrintable(outcome.mLines[2]);
+    EXPECT_EQ(outcome.mLines[3], "kvrinstall: e.olx: skipped: extension name not provided");
+    EXPECT_EQ(outcome.mLines[4], "kvrinstall: f.olx: skipped: doublet extension name \"Alpha\"");
+    EXPECT_TRUE(outcome.mLines[5].startsWith("kvrinstall: g.olx: skipped: ")) << qPrintable(outcome.mLines[5]);
+    EXPECT_EQ(outcome.mLines[6], "kvrinstall: Eta: 0 functions");
+    EXPECT_EQ(outcome.mLines[7], "kvrinstall: Iota: 1 functions");
+    EXPECT_EQ(outcome.mLines[8], "kvrinstall: 3 extensions compiled into " + Target());
 
     orvane::LuaFunctionDefinition::Register(Target().toStdString());
     const orvane::FunctionRegistry* registry = orvane::FunctionRegistry::G();
-    for (const char* name : {"KvrAlphaOne", "KvrAlphaTwo", "KvrBeta", "KvrIota"})
+    for (const char* name : {"KvrAlphaOne", "KvrAlphaTwo", "KvrIota"})
         EXPECT_TRUE(registry->Exists(name)) << name;
-    for (const char* name : {"KvrGamma", "KvrDelta", "KvrEpsilon", "KvrZeta"})
+    for (const char* name : {"KvrBeta", "KvrGamma", "KvrDelta", "KvrEpsilon", "KvrZeta"})
         EXPECT_FALSE(registry->Exists(name)) << name;
     EXPECT_EQ(registry->Definitionp("KvrAlphaOne")->Section(), "Alpha");
-    EXPECT_EQ(registry->Definitionp("KvrBeta")->Section(), "Beta");
     EXPECT_EQ(registry->Definitionp("KvrIota")->Section(), "Own");
     const auto* first = dynamic_cast<const orvane::LuaFunctionDefinition*>(registry->Definitionp("KvrAlphaOne"));
     ASSERT_TRUE(first);
@@ -230,4 +236,51 @@ TEST_F(KvrInstallTest, DroppedPackagesAreNamedOnTheLastLine)
                                             "runs past its budget"))
         << qPrintable(second.mLines[1]);
     EXPECT_EQ(second.mLines[2], "kvrinstall: 1 extensions compiled into " + Target() + "; no longer in it: Beta");
+}
+
+// Code that no hook stops or that takes its process down costs only its own package: each
+// loads in a child process of the installer, killed past the bound, and the others are
+// compiled. Two packages define one function twice: the second is skipped whole, as one
+// that defines a function twice itself.
+TEST_F(KvrInstallTest, HostilePackagesAreRefusedAndTheOthersCompiled)
+{
+    mSeconds = "3";
+    for (const HostileChunk& chunk : kHostileChunks)
+        Write(QString(chunk.mName) + ".olx", HostilePackage(chunk));
+    Write("good.olx", Package("good", {"KvrGood"}));
+    Write("twice.olx", Package("twice", {"KvrTwice", "KvrTwice"}));
+    const Outcome outcome = Install();
+    EXPECT_EQ(outcome.mExitCode, 1);
+    for (const HostileChunk& chunk : kHostileChunks) {
+        const QStringList lines = outcome.mLines.filter(QString("kvrinstall: %1.olx: skipped: ").arg(chunk.mName));
+        ASSERT_EQ(lines.size(), 1) << chunk.mName << "\n" << qPrintable(outcome.mLines.join('\n'));
+        EXPECT_TRUE(lines.first().contains(QString(": skipped: ") + chunk.mReason)) << qPrintable(lines.first());
+    }
+    EXPECT_TRUE(outcome.mLines.contains("kvrinstall: twice.olx: skipped: function KvrTwice is defined twice in it"))
+        << qPrintable(outcome.mLines.join('\n'));
+    EXPECT_TRUE(outcome.mLines.contains("kvrinstall: good: 1 functions")) << qPrintable(outcome.mLines.join('\n'));
+    EXPECT_TRUE(outcome.mLines.contains("kvrinstall: 1 extensions compiled into " + Target()));
+    QFile compiled(Target());
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    const QByteArray text = compiled.readAll();
+    EXPECT_TRUE(text.contains("KvrGood"));
+    EXPECT_FALSE(text.contains("Hostile_"));
+    EXPECT_FALSE(text.contains("KvrTwice"));
+}
+
+// The manager's test of one package: the reason as last line, exit code 1; 0 for a package
+// that loads.
+TEST_F(KvrInstallTest, TestModeSaysWhetherAPackageLoads)
+{
+    mSeconds = "2";
+    Write("good.olx", Package("good", {"KvrGood"}));
+    Write("slow.olx", "<LuaExtension name=\"slow\">\n" +
+                          Definition("KvrSlow", "string.find(string.rep('a', 1e5), '.-.-.-.-.-b') function KvrSlow() end") +
+                          "</LuaExtension>\n");
+    Outcome outcome = Run({"-test", mRoot + "/ext/good.olx"});
+    EXPECT_EQ(outcome.mExitCode, 0);
+    EXPECT_EQ(outcome.mLines, QStringList("loads"));
+    outcome = Run({"-test", mRoot + "/ext/slow.olx"});
+    EXPECT_EQ(outcome.mExitCode, 1);
+    EXPECT_EQ(outcome.mLines.value(outcome.mLines.size() - 1), "took longer than 2 s to load");
 }

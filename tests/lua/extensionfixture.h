@@ -17,11 +17,13 @@
 
 #include <memory>
 
-// A package named name (none when null) declaring function, defined by code (by default a
-// function that returns 7).
-inline QByteArray PackageText(const QByteArray& name, const QByteArray& function = "ExtFixtureF",
-                              const QByteArray& code = {})
+// A package named name (none when null) declaring function (by default one named after
+// the package, so that packages do not define the same function), defined by code (by
+// default a function that returns 7).
+inline QByteArray PackageText(const QByteArray& name, QByteArray function = {}, const QByteArray& code = {})
 {
+    if (function.isEmpty())
+        function = "ExtFixture_" + QByteArray(name).replace('-', '_');
     const QByteArray begin = name.isNull() ? "<LuaExtension>" : "<LuaExtension name=\"" + name + "\">";
     const QByteArray body = code.isEmpty() ? "function " + function + "() return 7 end" : code;
     return begin + "\n<LuaFunctionDefinition name=\"" + function + "\"> <LuaCode> \"" + body +
@@ -46,6 +48,8 @@ protected:
         QDir().mkpath(mDir);
         mDir = QDir(mDir).canonicalPath();
         ExtensionPool::ApplicationDir(mApp);
+        // Packages load in the real installer's child process, whatever installer Apply runs.
+        ExtensionPool::Tester(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"));
         mCapture = std::make_unique<ConsoleCapture>();
     }
 
@@ -53,6 +57,7 @@ protected:
     {
         mCapture.reset();
         ExtensionPool::ApplicationDir(QString());
+        ExtensionPool::Tester(QString());
     }
 
     // The progress lines since the last call, without their prefix.

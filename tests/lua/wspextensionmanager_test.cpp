@@ -3,6 +3,7 @@
 #include "lua/wspextensionmanager.h"
 
 #include "extensionfixture.h"
+#include "hostilepackages.h"
 #include "userdriver.h"
 
 #include "mokrel/mokcheckbox.h"
@@ -13,9 +14,12 @@
 #include "mokrel/mokstyle.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QHelpEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QToolTip>
 
@@ -303,4 +307,134 @@ TEST_F(WspExtensionManagerTest, IgnoredFilesShowGreyedWithTheirReason)
     }
     EXPECT_EQ(after, staying);
     delete window;
+}
+
+// Hostile packages in the directory and one imported: the manager opens, lists each
+// refused with its reason while its window keeps answering (a timer of the GUI thread
+// fires during the test of the import), and Apply compiles only the package that loads.
+TEST_F(WspExtensionManagerTest, HostilePackagesAreRefusedAndTheManagerAnswers)
+{
+    QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
+    QSettings().setValue("extensionLoadSeconds", 3);
+    for (const HostileChunk& chunk : kHostileChunks)
+        WriteFile(mDir + "/" + chunk.mName + ".olx", HostilePackage(chunk));
+    Package("good.olx", "good");
+    const QString received = QDir::cleanPath(mApp + "/../received");
+    QDir().mkpath(received);
+    WriteFile(received + "/slow.olx", HostilePackage({"slow", kHostileChunks[3].mCode, ""}));
+    WspExtensionManager manager;
+    auto* window = new WspItemWindow(&manager);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ExtensionPool* pool = manager.Extensions();
+    for (const HostileChunk& chunk : kHostileChunks) {
+        Extension* extension = pool->At(chunk.mName);
+        ASSERT_TRUE(extension) << chunk.mName;
+        EXPECT_FALSE(extension->Valid()) << chunk.mName;
+        EXPECT_TRUE(extension->ToolTip().startsWith(chunk.mReason)) << qPrintable(extension->ToolTip());
+        EXPECT_FALSE(extension->ToolTip().isEmpty()) << chunk.mName;
+    }
+    EXPECT_EQ(pool->At("pattern")->ToolTip(), "took longer than 3 s to load");
+    EXPECT_TRUE(pool->At("good")->Valid());
+
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(100);
+    UserDriver user;
+    user.Choose({"Import Extension ..."}).ChooseFile(received + "/slow.olx");
+    QWidget* viewport = browser->PoolView()->viewport();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, viewport->mapTo(window, QPoint(20, 20)));
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return pool->At("slow"); }, 20000)) << qPrintable(user.Missed());
+    EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    EXPECT_EQ(pool->At("slow")->ToolTip(), "took longer than 3 s to load");
+    EXPECT_GE(ticks, 10) << "the window did not answer while the package loaded";
+
+    Lines();
+    QTest::mouseClick(browser->ApplyButton(), Qt::LeftButton);
+    const QStringList lines = Lines();
+    for (const HostileChunk& chunk : kHostileChunks)
+        EXPECT_EQ(lines.filter(QString("kvrinstall: %1.olx: skipped: %2").arg(chunk.mName, chunk.mReason)).size(), 1)
+            << chunk.mName << "\n" << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines.contains("kvrinstall: good: 1 functions")) << qPrintable(lines.join('\n'));
+    QFile compiled(mApp + "/luaorvane.olx");
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+    const QByteArray text = compiled.readAll();
+    EXPECT_TRUE(text.contains("ExtFixture_good"));
+    EXPECT_FALSE(text.contains("Hostile_"));
+    QSettings().remove("extensionLoadSeconds");
+    delete window;
+}
+
+// A package that defines a function which an enabled package before it defines shows
+// refused with the reason, until the user disables the earlier one.
+TEST_F(WspExtensionManagerTest, PackageRedefiningAFunctionShowsRefused)
+{
+    WriteFile(mDir + "/a.olx", PackageText("a", "MgrShared"));
+    WriteFile(mDir + "/b.olx", PackageText("b", "MgrShared"));
+    WspExtensionManager manager;
+    auto* window = new WspItemWindow(&manager);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ExtensionPool* pool = manager.Extensions();
+    EXPECT_TRUE(pool->At("a")->Valid());
+    EXPECT_FALSE(pool->At("b")->Valid());
+    EXPECT_EQ(pool->At("b")->ToolTip(), "function MgrShared is defined by package a already");
+    EXPECT_EQ(pool->At("b")->data(Qt::ForegroundRole), QVariant(MokStyle::Color(5)));
+    EXPECT_EQ(pool->At("b")->data(Qt::ToolTipRole).toString(), "function MgrShared is defined by package a already");
+    EXPECT_TRUE(Lines().contains("Test Extension: function MgrShared is defined by package a already"));
+
+    auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+    ASSERT_TRUE(browser);
+    Select(pool, {"a"});
+    browser->findChild<MokCheckBox*>()->click();
+    EXPECT_FALSE(pool->At("a")->Enabled());
+    EXPECT_TRUE(pool->At("b")->Valid());
+    EXPECT_TRUE(pool->At("b")->ToolTip().isEmpty());
+    pool->At("a")->Enabled(true);
+    EXPECT_FALSE(pool->At("b")->Valid());
+    pool->Erase("a");
+    EXPECT_TRUE(pool->At("b")->Valid());
+    delete window;
+}
+
+// Quit with changes not applied asks, as the main window's Quit does: Cancel keeps the
+// windows, Apply installs first, Discard drops the changes; without changes it asks nothing.
+TEST_F(WspExtensionManagerTest, QuitWithPendingChangesAsks)
+{
+    QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
+    Package("foo.olx", "foo");
+    const struct {
+        const char* answer;
+        bool closes;
+        bool installs;
+    } cases[] = {{"Cancel", false, false}, {"Apply", true, true}, {"Discard", true, false}, {nullptr, true, false}};
+    for (const auto& c : cases) {
+        const char* what = c.answer ? c.answer : "no change";
+        WspExtensionManager manager;
+        QPointer<WspItemWindow> window = new WspItemWindow(&manager);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+        ASSERT_TRUE(browser);
+        if (c.answer)
+            manager.Extensions()->At("foo")->Enabled(!manager.Extensions()->At("foo")->Enabled());
+        Lines();
+        UserDriver user;
+        if (c.answer)
+            user.Press(c.answer);
+        else
+            user.NoDialog();
+        QTest::mouseClick(browser->QuitButton(), Qt::LeftButton);
+        EXPECT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << what << qPrintable(user.Missed());
+        if (c.answer) {
+            EXPECT_TRUE(user.SeenText(0).contains("The extension list has been modified.")) << qPrintable(user.SeenText(0));
+        }
+        EXPECT_EQ(UserDriver::WaitFor([&] { return window.isNull(); }, c.closes ? 5000 : 300), c.closes) << what;
+        EXPECT_EQ(Lines().contains("Installing Extensions: done."), c.installs) << what;
+        delete window;
+    }
+    EXPECT_TRUE(QFile::exists(mDir + "/foo.olx_disabled")) << "the answer Apply installed";
 }

@@ -2,13 +2,17 @@
 // box, the answer is remembered for that code, changed code asks again, and refused code
 // leaves its operations invalid until the interpreter is reset from the console.
 #include "browserfixture.h"
+#include "kelnorarun.h"
 #include "userdriver.h"
 
 #include "lua/wspconsole.h"
+#include "lua/wspluatrust.h"
 #include "script/scroperation.h"
 #include "script/scrprogram.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace {
 
@@ -119,4 +123,80 @@ TEST_F(KelLuaTrustTest, SavedProjectsOpenWithoutAQuestion)
     mpBrowser->LoadProject(mDir + "/mine.pro");
     EXPECT_EQ(mPrompt.mMessages.size(), 1);
     EXPECT_TRUE(Ran());
+}
+
+// An open whose code never came back leaves its note: the next open of that code asks
+// first, and "Open Without Running" opens the project without running it; "Try Again"
+// runs it, and the note goes once the code has come back.
+TEST_F(KelLuaTrustTest, CodeThatNeverCameBackIsAskedAboutFirst)
+{
+    {
+        UserDriver user;
+        user.Press("Run");
+        mpBrowser->LoadProject(mProject);
+        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+    }
+    ASSERT_TRUE(Ran());
+    EXPECT_TRUE(QSettings().value(WspLuaTrust::msRunningKey).toString().isEmpty());
+    const QString hash = QSettings().value("trustedLuaCode").toStringList().value(0);
+    ASSERT_FALSE(hash.isEmpty());
+    QSettings().setValue(WspLuaTrust::msRunningKey, hash);
+
+    const struct {
+        const char* answer;
+        bool runs;
+    } cases[] = {{"Open Without Running", false}, {"Try Again", true}};
+    for (const auto& c : cases) {
+        QFile::remove(mMarker);
+        mpBrowser = NewBrowser();
+        UserDriver user;
+        user.Press(c.answer);
+        mpBrowser->LoadProject(mProject);
+        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+        EXPECT_TRUE(user.SeenText(0).contains("The last open of the project \"" + mProject +
+                                              "\" did not finish running its Lua code."))
+            << user.SeenText(0).toStdString();
+        EXPECT_EQ(Ran(), c.runs) << c.answer;
+        EXPECT_EQ(mpBrowser->ScriptProgram()->Size(), 1);
+        if (!c.runs) {
+            EXPECT_EQ(OperationState(), "code not run: reset the interpreter in the console to run it");
+        }
+        EXPECT_EQ(QSettings().value(WspLuaTrust::msRunningKey).toString().isEmpty(), c.runs) << c.answer;
+    }
+}
+
+// The same as a real program whose project code hangs in one C call after "Run": killed, it
+// opens the project again without running the code.
+TEST_F(KelLuaTrustTest, ProjectWhoseCodeHangsOpensAgainWithoutRunningIt)
+{
+    WriteProject(" if os.getenv('KELNORA_TEST_HANG') then string.find(string.rep('a', 1e5), '.-.-.-.-.-b') end");
+    {
+        UserDriver user;
+        user.Press("Run");
+        mpBrowser->LoadProject(mProject);
+        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+    }
+    ASSERT_TRUE(Ran());
+    const QString hash = QSettings().value("trustedLuaCode").toStringList().value(0);
+    ASSERT_FALSE(hash.isEmpty());
+    QDir(mDir).mkpath("config/Orvane");
+    const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
+    const QString program = QStringLiteral(KEL_BIN_DIR "/kelnora");
+
+    QFile::remove(mMarker);
+    QProcess first;
+    run.Start(first, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    ASSERT_TRUE(run.WaitForSetting(first, WspLuaTrust::msRunningKey)) << "the open did not note the running code";
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return Ran(); }, 30000));
+    first.kill();
+    first.waitForFinished();
+
+    QFile::remove(mMarker);
+    QProcess again;
+    run.Start(again, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    const QString err = KelnoraRun::Finish(again);
+    EXPECT_EQ(again.exitCode(), 0) << qPrintable(err);
+    EXPECT_TRUE(err.contains("did not finish running its Lua code")) << qPrintable(err);
+    EXPECT_TRUE(err.contains("kelnora test: shown hostile.pro")) << qPrintable(err);
+    EXPECT_FALSE(Ran());
 }

@@ -404,16 +404,26 @@ TEST_F(KelnoraProcessTest, LoopingCompiledFileEndsInTheInstallBox)
     QByteArray text = PackageText("Spinner", "ProcSpin", "while true do end");
     text.insert(text.indexOf("</LuaFunctionDefinition>"), "<Package> Spinner </Package> ");
     Spoil(bin + "/luaorvane.olx", text);
-    for (const QStringList& arguments : {QStringList(), QStringList("-x")}) {
+    QFile::link(kBinDir + "/kvrinstall.bin", bin + "/kvrinstall.bin");
+    const QString reason = "extension package Spinner: error in Lua script: ProcSpin: line 1: "
+                           "runs past its budget of 10000000 instructions";
+    // "-x" opens the manager all the same, so that the user can mend the package.
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString box;
+    } cases[] = {
+        {{}, 1, "kelnora box: <p><b>Error while installing Lua-extensions</b></p> <p>Details: " + reason + "</p>"},
+        {{"-x"}, 0, "kelnora box: <p><b>The Lua extensions were not loaded</b></p> <p>The compiled extension file " +
+                        bin + "/luaorvane.olx does not load: " + reason + "</p>"},
+    };
+    for (const auto& c : cases) {
         QElapsedTimer timer;
         timer.start();
-        const Outcome outcome = Run(arguments, bin);
+        const Outcome outcome = Run(c.arguments, bin);
         EXPECT_LT(timer.elapsed(), UserDriver::Bound(10000));
-        EXPECT_EQ(outcome.mExitCode, 1);
-        EXPECT_TRUE(outcome.mErr.contains("kelnora box: <p><b>Error while installing Lua-extensions</b></p> "
-                                          "<p>Details: extension package Spinner: error in Lua script: ProcSpin: line 1: "
-                                          "runs past its budget of 10000000 instructions</p>"))
-            << qPrintable(outcome.mErr);
+        EXPECT_EQ(outcome.mExitCode, c.exitCode);
+        EXPECT_TRUE(outcome.mErr.contains(c.box)) << qPrintable(outcome.mErr);
         EXPECT_TRUE(QFile::exists(bin + "/luaorvane.olx")) << "the box's escape button keeps the file";
     }
 }

@@ -32,9 +32,17 @@ void LoadRegistry()
 } // namespace
 
 // kvrinstall.bin -olx DIR -kvr ROOT: merges the enabled packages of DIR into
-// ROOT/bin/luaorvane.olx. It never reads standard input and opens no window.
+// ROOT/bin/luaorvane.olx. kvrinstall.bin -test FILE: loads one package as start-up would,
+// in a child process ("-load FILE") bounded in time, and says whether it loads.
+// It never reads standard input and opens no window.
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "-load") == 0) {
+        LoadRegistry();
+        return KvrInstaller::Load(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "-test") == 0)
+        return KvrInstaller::Test(argv[2], KvrInstaller::Seconds());
     const char* directory = nullptr;
     const char* root = nullptr;
     bool valid = argc == 5;
@@ -51,5 +59,5 @@ int main(int argc, char** argv)
         return KvrInstaller::Usage;
     }
     LoadRegistry();
-    return KvrInstaller::Run(directory, root);
+    return KvrInstaller::Run(directory, root, KvrInstaller::Seconds());
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// Lua code that must never take the program down when an extension package runs it while
+// it loads: each is the top level of a package's function. Some are stopped by the
+// instruction budget or refused by the interpreter, the others only by the wall-clock bound
+// of the installer's child process, or they end that process: each way the package is
+// refused with a reason and the others load.
+
+#include <QByteArray>
+
+struct HostileChunk {
+    const char* mName;
+    QByteArray mCode;
+    // The start of the refusal's reason where it is always the same; empty where it
+    // depends on how the interpreter stops the code.
+    const char* mReason;
+};
+
+inline const HostileChunk kHostileChunks[] = {
+    // A storm of finaliser errors, then code that allocates.
+    {"storm",
+     "for i=1,2000 do local u=newproxy(true) getmetatable(u).__gc=function() error('boom '..i) end end "
+     "for i=1,50 do local s=string.rep('y',1e5)..i end",
+     ""},
+    // An error handler that loops catches the stop of the loop it handles.
+    {"handler", "xpcall(function() while true do end end, function(e) while true do end end)", ""},
+    // A loop in a finaliser, where the interpreter turns hooks off.
+    {"finaliser", "local u=newproxy(true) getmetatable(u).__gc=function() while true do end end u=nil collectgarbage()",
+     ""},
+    // One C call that never ends: no hook reaches it.
+    {"pattern", "string.find(string.rep('a', 1e5), '.-.-.-.-.-b')", "took longer than "},
+    {"spin", "while true do end", ""},
+    {"exits", "os.exit(3)", ""},
+};
+
+// A package named name whose function Hostile_<name> runs code at its top level.
+inline QByteArray HostilePackage(const HostileChunk& chunk)
+{
+    const QByteArray function = QByteArray("Hostile_") + chunk.mName;
+    return QByteArray("<LuaExtension name=\"") + chunk.mName + "\">\n<LuaFunctionDefinition name=\"" + function +
+           "\"> <LuaCode> \"" + chunk.mCode + " function " + function + "() end\" </LuaCode> "
+           "</LuaFunctionDefinition>\n</LuaExtension>\n";
+}
