@@ -96,20 +96,20 @@ void SimTraceMainWidget::wheelEvent(QWheelEvent* event)
     if ((event->modifiers() & Qt::ControlModifier) || mpTrace->TimeEnd() == mpTrace->TimeBegin())
         ZoomView(factor);
     else if (factor > 1 && zoom < 1)
-        ZoomView(std::min(factor, 1 / zoom));
+        ZoomView(std::min(factor, 1 / zoom), false);
     else if (factor < 1 && zoom < 1)
-        ZoomView(factor);
+        ZoomView(factor, false);
     else
         ZoomTime(factor);
     event->accept();
 }
 
-// Both axes alike, up to four times the chart's own size and down to a twentieth of it,
-// or further where only that shows the whole chart.
-void SimTraceMainWidget::ZoomView(double factor)
+// Up to four times the chart's own size and down to a twentieth of it, or further where
+// only that shows the whole chart; the rows with it, or, for an overview of time, not.
+void SimTraceMainWidget::ZoomView(double factor, bool rows)
 {
     const double zoom = std::min(4.0, std::max(std::min(0.05, FitZoom()), mpView->transform().m11() * factor));
-    mpView->setTransform(QTransform::fromScale(zoom, zoom));
+    mpView->setTransform(QTransform::fromScale(zoom, rows ? zoom : mpView->transform().m22()));
     mpRowHeader->update();
 }
 
@@ -126,7 +126,7 @@ void SimTraceMainWidget::ZoomTime(double factor)
     const double before = mpTrace->SceneRect().width();
     mpTrace->Scale(factor * mpTrace->Scale());
     if (factor < 1 && mpTrace->SceneRect().width() > before * (1 - (1 - factor) / 4))
-        ZoomView(factor);
+        ZoomView(factor, false);
 }
 
 void SimTraceMainWidget::ScrollStep(int step)

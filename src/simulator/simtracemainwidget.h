@@ -42,8 +42,9 @@ private:
 // Home and End scroll to the start and the end of the chart.
 //
 // Zooming out narrows the time axis while the columns follow time; once the labels set
-// their widths (many short steps), the wheel shrinks the whole view instead, down to the
-// size that shows the whole chart. Zooming in undoes that first.
+// their widths (many short steps), the wheel shrinks the view along time instead, the rows
+// keeping their height, down to the width that shows the whole chart. Zooming in undoes
+// that first.
 class SimTraceMainWidget : public QWidget {
     Q_OBJECT
 
@@ -69,7 +70,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void ZoomView(double factor);
+    void ZoomView(double factor, bool rows = true);
     // The view zoom at which the whole chart fits the view's width (at most 1).
     double FitZoom() const;
     void ZoomTime(double factor);

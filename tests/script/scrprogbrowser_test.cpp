@@ -130,12 +130,15 @@ TEST_F(ScrProgBrowserTest, LuaErrorsMarkTheirLineInTheEditor)
     EXPECT_EQ(op->State(), ScrOperation::Error);
     EXPECT_EQ(editor->MarkedLines(), QList<int>{5});
 
+    // Types into the code from the start of a line (from 0).
+    const auto typeAt = [&](int line, const QString& keys) {
+        QApplication::setActiveWindow(window.get());
+        editor->Editor()->setFocus();
+        editor->Editor()->setCursorPosition(line, 0);
+        return UserDriver::WaitFor([&] { return editor->Editor()->hasFocus(); }) && UserDriver::Type(keys);
+    };
     // The user deletes the failing line; the next Init. takes the code and the mark goes.
-    QApplication::setActiveWindow(window.get());
-    editor->Editor()->setFocus();
-    ASSERT_TRUE(UserDriver::WaitFor([&] { return editor->Editor()->hasFocus(); }));
-    editor->Editor()->setCursorPosition(4, 0);
-    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Shift+End><Del>")));
+    ASSERT_TRUE(typeAt(4, QStringLiteral("<Shift+End><Del>")));
     QTest::mousePress(Button(QStringLiteral("Init.")), Qt::LeftButton);
     ASSERT_EQ(op->State(), ScrOperation::Ready) << qPrintable(op->StateDetail());
     EXPECT_TRUE(editor->MarkedLines().isEmpty());
@@ -148,11 +151,7 @@ TEST_F(ScrProgBrowserTest, LuaErrorsMarkTheirLineInTheEditor)
     auto* laterEditor = qobject_cast<MokLuaView*>(later.get());
     EXPECT_EQ(laterEditor->MarkedLines(), QList<int>{3});
 
-    QApplication::setActiveWindow(window.get());
-    editor->Editor()->setFocus();
-    ASSERT_TRUE(UserDriver::WaitFor([&] { return editor->Editor()->hasFocus(); }));
-    editor->Editor()->setCursorPosition(0, 0);
-    ASSERT_TRUE(UserDriver::Type(QStringLiteral("-- t may be nil<Return>")));
+    ASSERT_TRUE(typeAt(0, QStringLiteral("-- t may be nil<Return>")));
     function->Flush();
     EXPECT_TRUE(editor->MarkedLines().isEmpty());
     EXPECT_TRUE(laterEditor->MarkedLines().isEmpty());

@@ -109,6 +109,10 @@ TEST_F(SimTraceMainWidgetTest, WheelOutShowsTheWholeRun)
         for (; !whole() && notches < 300; ++notches)
             turn(-120);
         EXPECT_TRUE(whole()) << c.delay << ": " << notches << " notches";
+        // Along time only: the rows keep their height.
+        if (c.delay > 0) {
+            EXPECT_EQ(view.View()->transform().m22(), 1.0);
+        }
         EXPECT_GE(mSim.Trace()->StepEnd(), 301);
 
         const double scale = mSim.Trace()->Scale();
