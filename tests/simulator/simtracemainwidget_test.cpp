@@ -13,7 +13,17 @@
 
 namespace {
 
-class SimTraceMainWidgetTest : public SimTest {};
+class SimTraceMainWidgetTest : public SimTest {
+protected:
+    // Shows the view at that size on the simulator's trace.
+    void Show(SimTraceMainWidget& view, int width, int height)
+    {
+        view.resize(width, height);
+        view.Trace(mSim.Trace());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+};
 
 struct WheelCase {
     int delta;
@@ -42,10 +52,7 @@ TEST_F(SimTraceMainWidgetTest, WheelScalesByAtMostOneNotchAndAHalf)
 TEST_F(SimTraceMainWidgetTest, WheelZoomsTheViewOfAChartWithoutTime)
 {
     SimTraceMainWidget view;
-    view.resize(600, 400);
-    view.Trace(mSim.Trace());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Show(view, 600, 400);
     for (int i = 0; i < 30; ++i)
         Execute(i % 2 ? "y" : "x");
     auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
@@ -85,10 +92,7 @@ TEST_F(SimTraceMainWidgetTest, WheelOutShowsTheWholeRun)
         mSim.Reset();
         mSim.Trace()->Scale(10.0);
         SimTraceMainWidget view;
-        view.resize(600, 400);
-        view.Trace(mSim.Trace());
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        Show(view, 600, 400);
         for (int i = 0; i < 300; ++i)
             Execute(i % 2 ? "y" : "x", c.delay);
         auto turn = [&](int delta) {
@@ -135,10 +139,7 @@ TEST_F(SimTraceMainWidgetTest, EachRowNamesItsStateAtTheLeftEdge)
     AddCycle("P", {"Still", "Moving"}, {"p1", "p2"});
     mSim.Reset();
     SimTraceMainWidget view;
-    view.resize(500, 400);
-    view.Trace(mSim.Trace());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Show(view, 500, 400);
     for (int i = 0; i < 101; ++i)
         Execute(i % 2 ? "y" : "x");
     QScrollBar* bar = view.View()->horizontalScrollBar();
