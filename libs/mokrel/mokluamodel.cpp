@@ -49,7 +49,15 @@ QString LocalName(const QString& name)
 
 } // namespace
 
-MokLuaModel::MokLuaModel(const QString& type, QObject* parent) : MokModel(type, parent) {}
+MokLuaModel::MokLuaModel(const QString& type, QObject* parent) : MokModel(type, parent)
+{
+    // A marked error belongs to the code it was found in: any other code (an edit, an
+    // undo, a file read) takes the mark away.
+    connect(this, &MokModel::NotifyObjectChanged, this, [this] {
+        if (!Highlites().isEmpty() && Code() != mMarkedCode)
+            HighliteClear();
+    });
+}
 
 MokView* MokLuaModel::NewView(QWidget* parent)
 {
@@ -190,8 +198,27 @@ int MokLuaModel::Compile()
         return 0;
     static const QRegularExpression location(QStringLiteral(":([0-9]+): "));
     const int line = location.match(QString::fromStdString(message)).captured(1).toInt();
-    if (line > 0)
-        Highlite(MokElement::FromLine(line));
+    MarkError(line);
     emit ErrorMessage(MokStyle::QStrFromStr(orvane::LuaState::ErrorText(message)));
     return qMax(line, 1);
+}
+
+void MokLuaModel::MarkError(int line)
+{
+    HighliteClear();
+    mMarkedCode = Code();
+    if (line > 0)
+        Highlite(MokElement::FromLine(line));
+}
+
+bool MokLuaModel::ErrorLocation(const QString& message, QString* chunk, int* line)
+{
+    static const QRegularExpression location(
+        QStringLiteral("^error in Lua script: ([A-Za-z_][A-Za-z0-9_]*): line ([0-9]+): "));
+    const QRegularExpressionMatch match = location.match(message);
+    if (!match.hasMatch())
+        return false;
+    *chunk = match.captured(1);
+    *line = match.captured(2).toInt();
+    return *line > 0;
 }

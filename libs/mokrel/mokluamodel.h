@@ -13,7 +13,8 @@ class Signature;
 // ("LuaPlainScript"). Code, documentation and signatures change as undoable edits; code
 // is compiled, not run, when it is committed: a syntax error highlights its line and goes
 // out as the error message "error in Lua script: <name>: line N: ...". Any line highlight
-// shows as the editor's error marker.
+// shows as the editor's error marker; a run-time error is marked the same way by whoever
+// catches it (MarkError). A mark goes when the code changes.
 //
 // Its record is the object's section inside a section of its own, "MokLuaFunctionDefinition"
 // or "MokLuaPlainScript"; the bare object section, as variables of these types were saved,
@@ -43,7 +44,15 @@ public:
     bool Signatures(const std::vector<orvane::Signature>& variants);
     // 0 when the code compiles, else the line of its syntax error (highlighted, reported).
     int Compile();
+    // Marks the line of an error found in the code as it is now (0: takes every mark
+    // away); the mark stays until the code changes.
+    void MarkError(int line);
+    // The function (chunk) and line that an error message of the Lua binding names
+    // ("error in Lua script: <name>: line N: ..."); false when it names no line.
+    static bool ErrorLocation(const QString& message, QString* chunk, int* line);
 
 private:
     bool IsLuaSource(const QString& fileName) const;
+
+    QString mMarkedCode;
 };

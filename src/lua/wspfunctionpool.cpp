@@ -5,6 +5,7 @@
 
 #include "gui/kelassistant.h"
 #include "mokrel/mokluacodehash.h"
+#include "mokrel/mokluamodel.h"
 #include "mokrel/mokluarunner.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
@@ -245,6 +246,7 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
         installed = std::min(installed, copies.size() - 1);
         const QString failed = MokStyle::QStrFromStr(copies[installed]->Name());
         const QString message = MokStyle::QStrFromStr(exception.Message());
+        MarkLuaError(message);
         orvane::Warning("WspFunctionPool::LuaInstall(): cannot install \"" + copies[installed]->Name() +
                         "\": " + exception.Message());
         mInstallFaults.insert(failed, {message, tr("\"%1\" was not installed: mend its code and press Init. again")
@@ -259,6 +261,20 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
     }
     if (asked)
         WspLuaTrust::Remember(hash);
+}
+
+bool WspFunctionPool::MarkLuaError(const QString& message)
+{
+    QString name;
+    int line = 0;
+    if (!MokLuaModel::ErrorLocation(message, &name, &line))
+        return false;
+    WspFunction* function = At(name);
+    auto* model = function ? qobject_cast<MokLuaModel*>(function->Model()) : nullptr;
+    if (!model)
+        return false;
+    model->MarkError(line);
+    return true;
 }
 
 WspLuaInstallFault WspFunctionPool::InstallFault(const QString& name) const

@@ -66,6 +66,10 @@ public:
     // What kept the function of that name out of the interpreter at the last installation,
     // or keeps it out while its code may not run.
     WspLuaInstallFault InstallFault(const QString& name) const;
+    // Marks the line that a Lua error message names in the editor of the function it
+    // names (open or opened later), until that function's code changes; false when the
+    // message names no line of a function of the pool.
+    bool MarkLuaError(const QString& message);
 
 public slots:
     void Help(const QString& name);

@@ -928,11 +928,14 @@ ScrOperation::OperationState ScrOperation::ExecuteOrvane()
 ScrOperation::OperationState ScrOperation::ReportException(const orvane::Exception& exception)
 {
     const QString name = mFunctionName;
-    // The GUI thread opens the function's window (nothing for a registered function).
-    if (WspFunctionPool* functions = FunctionPool())
-        QMetaObject::invokeMethod(functions, [functions, name] { functions->ShowItem(name, true); },
-                                  Qt::QueuedConnection);
     const QString original = MokStyle::QStrFromStr(exception.Message());
+    // The GUI thread opens the function's window (nothing for a registered function) and
+    // marks the line the error names.
+    if (WspFunctionPool* functions = FunctionPool())
+        QMetaObject::invokeMethod(functions, [functions, name, original] {
+            functions->ShowItem(name, true);
+            functions->MarkLuaError(original);
+        }, Qt::QueuedConnection);
     QString text = original;
     if (text.startsWith("error in Lua script:")) {
         const int marker = text.indexOf(": line ");

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,14 +35,19 @@ WspOrvaneExportDialog::WspOrvaneExportDialog(KelProjectBrowser* browser, QWidget
     auto* destination = new QHBoxLayout;
     destination->setSpacing(10);
     destination->setContentsMargins(0, 0, 0, 0);
-    mpPathEdit = new QLineEdit(QStringLiteral("no path selected"));
-    mpPathEdit->setReadOnly(true);
+    // Typed or chosen with Browse; Export waits for a directory that exists.
+    mpPathEdit = new QLineEdit;
+    mpPathEdit->setPlaceholderText(QStringLiteral("no path selected"));
+    mpPathEdit->setMinimumWidth(mpPathEdit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    connect(mpPathEdit, &QLineEdit::textChanged, this, &WspOrvaneExportDialog::PathEdited);
     auto* browse = new QPushButton(QStringLiteral("Browse"));
     connect(browse, &QPushButton::clicked, this, &WspOrvaneExportDialog::Browse);
     destination->addWidget(new QLabel(QStringLiteral("Destination Path")), 0, Qt::AlignTop);
     destination->addWidget(mpPathEdit, 0, Qt::AlignTop);
     destination->addWidget(browse, 0, Qt::AlignTop);
     layout->addLayout(destination);
+    mpPathHint = new QLabel;
+    layout->addWidget(mpPathHint);
 
     mpVariablesList = NewList(QStringLiteral("Variables"));
     WspVariablePool* variables = browser->VariablePool();
@@ -84,6 +90,7 @@ WspOrvaneExportDialog::WspOrvaneExportDialog(KelProjectBrowser* browser, QWidget
     mpExportButton->setEnabled(false);
     connect(mpExportButton, &QPushButton::clicked, this, &WspOrvaneExportDialog::Export);
     layout->addWidget(buttons);
+    PathEdited(QString());
 }
 
 QListWidget* WspOrvaneExportDialog::NewList(const QString& title)
@@ -149,9 +156,22 @@ void WspOrvaneExportDialog::Browse()
     const QStringList chosen = MokPrompt::G()->Files(request);
     if (chosen.size() != 1)
         return;
-    mTargetPath = chosen.first();
-    mpPathEdit->setText(QFileInfo(mTargetPath).baseName());
-    mpExportButton->setEnabled(true);
+    mpPathEdit->setText(QDir::toNativeSeparators(chosen.first()));
+}
+
+void WspOrvaneExportDialog::PathEdited(const QString& text)
+{
+    const QString path = QDir::fromNativeSeparators(text.trimmed());
+    const bool directory = !path.isEmpty() && QFileInfo(path).isDir();
+    mTargetPath = directory ? QDir::cleanPath(path) : QString();
+    mpExportButton->setEnabled(directory);
+    if (directory)
+        mpPathHint->clear();
+    else if (path.isEmpty())
+        mpPathHint->setText(QStringLiteral("Type the destination directory or choose it with Browse."));
+    else
+        mpPathHint->setText(QStringLiteral("\"%1\" is no directory: type an existing one or choose it with Browse.")
+                                .arg(QDir::toNativeSeparators(path)));
 }
 
 void WspOrvaneExportDialog::Export()

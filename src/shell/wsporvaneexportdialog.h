@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class KelProjectBrowser;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -12,7 +13,7 @@ class WspFunction;
 class WspVariable;
 
 // Lists what the workspace can write as plain files, each entry ticked with the file it
-// gets, asks for the directory and has the main window export the ticked entries. The
+// gets, takes the directory typed or chosen with Browse and has the main window export the ticked entries. The
 // file-name rules are shared with the export itself.
 class WspOrvaneExportDialog : public QDialog {
     Q_OBJECT
@@ -35,6 +36,9 @@ public slots:
     void Export();
     void Cancel();
 
+private slots:
+    void PathEdited(const QString& text);
+
 private:
     // A new list under its label with one ticked entry a file.
     QListWidget* NewList(const QString& title);
@@ -44,6 +48,7 @@ private:
     KelProjectBrowser* mpBrowser;
     QString mTargetPath;
     QLineEdit* mpPathEdit;
+    QLabel* mpPathHint;
     QListWidget* mpVariablesList = nullptr;
     QListWidget* mpFunctionsList = nullptr;
     QListWidget* mpSimulationList = nullptr;

@@ -6,11 +6,13 @@
 #include "mokrel/moksymboledit.h"
 #include "mokrel/mokvalidators.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -87,6 +89,8 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     mpPages[UniformPage] = NewPage({tr("tmin:"), tr("tmax:")}, kFirstEdit[UniformPage], 2);
     for (QWidget* page : mpPages)
         mpStack->addWidget(page);
+    // The page of the density the combo box shows, also before an attribute is shown.
+    mpStack->setCurrentIndex(PageOf(kComboDensities[mpDensityCombo->currentIndex()]));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -114,6 +118,10 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     stochastic->addSpacing(10);
     layout->addWidget(mpStochasticPanel);
     layout->addStretch(1);
+
+    // The menu that holds the editor gives it the keyboard (Down) only when it takes focus.
+    setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(mpNameEdit);
 
     connect(mpNameEdit, &QLineEdit::textChanged, this, qOverload<const QString&>(&SimEventAttributeWidget::Name));
     for (QCheckBox* check : {mpPriorityCheck, mpStochasticCheck})
@@ -238,6 +246,33 @@ void SimEventAttributeWidget::Attribute(const orvane::SimEventAttribute& attr)
         mpStack->setCurrentIndex(page);
     }
     mpStochasticPanel->show();
+}
+
+// Return finishes a field; passed on, it would trigger the menu entry that holds the
+// editor and close the menu. Escape still closes it.
+void SimEventAttributeWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+// Tab and Backtab go round the editor's own fields: the menu around it would take them to
+// walk its entries, of which the editor is the only one.
+bool SimEventAttributeWidget::focusNextPrevChild(bool next)
+{
+    QWidget* start = QApplication::focusWidget();
+    if (!start || (start != this && !isAncestorOf(start)))
+        return QWidget::focusNextPrevChild(next);
+    for (QWidget* w = next ? start->nextInFocusChain() : start->previousInFocusChain(); w != start;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void SimEventAttributeWidget::Update()

@@ -9,6 +9,7 @@
 
 class MokSymbolEdit;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLineEdit;
 class QStackedWidget;
@@ -18,7 +19,8 @@ class SimWidget;
 // stochastic type with a probability density and its parameters. It works on a copy; each
 // committed edit reads the controls into the copy, shows it again and stores it in the
 // simulator at once. Checking the other kind switches the attribute to it; the kind that
-// is on cannot be unchecked.
+// is on cannot be unchecked. Inside a menu its fields are walked and finished with the
+// keyboard (Tab, Return) without closing the menu.
 class SimEventAttributeWidget : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public slots:
     const orvane::SimEventAttribute& Attribute();
     void Attribute(const orvane::SimEventAttribute& attr);
     void Update();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The parameter pages, in the order of the stack.

@@ -106,6 +106,17 @@ void SimTrace::Reset()
     emit RequestScrollEnd();
 }
 
+// A recording chart keeps its history: it is drawn again from the steps the executor logs.
+void SimTrace::Rebuild()
+{
+    if (!mEnabled) {
+        Reset();
+        return;
+    }
+    Clear();
+    AppendLogged(FirstLoggedStep());
+}
+
 void SimTrace::UpdateFilter()
 {
     const orvane::DeviceExecutor& executor = Executor();
@@ -185,8 +196,19 @@ void SimTrace::Update()
     int from = StepEnd() - 1;
     if (!executor.TraceAtStep(from)) {
         Clear();
-        from = executor.TraceLength() > 0 ? executor.TraceBegin()->Step : 0;
+        from = FirstLoggedStep();
     }
+    AppendLogged(from);
+}
+
+int SimTrace::FirstLoggedStep() const
+{
+    return Executor().TraceLength() > 0 ? Executor().TraceBegin()->Step : 0;
+}
+
+void SimTrace::AppendLogged(int from)
+{
+    const orvane::DeviceExecutor& executor = Executor();
     emit TextMessage(tr("updating trace"), 0);
     for (int step = from; step <= executor.CurrentStep(); ++step) {
         const TraceSample* sample = executor.TraceAtStep(step);
@@ -234,7 +256,7 @@ void SimTrace::RestrictEvent(const QString& name, bool restrict)
         return;
     if (restrict)
         mRestrictedEvents.insert(name);
-    Reset();
+    Rebuild();
 }
 
 void SimTrace::RestrictComponent(const QString& name, bool restrict)
@@ -244,7 +266,7 @@ void SimTrace::RestrictComponent(const QString& name, bool restrict)
         return;
     if (restrict)
         mRestrictedComponents.insert(name);
-    Reset();
+    Rebuild();
 }
 
 void SimTrace::TraceEnable(bool on)
@@ -291,6 +313,24 @@ int SimTrace::StepAtTime(orvane::tpTime::Type time) const
     if (it == mStepAtTime.begin())
         return 0;
     return (--it).value();
+}
+
+SimSample* SimTrace::SampleAtPosition(double x) const
+{
+    if (mSamples.isEmpty())
+        return nullptr;
+    const auto it = std::upper_bound(mSamples.begin(), mSamples.end(), x,
+                                     [](double at, const SimSample* column) { return at < column->Position(); });
+    return it == mSamples.begin() ? mSamples.first() : *(it - 1);
+}
+
+QVector<const SimState*> SimTrace::StatesAtPosition(double x) const
+{
+    QVector<const SimState*> states(mShownComponents.size(), nullptr);
+    if (const SimSample* column = SampleAtPosition(x))
+        for (int row = 0; row < states.size() && row < column->OpenStates().size(); ++row)
+            states[row] = column->OpenStates().at(row);
+    return states;
 }
 
 double SimTrace::PositionAtStep(int step) const

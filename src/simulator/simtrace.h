@@ -11,18 +11,21 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <vector>
 
 class QGraphicsScene;
 class SimSample;
+class SimState;
 class SimWidget;
 
 // The execution trace as a chart: the workspace item "Trace" that the simulator panel
 // feeds after every change of its executor. Each logged step becomes part of a column
 // (SimSample); samples whose event the user restricted merge into the open column, and
 // restricted components get no row. Recording is off until a main view attaches; while
-// off the chart holds only the current step.
+// off the chart holds only the current step. A change of the restrictions draws the chart
+// anew from the steps the executor still logs.
 //
 // The chart keeps at most as many steps as the executor logs: older columns are dropped
 // from the front as new ones come, so that a long run does not grow it without bound.
@@ -55,6 +58,9 @@ public:
     void AppendSamples(const std::vector<TraceSample>& samples);
     void Revert();
     void UpdateFilter();
+    // Draws the chart anew under the current restrictions: from the executor's log while
+    // recording, else the current step alone.
+    void Rebuild();
 
     void RestrictEvent(const QString& name, bool restrict);
     void RestrictComponent(const QString& name, bool restrict);
@@ -72,6 +78,10 @@ public:
     orvane::tpTime::Type TimeEnd() const;
     int StepAtTime(orvane::tpTime::Type time) const;
     double PositionAtStep(int step) const;
+    // The column that stands at a scene x (the first one left of the chart), or null.
+    SimSample* SampleAtPosition(double x) const;
+    // Per shown row, the state box that covers a scene x (null where there is none).
+    QVector<const SimState*> StatesAtPosition(double x) const;
     QRectF SceneRect() const;
 
     // What the columns read.
@@ -96,6 +106,9 @@ signals:
 
 private:
     void UpdateSceneRect();
+    int FirstLoggedStep() const;
+    // Appends the executor's logged samples from the step on up to the current one.
+    void AppendLogged(int from);
     // Drops the columns in front that lie beyond what the executor logs.
     void DropOldest();
 

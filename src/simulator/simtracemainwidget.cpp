@@ -1,11 +1,13 @@
 #include "simtracemainwidget.h"
 
 #include "simtrace.h"
+#include "simitem.h"
 #include "simtracerowheader.h"
 
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -14,8 +16,7 @@
 
 SimTraceMainWidget::SimTraceMainWidget(QWidget* parent) : QWidget(parent)
 {
-    mpView = new QGraphicsView(this);
-    mpView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    mpView = new SimTraceView(this);
     mpView->setMinimumWidth(300);
     mpView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     mpView->viewport()->installEventFilter(this);
@@ -41,6 +42,7 @@ void SimTraceMainWidget::Trace(SimTrace* trace)
         if (!trace) {
             mpTrace->TraceEnable(false);
             mpView->setScene(nullptr);
+            mpView->Trace(nullptr);
             mpScene = nullptr;
             mpTrace = nullptr;
             mpRowHeader->Trace(nullptr);
@@ -50,6 +52,7 @@ void SimTraceMainWidget::Trace(SimTrace* trace)
     mpView->setScene(nullptr);
     mpScene = nullptr;
     mpTrace = trace;
+    mpView->Trace(trace);
     mpRowHeader->Trace(trace);
     if (!trace)
         return;
@@ -89,19 +92,41 @@ void SimTraceMainWidget::wheelEvent(QWheelEvent* event)
         return;
     const double degrees = std::min(30.0, std::max(-30.0, event->angleDelta().y() / 8.0));
     const double factor = 1 + degrees * 20 / 3000;
+    const double zoom = mpView->transform().m11();
     if ((event->modifiers() & Qt::ControlModifier) || mpTrace->TimeEnd() == mpTrace->TimeBegin())
         ZoomView(factor);
+    else if (factor > 1 && zoom < 1)
+        ZoomView(std::min(factor, 1 / zoom), false);
+    else if (factor < 1 && zoom < 1)
+        ZoomView(factor, false);
     else
-        mpTrace->Scale(factor * mpTrace->Scale());
+        ZoomTime(factor);
     event->accept();
 }
 
-// Both axes alike, from a twentieth up to four times the chart's own size.
-void SimTraceMainWidget::ZoomView(double factor)
+// Up to four times the chart's own size and down to a twentieth of it, or further where
+// only that shows the whole chart; the rows with it, or, for an overview of time, not.
+void SimTraceMainWidget::ZoomView(double factor, bool rows)
 {
-    const double zoom = std::min(4.0, std::max(0.05, mpView->transform().m11() * factor));
-    mpView->setTransform(QTransform::fromScale(zoom, zoom));
+    const double zoom = std::min(4.0, std::max(std::min(0.05, FitZoom()), mpView->transform().m11() * factor));
+    mpView->setTransform(QTransform::fromScale(zoom, rows ? zoom : mpView->transform().m22()));
     mpRowHeader->update();
+}
+
+double SimTraceMainWidget::FitZoom() const
+{
+    const double width = mpTrace ? mpTrace->SceneRect().width() : 0;
+    return width > 0 ? std::min(1.0, mpView->viewport()->width() / width) : 1.0;
+}
+
+// Where the labels, not the time, set the columns' widths (many short steps), a narrower
+// time axis leaves the chart as wide as it was: the view shrinks instead.
+void SimTraceMainWidget::ZoomTime(double factor)
+{
+    const double before = mpTrace->SceneRect().width();
+    mpTrace->Scale(factor * mpTrace->Scale());
+    if (factor < 1 && mpTrace->SceneRect().width() > before * (1 - (1 - factor) / 4))
+        ZoomView(factor, false);
 }
 
 void SimTraceMainWidget::ScrollStep(int step)
@@ -124,4 +149,45 @@ void SimTraceMainWidget::ScrollTime(orvane::tpTime::Type time)
 {
     if (mpTrace)
         ScrollStep(mpTrace->StepAtTime(time));
+}
+
+SimTraceView::SimTraceView(QWidget* parent) : QGraphicsView(parent)
+{
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The names at the left edge move with every scroll.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+}
+
+QStringList SimTraceView::LeftEdgeStates() const
+{
+    QStringList names;
+    if (!mpTrace)
+        return names;
+    const double left = mapToScene(QPoint(0, 0)).x();
+    for (const SimState* box : mpTrace->StatesAtPosition(left))
+        names << (box && box->scenePos().x() + 6 < left ? box->mText : QString());
+    return names;
+}
+
+void SimTraceView::drawForeground(QPainter* painter, const QRectF&)
+{
+    const QStringList names = LeftEdgeStates();
+    const QFontMetrics metrics(font());
+    // Rows closer than a line of text would cover each other.
+    if (names.isEmpty() || 35 * transform().m22() < metrics.height())
+        return;
+    painter->save();
+    painter->resetTransform();
+    const double left = mapToScene(QPoint(0, 0)).x();
+    for (int row = 0; row < names.size(); ++row) {
+        if (names.at(row).isEmpty())
+            continue;
+        const QPoint at = mapFromScene(QPointF(left, 35.0 * (row + 1)));
+        const QRect box(2, at.y() - metrics.height() / 2 - 1, metrics.horizontalAdvance(names.at(row)) + 8,
+                        metrics.height() + 2);
+        painter->fillRect(box, palette().base());
+        painter->setPen(palette().text().color());
+        painter->drawText(box, Qt::AlignCenter, names.at(row));
+    }
+    painter->restore();
 }

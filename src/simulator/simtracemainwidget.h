@@ -2,15 +2,37 @@
 
 #include "orvane/sets/tptime.h"
 
+#include <QGraphicsView>
+#include <QStringList>
 #include <QWidget>
 
 class QGraphicsScene;
-class QGraphicsView;
 class QKeyEvent;
 class QVBoxLayout;
 class QWheelEvent;
 class SimTrace;
 class SimTraceRowHeader;
+
+// The graphics view of a trace chart. Each row whose state box begins left of the view
+// shows that state's name at the view's left edge, so that a row always names its state
+// however far the chart is scrolled.
+class SimTraceView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    explicit SimTraceView(QWidget* parent = nullptr);
+
+    void Trace(SimTrace* trace) { mpTrace = trace; }
+    // Per shown row, the state name shown at the left edge, or "" where the box's own
+    // name is in view.
+    QStringList LeftEdgeStates() const;
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    SimTrace* mpTrace = nullptr;
+};
 
 // The chart of a trace: an antialiased view on the trace's scene that follows the end of
 // the trace (unless the user holds the horizontal scroll bar), with the names of the
@@ -18,6 +40,11 @@ class SimTraceRowHeader;
 // (a run of events only) or a turn with Ctrl held zooms the whole view instead. Attaching
 // a trace switches its recording on; detaching without another one switches it off.
 // Home and End scroll to the start and the end of the chart.
+//
+// Zooming out narrows the time axis while the columns follow time; once the labels set
+// their widths (many short steps), the wheel shrinks the view along time instead, the rows
+// keeping their height, down to the width that shows the whole chart. Zooming in undoes
+// that first.
 class SimTraceMainWidget : public QWidget {
     Q_OBJECT
 
@@ -26,7 +53,7 @@ public:
 
     void Trace(SimTrace* trace);
     SimTrace* Trace() const { return mpTrace; }
-    QGraphicsView* View() const { return mpView; }
+    SimTraceView* View() const { return mpView; }
     SimTraceRowHeader* RowHeader() const { return mpRowHeader; }
     // Room for a few dozen steps; with the restriction tables beside it the window still
     // fits a 1024 pixels wide screen.
@@ -43,10 +70,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void ZoomView(double factor);
+    void ZoomView(double factor, bool rows = true);
+    // The view zoom at which the whole chart fits the view's width (at most 1).
+    double FitZoom() const;
+    void ZoomTime(double factor);
 
     SimTrace* mpTrace = nullptr;
-    QGraphicsView* mpView;
+    SimTraceView* mpView;
     SimTraceRowHeader* mpRowHeader;
     QGraphicsScene* mpScene = nullptr;
     QVBoxLayout* mpLayout;

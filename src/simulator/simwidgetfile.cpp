@@ -1,6 +1,7 @@
 // The simulator's configuration in the project file, its device file and its log file.
 #include "simwidget.h"
 #include "simstatistics.h"
+#include "simtrace.h"
 
 #include "simdevicewidget.h"
 
@@ -139,6 +140,8 @@ void SimWidget::Clear()
     mReadNotes.clear();
     mSimEvents.Clear();
     mConditions.Clear();
+    // Nothing of the previous project's run stays in the trace and statistics windows.
+    mpTrace->Reset();
     mpStatistics->Reset();
 }
 

@@ -368,6 +368,8 @@ TEST_F(ScrOperationTest, LuaErrorIsReportedWithItsLine)
     EXPECT_EQ(highlight.first().at(1).value<MokElement>(), MokElement::FromLine(12));
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first().at(0).toString(), "Bad");
+    // The function's model carries the mark, for its editor open now or later.
+    EXPECT_EQ(mFunctions.At("Bad")->Model()->Highlites(), QSet<MokElement>{MokElement::FromLine(12)});
 }
 
 TEST_F(ScrOperationTest, ScriptsRunWithoutVariant)

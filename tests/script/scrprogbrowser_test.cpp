@@ -5,6 +5,11 @@
 #include "script/scrprogbrowser.h"
 #include "userdriver.h"
 
+#include "mokrel/mokluaview.h"
+#include "orvane/base/type.h"
+
+#include <Qsci/qsciscintilla.h>
+
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -96,6 +101,60 @@ TEST_F(ScrProgBrowserTest, InitTellsWhyLuaCodeIsNotInstalled)
     QTest::mousePress(Button(QStringLiteral("Init.")), Qt::LeftButton);
     EXPECT_EQ(first->State(), ScrOperation::Ready);
     EXPECT_EQ(second->State(), ScrOperation::Ready);
+}
+
+// A Lua error marks the line it names in the function's editor: at Init. the code that
+// runs as the function is installed, at a step the function's body; in the editor open at
+// the time and in one opened later, until the code changes.
+TEST_F(ScrProgBrowserTest, LuaErrorsMarkTheirLineInTheEditor)
+{
+    orvane::Signature one("One");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    WspFunction* function = AddLuaFunction(
+        "Bad", "function Bad(a)\n  local t = nil\n  return t.x\nend\nerror(\"at load\")\n", {one});
+    AddVariable("A", "Integer", new orvane::Integer(1));
+    ScrProgram* program = mBrowser->ProgWidget()->Program();
+    ScrOperation* op = program->At(program->Insert(0, "Bad"));
+    op->ParameterVar("A", 0);
+    op->ParameterVar("R", 1);
+    mBrowser->show();
+    std::unique_ptr<QWidget> window(function->NewMainWidget());
+    auto* editor = qobject_cast<MokLuaView*>(window.get());
+    ASSERT_TRUE(editor);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(editor->MarkedLines().isEmpty());
+
+    QTest::mousePress(Button(QStringLiteral("Init.")), Qt::LeftButton);
+    EXPECT_EQ(op->State(), ScrOperation::Error);
+    EXPECT_EQ(editor->MarkedLines(), QList<int>{5});
+
+    // Types into the code from the start of a line (from 0).
+    const auto typeAt = [&](int line, const QString& keys) {
+        QApplication::setActiveWindow(window.get());
+        editor->Editor()->setFocus();
+        editor->Editor()->setCursorPosition(line, 0);
+        return UserDriver::WaitFor([&] { return editor->Editor()->hasFocus(); }) && UserDriver::Type(keys);
+    };
+    // The user deletes the failing line; the next Init. takes the code and the mark goes.
+    ASSERT_TRUE(typeAt(4, QStringLiteral("<Shift+End><Del>")));
+    QTest::mousePress(Button(QStringLiteral("Init.")), Qt::LeftButton);
+    ASSERT_EQ(op->State(), ScrOperation::Ready) << qPrintable(op->StateDetail());
+    EXPECT_TRUE(editor->MarkedLines().isEmpty());
+
+    QTest::mousePress(Button(QStringLiteral("Step")), Qt::LeftButton);
+    EXPECT_EQ(op->State(), ScrOperation::Error);
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return editor->MarkedLines() == QList<int>{3}; }))
+        << qPrintable(op->StateDetail());
+    std::unique_ptr<QWidget> later(function->NewMainWidget());
+    auto* laterEditor = qobject_cast<MokLuaView*>(later.get());
+    EXPECT_EQ(laterEditor->MarkedLines(), QList<int>{3});
+
+    ASSERT_TRUE(typeAt(0, QStringLiteral("-- t may be nil<Return>")));
+    function->Flush();
+    EXPECT_TRUE(editor->MarkedLines().isEmpty());
+    EXPECT_TRUE(laterEditor->MarkedLines().isEmpty());
 }
 
 TEST_F(ScrProgBrowserTest, ModifiedFlagFollowsTheEditor)

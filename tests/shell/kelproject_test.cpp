@@ -41,6 +41,7 @@
 #include <QEvent>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -570,6 +571,22 @@ TEST_F(KelProjectTest, ConsoleWindowOpensOnceAndGoesWithoutQuestion)
     mpBrowser->ShowConsole();
     mpBrowser.reset();
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(id));
+}
+
+// The trace window shows nothing of a run of the project opened before.
+TEST_F(KelProjectTest, OpeningAProjectClearsTheTrace)
+{
+    mpBrowser->LoadProject(kExample);
+    mpBrowser->ShowTrace();
+    SimWidget* simulator = mpBrowser->Simulator();
+    simulator->Reset();
+    simulator->Step(20);
+    SimTrace* trace = simulator->Trace();
+    ASSERT_GE(trace->StepEnd(), 20);
+    mpBrowser->LoadProject(kExample);
+    EXPECT_LE(trace->StepEnd(), 1);
+    EXPECT_LE(trace->Samples().size(), 1);
+    EXPECT_TRUE(trace->Scene()->items().size() < 5) << trace->Scene()->items().size();
 }
 
 TEST_F(KelProjectTest, ProjectRemembersTheTraceAndStatisticsWindows)

@@ -10,6 +10,7 @@
 #include "orvane/sim/deviceexecutor.h"
 
 #include "orvanefixture.h"
+#include "userdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,7 +158,8 @@ TEST_F(ExportTest, DialogListsFilesAndWaitsForADirectory)
             exportButton = button;
     ASSERT_NE(exportButton, nullptr);
     auto* path = dialog.findChild<QLineEdit*>();
-    EXPECT_EQ(path->text(), "no path selected");
+    EXPECT_EQ(path->text(), "");
+    EXPECT_EQ(path->placeholderText(), "no path selected");
     EXPECT_FALSE(exportButton->isEnabled());
     dialog.Browse();  // cancelled
     EXPECT_FALSE(exportButton->isEnabled());
@@ -166,7 +168,7 @@ TEST_F(ExportTest, DialogListsFilesAndWaitsForADirectory)
     EXPECT_EQ(mPrompt.mRequests.last().mSettingsKey, "importFileDialog");
     mPrompt.mFiles = {{mOut}};
     dialog.Browse();
-    EXPECT_EQ(path->text(), "out");
+    EXPECT_EQ(path->text(), QDir::toNativeSeparators(mOut));
     EXPECT_TRUE(exportButton->isEnabled());
 
     // Unticked entries leave their files as they were.
@@ -182,6 +184,38 @@ TEST_F(ExportTest, DialogListsFilesAndWaitsForADirectory)
     EXPECT_EQ(Read(keptVariable), "old");
     EXPECT_EQ(Read(keptFunction), "old");
     EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+}
+
+// The destination is typed as well as chosen: Export waits for a directory that exists,
+// and the line below the field says what is missing.
+TEST_F(ExportTest, TypedDestinationIsTaken)
+{
+    BuildWorkspace();
+    WspOrvaneExportDialog dialog(mpBrowser.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* path = dialog.findChild<QLineEdit*>();
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "Export")
+            exportButton = button;
+    ASSERT_NE(exportButton, nullptr);
+    QApplication::setActiveWindow(&dialog);
+    path->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return path->hasFocus(); }));
+    ASSERT_TRUE(UserDriver::Type(mDir + "/nosuch"));
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_TRUE(UserDriver::Texts(&dialog).contains(
+        QStringLiteral("\"%1\" is no directory: type an existing one or choose it with Browse.")
+            .arg(QDir::toNativeSeparators(mDir + "/nosuch"))))
+        << qPrintable(UserDriver::Texts(&dialog).join('|'));
+    path->selectAll();
+    ASSERT_TRUE(UserDriver::Type(mOut));
+    EXPECT_EQ(dialog.TargetPath(), mOut);
+    EXPECT_TRUE(exportButton->isEnabled());
+    exportButton->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(Written().contains("sys.gen"));
 }
 
 TEST_F(ExportTest, SecondExportOverwritesAndSimulationReadsBack)

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWidgetAction>
 
@@ -197,4 +198,78 @@ TEST_F(SimEventAttributeWidgetTest, EventTablesContextMenu)
     });
     emit disabled->customContextMenuRequested(disabled->visualItemRect(disabled->item(0, 0)).center());
     EXPECT_EQ(shown, event.toStdString());
+}
+
+// A fresh editor shows the page of the density its combo box shows.
+TEST_F(SimEventAttributeWidgetTest, FreshEditorShowsTheParametersOfItsDensity)
+{
+    SimEventAttributeWidget fresh(&mSim);
+    const QComboBox* density = fresh.findChildren<QComboBox*>().at(1);
+    const QStackedWidget* stack = fresh.findChild<QStackedWidget*>();
+    EXPECT_EQ(density->currentText(), "Exponential");
+    EXPECT_TRUE(Field(stack->currentWidget(), "lambda:"));
+}
+
+// In the event table's context menu the editor's fields are walked with Tab and chosen
+// with the keyboard; Return finishes a field; the menu stays open until Esc.
+TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
+{
+    mSim.resize(600, 500);
+    mSim.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mSim));
+    QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
+    ASSERT_GT(disabled->rowCount(), 0);
+    const std::string event = disabled->item(0, 0)->text().toStdString();
+    bool open = false;
+    QString missed;
+    UserDriver::WhenMenuOpens([&](QWidget*) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu->actions().size() != 1)
+            return;
+        auto* editor = qobject_cast<SimEventAttributeWidget*>(
+            qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget());
+        const QList<QComboBox*> combos = editor->findChildren<QComboBox*>();
+        QWidget* stochastic = editor->findChildren<QCheckBox*>().at(1);
+        QWidget* tmin = Field(editor->findChild<QStackedWidget*>()->widget(0), "tmin:");
+        QWidget* tmax = Field(editor->findChild<QStackedWidget*>()->widget(0), "tmax:");
+        // Keys go through the menu's window, which hands them to its focus widget.
+        const auto press = [&](const QList<int>& keys) {
+            for (int key : keys) {
+                if (!menu->isVisible())
+                    return false;
+                QTest::keyClick(menu->windowHandle(), Qt::Key(key));
+                QCoreApplication::processEvents();
+            }
+            return menu->isVisible();
+        };
+        // Tab walks the fields, as many times as it takes to reach one.
+        const auto step = [&](QWidget* field, const QList<int>& keys) {
+            for (int k = 0; k < 20 && menu->focusWidget() != field && missed.isEmpty(); ++k)
+                if (!press({Qt::Key_Tab}))
+                    missed = QStringLiteral("Tab to ") + field->metaObject()->className();
+            if (missed.isEmpty() && (menu->focusWidget() != field || !press(keys)))
+                missed = QStringLiteral("keys in ") + field->metaObject()->className();
+        };
+        press({Qt::Key_Down});
+        step(stochastic, {Qt::Key_Space});
+        step(combos.at(0), {Qt::Key_Down});
+        step(combos.at(1), {Qt::Key_Down});
+        step(tmin, {Qt::Key_3, Qt::Key_Return});
+        step(tmax, {Qt::Key_9, Qt::Key_Return});
+        open = menu->isVisible();
+        press({Qt::Key_Escape});
+    });
+    // A menu that the keys could not close goes at the end of the bound.
+    QTimer::singleShot(UserDriver::Bound(20000), [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
+    ASSERT_TRUE(UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); }));
+    EXPECT_TRUE(open) << qPrintable(missed);
+    const SimEventAttribute stored = Stored(event.c_str());
+    EXPECT_TRUE(stored.Stochastic());
+    EXPECT_EQ(stored.Stochastics(), SimEventAttribute::Trigger);
+    EXPECT_EQ(stored.Density(), SimEventAttribute::Gauss);
+    EXPECT_EQ(stored.Parameter(), (std::vector<double>{3, 9, 0, 0}));
 }

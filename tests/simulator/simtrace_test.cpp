@@ -157,6 +157,28 @@ TEST_F(SimTraceTest, RestrictionsResetOnlyWhenTheyChange)
     EXPECT_TRUE(mpTrace->ShownEvents().Exists(Event("done")));
 }
 
+// A restriction chosen after a run draws the chart anew from every step the executor
+// logs; lifting it brings the columns back.
+TEST_F(SimTraceTest, RestrictingAfterARunKeepsItsHistory)
+{
+    for (int i = 0; i < 10; ++i)
+        Execute(i % 2 ? "y" : "x");
+    ASSERT_EQ(mpTrace->Samples().size(), 11);
+    mpTrace->RestrictEvent("x", true);
+    EXPECT_EQ(mpTrace->StepBegin(), 0);
+    EXPECT_EQ(mpTrace->StepEnd(), 11);
+    // Each x merges into the column that its y closes.
+    EXPECT_EQ(mpTrace->Samples().size(), 6);
+    mpTrace->RestrictComponent("M", true);
+    EXPECT_EQ(mpTrace->ShownComponents(), QList<int>{1});
+    EXPECT_EQ(mpTrace->StepBegin(), 0);
+    EXPECT_EQ(mpTrace->Samples().size(), 6);
+    mpTrace->RestrictEvent("x", false);
+    mpTrace->RestrictComponent("M", false);
+    EXPECT_EQ(mpTrace->Samples().size(), 11);
+    EXPECT_EQ(mpTrace->StepEnd(), 11);
+}
+
 TEST_F(SimTraceTest, DisabledTraceHoldsOnlyTheCurrentStep)
 {
     Execute("go");

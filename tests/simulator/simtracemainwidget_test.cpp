@@ -4,6 +4,7 @@
 
 #include "simfixture.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include <QGraphicsView>
 #include <QScrollBar>
@@ -12,7 +13,17 @@
 
 namespace {
 
-class SimTraceMainWidgetTest : public SimTest {};
+class SimTraceMainWidgetTest : public SimTest {
+protected:
+    // Shows the view at that size on the simulator's trace.
+    void Show(SimTraceMainWidget& view, int width, int height)
+    {
+        view.resize(width, height);
+        view.Trace(mSim.Trace());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+};
 
 struct WheelCase {
     int delta;
@@ -41,10 +52,7 @@ TEST_F(SimTraceMainWidgetTest, WheelScalesByAtMostOneNotchAndAHalf)
 TEST_F(SimTraceMainWidgetTest, WheelZoomsTheViewOfAChartWithoutTime)
 {
     SimTraceMainWidget view;
-    view.resize(600, 400);
-    view.Trace(mSim.Trace());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Show(view, 600, 400);
     for (int i = 0; i < 30; ++i)
         Execute(i % 2 ? "y" : "x");
     auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
@@ -69,6 +77,85 @@ TEST_F(SimTraceMainWidgetTest, WheelZoomsTheViewOfAChartWithoutTime)
     // The second row's name stands where the zoomed view shows the row.
     const QPoint inView = view.View()->viewport()->mapTo(&view, view.View()->mapFromScene(0, rows.at(1).mY));
     EXPECT_EQ(view.RowHeader()->RowAt(view.RowHeader()->mapFrom(&view, inView).y()), 1);
+}
+
+// However long the run, turning the wheel out comes to a view of the whole chart: first
+// the time axis narrows; where the labels hold the columns apart, the view shrinks. Turning
+// back in restores the view before the time axis widens again.
+TEST_F(SimTraceMainWidgetTest, WheelOutShowsTheWholeRun)
+{
+    struct Case {
+        orvane::tpTime::Type delay;
+        bool timeNarrows;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{200, true}}) {
+        mSim.Reset();
+        mSim.Trace()->Scale(10.0);
+        SimTraceMainWidget view;
+        Show(view, 600, 400);
+        for (int i = 0; i < 300; ++i)
+            Execute(i % 2 ? "y" : "x", c.delay);
+        auto turn = [&](int delta) {
+            QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.View()->viewport(), &wheel);
+        };
+        auto whole = [&] {
+            return view.View()->mapFromScene(mSim.Trace()->SceneRect()).boundingRect().width() <=
+                   view.View()->viewport()->width();
+        };
+        turn(-120);
+        EXPECT_EQ(view.View()->transform().m11() < 1.0, !c.timeNarrows) << c.delay;
+        if (c.timeNarrows) {
+            EXPECT_DOUBLE_EQ(mSim.Trace()->Scale(), 9.0);
+        }
+        int notches = 1;
+        for (; !whole() && notches < 300; ++notches)
+            turn(-120);
+        EXPECT_TRUE(whole()) << c.delay << ": " << notches << " notches";
+        // Along time only: the rows keep their height.
+        if (c.delay > 0) {
+            EXPECT_EQ(view.View()->transform().m22(), 1.0);
+        }
+        EXPECT_GE(mSim.Trace()->StepEnd(), 301);
+
+        const double scale = mSim.Trace()->Scale();
+        for (int k = 0; k < 300 && view.View()->transform().m11() < 1.0; ++k)
+            turn(120);
+        EXPECT_EQ(mSim.Trace()->Scale(), scale) << c.delay;
+        // A chart with time stops at its own size before the time axis widens again.
+        if (c.delay > 0) {
+            EXPECT_EQ(view.View()->transform().m11(), 1.0) << c.delay;
+            turn(120);
+            EXPECT_DOUBLE_EQ(mSim.Trace()->Scale(), scale * 1.1) << c.delay;
+        }
+    }
+}
+
+// Scrolled on, each row names at the view's left edge the state its box began with, also
+// a component that never leaves its first state; at the start the boxes name themselves.
+TEST_F(SimTraceMainWidgetTest, EachRowNamesItsStateAtTheLeftEdge)
+{
+    AddCycle("P", {"Still", "Moving"}, {"p1", "p2"});
+    mSim.Reset();
+    SimTraceMainWidget view;
+    Show(view, 500, 400);
+    for (int i = 0; i < 101; ++i)
+        Execute(i % 2 ? "y" : "x");
+    QScrollBar* bar = view.View()->horizontalScrollBar();
+    ASSERT_GT(bar->value(), bar->minimum());
+    // N is in B after the last x; the left edge lies some columns before the end.
+    const QStringList atEnd = view.View()->LeftEdgeStates();
+    ASSERT_EQ(atEnd.size(), 3);
+    EXPECT_EQ(atEnd.at(0), "Idle");
+    EXPECT_EQ(atEnd.at(2), "Still");
+    QApplication::setActiveWindow(&view);
+    view.View()->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return view.View()->hasFocus(); }, 5000));
+    ASSERT_TRUE(UserDriver::Type("<Home>"));
+    EXPECT_EQ(view.View()->LeftEdgeStates(), (QStringList{"", "", ""}));
+    ASSERT_TRUE(UserDriver::Type("<End>"));
+    EXPECT_EQ(view.View()->LeftEdgeStates(), atEnd);
 }
 
 TEST_F(SimTraceMainWidgetTest, AttachingRecordsDetachingStops)

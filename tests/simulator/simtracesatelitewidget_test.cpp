@@ -3,6 +3,13 @@
 
 #include "simfixture.h"
 #include "testmain.h"
+#include "userdriver.h"
+
+#include "simulator/simtracemainwidget.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
 
 #include <QCheckBox>
 #include <QTableWidget>
@@ -62,6 +69,46 @@ TEST_F(SimTraceSateliteWidgetTest, UncheckingRestrictsAndSurvivesTheRefill)
     // The check box switches the recording.
     pane.EnableBox()->click();
     EXPECT_FALSE(trace->TraceEnabled());
+}
+
+// After a run, unticking an event with the keyboard in the open trace window draws the
+// chart anew from the first step; ticking it again brings its labels back.
+TEST_F(SimTraceSateliteWidgetTest, KeyboardRestrictionAfterARunKeepsTheHistory)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* chart = new SimTraceMainWidget;
+    auto* pane = new SimTraceSateliteWidget;
+    layout->addWidget(chart);
+    layout->addWidget(pane);
+    chart->Trace(mSim.Trace());
+    pane->Trace(mSim.Trace());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 40; ++i)
+        Execute(i % 2 ? "y" : "x");
+    SimTrace* trace = mSim.Trace();
+    ASSERT_EQ(trace->Samples().size(), 41);
+
+    QTableWidget* events = pane->EventsTable();
+    QApplication::setActiveWindow(&window);
+    events->setFocus();
+    events->setCurrentItem(Row(events, "x"));
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return events->hasFocus(); }, 5000));
+    ASSERT_TRUE(UserDriver::Type(" "));
+    EXPECT_TRUE(trace->EventRestricted("x"));
+    EXPECT_EQ(trace->StepBegin(), 0);
+    EXPECT_EQ(trace->StepEnd(), 41);
+    EXPECT_EQ(trace->Samples().size(), 21);
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return Row(pane->EventsTable(), "x") &&
+                                                  Row(pane->EventsTable(), "x")->checkState() == Qt::Unchecked; }));
+
+    events->setFocus();
+    events->setCurrentItem(Row(events, "x"));
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return events->hasFocus(); }, 5000));
+    ASSERT_TRUE(UserDriver::Type(" "));
+    EXPECT_FALSE(trace->EventRestricted("x"));
+    EXPECT_EQ(trace->Samples().size(), 41);
 }
 
 } // namespace
