@@ -169,7 +169,7 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
         program = std::make_unique<QProcess>();
         // Graphviz's warnings go where they went when it ran in the program itself.
         program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program->start(ProgramFile(), QStringList());
+        program->start(ProgramFile(), QStringList{QString::number(mMemoryLimitMB)});
         if (!program->waitForStarted()) {
             result.mError = tr("Cannot start the layout program %1: %2").arg(ProgramFile(), program->errorString());
             program.reset();
@@ -188,7 +188,9 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
             return result;
         }
         if (program->state() == QProcess::NotRunning) {
-            result.mError = tr("The layout program ended abnormally.");
+            result.mError = tr("The layout program ended abnormally: the graph may need more than the %1 MiB "
+                               "that a layout may take.")
+                                .arg(mMemoryLimitMB);
             program.reset();
             return result;
         }

@@ -29,6 +29,8 @@ WspOrvaneImportDialog::WspOrvaneImportDialog(KelProjectBrowser* browser, QWidget
     mpFilesView->setReadOnly(true);
     mpFilesView->setHtml(QStringLiteral("<i>no files selected</i><br/>"));
     auto* browse = new QPushButton(QStringLiteral("Browse"));
+    // Return presses Import, also once Browse has the focus after choosing the files.
+    browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, &WspOrvaneImportDialog::Browse);
     source->addWidget(new QLabel(QStringLiteral("Source Files")), 0, Qt::AlignTop);
     source->addWidget(mpFilesView, 0, Qt::AlignTop);
@@ -53,8 +55,9 @@ WspOrvaneImportDialog::WspOrvaneImportDialog(KelProjectBrowser* browser, QWidget
 
     auto* buttons = new QDialogButtonBox;
     connect(buttons->addButton(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &WspOrvaneImportDialog::Cancel);
-    connect(buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole), &QPushButton::clicked, this,
-            &WspOrvaneImportDialog::Import);
+    QPushButton* import = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
+    import->setDefault(true);
+    connect(import, &QPushButton::clicked, this, &WspOrvaneImportDialog::Import);
     layout->addWidget(buttons);
 }
 

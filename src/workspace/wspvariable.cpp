@@ -1,6 +1,7 @@
 #include "workspace/wspvariable.h"
 
 #include "gui/kelshowtip.h"
+#include "workspace/wsppoolview.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariableproperties.h"
 #include "workspace/wspvariableview.h"
@@ -544,6 +545,9 @@ QMenu* WspVariable::NewContextMenu()
     } else {
         QAction* show = menu->addAction(QString("Show \"%1\"").arg(mName), this, qOverload<>(&WspItem::ShowItem));
         show->setEnabled(mVisual);
+        // The pool view's key for it.
+        show->setShortcut(WspPoolView::ShowKey());
+        show->setShortcutVisibleInContextMenu(true);
     }
     QAction* statistics = menu->addAction("Show Statistics", this, qOverload<>(&WspVariable::ShowStatistics));
     statistics->setEnabled(!Elementary());

@@ -196,7 +196,7 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
     const QStringList types = InsertableTypes();
     std::unique_ptr<QMenu> insertMenu(new QMenu("Insert Variable"));
     for (const QString& type : types)
-        insertMenu->addAction(type);
+        insertMenu->addAction(type)->setData(type);
     menu->addMenu(insertMenu.get());
     QAction* duplicate = menu->addAction("Duplicate Variable");
     QAction* erase = menu->addAction("Delete Variable");
@@ -220,7 +220,8 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
                                 "\" stays empty: " + exception.Message());
             }
         }
-    } else if (types.contains(chosen->text()) && chosen->parent() == insertMenu.get()) {
-        InsertType(insertRow, chosen->text());
+    } else if (chosen->parent() == insertMenu.get()) {
+        // By its data: the entry's text carries its Alt key.
+        InsertType(insertRow, chosen->data().toString());
     }
 }
