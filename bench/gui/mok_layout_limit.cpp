@@ -1,9 +1,10 @@
 // How long Graphviz takes to lay a generator's graph out, by states and transitions: the
 // measure behind MokGraphView's limit for layouts that start without the user's request.
-// Generators of growing size, with 1, 2 and 3 transitions a state to random targets over
-// three events (as an imported composition has them), are laid out in the layout thread
-// as the graph view has them laid out; a series ends at the first layout slower than the
-// cap, which is stopped there. Prints one line a layout: states, transitions, seconds.
+// Generators of growing size in four shapes are laid out in the layout thread as the graph
+// view has them laid out: a ring, the composition of two rings (a grid, two transitions a
+// state), and two and three transitions a state to random targets (the worst case for
+// Graphviz); a series ends at the first layout slower than the cap, which is stopped
+// there. Prints one line a layout: shape, states, transitions, seconds.
 //   mok_layout_limit [cap seconds, default 30]
 #include "mokrel/mokgraphlayout.h"
 #include "mokrel/mokgraphview.h"
@@ -14,9 +15,26 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
+
+// The composition of two rings of side states: a square grid, wrapped.
+MokGraph GridGraph(int states)
+{
+    const int side = qMax(2, int(std::sqrt(double(states))));
+    MokGraph graph;
+    for (int i = 0; i < side * side; ++i)
+        graph.mNodes.append({MokElement::Idx(i + 1), QStringLiteral("q%1_%2").arg(i / side).arg(i % side), i == 0, false});
+    for (int i = 0; i < side * side; ++i) {
+        const int row = i / side;
+        const int column = i % side;
+        graph.mEdges.append({i, row * side + (column + 1) % side, 1, QStringLiteral("a"), false});
+        graph.mEdges.append({i, ((row + 1) % side) * side + column, 2, QStringLiteral("b"), false});
+    }
+    return graph;
+}
 
 MokGraph RandomGraph(int states, int perState)
 {
@@ -66,16 +84,27 @@ int main(int argc, char** argv)
     const double cap = argc > 1 ? std::atof(argv[1]) : 30;
     std::printf("limit of the view: %d states, %d transitions\n", MokGraphView::msAutoStates,
                 MokGraphView::msAutoTransitions);
-    std::printf("%8s %12s %10s\n", "states", "transitions", "seconds");
-    for (int perState : {1, 2, 3}) {
-        for (int states : {100, 200, 300, 400, 500, 700, 1000, 1500, 2000, 3000, 5000}) {
-            const MokGraph graph = RandomGraph(states, perState);
+    std::printf("%-10s %8s %12s %10s\n", "shape", "states", "transitions", "seconds");
+    struct Shape {
+        const char* name;
+        MokGraph (*graph)(int states);
+    };
+    const Shape shapes[] = {
+        {"ring", [](int n) { return RandomGraph(n, 1); }},
+        {"grid", &GridGraph},
+        {"random2", [](int n) { return RandomGraph(n, 2); }},
+        {"random3", [](int n) { return RandomGraph(n, 3); }},
+    };
+    for (const Shape& shape : shapes) {
+        for (int states : {50, 100, 150, 200, 300, 400, 500, 700, 1000, 1500, 2000, 3000, 5000}) {
+            const MokGraph graph = shape.graph(states);
             const double seconds = Seconds(graph, cap);
+            const int nodes = graph.mNodes.size();
             if (seconds < 0) {
-                std::printf("%8d %12d %10s\n", states, int(graph.mEdges.size()), "stopped");
+                std::printf("%-10s %8d %12d %10s\n", shape.name, nodes, int(graph.mEdges.size()), "stopped");
                 break;
             }
-            std::printf("%8d %12d %10.2f\n", states, int(graph.mEdges.size()), seconds);
+            std::printf("%-10s %8d %12d %10.2f\n", shape.name, nodes, int(graph.mEdges.size()), seconds);
             std::fflush(stdout);
         }
     }

@@ -110,9 +110,13 @@ QString MokAltKeys::WithKey(const QString& text, QSet<int>& taken)
 void MokAltKeys::Assign(QMenu* menu)
 {
     QSet<int> taken = Taken(menu);
-    for (QAction* action : Entries(menu))
+    for (QAction* action : Entries(menu)) {
         if (!Key(action->text()))
             action->setText(WithKey(action->text(), taken));
+        // A submenu has its keys before it opens, as the keyboard reaches it.
+        if (action->menu() && action->menu() != menu)
+            Assign(action->menu());
+    }
 }
 
 void MokAltKeys::Assign(QWidget* window)

@@ -10,7 +10,8 @@ class QMenu;
 // first letters of its other words, then any letter or digit), free meaning that no other
 // entry of the menu has it; when a button shows, the same within its window, where the
 // buttons, labels, group boxes and menu titles shown hold the keys taken. Entries and
-// buttons that have an Alt key keep it. Installed once on the application.
+// buttons that have an Alt key keep it; a menu's submenus get theirs with it. Installed once
+// on the application.
 class MokAltKeys : public QObject {
     Q_OBJECT
 public:

@@ -91,4 +91,6 @@ private:
     bool mStop = false;
     // Set in the GUI thread, read where the program starts.
     std::atomic<int> mMemoryLimitMB{msMemoryLimitMB};
+    // Of the layout thread only: the bound of the running program.
+    int mProgramLimitMB = 0;
 };
