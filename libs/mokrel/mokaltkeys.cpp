@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,83 @@ QVector<int> Candidates(const QString& text)
         (wordStart ? first : rest) << i;
     }
     return first + rest;
+}
+
+// Where each text gets its Alt key (-1 for none): each text its best free key, unless a
+// text after it has no other, which then takes it while the first moves on to its next
+// (a matching by augmenting paths, so that as many texts as possible get one).
+class Matching {
+public:
+    Matching(const QStringList& texts, const QSet<int>& taken) : mTaken(taken), mChoice(texts.size(), -1)
+    {
+        for (const QString& text : texts)
+            mCandidates << Candidates(text);
+        mTexts = texts;
+        for (int i = 0; i < texts.size(); ++i) {
+            QSet<int> visited;
+            Place(i, visited);
+        }
+    }
+    int Choice(int i) const { return mChoice.at(i); }
+
+private:
+    int KeyAt(int i, int position) const
+    {
+        const int key = MokAltKeys::Key(QString(mTexts.at(i)).insert(position, '&'));
+        return mTaken.contains(key) ? 0 : key;
+    }
+    void Take(int i, int position, int key)
+    {
+        mOwner.insert(key, i);
+        mChoice[i] = position;
+    }
+    // The best free key, else one whose text can move on to another.
+    bool Place(int i, QSet<int>& visited)
+    {
+        for (int position : mCandidates.at(i))
+            if (const int key = KeyAt(i, position); key && !mOwner.contains(key)) {
+                Take(i, position, key);
+                return true;
+            }
+        for (int position : mCandidates.at(i)) {
+            const int key = KeyAt(i, position);
+            if (!key || visited.contains(key))
+                continue;
+            visited.insert(key);
+            if (Place(mOwner.value(key), visited)) {
+                Take(i, position, key);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QStringList mTexts;
+    QSet<int> mTaken;
+    QVector<QVector<int>> mCandidates;
+    QVector<int> mChoice;
+    QHash<int, int> mOwner;
+};
+
+// Gives the texts without an Alt key theirs, past those taken.
+QStringList WithKeys(const QStringList& texts, const QSet<int>& taken)
+{
+    QStringList open;
+    for (const QString& text : texts)
+        if (!MokAltKeys::Key(text))
+            open << text;
+    const Matching matching(open, taken);
+    QStringList keyed;
+    int next = 0;
+    for (const QString& text : texts) {
+        if (MokAltKeys::Key(text)) {
+            keyed << text;
+            continue;
+        }
+        const int position = matching.Choice(next++);
+        keyed << (position < 0 ? text : QString(text).insert(position, '&'));
+    }
+    return keyed;
 }
 
 // A button that takes an Alt key: one with a text of its own, not a tool button, which
@@ -109,10 +187,15 @@ QString MokAltKeys::WithKey(const QString& text, QSet<int>& taken)
 
 void MokAltKeys::Assign(QMenu* menu)
 {
-    QSet<int> taken = Taken(menu);
-    for (QAction* action : Entries(menu)) {
-        if (!Key(action->text()))
-            action->setText(WithKey(action->text(), taken));
+    const QList<QAction*> entries = Entries(menu);
+    QStringList texts;
+    for (const QAction* action : entries)
+        texts << action->text();
+    const QStringList keyed = WithKeys(texts, Taken(menu));
+    for (int i = 0; i < entries.size(); ++i) {
+        QAction* action = entries.at(i);
+        if (keyed.at(i) != action->text())
+            action->setText(keyed.at(i));
         // A submenu has its keys before it opens, as the keyboard reaches it.
         if (action->menu() && action->menu() != menu)
             Assign(action->menu());
@@ -121,10 +204,14 @@ void MokAltKeys::Assign(QMenu* menu)
 
 void MokAltKeys::Assign(QWidget* window)
 {
-    QSet<int> taken = Taken(window);
-    for (QAbstractButton* button : Buttons(window))
-        if (!Key(button->text()))
-            button->setText(WithKey(button->text(), taken));
+    const QList<QAbstractButton*> buttons = Buttons(window);
+    QStringList texts;
+    for (const QAbstractButton* button : buttons)
+        texts << button->text();
+    const QStringList keyed = WithKeys(texts, Taken(window));
+    for (int i = 0; i < buttons.size(); ++i)
+        if (keyed.at(i) != buttons.at(i)->text())
+            buttons.at(i)->setText(keyed.at(i));
 }
 
 bool MokAltKeys::eventFilter(QObject* watched, QEvent* event)

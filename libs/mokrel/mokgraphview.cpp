@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -141,8 +142,13 @@ void MokGraphView::StartLayout()
         mGraph = mSource();
         mSource = nullptr;
     }
-    // A large graph says at once that it is being laid out.
-    mpRunningTimer->start(LaysOutUnasked(mStates, mTransitions) ? 300 : 0);
+    // A large graph says at once that it is being laid out, a small one once it takes a
+    // moment.
+    mpNotice->hide();
+    if (LaysOutUnasked(mStates, mTransitions))
+        mpRunningTimer->start();
+    else
+        ShowRunning();
     MokLayoutThread::Instance().Request(this, mGraph, [this, serial](const MokGraphLayout& layout, const QString& error) {
         if (serial == mSerial)
             Draw(layout, error);
@@ -245,8 +251,8 @@ void MokGraphView::Fit()
     // Too large to fit readably: from its start, where the entry arrows are (dot lays the
     // graph out from left to right), in the middle of its height.
     setTransform(QTransform::fromScale(msReadableScale, msReadableScale));
-    const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
-    centerOn(sceneRect().left() + shown.width() / 2, sceneRect().center().y());
+    centerOn(sceneRect().center());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
 void MokGraphView::showEvent(QShowEvent* event)

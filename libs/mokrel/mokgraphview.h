@@ -28,11 +28,12 @@ public:
     explicit MokGraphView(QWidget* parent = nullptr);
     ~MokGraphView() override;
 
-    // Graphviz lays a graph of up to 1000 states and 1000 transitions, or of up to 500
-    // transitions a state, out in a few seconds (bench/gui/mok_layout_limit); a larger one
-    // takes it from half a minute to many minutes.
+    // Graphviz lays a graph of up to 300 transitions out in a few seconds, whatever its
+    // shape; a composition of two rings of 196 states and 392 transitions takes it longer
+    // than 20 seconds on a loaded machine, one of 1000 states and 3000 transitions many
+    // minutes (bench/gui/mok_layout_limit).
     static constexpr int msAutoStates = 1000;
-    static constexpr int msAutoTransitions = 1000;
+    static constexpr int msAutoTransitions = 300;
     static bool LaysOutUnasked(int states, int transitions);
     // The smallest scale a drawing opens at: its labels stay readable.
     static constexpr qreal msReadableScale = 0.8;

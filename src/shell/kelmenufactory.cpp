@@ -44,9 +44,9 @@ void KelMenuFactory::CreateActions()
     mpSaveAction = NewAction(QStringLiteral("&Save"), QStringLiteral("Save the current project to disk"),
                              QKeySequence(QStringLiteral("Ctrl+S")));
     connect(mpSaveAction, &QAction::triggered, b, &KelProjectBrowser::Save);
-    // The platform's key for it: Ctrl+Shift+S.
+    // The key that desktops give it (Qt's standard key is none outside some desktops).
     mpSaveAsAction = NewAction(QStringLiteral("Save &As..."), QStringLiteral("Save the current project by a new name"),
-                               QKeySequence::SaveAs);
+                               QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     connect(mpSaveAsAction, &QAction::triggered, b, &KelProjectBrowser::SaveAs);
     for (int i = 0; i < KelProjectController::msMaxRecentFiles; ++i) {
         auto* action = new QAction(b);

@@ -424,6 +424,8 @@ TEST(MokGraphView, LargeGeneratorLaysOutAndRendersOffscreen)
     view.resize(800, 600);
     view.show();
     view.Graph(model.Graph());
+    // Too large to lay out unasked.
+    view.DrawGraph();
     view.LayoutNow();
     MokGraphScene* scene = view.Scene();
     const orvane::vGenerator& gen = model.Generator();
@@ -722,7 +724,10 @@ TEST(MokGraphView, ADrawingOpensAtAReadableScale)
     view.LayoutNow();
     EXPECT_GE(view.transform().m11(), MokGraphView::msReadableScale);
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(view.horizontalScrollBar()->value(), view.horizontalScrollBar()->minimum());
+    // The initial state, where dot starts the drawing, shows.
+    QGraphicsItem* initial = view.Scene()->Item(MokElement::FromState(model.Generator().StateIndex("q0")));
+    ASSERT_NE(initial, nullptr);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.mapFromScene(initial->sceneBoundingRect().center())));
     // The user's "Zoom Fit" shows the whole of it.
     view.ZoomFit();
     EXPECT_LT(view.transform().m11(), MokGraphView::msReadableScale);

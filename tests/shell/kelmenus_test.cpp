@@ -104,7 +104,8 @@ void ExpectOwnKeys(QMenu* menu, const QString& where, bool keysOnShow = false)
 {
     QMap<int, QString> keys;
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator() || !action->isVisible())
+        // An entry of widgets (a variable's properties) has no text of its own.
+        if (action->isSeparator() || !action->isVisible() || action->text().isEmpty())
             continue;
         const QString entry = where + " > " + action->text();
         const int key = Mnemonic(action->text());
@@ -226,6 +227,7 @@ public:
     // The variables list with the keyboard, at the variable's row.
     QWidget* Variables(const QString& name)
     {
+        QApplication::setActiveWindow(mpBrowser.get());
         Tabs()->setCurrentIndex(0);
         WspPoolView* view = mpBrowser->VariablePoolBrowser()->PoolView();
         view->setFocus();
@@ -236,6 +238,7 @@ public:
     ScrProgWidget* Operations()
     {
         ScrProgBrowser* script = mpBrowser->ScriptBrowser();
+        QApplication::setActiveWindow(mpBrowser.get());
         Tabs()->setCurrentWidget(Tabs()->widget(1));
         script->ProgWidget()->setFocus();
         return script->ProgWidget();
@@ -307,7 +310,6 @@ TEST_F(KeyboardTest, ContextMenusOpenByTheKeyboard)
         ASSERT_TRUE(Typed(c.keys));
         ASSERT_TRUE(UserDriver::WaitFor([&entries] { return !entries.isEmpty(); }));
         EXPECT_TRUE(entries.contains(c.entry)) << qPrintable(entries.join(" | "));
-        mpBrowser->CloseAllWindows();
     }
 }
 
@@ -370,7 +372,8 @@ TEST_F(KeyboardTest, ReturnInTheImportDialogImports)
     driver.Then([](QWidget* dialog) {
         ExpectOwnButtonKeys(dialog, "import dialog");
         UserDriver::Click(dialog, "Browse");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // On the button that has the focus, Browse.
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     });
     driver.ChooseFile(file);
     mpBrowser->OrvaneImport();
