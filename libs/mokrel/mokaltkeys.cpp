@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -214,6 +215,21 @@ void MokAltKeys::Assign(QWidget* window)
             buttons.at(i)->setText(keyed.at(i));
 }
 
+void MokAltKeys::AssignSoon(QWidget* window)
+{
+    if (!mPending.contains(window))
+        mPending << window;
+    if (mPending.size() > 1)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QList<QPointer<QWidget>> pending = std::move(mPending);
+        mPending.clear();
+        for (const QPointer<QWidget>& window : pending)
+            if (window)
+                Assign(window.data());
+    });
+}
+
 bool MokAltKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Show || !watched->isWidgetType())
@@ -221,9 +237,10 @@ bool MokAltKeys::eventFilter(QObject* watched, QEvent* event)
     if (auto* menu = qobject_cast<QMenu*>(watched)) {
         Assign(menu);
     } else if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
-        // A button shown after its window, as on another tab page.
+        // A button shown after its window, as on another tab page: once the page is all
+        // there, so that its buttons share the keys left among them.
         if (Keyed(button) && !Key(button->text()) && button->window()->isVisible())
-            Assign(button->window());
+            AssignSoon(button->window());
     } else if (auto* widget = static_cast<QWidget*>(watched); widget->isWindow()) {
         Assign(widget);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 class QMenu;
@@ -30,4 +32,7 @@ protected:
 
 private:
     using QObject::QObject;
+    void AssignSoon(QWidget* window);
+
+    QList<QPointer<QWidget>> mPending;
 };

@@ -55,10 +55,12 @@ WspOrvaneImportDialog::WspOrvaneImportDialog(KelProjectBrowser* browser, QWidget
 
     auto* buttons = new QDialogButtonBox;
     connect(buttons->addButton(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &WspOrvaneImportDialog::Cancel);
-    QPushButton* import = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
-    import->setDefault(true);
-    connect(import, &QPushButton::clicked, this, &WspOrvaneImportDialog::Import);
+    mpImportButton = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
+    mpImportButton->setDefault(true);
+    connect(mpImportButton, &QPushButton::clicked, this, &WspOrvaneImportDialog::Import);
     layout->addWidget(buttons);
+    // The keyboard starts on Import, which Return presses.
+    mpImportButton->setFocus();
 }
 
 void WspOrvaneImportDialog::Browse()
@@ -78,6 +80,8 @@ void WspOrvaneImportDialog::Browse()
         return;
     mFiles = files;
     Update();
+    // Return goes on to the import, not to Browse or Cancel.
+    mpImportButton->setFocus();
 }
 
 void WspOrvaneImportDialog::Update()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,5 +72,6 @@ TEST(MokAltKeys, AWindowsButtonsKeepClearOfItsFieldsAndEachOther)
     EXPECT_EQ(cancel->text(), "&Cancel");
     // A button shown later gets a key that the window has left.
     later->show();
+    QApplication::processEvents();
     EXPECT_EQ(later->text(), "C&lose");
 }

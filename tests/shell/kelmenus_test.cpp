@@ -97,6 +97,16 @@ int Mnemonic(const QString& text)
     return key.isEmpty() ? 0 : key[0];
 }
 
+// The text of entry has an Alt key that none of keys (those before it) has; it joins them.
+void ExpectKeyOfItsOwn(const QString& text, const QString& entry, QMap<int, QString>& keys)
+{
+    const int key = Mnemonic(text);
+    EXPECT_NE(key, 0) << "no Alt key: " << qPrintable(entry);
+    if (key && keys.contains(key))
+        ADD_FAILURE() << "the Alt key of " << qPrintable(entry) << " is that of " << qPrintable(keys[key]);
+    keys.insert(key, text);
+}
+
 // Every shown entry of the menu and of its submenus has an Alt key that no other entry of
 // the same menu has; where, for the failure message. With keysOnShow, a submenu gets the
 // keys that showing it gives.
@@ -108,11 +118,7 @@ void ExpectOwnKeys(QMenu* menu, const QString& where, bool keysOnShow = false)
         if (action->isSeparator() || !action->isVisible() || action->text().isEmpty())
             continue;
         const QString entry = where + " > " + action->text();
-        const int key = Mnemonic(action->text());
-        EXPECT_NE(key, 0) << "no Alt key: " << qPrintable(entry);
-        if (key && keys.contains(key))
-            ADD_FAILURE() << "the Alt key of " << qPrintable(entry) << " is that of " << qPrintable(keys[key]);
-        keys.insert(key, action->text());
+        ExpectKeyOfItsOwn(action->text(), entry, keys);
         if (QMenu* submenu = action->menu()) {
             emit submenu->aboutToShow();
             if (keysOnShow)
@@ -201,12 +207,7 @@ void ExpectOwnButtonKeys(QWidget* window, const QString& where)
                                          [](QChar c) { return c.isLetterOrNumber(); });
         if (!button->isVisible() || !keyable || qobject_cast<QToolButton*>(button))
             continue;
-        const QString entry = where + " > " + button->text();
-        const int key = Mnemonic(button->text());
-        EXPECT_NE(key, 0) << "no Alt key: " << qPrintable(entry);
-        if (key && keys.contains(key))
-            ADD_FAILURE() << "the Alt key of " << qPrintable(entry) << " is that of " << qPrintable(keys[key]);
-        keys.insert(key, button->text());
+        ExpectKeyOfItsOwn(button->text(), where + " > " + button->text(), keys);
     }
 }
 
@@ -251,6 +252,7 @@ public:
         WspItemWindow* window = KelProjectBrowser::FindItemWindow(mpBrowser->VariablePool()->At("Machine1")->Id());
         if (!window)
             return nullptr;
+        window->activateWindow();
         QApplication::setActiveWindow(window);
         if (!QTest::qWaitForWindowActive(window))
             return nullptr;
@@ -371,14 +373,16 @@ TEST_F(KeyboardTest, ReturnInTheImportDialogImports)
     UserDriver driver;
     driver.Then([](QWidget* dialog) {
         ExpectOwnButtonKeys(dialog, "import dialog");
+        // Browse has the focus as the user pressed it.
+        UserDriver::FindButton(dialog, "Browse")->setFocus();
         UserDriver::Click(dialog, "Browse");
-        // On the button that has the focus, Browse.
+        // On the widget that has the keyboard now.
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     });
     driver.ChooseFile(file);
     mpBrowser->OrvaneImport();
     EXPECT_TRUE(UserDriver::WaitFor([&driver] { return driver.AllAnswered(); })) << qPrintable(driver.Missed());
-    EXPECT_NE(mpBrowser->VariablePool()->At("typed"), nullptr);
+    EXPECT_NE(mpBrowser->VariablePool()->At("typed"), nullptr) << qPrintable(mpBrowser->VariablePool()->Names().join(", "));
 }
 
 // The buttons of the main window's pages, of every kind of item window and of the boxes
