@@ -28,12 +28,12 @@ public:
     explicit MokGraphView(QWidget* parent = nullptr);
     ~MokGraphView() override;
 
-    // Graphviz lays a graph of up to 300 transitions out in a few seconds, whatever its
-    // shape; a composition of two rings of 196 states and 392 transitions takes it longer
-    // than 20 seconds on a loaded machine, one of 1000 states and 3000 transitions many
-    // minutes (bench/gui/mok_layout_limit).
+    // Graphviz lays a graph of up to 200 transitions out in a few seconds, whatever its
+    // shape; the composition of two rings of 196 states and 392 transitions, or 150 states
+    // with 300 transitions to random targets, take it longer than 20 seconds on a loaded
+    // machine, 1000 states and 3000 transitions many minutes (bench/gui/mok_layout_limit).
     static constexpr int msAutoStates = 1000;
-    static constexpr int msAutoTransitions = 300;
+    static constexpr int msAutoTransitions = 200;
     static bool LaysOutUnasked(int states, int transitions);
     // The smallest scale a drawing opens at: its labels stay readable.
     static constexpr qreal msReadableScale = 0.8;
