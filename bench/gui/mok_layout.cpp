@@ -70,8 +70,7 @@ MokGraphLayout GridLayout(const MokGraph& graph)
     return layout;
 }
 
-// The scene built from a grid layout, or from Graphviz's own curves up to the size that is
-// drawn without a request.
+// The scene built from a grid layout, or from Graphviz's own curves.
 void BM_SceneBuild(benchmark::State& state, MokGraphLayout (*layoutOf)(const MokGraph&))
 {
     MokGraph graph = ModelOf(int(state.range(0)))->Graph();
@@ -197,7 +196,7 @@ BENCHMARK(BM_Layout)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_SceneBuild, grid, &GridLayout)
     ->Arg(50)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SceneBuild, graphviz, &LayoutOf)->Arg(500)->Arg(MokGraphView::msDrawLimit)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneBuild, graphviz, &LayoutOf)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditWhileLayingOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenEditor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_EditInEditor, add_state, &AddState, 1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,5 +1,6 @@
 #include "mokelementtable.h"
 
+#include "mokcontextmenukey.h"
 #include "moksymboledit.h"
 
 #include <QApplication>
@@ -20,6 +21,10 @@ MokElementTable::MokElementTable(const QStringList& textColumns, const QStringLi
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    // Tab goes on to the next widget; within a row being typed, the cell editors pass it
+    // from cell to cell.
+    setTabKeyNavigation(false);
+    MokContextMenuKey::Install(this);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -258,7 +258,10 @@ MokElement MokGeneratorModel::ChangeTransition(const MokElement& trans, const QS
 bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows, const QList<QVector<bool>>& flags)
 {
     const bool eventFlags = EventFlags();
-    return Edit(tr("Paste"), [&](orvane::Type& object) {
+    // A name that is taken pastes under a free one: the user is told which.
+    QStringList renamed;
+    const bool pasted = Edit(tr("Paste"), [&](orvane::Type& object) {
+        renamed.clear();
         orvane::vGenerator& gen = Gen(object);
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList& row = rows[r];
@@ -276,6 +279,8 @@ bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows, cons
             const QString name = MokStyle::UniqueSymbol(first, [&](const QString& n) {
                 return state ? gen.ExistsState(MokStyle::StrFromQStr(n)) : gen.ExistsEvent(MokStyle::StrFromQStr(n));
             });
+            if (name != first)
+                renamed << tr("\"%1\" as \"%2\"").arg(first, name);
             if (state) {
                 const Idx x = gen.InsState(MokStyle::StrFromQStr(name));
                 if (rowFlags.value(0))
@@ -289,6 +294,9 @@ bool MokGeneratorModel::PasteRows(int kind, const QList<QStringList>& rows, cons
             }
         }
     });
+    if (pasted && !renamed.isEmpty())
+        emit StatusMessage(tr("Pasted under a new name, since the name was taken: %1").arg(renamed.join(", ")));
+    return pasted;
 }
 
 QString MokGeneratorModel::FreeStateName() const

@@ -6,13 +6,15 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 MokGraphView::MokGraphView(QWidget* parent)
     : QGraphicsView(parent), mpScene(new MokGraphScene(this)), mpLayoutTimer(new QTimer(this)),
-      mpNotice(new QWidget(this)), mpNoticeText(new QLabel(mpNotice)), mpDrawButton(new QPushButton(tr("Draw Graph"), mpNotice))
+      mpNotice(new QWidget(this)), mpNoticeText(new QLabel(mpNotice)), mpDrawButton(new QPushButton(tr("Draw Graph"), mpNotice)),
+      mpStopButton(new QPushButton(tr("Stop"), mpNotice)), mpRunningTimer(new QTimer(this))
 {
     setScene(mpScene);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -24,9 +26,15 @@ MokGraphView::MokGraphView(QWidget* parent)
     auto* notice = new QVBoxLayout(mpNotice);
     notice->addWidget(mpNoticeText, 0, Qt::AlignHCenter);
     notice->addWidget(mpDrawButton, 0, Qt::AlignHCenter);
+    notice->addWidget(mpStopButton, 0, Qt::AlignHCenter);
     mpNoticeText->setAlignment(Qt::AlignCenter);
+    mpNotice->setAutoFillBackground(true);
     mpNotice->hide();
     connect(mpDrawButton, &QPushButton::clicked, this, &MokGraphView::DrawGraph);
+    connect(mpStopButton, &QPushButton::clicked, this, &MokGraphView::StopLayout);
+    mpRunningTimer->setSingleShot(true);
+    mpRunningTimer->setInterval(300);
+    connect(mpRunningTimer, &QTimer::timeout, this, &MokGraphView::ShowRunning);
 
     auto add = [this](const QString& text, QKeySequence::StandardKey key, void (MokGraphView::*slot)()) {
         auto* action = new QAction(text, this);
@@ -97,13 +105,31 @@ void MokGraphView::LayoutNow()
 void MokGraphView::DrawGraph()
 {
     mDrawLarge = true;
+    mStopped = false;
     if (mLayoutPending && !mRequested)
         StartLayout();
 }
 
+void MokGraphView::StopLayout()
+{
+    if (!mRequested)
+        return;
+    MokLayoutThread::Instance().Cancel(this);
+    mRequested = false;
+    mDrawLarge = false;
+    mStopped = true;
+    mpRunningTimer->stop();
+    ScheduleLayout();
+}
+
+bool MokGraphView::LaysOutUnasked(int states, int transitions)
+{
+    return states <= msAutoStates && transitions <= msAutoTransitions;
+}
+
 bool MokGraphView::Drawable() const
 {
-    return mDrawLarge || mStates <= msDrawLimit;
+    return mDrawLarge || (!mStopped && LaysOutUnasked(mStates, mTransitions));
 }
 
 void MokGraphView::StartLayout()
@@ -116,8 +142,13 @@ void MokGraphView::StartLayout()
         mGraph = mSource();
         mSource = nullptr;
     }
-    if (mStates > msDrawLimit)
-        Notice(tr("Drawing %1 states ...").arg(mStates), false);
+    // A large graph says at once that it is being laid out, a small one once it takes a
+    // moment.
+    mpNotice->hide();
+    if (LaysOutUnasked(mStates, mTransitions))
+        mpRunningTimer->start();
+    else
+        ShowRunning();
     MokLayoutThread::Instance().Request(this, mGraph, [this, serial](const MokGraphLayout& layout, const QString& error) {
         if (serial == mSerial)
             Draw(layout, error);
@@ -128,6 +159,7 @@ void MokGraphView::Draw(const MokGraphLayout& layout, const QString& error)
 {
     mLayoutPending = false;
     mRequested = false;
+    mpRunningTimer->stop();
     mpNotice->hide();
     if (error.isEmpty()) {
         mpScene->Build(mGraph, layout);
@@ -138,17 +170,25 @@ void MokGraphView::Draw(const MokGraphLayout& layout, const QString& error)
     mpScene->Highlite(mHighlites);
     if (mFitPending && isVisible()) {
         mFitPending = false;
-        ZoomFit();
+        mAutoFit = true;
+        Fit();
     } else if (!mCenter.isNull()) {
         centerOn(mCenter);
         mCenter = QPointF();
     }
 }
 
-void MokGraphView::Notice(const QString& text, bool button)
+void MokGraphView::ShowRunning()
+{
+    if (mRequested)
+        Notice(tr("Laying out %1 states and %2 transitions ...").arg(mStates).arg(mTransitions), mpStopButton);
+}
+
+void MokGraphView::Notice(const QString& text, QPushButton* button)
 {
     mpNoticeText->setText(text);
-    mpDrawButton->setVisible(button);
+    mpDrawButton->setVisible(button == mpDrawButton);
+    mpStopButton->setVisible(button == mpStopButton);
     mpNotice->show();
     mpNotice->raise();
     PlaceNotice();
@@ -182,22 +222,37 @@ void MokGraphView::Zoom(const QVariant& zoom)
 void MokGraphView::ZoomIn()
 {
     mAutoFit = false;
+    mFitAll = false;
     scale(1.25, 1.25);
 }
 
 void MokGraphView::ZoomOut()
 {
     mAutoFit = false;
+    mFitAll = false;
     scale(0.8, 0.8);
 }
 
 void MokGraphView::ZoomFit()
 {
     mAutoFit = true;
+    mFitAll = true;
+    Fit();
+}
+
+void MokGraphView::Fit()
+{
     // Fit a small graph without blowing it up beyond its natural size.
     fitInView(sceneRect(), Qt::KeepAspectRatio);
     if (transform().m11() > 1.5)
         setTransform(QTransform::fromScale(1.5, 1.5));
+    if (mFitAll || transform().m11() >= msReadableScale)
+        return;
+    // Too large to fit readably: from its start, where the entry arrows are (dot lays the
+    // graph out from left to right), in the middle of its height.
+    setTransform(QTransform::fromScale(msReadableScale, msReadableScale));
+    centerOn(sceneRect().center());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
 void MokGraphView::showEvent(QShowEvent* event)
@@ -206,7 +261,8 @@ void MokGraphView::showEvent(QShowEvent* event)
     ScheduleLayout();
     if (!mLayoutPending && mFitPending) {
         mFitPending = false;
-        ZoomFit();
+        mAutoFit = true;
+        Fit();
     }
 }
 
@@ -225,7 +281,7 @@ void MokGraphView::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
     PlaceNotice();
     if (mAutoFit && !mFitPending)
-        ZoomFit();
+        Fit();
 }
 
 bool MokGraphView::SameStructure(const MokGraph& a, const MokGraph& b)
@@ -254,10 +310,9 @@ void MokGraphView::ScheduleLayout()
         return;
     if (!Drawable()) {
         mpScene->Build(MokGraph(), MokGraphLayout());
-        Notice(tr("%1 states and %2 transitions are too many to draw at once.")
-                   .arg(mStates)
-                   .arg(mTransitions),
-               true);
+        const QString text = mStopped ? tr("The layout of %1 states and %2 transitions was stopped.")
+                                      : tr("%1 states and %2 transitions are too many to draw at once.");
+        Notice(text.arg(mStates).arg(mTransitions), mpDrawButton);
         return;
     }
     // A large graph takes a noticeable moment: wait until a burst of edits is over.

@@ -17,16 +17,26 @@ class MokGraphScene;
 // changes (states, their flags and sizes, transitions), and then only once the view is
 // shown and the changes of one moment are over; a change of names alone relabels the
 // drawing. Layouts run in MokLayoutThread: the previous drawing stays until the new one
-// is ready. A graph of more than msDrawLimit states is drawn only on the user's request.
-// Zooms by its actions and by the wheel with Ctrl held.
+// is ready. Only a graph that lays out in a few seconds is laid out unasked; a larger one
+// waits for the user's "Draw Graph". A layout that takes a moment says so, with "Stop",
+// which leaves the graph to the user's request. A drawing opens at a scale where its labels
+// can be read, scrolling where it does not fit. Zooms by its actions and by the wheel with
+// Ctrl held.
 class MokGraphView : public QGraphicsView {
     Q_OBJECT
 public:
     explicit MokGraphView(QWidget* parent = nullptr);
     ~MokGraphView() override;
 
-    // A layout of more states takes seconds and its drawing is too dense to read.
-    static constexpr int msDrawLimit = 1000;
+    // Graphviz lays a graph of up to 200 transitions out in a few seconds, whatever its
+    // shape; the composition of two rings of 196 states and 392 transitions, or 150 states
+    // with 300 transitions to random targets, take it longer than 20 seconds on a loaded
+    // machine, 1000 states and 3000 transitions many minutes (bench/gui/mok_layout_limit).
+    static constexpr int msAutoStates = 1000;
+    static constexpr int msAutoTransitions = 200;
+    static bool LaysOutUnasked(int states, int transitions);
+    // The smallest scale a drawing opens at: its labels stay readable.
+    static constexpr qreal msReadableScale = 0.8;
 
     MokGraphScene* Scene() const { return mpScene; }
     const QList<QAction*>& ZoomActions() const { return mZoomActions; }
@@ -42,6 +52,7 @@ public:
     void LayoutNow();
     bool LayoutPending() const { return mLayoutPending; }
     QPushButton* DrawButton() const { return mpDrawButton; }
+    QPushButton* StopButton() const { return mpStopButton; }
     // The user's zoom (scale and centre), invalid while the drawing fits the view.
     QVariant Zoom() const;
     void Zoom(const QVariant& zoom);
@@ -49,6 +60,8 @@ public:
 public slots:
     // Draws a graph of any size.
     void DrawGraph();
+    // Stops a running layout; the graph then waits for "Draw Graph".
+    void StopLayout();
     void ZoomIn();
     void ZoomOut();
     void ZoomFit();
@@ -67,7 +80,12 @@ private:
     void ScheduleLayout();
     void StartLayout();
     void Draw(const MokGraphLayout& layout, const QString& error);
-    void Notice(const QString& text, bool button);
+    // Shows the text over the pane, with the button (none for null).
+    void Notice(const QString& text, QPushButton* button);
+    void ShowRunning();
+    // Fits the drawing into the view, down to the readable scale unless the user asked for
+    // the whole of it.
+    void Fit();
     void PlaceNotice();
 
     MokGraphScene* mpScene;
@@ -75,6 +93,9 @@ private:
     QWidget* mpNotice;
     QLabel* mpNoticeText;
     QPushButton* mpDrawButton;
+    QPushButton* mpStopButton;
+    // Tells that a layout runs once it takes a moment.
+    QTimer* mpRunningTimer;
     MokGraph mGraph;
     // Makes the current graph where mGraph is older; else empty.
     std::function<MokGraph()> mSource;
@@ -87,6 +108,10 @@ private:
     // Counts the structures, so that only a layout of the current one is drawn.
     int mSerial = 0;
     bool mDrawLarge = false;
+    // The user stopped a layout: the graph waits for "Draw Graph".
+    bool mStopped = false;
+    // The user asked to see the whole drawing.
+    bool mFitAll = false;
     // Where a taken-over zoom centres the next drawing.
     QPointF mCenter;
     bool mFitPending = true;

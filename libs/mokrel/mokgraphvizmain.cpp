@@ -1,7 +1,9 @@
 // The layout program: reads graphs, one after another, each with its node radii (MokGraph,
 // QVector<qreal>), and answers each with its layout (QString error, MokGraphLayout); each
 // message is its size (qint64) and its bytes. It ends at the end of its input and dies with
-// the thread that started it.
+// the thread that started it. Its one argument is the memory it may take, in MiB: Graphviz
+// takes gigabytes for a large graph, and past the bound its allocations fail and the
+// program ends, which the thread reports.
 
 #include "mokgraphviz.h"
 
@@ -10,10 +12,12 @@
 #include <QDataStream>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -42,9 +46,37 @@ QByteArray Answer(const QByteArray& job)
 
 } // namespace
 
-int main()
+namespace {
+
+// The sanitizers reserve terabytes of address space for themselves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kBoundable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kBoundable = false;
+#else
+constexpr bool kBoundable = true;
+#endif
+#else
+constexpr bool kBoundable = true;
+#endif
+
+void BoundMemory(const char* megabytes)
+{
+    const rlim_t bytes = rlim_t(std::strtoull(megabytes, nullptr, 10)) << 20;
+    if (kBoundable && bytes > 0) {
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc > 1)
+        BoundMemory(argv[1]);
     qint64 size = 0;
     while (std::fread(&size, sizeof size, 1, stdin) == 1 && size >= 0 && size <= INT_MAX) {
         QByteArray job(int(size), Qt::Uninitialized);

@@ -163,13 +163,14 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
 {
     Result result;
     result.mId = job.mId;
-    if (program && program->state() != QProcess::Running)
-        program.reset();
+    if (program && (program->state() != QProcess::Running || mProgramLimitMB != mMemoryLimitMB))
+        End(program);
     if (!program) {
+        mProgramLimitMB = mMemoryLimitMB;
         program = std::make_unique<QProcess>();
         // Graphviz's warnings go where they went when it ran in the program itself.
         program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program->start(ProgramFile(), QStringList());
+        program->start(ProgramFile(), QStringList{QString::number(mProgramLimitMB)});
         if (!program->waitForStarted()) {
             result.mError = tr("Cannot start the layout program %1: %2").arg(ProgramFile(), program->errorString());
             program.reset();
@@ -188,7 +189,9 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
             return result;
         }
         if (program->state() == QProcess::NotRunning) {
-            result.mError = tr("The layout program ended abnormally.");
+            result.mError = tr("The layout program ended abnormally. A large graph may need more than the %1 MiB "
+                               "that a layout may take.")
+                                .arg(mProgramLimitMB);
             program.reset();
             return result;
         }

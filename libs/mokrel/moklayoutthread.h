@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,6 +35,10 @@ public:
     static MokLayoutThread* Existing();
     // The program that lays a graph out.
     static QString ProgramFile();
+    // The memory the program may take; a layout that needs more fails and says so. Takes
+    // effect with the next program started.
+    static constexpr int msMemoryLimitMB = 2048;
+    void MemoryLimit(int megabytes) { mMemoryLimitMB = megabytes; }
 
     void Request(QObject* client, const MokGraph& graph, Done done);
     // Forgets the client's layouts, queued or running.
@@ -84,4 +89,8 @@ private:
     quint64 mRunning = 0;
     bool mAbandon = false;
     bool mStop = false;
+    // Set in the GUI thread, read where the program starts.
+    std::atomic<int> mMemoryLimitMB{msMemoryLimitMB};
+    // Of the layout thread only: the bound of the running program.
+    int mProgramLimitMB = 0;
 };

@@ -7,6 +7,7 @@
 #include "lua/wspfunctionpool.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokcontextmenukey.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -409,8 +410,23 @@ void ScrProgWidget::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         DeleteSelection();
+    else if (MokIsContextMenuKey(event))
+        ContextMenuAtPoint(KeyboardMenuPoint());
     else
         QWidget::keyPressEvent(event);
+}
+
+// The menu of the operation that has the focus, else of the one at the current position;
+// without one, the menu behind the last operation.
+QPoint ScrProgWidget::KeyboardMenuPoint() const
+{
+    int row = mPosition;
+    for (int r = 0; r < mOpWidgets.size(); ++r)
+        if (mOpWidgets.at(r)->isAncestorOf(QApplication::focusWidget()))
+            row = r;
+    const QFrame* frame = Frame(row);
+    const QRect rect = frame ? frame->geometry() : mSpacer->geometry();
+    return QPoint(rect.left() + 8, rect.top() + qMin(rect.height() / 2, 12));
 }
 
 void ScrProgWidget::dragEnterEvent(QDragEnterEvent* event)

@@ -97,6 +97,7 @@ private:
     QFrame* Frame(int row) const;
     // A point of the viewport, where drops arrive, in the list widget's coordinates.
     QPoint ToList(const QPoint& pos) const;
+    QPoint KeyboardMenuPoint() const;
     void InitializeProgram();
     // True when the operation at the position was executed.
     bool StepProgram();

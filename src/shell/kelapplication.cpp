@@ -3,6 +3,8 @@
 
 #include "gui/kelstyle.h"
 
+#include "mokrel/mokaltkeys.h"
+
 #include "orvane/base/exception.h"
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 KelApplication::KelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setStyle(new KelStyle);
+    MokAltKeys::Install();
 }
 
 bool KelApplication::notify(QObject* receiver, QEvent* event)

@@ -7,37 +7,16 @@
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
 
+#include "mokrel/mokaltkeys.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
-
-namespace {
-
-// An entry's Alt key, 0 for none.
-int Mnemonic(const QString& text)
-{
-    const QKeySequence key = QKeySequence::mnemonic(text);
-    return key.isEmpty() ? 0 : key[0];
-}
-
-// The name with a mnemonic on its first letter or digit whose key no other entry has
-// taken, and that key taken; without one when none is left.
-QString WithMnemonic(const QString& name, QSet<int>& taken)
-{
-    for (int i = 0; i < name.size(); ++i) {
-        const QString text = QString(name).insert(i, '&');
-        if (name.at(i).isLetterOrNumber() && !taken.contains(Mnemonic(text))) {
-            taken.insert(Mnemonic(text));
-            return text;
-        }
-    }
-    return name;
-}
-
-} // namespace
 
 KelMenuFactory::KelMenuFactory(KelProjectBrowser* browser) : QObject(browser), mpBrowser(browser)
 {
@@ -65,7 +44,9 @@ void KelMenuFactory::CreateActions()
     mpSaveAction = NewAction(QStringLiteral("&Save"), QStringLiteral("Save the current project to disk"),
                              QKeySequence(QStringLiteral("Ctrl+S")));
     connect(mpSaveAction, &QAction::triggered, b, &KelProjectBrowser::Save);
-    mpSaveAsAction = NewAction(QStringLiteral("Save &As..."), QStringLiteral("Save the current project by a new name"));
+    // The key that desktops give it (Qt's standard key is none outside some desktops).
+    mpSaveAsAction = NewAction(QStringLiteral("Save &As..."), QStringLiteral("Save the current project by a new name"),
+                               QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     connect(mpSaveAsAction, &QAction::triggered, b, &KelProjectBrowser::SaveAs);
     for (int i = 0; i < KelProjectController::msMaxRecentFiles; ++i) {
         auto* action = new QAction(b);
@@ -165,17 +146,26 @@ void KelMenuFactory::UpdateFileMenu(QMenu* menu, WspItemWindow* window)
     // The previous "Open Recent" submenu; clearing leaves it, since its action is its own.
     qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     const QStringList files = KelProjectController::RecentFiles();
+    QStringList names;
+    for (int i = 0; i < mRecentFileActions.size() && i < files.size(); ++i)
+        names << KelProjectBrowser::StrippedName(files.at(i));
     for (int i = 0; i < mRecentFileActions.size(); ++i) {
         QAction* action = mRecentFileActions.at(i);
         action->setVisible(i < files.size());
         if (i >= files.size())
             continue;
+        // Entries of the same name tell their folders beside it; each its folder as tip.
+        const QString folder = QDir::toNativeSeparators(QFileInfo(files.at(i)).absolutePath());
+        QString name = names.at(i);
+        if (names.count(name) > 1)
+            name += QStringLiteral("  (%1)").arg(folder);
         // A "&" in a file name is part of the name, not an accelerator.
-        QString name = KelProjectBrowser::StrippedName(files.at(i));
         action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
+        action->setToolTip(QDir::toNativeSeparators(files.at(i)));
         action->setData(files.at(i));
     }
     QMenu* recent = new QMenu(QStringLiteral("Open &Recent"), menu);
+    recent->setToolTipsVisible(true);
     recent->addActions(mRecentFileActions);
     recent->setEnabled(!files.isEmpty());
     menu->addAction(mpNewAction);
@@ -264,9 +254,9 @@ void KelMenuFactory::UpdateWindowsMenu(QMenu* menu, WspItemWindow*)
     QAction* close = new QAction(QStringLiteral("Close &all"), menu);
     QSet<int> taken;
     for (QAction* action : {mpBrowserAction, mpTraceAction, mpStatisticsAction, mpConsoleAction, front, close})
-        taken.insert(Mnemonic(action->text()));
+        taken.insert(MokAltKeys::Key(action->text()));
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
-        QAction* action = menu->addAction(WithMnemonic(it.key(), taken));
+        QAction* action = menu->addAction(MokAltKeys::WithKey(it.key(), taken));
         action->setProperty("ActivateId", it.value());
         connect(action, &QAction::triggered, mpBrowser, qOverload<>(&KelProjectBrowser::ActivateWindow));
     }

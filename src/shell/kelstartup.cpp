@@ -124,7 +124,7 @@ void DrawAndQuit(QWidget* browser, int milliseconds)
     int pressed = 0;
     for (QWidget* widget : QApplication::allWidgets()) {
         auto* button = qobject_cast<QPushButton*>(widget);
-        if (button && button->isVisible() && button->text() == QLatin1String("Draw Graph")) {
+        if (button && button->isVisible() && QString(button->text()).remove('&') == QLatin1String("Draw Graph")) {
             button->click();
             ++pressed;
         }

@@ -29,6 +29,8 @@ WspOrvaneImportDialog::WspOrvaneImportDialog(KelProjectBrowser* browser, QWidget
     mpFilesView->setReadOnly(true);
     mpFilesView->setHtml(QStringLiteral("<i>no files selected</i><br/>"));
     auto* browse = new QPushButton(QStringLiteral("Browse"));
+    // Return presses Import, also once Browse has the focus after choosing the files.
+    browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, &WspOrvaneImportDialog::Browse);
     source->addWidget(new QLabel(QStringLiteral("Source Files")), 0, Qt::AlignTop);
     source->addWidget(mpFilesView, 0, Qt::AlignTop);
@@ -53,9 +55,12 @@ WspOrvaneImportDialog::WspOrvaneImportDialog(KelProjectBrowser* browser, QWidget
 
     auto* buttons = new QDialogButtonBox;
     connect(buttons->addButton(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &WspOrvaneImportDialog::Cancel);
-    connect(buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole), &QPushButton::clicked, this,
-            &WspOrvaneImportDialog::Import);
+    mpImportButton = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
+    mpImportButton->setDefault(true);
+    connect(mpImportButton, &QPushButton::clicked, this, &WspOrvaneImportDialog::Import);
     layout->addWidget(buttons);
+    // The keyboard starts on Import, which Return presses.
+    mpImportButton->setFocus();
 }
 
 void WspOrvaneImportDialog::Browse()
@@ -75,6 +80,8 @@ void WspOrvaneImportDialog::Browse()
         return;
     mFiles = files;
     Update();
+    // Return goes on to the import, not to Browse or Cancel.
+    mpImportButton->setFocus();
 }
 
 void WspOrvaneImportDialog::Update()

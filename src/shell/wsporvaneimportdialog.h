@@ -5,6 +5,7 @@
 
 class KelProjectBrowser;
 class QCheckBox;
+class QPushButton;
 class QTextEdit;
 
 // Asks for the files of a batch import and its three options, and has the main window
@@ -32,5 +33,6 @@ private:
     QTextEdit* mpFilesView;
     QCheckBox* mpPersistentBox;
     QCheckBox* mpVisualBox;
+    QPushButton* mpImportButton = nullptr;
     QCheckBox* mpOverwriteBox;
 };

@@ -53,7 +53,8 @@ QString SimDeviceWidget::StatusText() const
 
 QString SimDeviceWidget::ButtonText() const
 {
-    return mpStartStopButton->text();
+    // Without the Alt key that its text may carry.
+    return QString(mpStartStopButton->text()).remove('&');
 }
 
 bool SimDeviceWidget::ButtonEnabled() const
@@ -155,7 +156,7 @@ void SimDeviceWidget::StartStop()
 {
     if (!mpDevice)
         return;
-    if (mpStartStopButton->text() == tr("Stop"))
+    if (ButtonText() == tr("Stop"))
         Stop();
     else
         Start();

@@ -8,6 +8,7 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokcontextmenukey.h"
 #include "mokrel/mokmodel.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokstyle.h"
@@ -177,6 +178,7 @@ void SimWidget::CreateLayout()
     (new QVBoxLayout(mpStateTable->viewport()))->addWidget(mpStatePlaceholder);
     mpStateTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mpStateTable, &QWidget::customContextMenuRequested, this, &SimWidget::StateContextMenu);
+    MokContextMenuKey::Install(mpStateTable);
     state->addWidget(mpStateTable);
     state->addSpacing(5);
     auto* modeRow = NewRow(10);
@@ -199,6 +201,7 @@ void SimWidget::CreateLayout()
     for (QTableWidget* table : {mpEnabledTable, mpDisabledTable}) {
         table->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(table, &QWidget::customContextMenuRequested, this, &SimWidget::EventContextMenu);
+        MokContextMenuKey::Install(table);
     }
     tables->addWidget(mpEnabledTable);
     tables->addWidget(mpDisabledTable);

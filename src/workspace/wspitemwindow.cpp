@@ -9,10 +9,13 @@
 
 #include "mokrel/mokprompt.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTabWidget>
 
 WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     : QMainWindow(nullptr), mpItem(item), mpMenus(menus)
@@ -33,6 +36,30 @@ WspItemWindow::WspItemWindow(WspItem* item, WspMenuFactory* menus)
     connect(item, &QObject::destroyed, this, &QObject::deleteLater);
     connect(item, &WspItem::StatusMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
     connect(item, &WspItem::ErrorMessage, this, qOverload<const QString&>(&WspItemWindow::StatusBarMessage));
+    // The tabs switch from anywhere in the window, also from inside a table, which would
+    // take Ctrl+Tab for itself.
+    const QPair<QKeySequence, int> switches[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                 {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                                 {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& key : switches)
+        connect(new QShortcut(key.first, this), &QShortcut::activated, this, [this, key] { SwitchTab(key.second); });
+}
+
+void WspItemWindow::SwitchTab(int step)
+{
+    // The tabs that hold the focus, else the window's first ones.
+    QTabWidget* tabs = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && !tabs && isAncestorOf(w); w = w->parentWidget())
+        tabs = qobject_cast<QTabWidget*>(w);
+    if (!tabs)
+        tabs = findChild<QTabWidget*>();
+    if (!tabs || tabs->count() < 2)
+        return;
+    tabs->setCurrentIndex((tabs->currentIndex() + step + tabs->count()) % tabs->count());
+    // The keys go on to what the new tab shows.
+    if (QWidget* page = tabs->currentWidget())
+        page->setFocus(Qt::TabFocusReason);
 }
 
 QSize WspItemWindow::ContentSize() const

@@ -51,6 +51,8 @@ protected:
 private:
     // A fresh view of the item as central widget, the title and the modified mark.
     void BuildView();
+    // Shows the next tab (step 1) or the one before (-1) of the tabs that hold the focus.
+    void SwitchTab(int step);
     void Retitle();
     QString GeometryKey() const;
 

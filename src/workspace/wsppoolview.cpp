@@ -3,6 +3,8 @@
 #include "workspace/wsppool.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokcontextmenukey.h"
+
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -27,6 +29,12 @@ WspPoolView::WspPoolView(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &WspPoolView::ContextMenuAtPoint);
+    MokContextMenuKey::Install(this);
+}
+
+QKeySequence WspPoolView::ShowKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Return);
 }
 
 WspPool* WspPoolView::Pool() const
@@ -207,6 +215,11 @@ void WspPoolView::keyPressEvent(QKeyEvent* event)
     const int row = current.isValid() ? current.row() : -1;
     const int column = current.isValid() ? current.column() : -1;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (QKeySequence(int(event->modifiers()) | event->key()) == ShowKey()) {
+        ShowItem(current);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Tab:
         event->ignore();

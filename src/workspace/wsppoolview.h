@@ -3,12 +3,14 @@
 #include <QTableView>
 
 class QHelpEvent;
+class QKeySequence;
 class WspPool;
 
 // The table of a pool: one row an item. All views of a pool share its selection. Insert
 // and Shift+Return insert a new item after the current one and open its name editor,
 // Return goes on to the next row, Space edits the current row, Delete removes the
-// selection; rows are reordered by dragging.
+// selection, Ctrl+Return shows the current item's window, the Menu key and Shift+F10 open
+// the current row's context menu; rows are reordered by dragging.
 class WspPoolView : public QTableView {
     Q_OBJECT
 
@@ -17,6 +19,8 @@ public:
 
     virtual WspPool* Pool() const;
     virtual void SetPool(WspPool* pool);
+    // The key that shows the current item, as its context menu names it.
+    static QKeySequence ShowKey();
 
 public slots:
     void UserInsert();

@@ -1,6 +1,7 @@
 #include "workspace/wspvariable.h"
 
 #include "gui/kelshowtip.h"
+#include "workspace/wsppoolview.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariableproperties.h"
 #include "workspace/wspvariableview.h"
@@ -542,7 +543,11 @@ QMenu* WspVariable::NewContextMenu()
     if (Elementary()) {
         menu->addAction(DisplayText())->setEnabled(false);
     } else {
-        AddShowAction(menu)->setEnabled(mVisual);
+        QAction* show = AddShowAction(menu);
+        show->setEnabled(mVisual);
+        // The pool view's key for it.
+        show->setShortcut(WspPoolView::ShowKey());
+        show->setShortcutVisibleInContextMenu(true);
     }
     QAction* statistics = menu->addAction("Show Statistics", this, qOverload<>(&WspVariable::ShowStatistics));
     statistics->setEnabled(!Elementary());

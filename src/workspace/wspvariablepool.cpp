@@ -197,7 +197,7 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
     const QStringList types = InsertableTypes();
     std::unique_ptr<QMenu> insertMenu(new QMenu("Insert Variable"));
     for (const QString& type : types)
-        insertMenu->addAction(type);
+        insertMenu->addAction(type)->setData(type);
     menu->addMenu(insertMenu.get());
     QAction* duplicate = menu->addAction("Duplicate Variable");
     QAction* erase = menu->addAction("Delete Variable");
@@ -221,8 +221,9 @@ void WspVariablePool::RunContextMenu(const QPoint& pos, const QString& name)
                                 "\" stays empty: " + exception.Message());
             }
         }
-    } else if (types.contains(chosen->text()) && chosen->parent() == insertMenu.get()) {
-        InsertType(insertRow, chosen->text());
+    } else if (chosen->parent() == insertMenu.get()) {
+        // By its data: the entry's text carries its Alt key.
+        InsertType(insertRow, chosen->data().toString());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "mokexample_test.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include "mokrel/mokelementtable.h"
 #include "mokrel/mokgeneratormodel.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGraphicsItem>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QUndoStack>
 
@@ -421,6 +424,8 @@ TEST(MokGraphView, LargeGeneratorLaysOutAndRendersOffscreen)
     view.resize(800, 600);
     view.show();
     view.Graph(model.Graph());
+    // Too large to lay out unasked.
+    view.DrawGraph();
     view.LayoutNow();
     MokGraphScene* scene = view.Scene();
     const orvane::vGenerator& gen = model.Generator();
@@ -625,7 +630,7 @@ TEST(MokGraphView, EditsWhileLayoutsRunKeepThePreviousDrawing)
 TEST(MokGraphView, TooLargeAGraphIsDrawnOnRequest)
 {
     MokGeneratorModel model("Generator");
-    model.InsertOrvaneObject(MokRingGenerator(MokGraphView::msDrawLimit + 1).Copy());
+    model.InsertOrvaneObject(MokRingGenerator(MokGraphView::msAutoStates + 1).Copy());
     MokGraphView view;
     view.resize(800, 600);
     view.show();
@@ -639,6 +644,93 @@ TEST(MokGraphView, TooLargeAGraphIsDrawnOnRequest)
     view.LayoutNow();
     EXPECT_FALSE(view.LayoutPending());
     EXPECT_NE(view.Scene()->Item(MokElement::FromState(model.Generator().StateIndex("q1000"))), nullptr);
+}
+
+// A generator of 1000 states and 3000 transitions to random targets, as an imported
+// composition has them: Graphviz takes minutes and gigabytes for it.
+orvane::Generator DenseGenerator(int states, int perState)
+{
+    orvane::Generator gen;
+    const std::string events[] = {"a", "b", "c"};
+    for (const std::string& ev : events)
+        gen.InsEvent(ev);
+    std::vector<orvane::Idx> x;
+    for (int i = 0; i < states; ++i)
+        x.push_back(gen.InsState("q" + std::to_string(i)));
+    quint32 seed = 7;
+    for (int i = 0; i < states; ++i)
+        for (int k = 0; k < perState; ++k) {
+            seed = seed * 1103515245 + 12345;
+            gen.SetTransition(x[i], gen.EventIndex(events[k]), x[k == 0 ? (i + 1) % states : (seed >> 8) % states]);
+        }
+    gen.SetInitState(x[0]);
+    return gen;
+}
+
+// Such a graph waits for the user's request; a layout that runs says so, and "Stop" ends
+// it at once, after which the graph waits again and the next layout is not held up.
+TEST(MokGraphView, ALargeLayoutWaitsForTheUserAndStops)
+{
+    EXPECT_TRUE(MokGraphView::LaysOutUnasked(36, 80));
+    EXPECT_FALSE(MokGraphView::LaysOutUnasked(1000, 3000));
+    MokGeneratorModel model("Generator");
+    model.InsertOrvaneObject(DenseGenerator(1000, 3).Copy());
+    ASSERT_EQ(model.Generator().TransRelSize(), 3000u);
+    std::unique_ptr<MokView> base(model.NewView());
+    MokGraphView* view = qobject_cast<MokGeneratorView*>(base.get())->GraphView();
+    base->resize(1000, 700);
+    base->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(base.get()));
+    QApplication::processEvents();
+    EXPECT_TRUE(view->LayoutPending());
+    ASSERT_TRUE(view->DrawButton()->isVisible());
+    EXPECT_FALSE(view->StopButton()->isVisible());
+
+    QTest::mouseClick(view->DrawButton(), Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::WaitFor([view] { return view->StopButton()->isVisible(); }));
+    EXPECT_FALSE(view->DrawButton()->isVisible());
+    QTest::mouseClick(view->StopButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->StopButton()->isVisible());
+    EXPECT_TRUE(view->DrawButton()->isVisible());
+    EXPECT_TRUE(view->LayoutPending());
+    EXPECT_TRUE(view->Scene()->items().isEmpty());
+    // An edit lays nothing out: the graph waits for "Draw Graph" again.
+    model.AddState(model.FreeStateName());
+    QApplication::processEvents();
+    EXPECT_TRUE(view->DrawButton()->isVisible());
+
+    // The layout program is free for the next graph at once.
+    auto small = FactoryModel();
+    MokGraphView other;
+    other.show();
+    other.Graph(small->Graph());
+    QElapsedTimer timer;
+    timer.start();
+    other.LayoutNow();
+    EXPECT_FALSE(other.LayoutPending());
+    EXPECT_LT(timer.elapsed(), UserDriver::Bound(20000));
+}
+
+// A drawing that fits only at a scale too small to read opens at a readable one, from
+// its start, and scrolls.
+TEST(MokGraphView, ADrawingOpensAtAReadableScale)
+{
+    MokGeneratorModel model("Generator");
+    model.InsertOrvaneObject(MokRingGenerator(36).Copy());
+    MokGraphView view;
+    view.resize(600, 400);
+    view.show();
+    view.Graph(model.Graph());
+    view.LayoutNow();
+    EXPECT_GE(view.transform().m11(), MokGraphView::msReadableScale);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    // The initial state, where dot starts the drawing, shows.
+    QGraphicsItem* initial = view.Scene()->Item(MokElement::FromState(model.Generator().StateIndex("q0")));
+    ASSERT_NE(initial, nullptr);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.mapFromScene(initial->sceneBoundingRect().center())));
+    // The user's "Zoom Fit" shows the whole of it.
+    view.ZoomFit();
+    EXPECT_LT(view.transform().m11(), MokGraphView::msReadableScale);
 }
 
 TEST(MokGeneratorView, AsksForRoomToWorkIn)

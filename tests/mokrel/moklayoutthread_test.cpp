@@ -1,5 +1,6 @@
 #include "mokexample_test.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include "mokrel/mokgeneratormodel.h"
 #include "mokrel/moklayoutthread.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QFile>
 #include <QProcess>
 
 #include <memory>
@@ -89,7 +91,8 @@ TEST(MokLayoutThread, ACrashOfTheLayoutProgramEndsInAnError)
     thread.Finish(&client);
     thread.Request(&client, Ring(4), client.Done());
     thread.Finish(&client);
-    EXPECT_EQ(client.mErrors, QStringList{"The layout program ended abnormally."});
+    ASSERT_EQ(client.mErrors.size(), 1);
+    EXPECT_TRUE(client.mErrors.first().startsWith("The layout program ended abnormally.")) << qPrintable(client.mErrors.first());
     EXPECT_EQ(client.mNodes, (QList<int>{0, 4}));
 }
 
@@ -130,4 +133,47 @@ TEST(MokLayoutThread, TheLayoutProgramAnswersEachGraph)
     }
     EXPECT_EQ(answers.status(), QDataStream::Ok);
     EXPECT_TRUE(answers.atEnd());
+}
+
+// The layout program takes no more memory than it is given: Graphviz takes gigabytes for a
+// large graph. Under the sanitizers, which reserve terabytes for themselves, it is unbound.
+TEST(MokLayoutThread, TheLayoutProgramsMemoryIsBounded)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' address space is not bounded";
+#endif
+    QProcess program;
+    program.start(MokLayoutThread::ProgramFile(), {QString::number(MokLayoutThread::msMemoryLimitMB)});
+    ASSERT_TRUE(program.waitForStarted());
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(program.processId()));
+    QString addressSpace;
+    // The program bounds itself as it starts.
+    ASSERT_TRUE(UserDriver::WaitFor([&] {
+        if (!limits.open(QIODevice::ReadOnly))
+            return false;
+        for (const QString& line : QString::fromLatin1(limits.readAll()).split('\n'))
+            if (line.startsWith("Max address space"))
+                addressSpace = line.simplified();
+        limits.close();
+        return !addressSpace.contains("unlimited");
+    })) << qPrintable(addressSpace);
+    EXPECT_TRUE(addressSpace.startsWith(
+        QStringLiteral("Max address space %1").arg(qint64(MokLayoutThread::msMemoryLimitMB) << 20)))
+        << qPrintable(addressSpace);
+    program.kill();
+    program.waitForFinished();
+
+    // A graph that needs more than the program has ends it, and the thread says so; the
+    // next program has the bound given then.
+    MokLayoutThread& thread = MokLayoutThread::Instance();
+    Client client;
+    thread.MemoryLimit(1);
+    thread.Request(&client, Ring(200), client.Done());
+    thread.Finish(&client);
+    thread.MemoryLimit(MokLayoutThread::msMemoryLimitMB);
+    thread.Request(&client, Ring(20), client.Done());
+    thread.Finish(&client);
+    ASSERT_EQ(client.mErrors.size(), 1);
+    EXPECT_TRUE(client.mErrors.first().contains("1 MiB")) << qPrintable(client.mErrors.first());
+    EXPECT_EQ(client.mNodes, (QList<int>{0, 20}));
 }

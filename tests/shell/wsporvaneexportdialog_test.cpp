@@ -154,7 +154,7 @@ TEST_F(ExportTest, DialogListsFilesAndWaitsForADirectory)
 
     QPushButton* exportButton = nullptr;
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == "Export")
+        if (QString(button->text()).remove('&') == "Export")
             exportButton = button;
     ASSERT_NE(exportButton, nullptr);
     auto* path = dialog.findChild<QLineEdit*>();
