@@ -6,6 +6,7 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -146,6 +147,8 @@ void MokLuaRunner::Run(const std::function<void()>& work)
     QElapsedTimer clock;
     clock.start();
     bool unstoppable = false;
+    // The box takes the keyboard; it goes back where the user typed once the box has gone.
+    const QPointer<QWidget> typing = QApplication::focusWidget();
     MokWaitForWorker([&job] { return job.Wait(kSliceMs); }, [this] { return !mpBox.isNull(); }, [&] {
         if (!mpBox && clock.elapsed() >= msBoxDelayMs)
             ShowBox();
@@ -154,7 +157,13 @@ void MokLuaRunner::Run(const std::function<void()>& work)
             MokUnstoppable(mpBox, [this](const QString& text) { mpBox->setInformativeText(text); });
         }
     });
-    delete mpBox;
+    if (mpBox) {
+        delete mpBox;
+        if (typing) {
+            typing->activateWindow();
+            typing->setFocus();
+        }
+    }
     if (own.joinable())
         own.join();
     // What the work handed to the GUI thread (printed lines, values) is in place when

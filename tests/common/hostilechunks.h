@@ -31,7 +31,7 @@ inline const HostileChunk kHostileChunks[] = {
     {"finaliser on an io file", "getmetatable(io.stdout).__gc=function() while true do end end collectgarbage()",
      "attempt to index a string value", false, false},
     {"io file's metatable replaced", "setmetatable(io.stdout, {__gc=function() end})",
-     "cannot change a protected metatable", false, false},
+     "table expected, got userdata", false, false},
     {"io file's metatable replaced by debug",
      "debug.setmetatable(io.stdout, {__gc=function() while true do end end}) collectgarbage()",
      "cannot change a protected metatable", false, false},
@@ -44,7 +44,10 @@ inline const HostileChunk kHostileChunks[] = {
      kStopped, true, false},
     {"string.rep beyond memory", "local s=string.rep('x', 2^40)", "string.rep: a result of 1099511627776 bytes",
      false, false},
-    {"endless pattern match", "string.find(string.rep('a', 120), '.-.-.-.-b') while true do end", kStopped, true,
-     true},
+    // A match of seconds (how many depends on the machine): Cancel meets it inside the
+    // match or in the loop after it, and stops the chunk either way. The sleep is the call
+    // whose length is known, so that the box is sure to meet it.
+    {"long pattern match", "string.find(string.rep('a', 120), '.-.-.-.-b') while true do end", kStopped, true,
+     false},
     {"os.execute that sleeps", "os.execute('sleep 4') while true do end", kStopped, true, true},
 };

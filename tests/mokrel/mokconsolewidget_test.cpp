@@ -289,36 +289,44 @@ TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
     ticker.start(20);
     const auto box = [&console]() -> QMessageBox* { return console.Runner() ? console.Runner()->BusyBox() : nullptr; };
     for (const HostileChunk& c : kHostileChunks) {
+        const int ticksAtStart = ticks;
         int ticksAtCancel = -1;
+        int ticksInCall = -1;
         bool saidInCall = false;
         bool modalInCall = true;
-        if (c.mCancel)
+        if (c.mCancel) {
             OnceReady(&console, [box] { return UserDriver::IsActive(box()); }, [&] {
                 ticksAtCancel = ticks;
                 if (box())
                     box()->button(QMessageBox::Cancel)->click();
             });
-        if (c.mInCall)
+        }
+        if (c.mInCall) {
             OnceReady(&console, [box] { return box() && box()->informativeText().contains("cannot be stopped"); }, [&] {
                 saidInCall = box() && box()->informativeText().contains(
                                           "the code is inside one call of a C function and cannot be stopped");
                 modalInCall = QApplication::activeModalWidget() != nullptr;
+                ticksInCall = ticks;
             });
-        const int before = console.Transcript().split('\n').size();
+        }
+        const int before = console.Transcript().isEmpty() ? 0 : console.Transcript().split('\n').size();
         ASSERT_TRUE(UserDriver::Type(QString::fromUtf8(c.mChunk) + "<Return>")) << c.mName;
         const QStringList lines = console.Transcript().split('\n').mid(before);
         ASSERT_FALSE(lines.isEmpty()) << c.mName;
         EXPECT_EQ(lines.first(), "> " + QString::fromUtf8(c.mChunk)) << c.mName;
-        if (*c.mError)
+        if (*c.mError) {
             EXPECT_TRUE(lines.last().startsWith("error in Lua script: ") && lines.last().contains(c.mError))
                 << c.mName << ": " << qPrintable(lines.last());
-        else
+        } else {
             EXPECT_EQ(lines.size(), 1) << c.mName << ": " << qPrintable(lines.join('\n'));
-        if (c.mCancel)
-            EXPECT_GT(ticks, ticksAtCancel + 2) << c.mName << ": the GUI thread's timer fired after Cancel";
+        }
+        if (c.mCancel) {
+            EXPECT_GT(ticksAtCancel, ticksAtStart + 10) << c.mName << ": the GUI thread's timer fired while it ran";
+        }
         if (c.mInCall) {
             EXPECT_TRUE(saidInCall) << c.mName;
             EXPECT_FALSE(modalInCall) << c.mName << ": the other windows take input";
+            EXPECT_GT(ticks, ticksInCall + 2) << c.mName << ": the GUI thread's timer fired while it sat in the call";
         }
         EXPECT_EQ(console.Runner(), nullptr) << c.mName;
         EXPECT_FALSE(orvane::BreakRequested()) << c.mName;

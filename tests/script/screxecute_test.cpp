@@ -117,7 +117,9 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
     for (const HostileChunk& c : kHostileChunks) {
         ScrOperation* op = hostile.at(k++);
         ScrExecute execute(op);
+        const int ticksAtStart = ticks;
         int ticksAtCancel = -1;
+        int ticksInCall = -1;
         bool saidInCall = false;
         bool modalInCall = true;
         QTimer poll;
@@ -133,6 +135,7 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
                 saidInCall = dialog->labelText().contains(
                     "the code is inside one call of a C function and cannot be stopped");
                 modalInCall = QApplication::activeModalWidget() != nullptr;
+                ticksInCall = ticks;
             }
         });
         poll.start(10);
@@ -144,11 +147,13 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
         } else {
             EXPECT_EQ(state, ScrOperation::Done) << c.mName << ": " << qPrintable(op->StateDetail());
         }
-        if (c.mCancel)
-            EXPECT_GT(ticks, ticksAtCancel + 2) << c.mName << ": the GUI thread's timer fired after Cancel";
+        if (c.mCancel) {
+            EXPECT_GT(ticks, ticksAtStart + 10) << c.mName << ": the GUI thread's timer fired while it ran";
+        }
         if (c.mInCall) {
             EXPECT_TRUE(saidInCall) << c.mName;
             EXPECT_FALSE(modalInCall) << c.mName << ": the other windows take input";
+            EXPECT_GT(ticks, ticksInCall + 2) << c.mName << ": the GUI thread's timer fired while it sat in the call";
         }
         EXPECT_FALSE(orvane::BreakRequested()) << c.mName;
         ScrExecute after(plain);
