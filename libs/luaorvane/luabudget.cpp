@@ -1,4 +1,5 @@
 #include "luabudget.h"
+#include "luacall.h"
 #include "luastate.h"
 
 namespace orvane {
@@ -33,10 +34,7 @@ LuaBudget::~LuaBudget()
 
 LuaBudget* LuaBudget::Counting(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kBudgetKey);
-    auto* budget = static_cast<LuaBudget*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return budget;
+    return static_cast<LuaBudget*>(RegistryPointer(L, kBudgetKey));
 }
 
 bool LuaBudget::Exhausted(lua_State* L)

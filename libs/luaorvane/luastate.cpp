@@ -199,9 +199,7 @@ int CallRegistered(lua_State* L)
     std::unique_ptr<Function> function(definition->NewFunction());
     // A Lua function called from Lua runs in the interpreter that calls it.
     if (auto* lua = dynamic_cast<LuaFunction*>(function.get())) {
-        lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
-        lua->State(static_cast<LuaState*>(lua_touserdata(L, -1)));
-        lua_pop(L, 1);
+        lua->State(static_cast<LuaState*>(RegistryPointer(L, kStateKey)));
     }
     function->Variant(variant);
     const Signature& signature = definition->Variant(variant);
@@ -311,6 +309,16 @@ bool Protected(lua_State* L, int index)
     return result;
 }
 
+// Calls the function that a wrapper (Wrap) stands for, its first upvalue, with the
+// wrapper's arguments, and returns its results.
+int CallWrapped(lua_State* L, int results)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, results);
+    return lua_gettop(L);
+}
+
 // debug.getmetatable and debug.setmetatable keep the protection that getmetatable and
 // setmetatable keep; for every other value they are the debug library's own.
 int DebugGetMetatable(lua_State* L)
@@ -331,10 +339,7 @@ int DebugSetMetatable(lua_State* L)
     luaL_checkany(L, 1);
     if (Protected(L, 1))
         return luaL_error(L, "cannot change a protected metatable");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallWrapped(L, LUA_MULTRET);
 }
 
 // A C function's upvalues are what its C code relies on (io.lines' file, say): changing
@@ -343,10 +348,7 @@ int DebugSetUpvalue(lua_State* L)
 {
     if (lua_iscfunction(L, 1))
         return luaL_error(L, "cannot change an upvalue of a C function");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallWrapped(L, LUA_MULTRET);
 }
 
 // A string.rep beyond what the interpreter may still take fails at once with its size, not
@@ -361,10 +363,7 @@ int StringRep(lua_State* L)
     if (count > 0 && lua_Number(length) * count > left)
         return luaL_error(L, "string.rep: a result of %f bytes is more than the interpreter's memory limit leaves",
                           lua_Number(length) * count);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
+    return CallWrapped(L, 1);
 }
 
 // xpcall calls its handler for a stop with the interpreter's hooks off (the stop is raised
@@ -374,10 +373,7 @@ int GuardedHandler(lua_State* L)
 {
     if (LuaState::Stopping(L))
         return 1;
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
+    return CallWrapped(L, 1);
 }
 
 int XPCall(lua_State* L)
@@ -629,10 +625,7 @@ void LuaState::Call(lua_State* L, int nargs, int nresults, const std::string& wh
 
 LuaState* LuaState::Owner(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
-    auto* owner = static_cast<LuaState*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return owner;
+    return static_cast<LuaState*>(RegistryPointer(L, kStateKey));
 }
 
 bool LuaState::Stopping(lua_State* L)
