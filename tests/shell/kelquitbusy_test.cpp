@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace {
 
 using QuitBusyTest = BrowserTest;
@@ -51,7 +53,10 @@ TEST_F(QuitBusyTest, ExitEndsTheProgramWhileAChunkCannotBeStopped)
                 std::exit(6);
             });
             poll.start(20);
-            console->Execute("os.execute('sleep 30')");
+            const QString fifo = mDir + "/never-written";
+            if (::mkfifo(fifo.toLocal8Bit().constData(), 0600) != 0)
+                std::exit(7);
+            console->Execute("io.open('" + fifo + "'):read('*a')");
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "");
