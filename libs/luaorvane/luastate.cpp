@@ -366,6 +366,27 @@ int StringRep(lua_State* L)
     return CallWrapped(L, 1);
 }
 
+// A compiled chunk: Lua 5.1 does not check its byte code, and a crafted one crashes the
+// interpreter. Only source text is loaded.
+bool Binary(const char* data, std::size_t size)
+{
+    return size > 0 && data[0] == LUA_SIGNATURE[0];
+}
+
+const char* const kBinaryRefused = "a compiled (binary) Lua chunk is not loaded: only Lua source text is";
+
+int LoadString(lua_State* L)
+{
+    std::size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    if (Binary(text, size)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    return CallWrapped(L, LUA_MULTRET);
+}
+
 // xpcall calls its handler for a stop with the interpreter's hooks off (the stop is raised
 // in the hook): a handler that loops would never end. For a stop the handler is passed
 // over and the stop's message is the result; every other error goes to it as usual.
@@ -433,6 +454,7 @@ void Protect(lua_State* L)
     lua_pop(L, 1);
     Wrap(L, "debug", "setmetatable", DebugSetMetatable);
     Wrap(L, "debug", "setupvalue", DebugSetUpvalue);
+    Wrap(L, "_G", "loadstring", LoadString);
     luaL_getmetatable(L, LUA_FILEHANDLE);
     lua_pushstring(L, kProtected);
     lua_setfield(L, -2, "__metatable");
@@ -611,6 +633,8 @@ namespace {
 
 void LuaState::Load(lua_State* L, const std::string& code, const std::string& name)
 {
+    if (Binary(code.data(), code.size()))
+        throw Exception("LuaState::Load", ErrorText(name + ": " + kBinaryRefused), 49);
     // "=" makes Lua use the name as it stands in its messages: "name:3: ..."
     const std::string chunkName = "=" + name;
     if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0)

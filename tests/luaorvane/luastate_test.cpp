@@ -182,6 +182,8 @@ TEST(LuaStateTest, LuaErrorBecomesExceptionWithItsLine)
     EXPECT_EQ(ErrorOf(state, "orvane.NoSuchType()", "X"),
               "error in Lua script: X: line 1: attempt to call field 'NoSuchType' (a nil value)");
     EXPECT_EQ(lua_gettop(state.LL()), 0);
+    EXPECT_EQ(ErrorOf(state, "\x1b" "Lua", "Compiled"),
+              "error in Lua script: Compiled: a compiled (binary) Lua chunk is not loaded: only Lua source text is");
 }
 
 TEST(LuaStateTest, BreakFlagStopsARunningLoop)
@@ -285,6 +287,7 @@ TEST(LuaStateTest, ChunksCannotReachFinalisersOrProtectedMetatables)
         {"debug.setupvalue(io.lines('/dev/null'), 1, 'x')", "cannot change an upvalue of a C function"},
         {"local s = string.rep('x', 2^40)", "string.rep: a result of 1099511627776 bytes is more than"},
         {"local s = ('xy'):rep(2^40)", "string.rep: a result of 2199023255552 bytes is more than"},
+        {"assert(loadstring(string.dump(function() end)))", "a compiled (binary) Lua chunk is not loaded"},
     };
     for (const auto& c : cases) {
         const std::string message = ErrorOf(state, c.mChunk, "Reach");
@@ -297,6 +300,7 @@ TEST(LuaStateTest, ChunksCannotReachFinalisersOrProtectedMetatables)
                       "assert(debug.getmetatable(t).__index.a == 1) "
                       "local function f() return t end assert(debug.setupvalue(f, 1, 2) == 't') "
                       "assert(#string.rep('ab', 3) == 6 and ('x'):rep(0) == '') "
+                      "assert(loadstring('return 7')() == 7) "
                       "io.stdout:write('')",
                       "Allowed"),
               "no error");
