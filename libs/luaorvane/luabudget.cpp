@@ -1,7 +1,6 @@
 #include "luabudget.h"
-#include "luaguard.h"
-
-#include "orvane/base/consoleout.h"
+#include "luacall.h"
+#include "luastate.h"
 
 namespace orvane {
 
@@ -33,27 +32,36 @@ LuaBudget::~LuaBudget()
     lua_sethook(mpLL, mHook, mMask, mCount);
 }
 
+LuaBudget* LuaBudget::Counting(lua_State* L)
+{
+    return static_cast<LuaBudget*>(RegistryPointer(L, kBudgetKey));
+}
+
+bool LuaBudget::Exhausted(lua_State* L)
+{
+    const LuaBudget* budget = Counting(L);
+    return budget && budget->mLeft <= 0;
+}
+
 void LuaBudget::Hook(lua_State* L, lua_Debug*)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kBudgetKey);
-    auto* budget = static_cast<LuaBudget*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (budget) {
+    LuaBudget* budget = Counting(L);
+    if (budget && budget->mLeft > 0)
         budget->mLeft -= lua_gethookcount(L);
-        if (budget->mLeft <= 0) {
-            lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
-            // Level 0 is the Lua function that runs: a hook has no frame of its own. No C++
-            // object may live in this frame, which lua_error leaves by longjmp.
-            luaL_where(L, 0);
-            lua_pushfstring(L, "runs past its budget of %d instructions", budget->mBudget);
-            lua_concat(L, 2);
-            lua_error(L);
-        }
-    }
-    LuaGuard(L, 0, [] {
-        LoopCallback();
-        return 0;
-    });
+    const bool exhausted = budget && budget->mLeft <= 0;
+    if (!exhausted && !LuaState::Stopping(L))
+        return;
+    if (lua_gethookcount(L) != 1)
+        lua_sethook(L, Hook, LUA_MASKCOUNT, 1);
+    // Level 0 is the Lua function that runs: a hook has no frame of its own. No C++ object
+    // may live in this frame, which lua_error leaves by longjmp.
+    luaL_where(L, 0);
+    if (exhausted)
+        lua_pushfstring(L, "runs past its budget of %d instructions", budget->mBudget);
+    else
+        lua_pushstring(L, "break on application request");
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 } // namespace orvane

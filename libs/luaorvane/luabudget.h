@@ -11,8 +11,8 @@ namespace orvane {
 // Coroutines created meanwhile are counted against the same budget.
 //
 // The guard's count hook takes the place of the interpreter's own hook while it lives and
-// calls the loop callback as that one does, so a break request still stops the code; the
-// destructor puts the previous hook back.
+// stops the code as that one does (LuaState::Stopping), so a break request still stops it;
+// the destructor puts the previous hook back.
 class LuaBudget {
 public:
     // Generous for code that only defines functions, and used up within a fraction of a
@@ -21,11 +21,14 @@ public:
 
     explicit LuaBudget(lua_State* L, int instructions = msInstructions);
     ~LuaBudget();
+    // Whether the budget of the guard that counts in L is used up.
+    static bool Exhausted(lua_State* L);
     LuaBudget(const LuaBudget&) = delete;
     LuaBudget& operator=(const LuaBudget&) = delete;
 
 private:
     static void Hook(lua_State* L, lua_Debug* ar);
+    static LuaBudget* Counting(lua_State* L);
 
     lua_State* mpLL;
     lua_Hook mHook;

@@ -13,6 +13,15 @@ namespace orvane {
 
 inline const char* const kTypeMeta = "orvane.Type";
 
+// The light userdata stored in the registry under key, or null.
+inline void* RegistryPointer(lua_State* L, const char* key)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    void* pointer = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    return pointer;
+}
+
 // The core object a userdata at index holds, or null when the value is none of ours.
 inline Type* ObjectAt(lua_State* L, int index)
 {

@@ -41,7 +41,7 @@ LuaState* LuaFunction::State() const
 void LuaFunction::Evaluate()
 {
     LuaState* state = State();
-    std::lock_guard<std::recursive_mutex> lock(state->Mutex());
+    const std::unique_lock<std::recursive_mutex> lock = state->Acquire();
     lua_State* L = state->LL();
     StackGuard guard(L);
     mpLuaDefinition->Install(state);
@@ -52,7 +52,7 @@ void LuaFunction::Evaluate()
 void LuaFunction::DoExecute()
 {
     LuaState* state = State();
-    std::lock_guard<std::recursive_mutex> lock(state->Mutex());
+    const std::unique_lock<std::recursive_mutex> lock = state->Acquire();
     lua_State* L = state->LL();
     StackGuard guard(L);
     mpLuaDefinition->Install(state);

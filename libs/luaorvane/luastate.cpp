@@ -1,4 +1,5 @@
 #include "luastate.h"
+#include "luabudget.h"
 #include "luacall.h"
 #include "luaedit.h"
 #include "luafunction.h"
@@ -13,12 +14,14 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -31,19 +34,23 @@ const char* const kStateKey = "orvane.State";
 // stops a loop at once, rare enough to cost nothing measurable.
 const int kHookCount = 1000;
 
-// A raised break flag stops the running chunk with a Lua error at the line it has reached.
-// From then on the hook fires on every instruction until the flag is cleared: code that
+// A stopped chunk (LuaState::Stopping) ends with a Lua error at the line it has reached.
+// From then on the hook fires on every instruction until the chunk has returned: code that
 // catches the error (pcall in a loop) meets it again at its very next instruction, outside
 // the pcall too, instead of running another thousand instructions each time.
 void CountHook(lua_State* L, lua_Debug*)
 {
-    const int count = BreakRequested() ? 1 : kHookCount;
+    const bool stopping = LuaState::Stopping(L);
+    const int count = stopping ? 1 : kHookCount;
     if (lua_gethookcount(L) != count)
         lua_sethook(L, CountHook, LUA_MASKCOUNT, count);
-    LuaGuard(L, 0, [] {
-        LoopCallback();
-        return 0;
-    });
+    if (stopping) {
+        // No C++ object may live in this frame, which lua_error leaves by longjmp.
+        luaL_where(L, 0);
+        lua_pushstring(L, "break on application request");
+        lua_concat(L, 2);
+        lua_error(L);
+    }
 }
 
 int ObjectGc(lua_State* L)
@@ -103,6 +110,11 @@ int ObjectText(lua_State* L)
     return 1;
 }
 
+// What getmetatable() gives for a protected metatable: a chunk can neither change nor
+// replace it, so no chunk gives such an object a finaliser or changes its methods for
+// every other user of the interpreter.
+const char* const kProtected = "protected metatable";
+
 // Pushes the metatable of core objects, creating it in a state that has none yet.
 void PushTypeMeta(lua_State* L)
 {
@@ -112,6 +124,8 @@ void PushTypeMeta(lua_State* L)
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, LuaGuarded<ObjectText>);
     lua_setfield(L, -2, "__tostring");
+    lua_pushstring(L, kProtected);
+    lua_setfield(L, -2, "__metatable");
     static const luaL_Reg methods[] = {{"Name", LuaGuarded<ObjectName>},
                                        {"TypeName", LuaGuarded<ObjectTypeName>},
                                        {"Copy", LuaGuarded<ObjectCopy>},
@@ -189,9 +203,7 @@ int CallRegistered(lua_State* L)
     std::unique_ptr<Function> function(definition->NewFunction());
     // A Lua function called from Lua runs in the interpreter that calls it.
     if (auto* lua = dynamic_cast<LuaFunction*>(function.get())) {
-        lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
-        lua->State(static_cast<LuaState*>(lua_touserdata(L, -1)));
-        lua_pop(L, 1);
+        lua->State(static_cast<LuaState*>(RegistryPointer(L, kStateKey)));
     }
     function->Variant(variant);
     const Signature& signature = definition->Variant(variant);
@@ -243,10 +255,18 @@ void* LimitedAlloc(void* used, void* block, std::size_t oldSize, std::size_t new
     return grown;
 }
 
+// An error outside every protected call: Lua would end the process after this returns. It
+// has reset the interpreter's stack to its top level already; the error goes on as an
+// orvane::Exception to the C++ code that called Lua, as any failed call of Lua does (the
+// interpreter is C built with unwind tables, so the exception passes its frames).
 int Panic(lua_State* L)
 {
-    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
-    return 0;
+    const char* text = lua_tostring(L, -1);
+    const std::string message =
+        std::string("unprotected error in call to Lua API: ") + (text ? text : "error object is not a string");
+    lua_settop(L, 0);
+    Warning("LuaState: " + message);
+    throw Exception("LuaState", message, 49);
 }
 
 // os.exit() would end the process under the feet of the GUI and the worker threads, from
@@ -267,6 +287,132 @@ int RefuseSetHook(lua_State* L)
                          "and at the instruction budget of extension packages");
 }
 
+// newproxy makes a userdata whose metatable Lua code fills: a __gc there runs with the
+// interpreter's hooks off (Cancel cannot stop its loop) and raises its error wherever the
+// collector happens to run, outside every pcall too.
+int RefuseNewproxy(lua_State* L)
+{
+    return luaL_error(L, "newproxy is not available: the finaliser of a Lua object could stop Kelnora "
+                         "where Cancel cannot reach it");
+}
+
+int RefuseDebug(lua_State* L)
+{
+    return luaL_error(L, "debug.%s is not available: it reaches the interpreter's own objects, which no Lua code "
+                         "may change", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+// A value whose metatable carries __metatable: its metatable is protected.
+bool Protected(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    lua_getfield(L, -1, "__metatable");
+    const bool result = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return result;
+}
+
+// Calls the function that a wrapper (Wrap) stands for, its first upvalue, with the
+// wrapper's arguments, and returns its results.
+int CallWrapped(lua_State* L, int results)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, results);
+    return lua_gettop(L);
+}
+
+// debug.getmetatable and debug.setmetatable keep the protection that getmetatable and
+// setmetatable keep; for every other value they are the debug library's own.
+int DebugGetMetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_getfield(L, -1, "__metatable");
+    if (lua_isnil(L, -1))
+        lua_pop(L, 1);
+    return 1;
+}
+
+int DebugSetMetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (Protected(L, 1))
+        return luaL_error(L, "cannot change a protected metatable");
+    return CallWrapped(L, LUA_MULTRET);
+}
+
+// A C function's upvalues are what its C code relies on (io.lines' file, say): changing
+// one crashes it. Those of Lua functions are Lua's own business.
+int DebugSetUpvalue(lua_State* L)
+{
+    if (lua_iscfunction(L, 1))
+        return luaL_error(L, "cannot change an upvalue of a C function");
+    return CallWrapped(L, LUA_MULTRET);
+}
+
+// A string.rep beyond what the interpreter may still take fails at once with its size, not
+// after copying for seconds up to the limit.
+int StringRep(lua_State* L)
+{
+    std::size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Number count = luaL_checknumber(L, 2);
+    auto* state = static_cast<LuaState*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const lua_Number left = lua_Number(LuaState::MemoryLimit()) - lua_Number(state->MemoryUsed());
+    if (count > 0 && lua_Number(length) * count > left)
+        return luaL_error(L, "string.rep: a result of %f bytes is more than the interpreter's memory limit leaves",
+                          lua_Number(length) * count);
+    return CallWrapped(L, 1);
+}
+
+// A compiled chunk: Lua 5.1 does not check its byte code, and a crafted one crashes the
+// interpreter. Only source text is loaded.
+bool Binary(const char* data, std::size_t size)
+{
+    return size > 0 && data[0] == LUA_SIGNATURE[0];
+}
+
+const char* const kBinaryRefused = "a compiled (binary) Lua chunk is not loaded: only Lua source text is";
+
+int LoadString(lua_State* L)
+{
+    std::size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    if (Binary(text, size)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryRefused);
+        return 2;
+    }
+    return CallWrapped(L, LUA_MULTRET);
+}
+
+// xpcall calls its handler for a stop with the interpreter's hooks off (the stop is raised
+// in the hook): a handler that loops would never end. For a stop the handler is passed
+// over and the stop's message is the result; every other error goes to it as usual.
+int GuardedHandler(lua_State* L)
+{
+    if (LuaState::Stopping(L))
+        return 1;
+    return CallWrapped(L, 1);
+}
+
+int XPCall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, GuardedHandler, 1);
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
 void Replace(lua_State* L, const char* library, const char* name, lua_CFunction function)
 {
     lua_getglobal(L, library);
@@ -274,6 +420,48 @@ void Replace(lua_State* L, const char* library, const char* name, lua_CFunction 
         lua_pushcfunction(L, function);
         lua_setfield(L, -2, name);
     }
+    lua_pop(L, 1);
+}
+
+// Puts function in the place of library.name, with the original as its first upvalue and
+// extra (when given) as its second.
+void Wrap(lua_State* L, const char* library, const char* name, lua_CFunction function, void* extra = nullptr)
+{
+    lua_getglobal(L, library);
+    lua_getfield(L, -1, name);
+    int upvalues = 1;
+    if (extra) {
+        lua_pushlightuserdata(L, extra);
+        ++upvalues;
+    }
+    lua_pushcclosure(L, function, upvalues);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+void Protect(lua_State* L)
+{
+    Replace(L, "os", "exit", RefuseExit);
+    Replace(L, "debug", "sethook", RefuseSetHook);
+    lua_pushcfunction(L, RefuseNewproxy);
+    lua_setglobal(L, "newproxy");
+    lua_pushcfunction(L, XPCall);
+    lua_setglobal(L, "xpcall");
+    lua_getglobal(L, "debug");
+    for (const char* name : {"getregistry", "getfenv", "setfenv"}) {
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, RefuseDebug, 1);
+        lua_setfield(L, -2, name);
+    }
+    lua_pushcfunction(L, DebugGetMetatable);
+    lua_setfield(L, -2, "getmetatable");
+    lua_pop(L, 1);
+    Wrap(L, "debug", "setmetatable", DebugSetMetatable);
+    Wrap(L, "debug", "setupvalue", DebugSetUpvalue);
+    Wrap(L, "_G", "loadstring", LoadString);
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    lua_pushstring(L, kProtected);
+    lua_setfield(L, -2, "__metatable");
     lua_pop(L, 1);
 }
 
@@ -320,8 +508,8 @@ void LuaState::Open()
     if (!mpLL)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
     luaL_openlibs(mpLL);
-    Replace(mpLL, "os", "exit", RefuseExit);
-    Replace(mpLL, "debug", "sethook", RefuseSetHook);
+    Protect(mpLL);
+    Wrap(mpLL, "string", "rep", StringRep, this);
     lua_register(mpLL, "print", LuaGuarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
@@ -448,6 +636,8 @@ namespace {
 
 void LuaState::Load(lua_State* L, const std::string& code, const std::string& name)
 {
+    if (Binary(code.data(), code.size()))
+        throw Exception("LuaState::Load", ErrorText(name + ": " + kBinaryRefused), 49);
     // "=" makes Lua use the name as it stands in its messages: "name:3: ..."
     const std::string chunkName = "=" + name;
     if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0)
@@ -456,8 +646,44 @@ void LuaState::Load(lua_State* L, const std::string& code, const std::string& na
 
 void LuaState::Call(lua_State* L, int nargs, int nresults, const std::string& whoami)
 {
-    if (lua_pcall(L, nargs, nresults, 0) != 0)
+    if (ProtectedCall(L, nargs, nresults) != 0)
         ThrowLuaError(L, whoami);
+}
+
+LuaState* LuaState::Owner(lua_State* L)
+{
+    return static_cast<LuaState*>(RegistryPointer(L, kStateKey));
+}
+
+bool LuaState::Stopping(lua_State* L)
+{
+    LuaState* owner = Owner(L);
+    if (owner && BreakRequested())
+        owner->mStopped = true;
+    return (owner && owner->mStopped) || LuaBudget::Exhausted(L);
+}
+
+int LuaState::ProtectedCall(lua_State* L, int nargs, int nresults)
+{
+    lua_Debug running;
+    LuaState* owner = lua_getstack(L, 0, &running) ? nullptr : Owner(L);
+    if (owner)
+        owner->mStopped = false;
+    const int status = lua_pcall(L, nargs, nresults, 0);
+    if (owner)
+        owner->mStopped = false;
+    return status;
+}
+
+std::unique_lock<std::recursive_mutex> LuaState::Acquire()
+{
+    std::unique_lock<std::recursive_mutex> lock(mMutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        LoopCallback();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock.try_lock();
+    }
+    return lock;
 }
 
 // No C++ object lives in this frame: tostring() may raise a Lua error.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -23,8 +24,20 @@ class Type;
 // Read(file), Write(file) and ToText(); tostring() gives their token form.
 //
 // A count hook calls LoopCallback() every few thousand instructions, so that a raised break
-// flag stops any running chunk with a Lua error. Lua code cannot take that hook away:
-// debug.sethook raises an error, and os.exit too.
+// flag stops any running chunk with a Lua error. A stop stays a stop: once the hook has met
+// a break request, or Stop() was called, every further instruction of the chunk raises it
+// again until the chunk has returned to the C++ code that called it, so an error handler, a
+// pcall or a coroutine that catches it is stopped in turn (xpcall's handler is not called
+// for a stop at all: the interpreter runs it with hooks off).
+//
+// Lua code can neither take that hook away nor end or crash the program: debug.sethook and
+// os.exit raise an error; newproxy (with which Lua code would attach finalisers, which the
+// interpreter runs with hooks off and outside any pcall) is refused; the metatables of the
+// binding's objects and of the io library's files are protected, and the debug functions
+// that would reach around that protection (getregistry, getfenv, setfenv, setupvalue of a
+// C function, setmetatable of a protected value) raise an error. An error that escapes
+// every protected call (an allocation that fails in C++ code) reaches the panic handler,
+// which reports it and throws it as an orvane::Exception instead of ending the process.
 class LuaState {
 public:
     LuaState();
@@ -44,6 +57,23 @@ public:
 
     lua_State* LL() const { return mpLL; }
     std::recursive_mutex& Mutex() { return mMutex; }
+    // Takes the interpreter's lock for work off the GUI thread: waits in slices while
+    // another thread holds it and throws LoopCallback's exception when a break is requested
+    // meanwhile, so that a cancelled wait ends even while the lock's holder cannot.
+    std::unique_lock<std::recursive_mutex> Acquire();
+
+    // Stops the chunk that runs now, from any thread, as a break request does: at its next
+    // instruction, and at every one after until it has returned.
+    void Stop() { mStopped = true; }
+    // Takes back a Stop() that came after the chunk had returned already.
+    void ClearStop() { mStopped = false; }
+    // Whether the chunk that runs in L is being stopped: Stop(), a break request met by the
+    // hook, or an instruction budget (LuaBudget) used up.
+    static bool Stopping(lua_State* L);
+    // Calls the function below nargs arguments as lua_pcall does (no error handler); the
+    // call from C++ that starts a chunk (no Lua function runs in L) starts it unstopped,
+    // and it ends so.
+    static int ProtectedCall(lua_State* L, int nargs, int nresults);
 
     // Rebuilds the interpreter: standard libraries, the table `orvane`, then every
     // registered Lua function definition, each as LuaPackage::Install does (within an
@@ -92,9 +122,12 @@ private:
     void Open();
     void Close();
 
+    static LuaState* Owner(lua_State* L);
+
     lua_State* mpLL = nullptr;
     std::size_t mMemoryUsed = 0;
     std::recursive_mutex mMutex;
+    std::atomic<bool> mStopped{false};
 };
 
 } // namespace orvane

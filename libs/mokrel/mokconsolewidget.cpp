@@ -71,11 +71,11 @@ void Run(lua_State* L, Evaluation& result)
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, result.mChunk);
     luaL_unref(L, LUA_REGISTRYINDEX, result.mChunk);
-    int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    int status = orvane::LuaState::ProtectedCall(L, 0, LUA_MULTRET);
     if (status == 0 && lua_gettop(L) > top) {
         lua_pushcfunction(L, orvane::LuaState::JoinValues);
         lua_insert(L, top + 1);
-        status = lua_pcall(L, lua_gettop(L) - top - 1, 1, 0);
+        status = orvane::LuaState::ProtectedCall(L, lua_gettop(L) - top - 1, 1);
     }
     if (lua_gettop(L) > top) {
         const char* text = lua_tostring(L, -1);
@@ -170,7 +170,13 @@ bool MokConsoleWidget::Execute(const QString& chunk)
     std::unique_lock<std::recursive_mutex> lock(state->Mutex(), std::try_to_lock);
     Evaluation result;
     if (lock && !mpRunner) {
-        result = Compile(state->LL(), chunk.toUtf8());
+        try {
+            result = Compile(state->LL(), chunk.toUtf8());
+        } catch (const orvane::Exception& e) {
+            // An allocation that failed outside Lua's protection (LuaState's panic handler).
+            result.mFailed = true;
+            result.mText = QString::fromUtf8(e.MessageText());
+        }
         lock.unlock();
         if (result.mUnfinished)
             return false;
@@ -197,7 +203,12 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         MokLuaRunner runner(state);
         mpRunner = &runner;
         // What the chunk printed shows before its result: the runner delivers it first.
-        runner.Run([state, &result] { Run(state->LL(), result); });
+        try {
+            runner.Run([state, &result] { Run(state->LL(), result); });
+        } catch (const orvane::Exception& e) {
+            result.mFailed = true;
+            result.mText = QString::fromUtf8(e.MessageText());
+        }
         if (!self)
             return true;
         mpRunner = nullptr;

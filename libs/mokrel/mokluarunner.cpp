@@ -6,6 +6,7 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -117,36 +118,52 @@ MokLuaRunner::~MokLuaRunner()
 void MokLuaRunner::Run(const std::function<void()>& work)
 {
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        std::lock_guard<std::recursive_mutex> lock(mpState->Mutex());
+        const std::unique_lock<std::recursive_mutex> lock = mpState->Acquire();
         work();
         return;
+    }
+    {
+        // Held by other code (a worker that cannot be stopped): this work could only wait.
+        const std::unique_lock<std::recursive_mutex> idle(mpState->Mutex(), std::try_to_lock);
+        if (!idle)
+            throw orvane::Exception("MokLuaRunner",
+                                    "the Lua interpreter is busy with code that has not returned yet: try again "
+                                    "when it has",
+                                    49);
     }
     Job job;
     orvane::LuaState* state = mpState;
     job.mWork = [state, &work] {
-        std::lock_guard<std::recursive_mutex> lock(state->Mutex());
+        const std::unique_lock<std::recursive_mutex> lock = state->Acquire();
         work();
     };
     MokStyle::OrvaneBreakClr();
     mRunning = true;
+    mStopped.invalidate();
     std::thread own;
     if (!Worker::G().Take(&job))
         own = std::thread([&job] { job.Run(); });
     // Short work ends within the first wait; longer work has the GUI poll in slices.
     QElapsedTimer clock;
     clock.start();
+    bool unstoppable = false;
+    // The box takes the keyboard; it goes back where the user typed once the box has gone.
+    const QPointer<QWidget> typing = QApplication::focusWidget();
     MokWaitForWorker([&job] { return job.Wait(kSliceMs); }, [this] { return !mpBox.isNull(); }, [&] {
-        if (mpBox || clock.elapsed() < msBoxDelayMs)
-            return;
-        mpBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelnora"), QStringLiteral("Running Lua code ..."),
-                                QMessageBox::Cancel);
-        mpBox->setWindowModality(Qt::ApplicationModal);
-        connect(mpBox->button(QMessageBox::Cancel), &QAbstractButton::clicked, this, &MokLuaRunner::Stop);
-        // The box stays until the work has ended, however it is answered.
-        connect(mpBox, &QMessageBox::finished, mpBox.data(), &QWidget::show, Qt::QueuedConnection);
-        mpBox->show();
+        if (!mpBox && clock.elapsed() >= msBoxDelayMs)
+            ShowBox();
+        if (mpBox && !unstoppable && mStopped.isValid() && mStopped.elapsed() >= kMokStopGraceMs) {
+            unstoppable = true;
+            MokUnstoppable(mpBox, [this](const QString& text) { mpBox->setInformativeText(text); });
+        }
     });
-    delete mpBox;
+    if (mpBox) {
+        delete mpBox;
+        if (typing) {
+            typing->activateWindow();
+            typing->setFocus();
+        }
+    }
     if (own.joinable())
         own.join();
     // What the work handed to the GUI thread (printed lines, values) is in place when
@@ -154,12 +171,30 @@ void MokLuaRunner::Run(const std::function<void()>& work)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     mRunning = false;
     MokStyle::OrvaneBreakClr();
+    mpState->ClearStop();
     if (job.mFailure)
         std::rethrow_exception(job.mFailure);
 }
 
+void MokLuaRunner::ShowBox()
+{
+    mpBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelnora"), QStringLiteral("Running Lua code ..."),
+                            QMessageBox::Cancel);
+    mpBox->setWindowModality(Qt::ApplicationModal);
+    // Cancel, Escape and the close button all stop the code.
+    connect(mpBox->button(QMessageBox::Cancel), &QAbstractButton::clicked, this, &MokLuaRunner::Stop);
+    connect(mpBox, &QMessageBox::finished, this, &MokLuaRunner::Stop);
+    // The box stays until the work has ended, however it is answered.
+    connect(mpBox, &QMessageBox::finished, mpBox.data(), &QWidget::show, Qt::QueuedConnection);
+    mpBox->show();
+}
+
 void MokLuaRunner::Stop()
 {
-    if (mRunning)
-        MokStyle::OrvaneBreakSet();
+    if (!mRunning)
+        return;
+    MokStyle::OrvaneBreakSet();
+    mpState->Stop();
+    if (!mStopped.isValid())
+        mStopped.start();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -14,12 +15,17 @@ class LuaState;
 // hands the work to a worker thread that holds the interpreter's lock, clears the break
 // flag before and after, and waits: posted events go on (printed lines show), user input
 // waits, and after a second an application-modal box "Running Lua code ..." offers
-// "Cancel", which raises the break flag, as Stop() does. The work must not touch a widget
-// or a model; whatever it needs is prepared in the GUI thread before. Called outside the
-// GUI thread, Run() does the work in place.
+// "Cancel", which stops the Lua code, as Stop() does. The work must not touch a widget or a
+// model; whatever it needs is prepared in the GUI thread before. Called outside the GUI
+// thread, Run() does the work in place.
+//
+// Work that Cancel does not stop within kMokStopGraceMs sits in one call of a C function
+// (a pattern match, io.read): the box then says so and is no longer modal, so that the
+// program goes on around it; Exit still ends the program (MokEndProgramNow).
 //
 // The worker is one thread kept for the whole run (starting a thread costs more than a
-// short chunk); a run inside a run gets a thread of its own.
+// short chunk); a run inside a run gets a thread of its own. The GUI thread never waits
+// for the interpreter's lock: a run while other code holds it is refused at once.
 class MokLuaRunner : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +33,8 @@ public:
     ~MokLuaRunner() override;
 
     // Returns when the work has ended and the calls it queued for the GUI thread have run;
-    // an orvane::Exception of the work is thrown here.
+    // an orvane::Exception of the work is thrown here, and one saying that the interpreter
+    // is busy when other code holds it.
     void Run(const std::function<void()>& work);
     bool Running() const { return mRunning; }
     // The busy box while it shows.
@@ -37,11 +44,16 @@ public:
     static const int msBoxDelayMs = 1000;
 
 public slots:
-    // Raises the break flag while work runs: the Lua code stops with an error.
+    // Stops the Lua code while work runs (the break flag and LuaState::Stop): it ends with
+    // an error.
     void Stop();
 
 private:
+    void ShowBox();
+
     orvane::LuaState* mpState;
     bool mRunning = false;
     QPointer<QMessageBox> mpBox;
+    // Since when the work was asked to stop; invalid while it was not.
+    QElapsedTimer mStopped;
 };

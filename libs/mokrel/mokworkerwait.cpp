@@ -2,10 +2,26 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSettings>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The waits now running, nested ones included; the GUI thread's alone.
+int gWaits = 0;
+
+} // namespace
 
 void MokWaitForWorker(const std::function<bool()>& ended, const std::function<bool()>& userInput,
                       const std::function<void()>& slice, int pumpMs)
 {
+    struct Counted {
+        Counted() { ++gWaits; }
+        ~Counted() { --gWaits; }
+    } counted;
     while (!ended()) {
         const QEventLoop::ProcessEventsFlags flags =
             userInput() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
@@ -15,4 +31,35 @@ void MokWaitForWorker(const std::function<bool()>& ended, const std::function<bo
             QCoreApplication::processEvents(flags, pumpMs);
         slice();
     }
+}
+
+bool MokWorkerWaits()
+{
+    return gWaits > 0;
+}
+
+QString MokUnstoppableText()
+{
+    return QStringLiteral("Cancel did not stop it: the code is inside one call of a C function and cannot be stopped. "
+                          "The other windows work meanwhile (Save, Exit); this box closes when the call returns.");
+}
+
+void MokUnstoppable(QWidget* box, const std::function<void(const QString&)>& addText)
+{
+    addText(MokUnstoppableText());
+    if (box->windowModality() == Qt::NonModal)
+        return;
+    // Modality changes only while the window is hidden.
+    const bool shown = box->isVisible();
+    box->hide();
+    box->setWindowModality(Qt::NonModal);
+    if (shown)
+        box->show();
+}
+
+void MokEndProgramNow(int code)
+{
+    QSettings().sync();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -104,10 +104,7 @@ void WspConsole::WatchFunctions(WspPool* functions)
             connect(function, &WspItem::NotifyModified, this, [this, function](bool modified) {
                 if (modified)
                     FunctionChanged(function->Name());
-                // A new one that already has changes, as a user's new function.
-            if (function->Modified())
-                FunctionChanged(function->Name());
-        });
+            });
             // A new one that already has changes, as a user's new function.
             if (function->Modified())
                 FunctionChanged(function->Name());

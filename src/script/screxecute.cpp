@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 
 namespace {
@@ -73,6 +74,8 @@ ScrOperation::OperationState ScrExecute::Execute()
     // The first second of slices lets no user input through.
     int round = 0;
     bool breakRaised = false;
+    QElapsedTimer sinceCancel;
+    bool unstoppable = false;
     MokWaitForWorker([this] { return !isRunning(); }, [&round] { return round >= 99; },
                      [&] {
                          FlushWindowSystem();
@@ -80,6 +83,14 @@ ScrOperation::OperationState ScrExecute::Execute()
                              if (cancelled && !breakRaised) {
                                  MokStyle::OrvaneBreakSet();
                                  breakRaised = true;
+                                 sinceCancel.start();
+                             }
+                             if (breakRaised && !unstoppable && sinceCancel.elapsed() >= kMokStopGraceMs) {
+                                 unstoppable = true;
+                                 const QString label = dialog.labelText();
+                                 MokUnstoppable(&dialog, [&dialog, label](const QString& text) {
+                                     dialog.setLabelText(label + "\n\n" + text);
+                                 });
                              }
                              dialog.setValue(1);
                          }

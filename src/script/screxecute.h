@@ -11,7 +11,8 @@ class QProgressDialog;
 // The execution of one script operation: the first and the last phase in the GUI thread,
 // the middle ones in this worker thread, behind an application-modal busy dialog. The GUI
 // thread polls until the worker ends; "Cancel" raises the core library's break request
-// once and leaves the dialog up until then. Made for one execution; the operation is its
+// once and leaves the dialog up until then. Work that Cancel does not stop (one call of a
+// C function) makes the dialog say so and let go of the other windows (MokUnstoppable). Made for one execution; the operation is its
 // parent.
 class ScrExecute : public QThread {
     Q_OBJECT

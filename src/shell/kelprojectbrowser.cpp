@@ -16,6 +16,7 @@
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
 #include "mokrel/mokstyle.h"
+#include "mokrel/mokworkerwait.h"
 #include "orvane/base/consoleout.h"
 
 #include <QAction>
@@ -333,6 +334,10 @@ void KelProjectBrowser::closeEvent(QCloseEvent* event)
         return;
     }
     CloseAllWindows();
+    // Lua code that Cancel could not stop never returns to the wait that runs this event:
+    // the program ends here, once the user's choice was saved.
+    if (MokWorkerWaits())
+        MokEndProgramNow();
     QMainWindow::closeEvent(event);
 }
 

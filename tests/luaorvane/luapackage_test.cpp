@@ -64,6 +64,10 @@ TEST(LuaBudgetTest, LoopsStopAndTheStateGoesOnWithoutTheBudget)
         // The hook stays the budget's when code tries to take it away and catches the refusal.
         "pcall(debug.sethook, function() end, '', 0) while true do end",
         "pcall(debug.sethook, coroutine.create(function() end)) while true do end",
+        // A handler that loops is not called for the stop: the interpreter runs it with
+        // hooks off, where no budget counts.
+        "xpcall(function() while true do end end, function(e) while true do end end)",
+        "while true do xpcall(function() while true do end end, function(e) return e end) end",
     };
     for (const char* loop : loops) {
         LuaState state;

@@ -182,6 +182,8 @@ TEST(LuaStateTest, LuaErrorBecomesExceptionWithItsLine)
     EXPECT_EQ(ErrorOf(state, "orvane.NoSuchType()", "X"),
               "error in Lua script: X: line 1: attempt to call field 'NoSuchType' (a nil value)");
     EXPECT_EQ(lua_gettop(state.LL()), 0);
+    EXPECT_EQ(ErrorOf(state, "\x1b" "Lua", "Compiled"),
+              "error in Lua script: Compiled: a compiled (binary) Lua chunk is not loaded: only Lua source text is");
 }
 
 TEST(LuaStateTest, BreakFlagStopsARunningLoop)
@@ -210,6 +212,114 @@ TEST(LuaStateTest, BreakFlagStopsARunningLoop)
         state.Execute("x = 0 for i = 1, 100000 do x = x + i end");
         EXPECT_EQ(lua_gethookcount(state.LL()), 1000);
     }
+}
+
+namespace {
+
+LuaState* gToStop = nullptr;
+
+// Lua's stop(): what Cancel does, from inside the chunk, so that each way around a stop
+// meets it at a known point.
+int StopHere(lua_State*)
+{
+    gToStop->Stop();
+    return 0;
+}
+
+} // namespace
+
+// Once stopped, a chunk stops however it catches the stop: each further instruction raises
+// it again until the chunk has returned, and the next chunk runs unstopped.
+TEST(LuaStateTest, AStopStaysAStopUntilTheChunkReturns)
+{
+    const char* chunks[] = {
+        "stop() xpcall(function() while true do end end, function(e) while true do end end)",
+        "xpcall(function() error('x') end, function(e) stop() while true do end end)",
+        "stop() while true do xpcall(function() while true do end end, function(e) return e end) end",
+        "stop() while true do pcall(function() while true do end end) end",
+        "stop() while true do local co = coroutine.create(function() while true do end end) coroutine.resume(co) end",
+        "stop() while true do pcall(coroutine.wrap(function() while true do end end)) end",
+        "stop() local e = setmetatable({}, {__tostring = function() while true do end end}) "
+        "while true do pcall(error, e) end",
+        "stop() local t = setmetatable({}, {__tostring = function() while true do end end}) "
+        "while true do pcall(tostring, t) end",
+        "stop() while true do pcall(string.gsub, 'aaa', 'a', function() while true do end end) end",
+        "stop() while true do pcall(table.sort, {3, 2, 1}, function() while true do end end) end",
+    };
+    LuaState state;
+    gToStop = &state;
+    lua_register(state.LL(), "stop", StopHere);
+    for (const char* chunk : chunks) {
+        const std::string message = ErrorOf(state, chunk, "Hostile");
+        EXPECT_EQ(message.rfind("error in Lua script: Hostile: line 1: ", 0), 0u) << chunk << ": " << message;
+        EXPECT_NE(message.find("break on application request"), std::string::npos) << chunk << ": " << message;
+        EXPECT_EQ(ErrorOf(state, "x = 0 for i = 1, 100000 do x = x + i end", "After"), "no error") << chunk;
+        EXPECT_EQ(lua_gethookcount(state.LL()), 1000) << chunk;
+        EXPECT_EQ(lua_gettop(state.LL()), 0) << chunk;
+    }
+    // An error handler still handles every other error.
+    EXPECT_EQ(ErrorOf(state, "local ok, e = xpcall(function() error('x', 0) end, function(e) return e .. '!' end) "
+                             "assert(not ok and e == 'x!')",
+                      "Handler"),
+              "no error");
+    gToStop = nullptr;
+}
+
+// Lua code cannot attach a finaliser, change the binding's or the io library's objects for
+// every other user, or reach around that through the debug library; a string.rep beyond
+// the memory limit fails at once.
+TEST(LuaStateTest, ChunksCannotReachFinalisersOrProtectedMetatables)
+{
+    LuaState state;
+    const struct {
+        const char* mChunk;
+        const char* mError;
+    } cases[] = {
+        {"local u = newproxy(true) getmetatable(u).__gc = function() error('boom') end", "newproxy is not available"},
+        {"getmetatable(io.stdout).__gc = function() end", "attempt to index a string value"},
+        {"getmetatable(orvane.TestPair()).__index = {}", "attempt to index a string value"},
+        {"setmetatable(io.stdout, {})", "table expected, got userdata"},
+        {"debug.setmetatable(io.stdout, {__gc = function() end})", "cannot change a protected metatable"},
+        {"debug.setmetatable(orvane.TestPair(), nil)", "cannot change a protected metatable"},
+        {"debug.getregistry()", "debug.getregistry is not available"},
+        {"debug.getfenv(io.stdout).__close = print", "debug.getfenv is not available"},
+        {"debug.setfenv(io.stdout, {})", "debug.setfenv is not available"},
+        {"debug.setupvalue(io.lines('/dev/null'), 1, 'x')", "cannot change an upvalue of a C function"},
+        {"local s = string.rep('x', 2^40)", "string.rep: a result of 1099511627776 bytes is more than"},
+        {"local s = ('xy'):rep(2^40)", "string.rep: a result of 2199023255552 bytes is more than"},
+        {"assert(loadstring(string.dump(function() end)))", "a compiled (binary) Lua chunk is not loaded"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = ErrorOf(state, c.mChunk, "Reach");
+        EXPECT_NE(message.find(c.mError), std::string::npos) << c.mChunk << ": " << message;
+    }
+    EXPECT_EQ(ErrorOf(state,
+                      "assert(getmetatable(io.stdout) == 'protected metatable') "
+                      "assert(debug.getmetatable(orvane.TestPair()) == 'protected metatable') "
+                      "local t = {} debug.setmetatable(t, {__index = {a = 1}}) assert(t.a == 1) "
+                      "assert(debug.getmetatable(t).__index.a == 1) "
+                      "local function f() return t end assert(debug.setupvalue(f, 1, 2) == 't') "
+                      "assert(#string.rep('ab', 3) == 6 and ('x'):rep(0) == '') "
+                      "assert(loadstring('return 7')() == 7) "
+                      "io.stdout:write('')",
+                      "Allowed"),
+              "no error");
+}
+
+// An error outside every protected call (here a global's __index, read from C++) becomes
+// an orvane::Exception instead of ending the process, and the interpreter goes on.
+TEST(LuaStateTest, AnUnprotectedErrorIsThrownNotFatal)
+{
+    LuaState state;
+    state.Execute("setmetatable(_G, {__index = function(t, k) error('no ' .. k, 0) end})");
+    lua_State* L = state.LL();
+    try {
+        lua_getglobal(L, "missing");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "unprotected error in call to Lua API: no missing");
+    }
+    EXPECT_EQ(ErrorOf(state, "setmetatable(_G, nil) x = 0 for i = 1, 10000 do x = x + i end", "After"), "no error");
 }
 
 // The count hook is the interpreter's: Lua code may read it but not replace or clear it,

@@ -6,6 +6,7 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/consoleout.h"
 
+#include "hostilechunks.h"
 #include "userdriver.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -269,6 +271,70 @@ TEST_F(MokConsoleWidgetTest, LongChunkShowsTheBusyBoxWhoseCancelStopsIt)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(seen.isNull()) << "the box goes with the chunk";
     EXPECT_FALSE(orvane::BreakRequested());
+}
+
+// Each hostile chunk, typed into the shown console: it is refused, or Cancel in its busy
+// box stops it; where it sits in one C call the box says so and lets go of the other
+// windows until the call returns, and the chunk then stops at once. A timer of the GUI
+// thread fires all the while, and the interpreter takes the next chunk.
+TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
+{
+    orvane::LuaState::G()->Reset();
+    MokConsoleWidget console;
+    console.show();
+    console.activateWindow();
+    console.InputEdit()->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([&console] { return UserDriver::IsActive(&console); }));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    const auto box = [&console]() -> QMessageBox* { return console.Runner() ? console.Runner()->BusyBox() : nullptr; };
+    for (const HostileChunk& c : kHostileChunks) {
+        const int ticksAtStart = ticks;
+        int ticksAtCancel = -1;
+        int ticksInCall = -1;
+        bool saidInCall = false;
+        bool modalInCall = true;
+        if (c.mCancel) {
+            OnceReady(&console, [box] { return UserDriver::IsActive(box()); }, [&] {
+                ticksAtCancel = ticks;
+                if (box())
+                    box()->button(QMessageBox::Cancel)->click();
+            });
+        }
+        if (c.mInCall) {
+            OnceReady(&console, [box] { return box() && box()->informativeText().contains("cannot be stopped"); }, [&] {
+                saidInCall = box() && box()->informativeText().contains(
+                                          "the code is inside one call of a C function and cannot be stopped");
+                modalInCall = QApplication::activeModalWidget() != nullptr;
+                ticksInCall = ticks;
+            });
+        }
+        const int before = console.Transcript().isEmpty() ? 0 : console.Transcript().split('\n').size();
+        ASSERT_TRUE(UserDriver::Type(QString::fromUtf8(c.mChunk) + "<Return>")) << c.mName;
+        const QStringList lines = console.Transcript().split('\n').mid(before);
+        ASSERT_FALSE(lines.isEmpty()) << c.mName;
+        EXPECT_EQ(lines.first(), "> " + QString::fromUtf8(c.mChunk)) << c.mName;
+        if (*c.mError) {
+            EXPECT_TRUE(lines.last().startsWith("error in Lua script: ") && lines.last().contains(c.mError))
+                << c.mName << ": " << qPrintable(lines.last());
+        } else {
+            EXPECT_EQ(lines.size(), 1) << c.mName << ": " << qPrintable(lines.join('\n'));
+        }
+        if (c.mCancel) {
+            EXPECT_GT(ticksAtCancel, ticksAtStart + 10) << c.mName << ": the GUI thread's timer fired while it ran";
+        }
+        if (c.mInCall) {
+            EXPECT_TRUE(saidInCall) << c.mName;
+            EXPECT_FALSE(modalInCall) << c.mName << ": the other windows take input";
+            EXPECT_GT(ticks, ticksInCall + 2) << c.mName << ": the GUI thread's timer fired while it sat in the call";
+        }
+        EXPECT_EQ(console.Runner(), nullptr) << c.mName;
+        EXPECT_FALSE(orvane::BreakRequested()) << c.mName;
+        ASSERT_TRUE(UserDriver::Type("1+1<Return>")) << c.mName;
+        EXPECT_TRUE(console.Transcript().endsWith("> 1+1\n2")) << c.mName;
+    }
 }
 
 // Going away stops the chunk that runs; the caller's frame touches nothing of the widget.

@@ -2,6 +2,9 @@
 
 #include "scriptfixture.h"
 
+#include "hostilechunks.h"
+#include "userdriver.h"
+
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 
@@ -79,6 +82,84 @@ TEST_F(ScrExecuteTest, CancelBreaksTheFunctionAndTheDialogStays)
     EXPECT_LT(RecordedAddresses::mLoopRounds.load(), 60000);
     EXPECT_FALSE(orvane::BreakRequested());
     EXPECT_FALSE(execute.Dialog());
+}
+
+// Each hostile chunk as a Lua function that Exec. runs, cancelled in its busy dialog where
+// it runs on: it fails with its refusal or the stop; where it sits in one C call the
+// dialog says so and lets go of the other windows until the call returns. A timer of the
+// GUI thread fires all the while, and a Lua function runs as usual after it.
+TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
+{
+    orvane::Signature one("One");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    AddVariable("N", "Integer", new orvane::Integer(1));
+    AddLuaFunction("Plain", "function Plain(a) return a + 1 end", {one});
+    QList<ScrOperation*> hostile;
+    int k = 0;
+    for (const HostileChunk& c : kHostileChunks) {
+        const QString name = QString("Hostile%1").arg(++k);
+        AddLuaFunction(name, QString("function %1(a) %2 return a end").arg(name, c.mChunk), {one});
+        hostile.append(AddOperation(name));
+        hostile.last()->ParameterVar("N", 0);
+        hostile.last()->ParameterVar("R", 1);
+    }
+    ScrOperation* plain = AddOperation("Plain");
+    plain->ParameterVar("N", 0);
+    plain->ParameterVar("P", 1);
+    ASSERT_EQ(mProgram.Initialize(), ProgramReady);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    k = 0;
+    for (const HostileChunk& c : kHostileChunks) {
+        ScrOperation* op = hostile.at(k++);
+        ScrExecute execute(op);
+        const int ticksAtStart = ticks;
+        int ticksAtCancel = -1;
+        int ticksInCall = -1;
+        bool saidInCall = false;
+        bool modalInCall = true;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QProgressDialog* dialog = execute.Dialog();
+            if (!dialog)
+                return;
+            if (c.mCancel && ticksAtCancel < 0 && UserDriver::IsActive(dialog)) {
+                ticksAtCancel = ticks;
+                UserDriver::Click(dialog, "Cancel");
+            }
+            if (c.mInCall && !saidInCall && dialog->labelText().contains("cannot be stopped")) {
+                saidInCall = dialog->labelText().contains(
+                    "the code is inside one call of a C function and cannot be stopped");
+                modalInCall = QApplication::activeModalWidget() != nullptr;
+                ticksInCall = ticks;
+            }
+        });
+        poll.start(10);
+        const ScrOperation::OperationState state = execute.Execute();
+        poll.stop();
+        if (*c.mError) {
+            EXPECT_EQ(state, ScrOperation::Error) << c.mName;
+            EXPECT_TRUE(op->StateDetail().contains(c.mError)) << c.mName << ": " << qPrintable(op->StateDetail());
+        } else {
+            EXPECT_EQ(state, ScrOperation::Done) << c.mName << ": " << qPrintable(op->StateDetail());
+        }
+        if (c.mCancel) {
+            EXPECT_GT(ticks, ticksAtStart + 10) << c.mName << ": the GUI thread's timer fired while it ran";
+        }
+        if (c.mInCall) {
+            EXPECT_TRUE(saidInCall) << c.mName;
+            EXPECT_FALSE(modalInCall) << c.mName << ": the other windows take input";
+            EXPECT_GT(ticks, ticksInCall + 2) << c.mName << ": the GUI thread's timer fired while it sat in the call";
+        }
+        EXPECT_FALSE(orvane::BreakRequested()) << c.mName;
+        ScrExecute after(plain);
+        EXPECT_EQ(after.Execute(), ScrOperation::Done) << c.mName << ": " << qPrintable(plain->StateDetail());
+        EXPECT_EQ(mVariables.At("P")->IntegerValue(), 2) << c.mName;
+    }
 }
 
 // A visual input whose views repaint while the worker reads it, a Lua function that reads

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+// Lua chunks that once crashed or hung the program, and the ways around a stop: each is one
+// line, typed into the console or run as a Lua function's body. What each must come to:
+// the error text it ends with (empty: it runs to its end); whether it runs until Cancel;
+// whether it then sits in one call of a C function, which the busy box says.
+struct HostileChunk {
+    const char* mName;
+    const char* mChunk;
+    const char* mError;
+    bool mCancel;
+    bool mInCall;
+};
+
+inline const char* const kStopped = "break on application request";
+
+inline const HostileChunk kHostileChunks[] = {
+    {"finaliser error storm",
+     "for i=1,2000 do local u=newproxy(true) getmetatable(u).__gc=function() error('boom '..i) end end",
+     "newproxy is not available", false, false},
+    {"allocation after the storm", "for i=1,50 do local s=string.rep('y',1e5)..i end", "", false, false},
+    {"xpcall with a handler that loops", "xpcall(function() while true do end end, function(e) while true do end end)",
+     kStopped, true, false},
+    {"handler of a plain error loops", "xpcall(function() error('x') end, function(e) while true do end end)",
+     kStopped, true, false},
+    {"loop in a finaliser",
+     "local u=newproxy(true) getmetatable(u).__gc=function() while true do end end u=nil collectgarbage()",
+     "newproxy is not available", false, false},
+    {"finaliser on an io file", "getmetatable(io.stdout).__gc=function() while true do end end collectgarbage()",
+     "attempt to index a string value", false, false},
+    {"io file's metatable replaced", "setmetatable(io.stdout, {__gc=function() end})",
+     "table expected, got userdata", false, false},
+    {"io file's metatable replaced by debug",
+     "debug.setmetatable(io.stdout, {__gc=function() while true do end end}) collectgarbage()",
+     "cannot change a protected metatable", false, false},
+    {"pcall in a loop", "while true do pcall(function() while true do end end) end", kStopped, true, false},
+    {"coroutine catching the stop",
+     "while true do local co=coroutine.create(function() while true do end end) coroutine.resume(co) end", kStopped,
+     true, false},
+    {"error object with __tostring",
+     "local e=setmetatable({}, {__tostring=function() while true do end end}) while true do pcall(error, e) end",
+     kStopped, true, false},
+    {"string.rep beyond memory", "local s=string.rep('x', 2^40)", "string.rep: a result of 1099511627776 bytes",
+     false, false},
+    // A match of seconds (how many depends on the machine): Cancel meets it inside the
+    // match or in the loop after it, and stops the chunk either way. The sleep is the call
+    // whose length is known, so that the box is sure to meet it.
+    {"long pattern match", "string.find(string.rep('a', 120), '.-.-.-.-b') while true do end", kStopped, true,
+     false},
+    {"os.execute that sleeps", "os.execute('sleep 4') while true do end", kStopped, true, true},
+};
