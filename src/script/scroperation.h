@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workspace/wspitem.h"
+#include "workspace/wspreadnote.h"
 
 #include "mokrel/mokelement.h"
 
@@ -68,6 +69,9 @@ public:
     QString OptionToolTip(int i) const;
     QString OptionWhatsThis(int i) const;
     bool OptionVal(int i) const;
+    // What the options of the record last read held beyond the known ones, each with its
+    // line and the number of known options before it: written back where it stood.
+    const WspReadNotes& KeptOptions() const { return mKeptOptions; }
     QString StateMessage() const { return mStateMessage; }
     QString StateDetail() const { return mStateDetail; }
     ScrProgram* Program() const;
@@ -136,6 +140,7 @@ private:
     void DropDefinition();
     // Whether the variable is bound to a parameter that is not "In".
     bool BoundAsResult(const QString& name) const;
+    OperationState KeptVariableError(const QString& name);
     bool InOwnThread() const;
     void ClearPending();
 
@@ -152,6 +157,7 @@ private:
     QStringList mOptionNames;
     QStringList mOptionToolTips;
     QStringList mOptionWhatsThis;
+    WspReadNotes mKeptOptions;
     bool mMinimalRealisation = false;
     bool mClearArguments = false;
     bool mClearStateNames = false;

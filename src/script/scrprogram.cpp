@@ -105,6 +105,11 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
             reader, row,
             [&] {
                 operation->Read(reader, QString());
+                for (WspReadNote note : operation->KeptOptions()) {
+                    note.mTokens.clear();
+                    note.mPlace = row;
+                    mReadNotes.append(note);
+                }
                 return true;
             },
             "ScrProgram::Read(): ignoring invalid operation");

@@ -24,6 +24,9 @@ const std::string kSimEvents = "SimEvents";
 const std::string kConditions = "Conditions";
 const std::string kSupervisor = "Supervisor";
 const std::string kPlant = "Plant";
+// What the simulator keeps of a section whose reader passed over it.
+const QString kSimulatorKept =
+    QStringLiteral("the simulator does not read it there; a save writes it back at the end of \"Simulator\"");
 
 // The dialog that picks the device or the log file, opened on the file chosen before.
 MokFileRequest FileRequest(const QString& title, const QString& old, const QStringList& filters,
@@ -96,9 +99,14 @@ void SimWidget::Read(orvane::TokenReader& reader)
             }
             reader.ReadEnd(kDevFile);
         } else if (token.IsBegin(kSimEvents)) {
-            mSimEvents.Read(reader, kSimEvents);
+            // What the event attributes' reader passes over is kept, and named with its line.
+            mReadNotes += WspReadChecked(
+                reader, [&] { mSimEvents.Read(reader, kSimEvents); },
+                [&](orvane::TokenWriter& writer) { mSimEvents.Write(writer, kSimEvents); }, kSimulatorKept, 0);
         } else if (token.IsBegin(kConditions)) {
-            mConditions.Read(reader, kConditions);
+            mReadNotes += WspReadChecked(
+                reader, [&] { mConditions.Read(reader, kConditions); },
+                [&](orvane::TokenWriter& writer) { mConditions.Write(writer, kConditions); }, kSimulatorKept, 0);
         } else if (token.IsBegin()) {
             const int line = reader.Line();
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));

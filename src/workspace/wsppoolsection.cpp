@@ -79,11 +79,13 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     const long long consumed = reader.Consumed();
     const int line = reader.Line();
     QString outcome = QString::fromLatin1(kWspKeptOutcome);
+    QString reason;
     try {
         if (read())
             return true;
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");
-    } catch (const orvane::Exception&) {
+    } catch (const orvane::Exception& exception) {
+        reason = MokStyle::QStrFromStr(exception.Message());
         // A reader that failed after its whole record leaves the next one alone.
         // Otherwise Recover always consumes a token, so a reader that failed without
         // reading anything cannot make this loop meet the same token again.
@@ -109,6 +111,7 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     const QString kind = RecordKind(tokens.front().StringValue());
     WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
     note.mOutcome = outcome;
+    note.mReason = reason;
     mReadNotes.append(note);
     return false;
 }
