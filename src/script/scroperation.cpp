@@ -963,11 +963,11 @@ void ScrOperation::DoWrite(orvane::TokenWriter& writer, const QString&)
     writer.WriteEnd("Parameters");
     writer.WriteBegin("Options");
     for (int k = 0; k < OptionsSize(); ++k) {
-        WspWriteKept(writer, mKeptOptions, k);
+        WspWriteKept(writer, mReadNotes, k);
         writer.WriteString(MokStyle::StrFromQStr(mOptionNames.at(k)));
         writer.WriteInteger(mOptionValues.at(k) ? 1 : 0);
     }
-    for (const WspReadNote& kept : mKeptOptions)
+    for (const WspReadNote& kept : mReadNotes)
         if (kept.mPlace >= OptionsSize())
             WspWriteKept(writer, {kept}, kept.mPlace);
     writer.WriteEnd("Options");
@@ -992,12 +992,23 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
     if (FunctionDefinition(legacy.value(label, label)) != 0)
         throw orvane::Exception("ScrProgram::Read", "Unknown operation " + stored + " " + reader.FileLine(), 50);
 
+    mReadNotes.clear();
+    const int line = reader.Line();
     const QString name = MokStyle::QStrFromStr(reader.ReadString());
     if (name != mName) {
         WspPool* pool = Pool();
-        if (!pool || !pool->Rename(mName, name))
+        if (!pool || !pool->Rename(mName, name)) {
             orvane::Warning("ScrProgram::Read(): cannot name an operation \"" + MokStyle::StrFromQStr(name) +
                             "\", keeping \"" + MokStyle::StrFromQStr(mName) + "\"");
+            WspReadNote note;
+            note.mKind = QStringLiteral("operation");
+            note.mName = name;
+            note.mLine = line;
+            note.mOutcome = QStringLiteral("its name is in use or no valid name; it is read, and a save writes it, "
+                                           "as \"%1\"")
+                                .arg(mName);
+            mReadNotes.append(note);
+        }
     }
     // A variant or parameters the operation does not have would be dropped by the next
     // save: the program keeps such a record as it stands.
@@ -1033,7 +1044,6 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
 
     // An option of a newer version, or any other token, is kept with its value where it
     // stood; the options after it are read on.
-    mKeptOptions.clear();
     reader.ReadBegin("Options");
     int known = 0;
     while (!reader.Eos("Options")) {
@@ -1066,7 +1076,7 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
         const orvane::Token& first = note.mTokens.front();
         note.mName = MokStyle::QStrFromStr(first.IsString() || first.IsBegin() ? first.StringValue() : first.Str());
         note.mOutcome = QStringLiteral("unknown to operation \"%1\"; a save writes it back where it stood").arg(mName);
-        mKeptOptions.append(note);
+        mReadNotes.append(note);
     }
     reader.ReadEnd("Options");
     reader.ReadEnd(stored);

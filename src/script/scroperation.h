@@ -69,9 +69,10 @@ public:
     QString OptionToolTip(int i) const;
     QString OptionWhatsThis(int i) const;
     bool OptionVal(int i) const;
-    // What the options of the record last read held beyond the known ones, each with its
-    // line and the number of known options before it: written back where it stood.
-    const WspReadNotes& KeptOptions() const { return mKeptOptions; }
+    // What the record last read held that the operation did not take in as it stood: the
+    // options beyond the known ones, each with its line and the number of known options
+    // before it (written back where it stood), and a name it could not take.
+    const WspReadNotes& ReadNotes() const { return mReadNotes; }
     QString StateMessage() const { return mStateMessage; }
     QString StateDetail() const { return mStateDetail; }
     ScrProgram* Program() const;
@@ -157,7 +158,7 @@ private:
     QStringList mOptionNames;
     QStringList mOptionToolTips;
     QStringList mOptionWhatsThis;
-    WspReadNotes mKeptOptions;
+    WspReadNotes mReadNotes;
     bool mMinimalRealisation = false;
     bool mClearArguments = false;
     bool mClearStateNames = false;

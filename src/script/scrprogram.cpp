@@ -105,7 +105,7 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
             reader, row,
             [&] {
                 operation->Read(reader, QString());
-                for (WspReadNote note : operation->KeptOptions()) {
+                for (WspReadNote note : operation->ReadNotes()) {
                     note.mTokens.clear();
                     note.mPlace = row;
                     mReadNotes.append(note);

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <set>
+
 namespace {
 
 const std::string kSimulator = "Simulator";
@@ -82,9 +84,15 @@ void SimWidget::Read(orvane::TokenReader& reader)
     mReadNotes.clear();
     reader.ReadBegin(kSimulator);
     orvane::Token token;
+    // A section read once already would replace what its first one set: kept as read.
+    std::set<std::string> read;
     while (!reader.Eos(kSimulator)) {
         reader.Peek(token);
-        if (token.IsOption()) {
+        const bool again = token.IsBegin() && !read.insert(token.StringValue()).second;
+        if (again) {
+            const int line = reader.Line();
+            mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
+        } else if (token.IsOption()) {
             reader.Get(token);
             if (token.StringValue() == kSupervisor)
                 mpAnimateSupervisorAction->setChecked(true);

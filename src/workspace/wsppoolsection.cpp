@@ -81,8 +81,29 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     QString outcome = QString::fromLatin1(kWspKeptOutcome);
     QString reason;
     try {
-        if (read())
+        // What the item's reader passed over inside its record is kept before the item. An
+        // item linked to a file is not written here: its write would write the file too.
+        bool taken = false;
+        bool checked = false;
+        WspReadNotes passed = WspReadChecked(
+            reader, [&] { taken = read(); },
+            [&](orvane::TokenWriter& writer) {
+                WspItem* item = taken ? At(row) : nullptr;
+                checked = item && !item->HasFile();
+                if (checked)
+                    item->Write(writer, QString());
+            },
+            QString(), row);
+        if (taken) {
+            for (WspReadNote& note : passed) {
+                note.mOutcome = QStringLiteral("%1 \"%2\" does not read it; a save writes it back before it")
+                                    .arg(start.mPeeked ? RecordKind(start.mPeek.StringValue()) : QStringLiteral("record"),
+                                         At(row)->Name());
+            }
+            if (checked)
+                mReadNotes += passed;
             return true;
+        }
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");
     } catch (const orvane::Exception& exception) {
         reason = MokStyle::QStrFromStr(exception.Message());

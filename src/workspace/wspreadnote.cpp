@@ -96,7 +96,8 @@ WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<voi
         reader.Get(token);
         if (token.IsBegin()) {
             ++level;
-            if (kept.empty() && written[token.StringValue()]-- <= 0) {
+            // The section itself is the owner's, whatever label its write gives it.
+            if (level > 1 && kept.empty() && written[token.StringValue()]-- <= 0) {
                 keptLevel = level;
                 keptLine = line;
             }

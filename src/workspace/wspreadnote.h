@@ -50,7 +50,7 @@ std::vector<orvane::Token> WspReadWhole(orvane::TokenReader& reader);
 // deep as the first: the text grows with the number of tokens, not with their nesting.
 void WspWriteTokens(orvane::TokenWriter& writer, const std::vector<orvane::Token>& tokens);
 // Reads the section at the reader's position through read, then keeps what of it the
-// owner's write would not give back: each outermost section of the tokens read whose label
+// owner's write would not give back: each outermost section inside it whose label
 // write gives fewer times, as a kept note of that place with its line and the outcome.
 // write must have no other effect than writing.
 WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -55,9 +56,11 @@ QList<Section> Sections(const QString& text)
     orvane::Token token;
     try {
         for (;;) {
-            const int line = reader.Line();
-            if (!reader.Get(token))
+            // Peeked first: the line of the token itself.
+            if (!reader.Peek(token))
                 break;
+            const int line = reader.Line();
+            reader.Get(token);
             const QString str = QString::fromStdString(token.Str());
             for (Section& section : open)
                 section.mTokens += str + '\n';
@@ -183,6 +186,14 @@ protected:
             }
         }
         QFile::remove(saved);
+        // A variable that a damage left without its value is in the external-save dialog:
+        // Discard, so that the project is saved as it stands.
+        mPrompt.mDialogs = {[](QDialog& dialog) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text().contains("Discard"))
+                    button->click();
+            return dialog.result();
+        }};
         EXPECT_EQ(mpBrowser->SaveProject(saved), 1);
         return true;
     }
@@ -258,7 +269,7 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
             const int unnamed = qMax(0, missing - namedCount.value(it.key()));
             row.mUnnamed += unnamed;
             EXPECT_EQ(unnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), lost without a line:\n"
-                                  << qPrintable(it.key()) << "the box named lines " << qPrintable(lines.join(' '));
+                                  << it.value() << " read, " << written.value(it.key()) << " written\n" << qPrintable(it.key()) << "the box named lines " << qPrintable(lines.join(' '));
         }
     }
     Row total;
