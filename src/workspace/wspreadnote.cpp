@@ -90,8 +90,11 @@ WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<voi
     int level = 0;
     int keptLevel = 0;
     int keptLine = 0;
+    bool carries = false;
     std::vector<orvane::Token> kept;
     while (reader.Consumed() < end.mConsumed) {
+        // Peeked first: the line of the token itself.
+        reader.Peek(token);
         const int line = reader.Line();
         reader.Get(token);
         if (token.IsBegin()) {
@@ -102,14 +105,21 @@ WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<voi
                 keptLine = line;
             }
         }
-        if (keptLevel > 0)
+        if (keptLevel > 0) {
             kept.push_back(token);
+            if (!token.IsBegin() && !token.IsEnd() && !(token.IsString() && token.StringValue().empty()))
+                carries = true;
+        }
         if (token.IsEnd() && level-- == keptLevel && keptLevel > 0) {
-            WspReadNote note = WspKeptNote(QStringLiteral("section"), keptLine, place, std::move(kept));
-            note.mOutcome = outcome;
-            notes.append(note);
+            // A section of nothing but markers and empty strings carries nothing a save could lose.
+            if (carries) {
+                WspReadNote note = WspKeptNote(QStringLiteral("section"), keptLine, place, std::move(kept));
+                note.mOutcome = outcome;
+                notes.append(note);
+            }
             kept.clear();
             keptLevel = 0;
+            carries = false;
         }
     }
     reader.Seek(end);

@@ -51,7 +51,8 @@ std::vector<orvane::Token> WspReadWhole(orvane::TokenReader& reader);
 void WspWriteTokens(orvane::TokenWriter& writer, const std::vector<orvane::Token>& tokens);
 // Reads the section at the reader's position through read, then keeps what of it the
 // owner's write would not give back: each outermost section inside it whose label
-// write gives fewer times, as a kept note of that place with its line and the outcome.
+// write gives fewer times and that holds more than empty strings, as a kept note of that
+// place with its line and the outcome.
 // write must have no other effect than writing.
 WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
                             const std::function<void(orvane::TokenWriter&)>& write, const QString& outcome,

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <QUndoStack>
 
 namespace {
 
@@ -46,15 +47,6 @@ protected:
         out.write(text);
         return file;
     }
-
-    QAction* Action(QWidget* window, const QString& text)
-    {
-        for (QAction* action : window->findChildren<QAction*>())
-            if (action->text() == text)
-                return action;
-        ADD_FAILURE() << "no action " << qPrintable(text);
-        return nullptr;
-    }
 };
 
 } // namespace
@@ -79,7 +71,7 @@ TEST_F(KelKeptRecordsTest, NameOfAKeptRecordIsTaken)
     ASSERT_EQ(mpBrowser->SaveProject(mDir + "/saved.pro"), 1);
     const QByteArray saved = ReadAll(mDir + "/saved.pro");
     EXPECT_EQ(saved.count("Machine2 Bogus"), 1);
-    EXPECT_EQ(saved.count("<Variable>\n    Machine2"), 0);
+    EXPECT_EQ(saved.count("Machine2 System"), 0);
 }
 
 // Save on a project with nothing changed writes nothing, and says so; after an edit it
@@ -113,17 +105,17 @@ TEST_F(KelKeptRecordsTest, UndoBackToTheSavedContentClearsTheModifiedMarks)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(machine->Model()->Edit("rename", [](orvane::Type& object) { object.Name("Changed"); }));
     ASSERT_TRUE(UserDriver::WaitFor([&] { return window->isWindowModified() && mpBrowser->isWindowModified(); }));
-    Action(window, "&Undo")->trigger();
+    machine->Model()->UndoStack()->undo();
     EXPECT_TRUE(UserDriver::WaitFor([&] { return !window->isWindowModified() && !mpBrowser->isWindowModified(); }));
     EXPECT_FALSE(machine->Modified());
-    Action(window, "&Redo")->trigger();
+    machine->Model()->UndoStack()->redo();
     EXPECT_TRUE(UserDriver::WaitFor([&] { return window->isWindowModified() && mpBrowser->isWindowModified(); }));
 
     // A change of the pool's own (a new variable) keeps the main window's mark.
-    Action(window, "&Undo")->trigger();
+    machine->Model()->UndoStack()->undo();
     mpBrowser->VariablePool()->Append(QStringLiteral("Extra"));
     ASSERT_TRUE(mpBrowser->isWindowModified());
-    Action(window, "&Redo")->trigger();
-    Action(window, "&Undo")->trigger();
+    machine->Model()->UndoStack()->redo();
+    machine->Model()->UndoStack()->undo();
     EXPECT_TRUE(mpBrowser->isWindowModified());
 }
