@@ -6,8 +6,8 @@
 #include "shell/kelprojectbrowser.h"
 
 #include "mokrel/mokprompt.h"
-#include "orvane/base/consoleout.h"
 
+#include "appbench.h"
 #include "widgetbench.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -74,12 +73,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The recent-file list goes to a store of its own, never to the user's.
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, gDir.filePath("settings"));
-    QCoreApplication::setApplicationName("Kelnora");
-    QCoreApplication::setOrganizationName("Orvane");
-    orvane::ConsoleOut::G()->Mute(true);
+    AppBenchSettings(gDir);
     MokPrompt::Install(new EscapePrompt);
     return RunWidgetBenchmarks(argc, argv);
 }
