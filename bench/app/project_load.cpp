@@ -3,15 +3,14 @@
 #include "shell/kelprojectbrowser.h"
 
 #include "workspace/wspvariablepool.h"
-#include "orvane/base/consoleout.h"
 
+#include "appbench.h"
 #include "widgetbench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -65,11 +64,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The recent-file list goes to a store of its own, never to the user's.
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, gDir.filePath("settings"));
-    QCoreApplication::setApplicationName("Kelnora");
-    QCoreApplication::setOrganizationName("Orvane");
-    orvane::ConsoleOut::G()->Mute(true);
+    AppBenchSettings(gDir);
     return RunWidgetBenchmarks(argc, argv);
 }

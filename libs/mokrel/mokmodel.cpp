@@ -21,16 +21,32 @@ public:
         : QUndoCommand(text), mpModel(model), mpBefore(before), mpAfter(after), mStructural(structural)
     {
     }
-    void undo() override { mpModel->Restore(*mpBefore, mStructural); }
+    // The stack moves its index after the command: one down for an undo, one up for a redo.
+    void undo() override
+    {
+        mpModel->Restore(*mpBefore, mStructural);
+        AtSaved(mpModel->mpUndoStack->index() - 1);
+    }
     void redo() override
     {
         // The first redo is the push: the change is in place already.
-        if (mDone)
+        if (mDone) {
             mpModel->Restore(*mpAfter, mStructural);
+            AtSaved(mpModel->mpUndoStack->index() + 1);
+        }
         mDone = true;
     }
 
 private:
+    // Back at the content last saved: the model is no longer modified.
+    void AtSaved(int index)
+    {
+        if (index != mpModel->mpUndoStack->cleanIndex() || !mpModel->mModified)
+            return;
+        mpModel->mModified = false;
+        emit mpModel->NotifyModified(false);
+    }
+
     MokModel* mpModel;
     std::unique_ptr<orvane::Type> mpBefore;
     std::unique_ptr<orvane::Type> mpAfter;
@@ -181,6 +197,9 @@ void MokModel::ImportFile(const QString& fileName)
 
 void MokModel::Modified(bool modified)
 {
+    // Unmodified means saved: an undo back to here makes the model unmodified again.
+    if (!modified)
+        mpUndoStack->setClean();
     if (modified == mModified)
         return;
     mModified = modified;

@@ -635,6 +635,8 @@ ScrOperation::OperationState ScrOperation::State()
             continue;
         for (const QString& name : mParameterVars.at(i)) {
             WspVariable* variable = VariablePool()->At(name);
+            if (!variable && VariablePool()->KeptRecord(name))
+                return KeptVariableError(name);
             if (!variable)
                 return SetState(Error);
             const int source = variable->ScriptState();
@@ -691,6 +693,8 @@ ScrOperation::OperationState ScrOperation::Initialize()
                                 QString("Choose a variable for the parameter %1 of %2, or type the name of a new one "
                                         "and press Return or Tab.")
                                     .arg(ParameterName(i, j), mFunctionName));
+            if (!variable && pool->KeptRecord(name))
+                return KeptVariableError(name);
             if (!variable)
                 return SetState(Error, "cannot allocate variable " + name + " for parameter " + ParameterName(i, j),
                                 pool->NameRefusal(name));
@@ -1070,6 +1074,16 @@ ScrOperation::OperationState ScrOperation::ExecutePostB()
     return mState;
 }
 
+// The variable's record was kept as read, its value unread: the operation names it, and
+// cannot run on it.
+ScrOperation::OperationState ScrOperation::KeptVariableError(const QString& name)
+{
+    const WspReadNote* kept = VariablePool()->KeptRecord(name);
+    const QString reason = kept->mReason.isEmpty() ? QStringLiteral("its record was not read") : kept->mReason;
+    return SetState(Error, "cannot read " + name,
+                    QStringLiteral("%1; the record of line %2 is kept as read").arg(reason).arg(kept->mLine));
+}
+
 bool ScrOperation::BoundAsResult(const QString& name) const
 {
     for (int i = 0; i < ParametersSize(); ++i)
@@ -1113,9 +1127,13 @@ void ScrOperation::DoWrite(orvane::TokenWriter& writer, const QString&)
     writer.WriteEnd("Parameters");
     writer.WriteBegin("Options");
     for (int k = 0; k < OptionsSize(); ++k) {
+        WspWriteKept(writer, mReadNotes, k);
         writer.WriteString(MokStyle::StrFromQStr(mOptionNames.at(k)));
         writer.WriteInteger(mOptionValues.at(k) ? 1 : 0);
     }
+    for (const WspReadNote& kept : mReadNotes)
+        if (kept.mPlace >= OptionsSize())
+            WspWriteKept(writer, {kept}, kept.mPlace);
     writer.WriteEnd("Options");
     writer.WriteEnd(label);
 }
@@ -1138,12 +1156,23 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
     if (FunctionDefinition(legacy.value(label, label)) != 0)
         throw orvane::Exception("ScrProgram::Read", "Unknown operation " + stored + " " + reader.FileLine(), 50);
 
+    mReadNotes.clear();
+    const int line = reader.Line();
     const QString name = MokStyle::QStrFromStr(reader.ReadString());
     if (name != mName) {
         WspPool* pool = Pool();
-        if (!pool || !pool->Rename(mName, name))
+        if (!pool || !pool->Rename(mName, name)) {
             orvane::Warning("ScrProgram::Read(): cannot name an operation \"" + MokStyle::StrFromQStr(name) +
                             "\", keeping \"" + MokStyle::StrFromQStr(mName) + "\"");
+            WspReadNote note;
+            note.mKind = QStringLiteral("operation");
+            note.mName = name;
+            note.mLine = line;
+            note.mOutcome = QStringLiteral("its name is in use or no valid name; it is read, and a save writes it, "
+                                           "as \"%1\"")
+                                .arg(mName);
+            mReadNotes.append(note);
+        }
     }
     // A variant or parameters the operation does not have would be dropped by the next
     // save: the program keeps such a record as it stands.
@@ -1168,26 +1197,50 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
             reader.ReadEnd("Vector");
             VectorCount(counter, element);
             ++counter;
-        } else if (token.IsBegin()) {
-            reader.Get(token);
-            reader.ReadEnd(token.StringValue());
         } else {
-            reader.Get(token);
+            // A save could not write it back: the program keeps the record as it stands.
+            throw orvane::Exception("ScrProgram::Read", "no parameter: " + token.Str() + " " + reader.FileLine(), 50);
         }
     }
     if (!reader.Eos("Parameters"))
         throw orvane::Exception("ScrProgram::Read", "more parameters than " + stored + " has " + reader.FileLine(), 50);
     reader.ReadEnd("Parameters");
 
+    // An option of a newer version, or any other token, is kept with its value where it
+    // stood; the options after it are read on.
     reader.ReadBegin("Options");
+    int known = 0;
     while (!reader.Eos("Options")) {
+        const int line = reader.Line();
         reader.Peek(token);
-        if (!token.IsString())
-            break;
-        const int option = mOptionNames.indexOf(MokStyle::QStrFromStr(reader.ReadString()));
-        if (option < 0)
-            break;
-        OptionVal(reader.ReadInteger() != 0, option);
+        const int option = token.IsString() ? mOptionNames.indexOf(MokStyle::QStrFromStr(token.StringValue())) : -1;
+        if (option >= 0) {
+            reader.Get(token);
+            OptionVal(reader.ReadInteger() != 0, option);
+            ++known;
+            continue;
+        }
+        std::vector<orvane::Token> kept;
+        if (token.IsBegin()) {
+            kept = WspReadWhole(reader);
+        } else {
+            reader.Get(token);
+            kept.push_back(token);
+            if (token.IsString() && !reader.Eos("Options")) {
+                if (reader.Peek().IsBegin()) {
+                    for (orvane::Token& part : WspReadWhole(reader))
+                        kept.push_back(part);
+                } else {
+                    reader.Get(token);
+                    kept.push_back(token);
+                }
+            }
+        }
+        WspReadNote note = WspKeptNote(QStringLiteral("option"), line, known, std::move(kept));
+        const orvane::Token& first = note.mTokens.front();
+        note.mName = MokStyle::QStrFromStr(first.IsString() || first.IsBegin() ? first.StringValue() : first.Str());
+        note.mOutcome = QStringLiteral("unknown to operation \"%1\"; a save writes it back where it stood").arg(mName);
+        mReadNotes.append(note);
     }
     reader.ReadEnd("Options");
     reader.ReadEnd(stored);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workspace/wspitem.h"
+#include "workspace/wspreadnote.h"
 
 #include "mokrel/mokelement.h"
 
@@ -70,6 +71,10 @@ public:
     QString OptionToolTip(int i) const;
     QString OptionWhatsThis(int i) const;
     bool OptionVal(int i) const;
+    // What the record last read held that the operation did not take in as it stood: the
+    // options beyond the known ones, each with its line and the number of known options
+    // before it (written back where it stood), and a name it could not take.
+    const WspReadNotes& ReadNotes() const { return mReadNotes; }
     QString StateMessage() const { return mStateMessage; }
     QString StateDetail() const { return mStateDetail; }
     // Why the operation is in error, in one line: the detail of a failed call, else the
@@ -159,6 +164,7 @@ private:
     bool BoundAsResult(const QString& name) const;
     // Whether the step writes the variable's result to its linked file.
     bool WritesFile(const WspVariable* variable) const;
+    OperationState KeptVariableError(const QString& name);
     bool InOwnThread() const;
     // A binding by the name of its parameter.
     struct KeptBinding {
@@ -191,6 +197,7 @@ private:
     QStringList mOptionNames;
     QStringList mOptionToolTips;
     QStringList mOptionWhatsThis;
+    WspReadNotes mReadNotes;
     bool mMinimalRealisation = false;
     bool mClearArguments = false;
     bool mClearStateNames = false;

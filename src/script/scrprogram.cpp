@@ -127,6 +127,11 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
             reader, row,
             [&] {
                 operation->Read(reader, QString());
+                for (WspReadNote note : operation->ReadNotes()) {
+                    note.mTokens.clear();
+                    note.mPlace = row;
+                    mReadNotes.append(note);
+                }
                 return true;
             },
             "ScrProgram::Read(): ignoring invalid operation");

@@ -149,6 +149,7 @@ SimWidget* KelProjectBrowser::Simulator()
 
 void KelProjectBrowser::Modified(bool on)
 {
+    mOwnChange = on && (mOwnChange || !mChildChanging);
     if (on) {
         if (!mModified) {
             mModified = true;
@@ -170,8 +171,19 @@ void KelProjectBrowser::Modified(bool on)
 
 void KelProjectBrowser::ChildModified(bool changed)
 {
-    if (changed)
+    if (changed) {
+        mChildChanging = true;
         Modified(true);
+        mChildChanging = false;
+        return;
+    }
+    // Every component undone back to what was saved.
+    const bool simulator = mpSimWidget && mpSimWidget->Modified();
+    if (!mModified || mOwnChange || mpVariablePool->Modified() || mpFunctionPool->Modified() ||
+        mpScrProgBrowser->Modified() || simulator)
+        return;
+    mModified = false;
+    emit NotifyModified(false);
 }
 
 // The interpreter was reset from the console: the workspace's Lua access goes in again,

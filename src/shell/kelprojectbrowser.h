@@ -166,4 +166,7 @@ private:
     KelProjectController* mpProject = nullptr;
     KelMenuFactory* mpMenus = nullptr;
     bool mModified = false;
+    // Marked modified by another than a component (the project's file changed on disk).
+    bool mOwnChange = false;
+    bool mChildChanging = false;
 };

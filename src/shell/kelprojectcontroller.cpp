@@ -368,6 +368,12 @@ int KelProjectController::Save()
 {
     if (mCurrentFile.isEmpty())
         return SaveAs();
+    // Rewriting an unchanged project would only make another instance that has it open
+    // find it changed on disk.
+    if (!mpBrowser->Modified() && QFileInfo::exists(mCurrentFile)) {
+        mpBrowser->StatusBarMessage(QStringLiteral("Nothing to save: the project is unchanged"), 5000);
+        return 1;
+    }
     return SaveProject(mCurrentFile);
 }
 

@@ -128,8 +128,7 @@ void KelProjectFile::Write(const QString& fileName)
         if (section.mWrite) {
             section.mWrite(writer);
         } else if (mKept.contains(section.mLabel)) {
-            for (const orvane::Token& token : mKept.value(section.mLabel))
-                writer.Write(token);
+            WspWriteTokens(writer, mKept.value(section.mLabel));
         } else if (section.mAlways) {
             writer.WriteBegin(MokStyle::StrFromQStr(section.mLabel));
             writer.WriteEnd(MokStyle::StrFromQStr(section.mLabel));

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <set>
+
 namespace {
 
 const std::string kSimulator = "Simulator";
@@ -25,6 +27,9 @@ const std::string kSimEvents = "SimEvents";
 const std::string kConditions = "Conditions";
 const std::string kSupervisor = "Supervisor";
 const std::string kPlant = "Plant";
+// What the simulator keeps of a section whose reader passed over it.
+const QString kSimulatorKept =
+    QStringLiteral("the simulator does not read it there; a save writes it back at the end of \"Simulator\"");
 
 // The dialog that picks the device or the log file, opened on the file chosen before.
 MokFileRequest FileRequest(const QString& title, const QString& old, const QStringList& filters,
@@ -93,9 +98,15 @@ void SimWidget::Read(orvane::TokenReader& reader)
     mReadNotes.clear();
     reader.ReadBegin(kSimulator);
     orvane::Token token;
+    // A section read once already would replace what its first one set: kept as read.
+    std::set<std::string> read;
     while (!reader.Eos(kSimulator)) {
         reader.Peek(token);
-        if (token.IsOption()) {
+        const bool again = token.IsBegin() && !read.insert(token.StringValue()).second;
+        if (again) {
+            const int line = reader.Line();
+            mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
+        } else if (token.IsOption()) {
             reader.Get(token);
             if (token.StringValue() == kSupervisor)
                 mpAnimateSupervisorAction->setChecked(true);
@@ -110,9 +121,14 @@ void SimWidget::Read(orvane::TokenReader& reader)
             }
             reader.ReadEnd(kDevFile);
         } else if (token.IsBegin(kSimEvents)) {
-            mSimEvents.Read(reader, kSimEvents);
+            // What the event attributes' reader passes over is kept, and named with its line.
+            mReadNotes += WspReadChecked(
+                reader, [&] { mSimEvents.Read(reader, kSimEvents); },
+                [&](orvane::TokenWriter& writer) { mSimEvents.Write(writer, kSimEvents); }, kSimulatorKept, 0);
         } else if (token.IsBegin(kConditions)) {
-            mConditions.Read(reader, kConditions);
+            mReadNotes += WspReadChecked(
+                reader, [&] { mConditions.Read(reader, kConditions); },
+                [&](orvane::TokenWriter& writer) { mConditions.Write(writer, kConditions); }, kSimulatorKept, 0);
         } else if (token.IsBegin()) {
             const int line = reader.Line();
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));

@@ -170,7 +170,7 @@ void WspItemWindow::closeEvent(QCloseEvent* event)
     if (mpItem->Modified() && mpItem->HasFile()) {
         MokMessage question;
         question.mIcon = QMessageBox::Warning;
-        question.mTitle = "mokGen";
+        question.mTitle = QStringLiteral("Kelnora");
         question.mText = QString("Variable \"%1\" has been modified.").arg(mpItem->Name());
         question.mButtons = QStringList{"Save", "Discard", "Cancel"};
         question.mRoles = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};

@@ -318,6 +318,7 @@ void WspPool::Clear()
 
 void WspPool::Modified(bool flag)
 {
+    mOwnChange = flag && (mOwnChange || !mChildChanging);
     if (flag) {
         if (!mModified) {
             mModified = true;
@@ -336,8 +337,20 @@ void WspPool::Modified(bool flag)
 
 void WspPool::ChildModified(bool flag)
 {
-    if (flag)
+    if (flag) {
+        mChildChanging = true;
         Modified(true);
+        mChildChanging = false;
+        return;
+    }
+    // An item undone back to what was saved.
+    if (!mModified || mOwnChange)
+        return;
+    for (const WspItem* item : Items())
+        if (item->Modified())
+            return;
+    mModified = false;
+    emit NotifyModified(false);
 }
 
 WspItem* WspPool::NewItem()
@@ -353,13 +366,23 @@ WspItem* WspPool::ItemCast(QObject* object)
 // Names need not be Lua names: a keyword names an item, only its Lua accessor fails.
 bool WspPool::ValidNewName(const QString& name) const
 {
-    return MokStyle::ValidName(name) && !Exists(name);
+    return MokStyle::ValidName(name) && !Exists(name) && !KeptRecord(name);
+}
+
+const WspReadNote* WspPool::KeptRecord(const QString& name) const
+{
+    for (const WspReadNote& note : mReadNotes)
+        if (note.Kept() && note.mName == name && note.mKind != QLatin1String("section"))
+            return &note;
+    return nullptr;
 }
 
 QString WspPool::NameRefusal(const QString& name) const
 {
     if (Exists(name))
         return tr("%1 \"%2\" exists already").arg(mItemNoun, name);
+    if (const WspReadNote* kept = KeptRecord(name))
+        return tr("the %1 \"%2\" of line %3 is kept as read and holds that name").arg(kept->mKind, name).arg(kept->mLine);
     if (!ValidNewName(name))
         return tr("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
     return QString();

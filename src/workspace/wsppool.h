@@ -84,6 +84,9 @@ public:
     virtual void Write(orvane::TokenWriter& writer, const QString& label = QString());
     // What the last read did not take in; emptied by Clear.
     const WspReadNotes& ReadNotes() const { return mReadNotes; }
+    // The record kept as read under that name: the name stays taken while it is kept, so
+    // that no second item of that name is made beside it. Null when there is none.
+    const WspReadNote* KeptRecord(const QString& name) const;
     // The line of the item's record in the file last read; 0 for an item not read.
     int RecordLine(const QString& name) const { return mRecordLines.value(name); }
     // What a record under that label is called in the notes.
@@ -167,6 +170,9 @@ protected:
     QString mItemNoun = QStringLiteral("an item");
     QString mFileDir;
     bool mModified = false;
+    // A change of the rows themselves (not of an item) since the pool was saved.
+    bool mOwnChange = false;
+    bool mChildChanging = false;
     WspReadNotes mReadNotes;
     QHash<QString, int> mRecordLines;
 };

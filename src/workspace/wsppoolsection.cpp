@@ -79,11 +79,34 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     const long long consumed = reader.Consumed();
     const int line = reader.Line();
     QString outcome = QString::fromLatin1(kWspKeptOutcome);
+    QString reason;
     try {
-        if (read())
+        // What the item's reader passed over inside its record is kept before the item. An
+        // item linked to a file is not written here: its write would write the file too.
+        bool taken = false;
+        bool checked = false;
+        WspReadNotes passed = WspReadChecked(
+            reader, [&] { taken = read(); },
+            [&](orvane::TokenWriter& writer) {
+                WspItem* item = taken ? At(row) : nullptr;
+                checked = item && !item->HasFile();
+                if (checked)
+                    item->Write(writer, QString());
+            },
+            QString(), row);
+        if (taken) {
+            for (WspReadNote& note : passed) {
+                note.mOutcome = QStringLiteral("%1 \"%2\" does not read it; a save writes it back before it")
+                                    .arg(start.mPeeked ? RecordKind(start.mPeek.StringValue()) : QStringLiteral("record"),
+                                         At(row)->Name());
+            }
+            if (checked)
+                mReadNotes += passed;
             return true;
+        }
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");
-    } catch (const orvane::Exception&) {
+    } catch (const orvane::Exception& exception) {
+        reason = MokStyle::QStrFromStr(exception.Message());
         // A reader that failed after its whole record leaves the next one alone.
         // Otherwise Recover always consumes a token, so a reader that failed without
         // reading anything cannot make this loop meet the same token again.
@@ -109,6 +132,7 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     const QString kind = RecordKind(tokens.front().StringValue());
     WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
     note.mOutcome = outcome;
+    note.mReason = reason;
     mReadNotes.append(note);
     return false;
 }

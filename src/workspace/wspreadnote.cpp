@@ -4,6 +4,8 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <map>
+
 const char* const kWspKeptOutcome = "not read; a save writes it back as it was";
 const char* const kWspSkippedOutcome = "skipped; a save drops it";
 
@@ -47,10 +49,79 @@ std::vector<orvane::Token> WspReadWhole(orvane::TokenReader& reader)
     return tokens;
 }
 
+void WspWriteTokens(orvane::TokenWriter& writer, const std::vector<orvane::Token>& tokens)
+{
+    for (const orvane::Token& token : tokens) {
+        const bool marker = token.IsBegin() || token.IsEnd();
+        // As the writer's own text of each, but at the level where the tokens begin.
+        if (marker)
+            writer.WriteString("\n");
+        writer.WriteText(token.Str());
+        if (marker)
+            writer.WriteString("\n");
+    }
+}
+
 void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int place)
 {
     for (const WspReadNote& note : notes)
         if (note.Kept() && note.mPlace == place)
-            for (const orvane::Token& token : note.mTokens)
-                writer.Write(token);
+            WspWriteTokens(writer, note.mTokens);
+}
+
+WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
+                            const std::function<void(orvane::TokenWriter&)>& write, const QString& outcome, int place)
+{
+    const orvane::TokenReader::Position start = reader.Tell();
+    read();
+    const orvane::TokenReader::Position end = reader.Tell();
+    orvane::TokenWriter writer(orvane::TokenWriter::String);
+    write(writer);
+    std::map<std::string, int> written;
+    orvane::TokenReader again(orvane::TokenReader::String, writer.Str());
+    orvane::Token token;
+    while (again.Get(token))
+        if (token.IsBegin())
+            ++written[token.StringValue()];
+    // The tokens read once more, with their lines: the outermost section of a label that
+    // the write gives fewer times is kept, with what it holds.
+    WspReadNotes notes;
+    reader.Seek(start);
+    int level = 0;
+    int keptLevel = 0;
+    int keptLine = 0;
+    bool carries = false;
+    std::vector<orvane::Token> kept;
+    while (reader.Consumed() < end.mConsumed) {
+        // Peeked first: the line of the token itself.
+        reader.Peek(token);
+        const int line = reader.Line();
+        reader.Get(token);
+        if (token.IsBegin()) {
+            ++level;
+            // The section itself is the owner's, whatever label its write gives it.
+            if (level > 1 && kept.empty() && written[token.StringValue()]-- <= 0) {
+                keptLevel = level;
+                keptLine = line;
+            }
+        }
+        if (keptLevel > 0) {
+            kept.push_back(token);
+            if (!token.IsBegin() && !token.IsEnd() && !(token.IsString() && token.StringValue().empty()))
+                carries = true;
+        }
+        if (token.IsEnd() && level-- == keptLevel && keptLevel > 0) {
+            // A section of nothing but markers and empty strings carries nothing a save could lose.
+            if (carries) {
+                WspReadNote note = WspKeptNote(QStringLiteral("section"), keptLine, place, std::move(kept));
+                note.mOutcome = outcome;
+                notes.append(note);
+            }
+            kept.clear();
+            keptLevel = 0;
+            carries = false;
+        }
+    }
+    reader.Seek(end);
+    return notes;
 }

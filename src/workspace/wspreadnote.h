@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace orvane {
@@ -21,6 +22,8 @@ struct WspReadNote {
     QString mName;
     int mLine = 0;
     QString mOutcome;
+    // Why the record's reader refused it; empty when it did not.
+    QString mReason;
     // Kept: the tokens, begin marker to end marker.
     std::vector<orvane::Token> mTokens;
     // Kept: the row of the owner's items, or the section, before which it stood.
@@ -43,5 +46,16 @@ WspReadNote WspKeptNote(const QString& kind, int line, int place, std::vector<or
 WspReadNote WspSkippedToken(const orvane::Token& token, int line);
 // The section at the reader's position, from its begin marker to its end marker.
 std::vector<orvane::Token> WspReadWhole(orvane::TokenReader& reader);
+// Tokens as they were read, each marker on a line of its own and every line indented as
+// deep as the first: the text grows with the number of tokens, not with their nesting.
+void WspWriteTokens(orvane::TokenWriter& writer, const std::vector<orvane::Token>& tokens);
+// Reads the section at the reader's position through read, then keeps what of it the
+// owner's write would not give back: each outermost section inside it whose label
+// write gives fewer times and that holds more than empty strings, as a kept note of that
+// place with its line and the outcome.
+// write must have no other effect than writing.
+WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
+                            const std::function<void(orvane::TokenWriter&)>& write, const QString& outcome,
+                            int place);
 // The kept notes of that place, in the order they were read.
 void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int place);

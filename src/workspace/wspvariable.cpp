@@ -232,14 +232,20 @@ void WspVariable::Modified(bool flag)
 {
     if (mModified && !flag && mModel)
         mModel->Modified(false);
+    mOwnChange = flag && (mOwnChange || !mModelChanging);
     WspItem::Modified(flag);
 }
 
 void WspVariable::ChildModified(bool flag)
 {
+    mModelChanging = true;
     WspItem::ChildModified(flag);
+    mModelChanging = false;
     if (flag)
         ToolTip();
+    // Undone back to what was saved.
+    else if (mModified && !mOwnChange)
+        WspItem::Modified(false);
 }
 
 void WspVariable::ScriptState(int state)

@@ -128,6 +128,9 @@ protected:
     void DoVisual(bool flag) override;
 
 private:
+    // A change of the variable's own (not of its model's content) since it was saved.
+    bool mOwnChange = false;
+    bool mModelChanging = false;
     // A new model of the current type with its connections; null when the type has none.
     MokModel* NewConnectedModel();
     // A fresh model (visual) or plain object (not visual) of the current type; false when

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +22,10 @@
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -560,6 +564,36 @@ TEST(TokenWriter, FailedWritesNameTheReasonAndKeepTheOldFile)
         EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.pro"});
     }
     std::signal(SIGXFSZ, previous);
+}
+
+// A save finds the temporary files that saves of the same file killed midway left, and
+// removes them; a save still writing holds its file locked and keeps it, and files of other
+// names stay.
+TEST(TokenWriter, RemovesTheTemporaryFilesOfKilledSaves)
+{
+    const std::string dir = TestTempPath();
+    const std::string file = dir + "/a.pro";
+    for (const char* name : {"a.pro.saving-Ab12Cd", "a.pro.saving-zz99zz", "a.pro.saving-Locked", "a.pro.backup1",
+                             "b.pro.saving-Ab12Cd", "a.pro.saving-Recent"})
+        WriteFile(dir + "/" + name, "left");
+    const auto age = [&](const char* name) {
+        const struct timeval old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimes((dir + "/" + name).c_str(), old), 0);
+    };
+    for (const char* name : {"a.pro.saving-Ab12Cd", "a.pro.saving-zz99zz", "a.pro.saving-Locked", "a.pro.backup1",
+                             "b.pro.saving-Ab12Cd"})
+        age(name);
+    const int locked = ::open((dir + "/a.pro.saving-Locked").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+    {
+        TokenWriter tw(file);
+        tw.WriteBegin("A");
+        tw.WriteEnd("A");
+        tw.Close();
+    }
+    ::close(locked);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"a.pro", "a.pro.backup1", "a.pro.saving-Locked",
+                                                      "a.pro.saving-Recent", "b.pro.saving-Ab12Cd"}));
 }
 
 // A name as long as a file name may be is written in place: the temporary file beside it

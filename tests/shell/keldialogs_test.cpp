@@ -120,7 +120,11 @@ TEST_F(KelDialogsTest, EachDialogOpensShowsItsTextsAndReturns)
         {"open an unreadable project", nullptr, broken("broken.pro"), command("&Open..."),
          {"Open Project", "Cannot read file"}},
         {"save an unwritable project",
-         [](Fixture& f) { QFile::setPermissions(f.mDir + "/proj.pro", QFile::ReadOwner); }, press("Ok"),
+         [](Fixture& f) {
+             QFile::setPermissions(f.mDir + "/proj.pro", QFile::ReadOwner);
+             f.mpBrowser->Modified(true);
+         },
+         press("Ok"),
          [](Fixture& f) { QTest::keyClick(f.mpBrowser.get(), Qt::Key_S, Qt::ControlModifier); },
          {"Cannot write file"}},
         {"new asks first", [](Fixture& f) { f.mpBrowser->Modified(true); }, press("Cancel"), command("&New Project"),

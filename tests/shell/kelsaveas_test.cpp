@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <functional>
@@ -153,6 +154,8 @@ TEST(KelSaveAs, DamagedProjectKeepsEveryIntactRecordAndSaysWhatItDidNotRead)
                             "\"Clear State Names\" 0\n      </Options>\n    </SupConClosed>";
     const QString functions = example.mid(example.indexOf("  <Functions>"),
                                           example.indexOf("  <Script>") - example.indexOf("  <Functions>"));
+    const QString script = example.mid(example.indexOf("  <Script>"),
+                                       example.indexOf("  <Simulator>") - example.indexOf("  <Script>"));
     struct Case {
         const char* mName;
         std::function<QString(const QString&)> mDamage;
@@ -185,6 +188,24 @@ TEST(KelSaveAs, DamagedProjectKeepsEveryIntactRecordAndSaysWhatItDidNotRead)
          [&](const QString& t) { return Replaced(t, options, "    </SupConClosed>"); },
          {"line 122: operation \"SupConClosed_2\": not read; a save writes it back as it was"},
          "<SupConClosed> SupConClosed_2 0 <Parameters> Plant BufferSpec Supervisor </Parameters> </SupConClosed>"},
+        {"options unknown to this version",
+         [](const QString& t) {
+             return Replaced(t, "\"Clear Arguments\" 0 \"Minimal Realisation\" 0 \"Clear State Names\" 0",
+                             "\"Future Option\" 7 \"Clear Arguments\" 1 \"Minimal Realisation\" 1 \"Clear State Names\" 1");
+         },
+         {"line 119: option \"Future Option\": unknown to operation \"Parallel_1\"; a save writes it back where it stood",
+          "line 128: option \"Future Option\": unknown to operation \"SupConClosed_2\"; a save writes it back where it "
+          "stood"},
+         "<Options> \"Future Option\" 7 \"Clear Arguments\" 1 \"Minimal Realisation\" 1 \"Clear State Names\" 1 "
+         "</Options>"},
+        {"script inside a simulated event",
+         [&](const QString& t) {
+             QString moved = QString(t).remove(script);
+             return moved.insert(moved.indexOf("      <SimEvent>\n") + 17, script);
+         },
+         {"line 119: section \"Script\": the simulator does not read it there; a save writes it back at the end of "
+          "\"Simulator\""},
+         script},
     };
     const QList<QStringList> records = ExampleRecords();
     ASSERT_EQ(records.size(), 11);
@@ -204,6 +225,12 @@ TEST(KelSaveAs, DamagedProjectKeepsEveryIntactRecordAndSaysWhatItDidNotRead)
         if (!c.mKept.isEmpty()) {
             EXPECT_TRUE(ContainsRun(saved, Tokens(c.mKept))) << qPrintable(c.mKept);
         }
+        // One record a name: no operation made a second variable beside a kept one.
+        QStringList names;
+        for (int i = 0; i + 1 < saved.size(); ++i)
+            if (saved.at(i) == "<Variable>")
+                names.append(saved.at(i + 1));
+        EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << qPrintable(names.join(' '));
     }
 }
 

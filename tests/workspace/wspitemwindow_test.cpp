@@ -180,7 +180,7 @@ TEST(WspItemWindow, CloseQuestion)
     EXPECT_FALSE(window->close());
     ASSERT_EQ(prompt.mMessages.size(), 1);
     const MokMessage& question = prompt.mMessages[0];
-    EXPECT_EQ(question.mTitle, "mokGen");
+    EXPECT_EQ(question.mTitle, "Kelnora");
     EXPECT_EQ(question.mText, "Variable \"G\" has been modified.");
     EXPECT_EQ(question.mButtons, (QStringList{"Save", "Discard", "Cancel"}));
     EXPECT_EQ(question.mDefault, 0);

@@ -8,9 +8,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,9 +41,16 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // The temporary file's name beside target: target's name and a random suffix, the name cut
 // short (at a character's boundary) where the suffix would make it longer than a file
 // name may be. The target's own name is never shortened.
+// The marker of a temporary file's name, before its six random characters.
+const char* const kTempMarker = ".saving-";
+const std::size_t kTempRandom = 6;
+// A temporary file written to this long ago, and locked by nobody, is left by a save that
+// was killed: a save in progress holds the lock on its file from the moment it made it.
+const time_t kTempStale = 10;
+
 std::string TempPattern(const std::string& target)
 {
-    const char* const suffix = ".XXXXXX";
+    const std::string suffix = std::string(kTempMarker) + std::string(kTempRandom, 'X');
     const std::size_t slash = target.rfind('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     const std::string directory = target.substr(0, start);
@@ -48,13 +58,42 @@ std::string TempPattern(const std::string& target)
     if (limit <= 0)
         limit = NAME_MAX;
     std::size_t keep = target.size() - start;
-    const std::size_t room = std::size_t(limit) - std::strlen(suffix);
+    const std::size_t room = std::size_t(limit) - suffix.size();
     if (keep > room) {
         keep = room;
         while (keep > 0 && (static_cast<unsigned char>(target[start + keep]) & 0xC0) == 0x80)
             --keep;
     }
     return directory + target.substr(start, keep) + suffix;
+}
+
+// Removes the temporary files beside the target that saves killed midway left: those of
+// the pattern's form that nobody holds locked and that were not written to of late.
+void RemoveStaleTemps(const std::string& pattern)
+{
+    const std::size_t slash = pattern.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string(".") : pattern.substr(0, slash);
+    const std::string prefix = pattern.substr(slash == std::string::npos ? 0 : slash + 1,
+                                              pattern.size() - (slash == std::string::npos ? 0 : slash + 1) - kTempRandom);
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTempRandom || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = directory + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime >= kTempStale &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -76,9 +115,12 @@ TokenWriter::TokenWriter(const std::string& fileName)
         Fail("TokenWriter::TokenWriter");
     }
     std::string pattern = TempPattern(mTarget);
+    RemoveStaleTemps(pattern);
     mFd = ::mkostemp(&pattern[0], O_CLOEXEC);
     if (mFd < 0)
         Fail("TokenWriter::TokenWriter");
+    // Held until the file is renamed into place or removed: tells this save from a killed one.
+    ::flock(mFd, LOCK_EX | LOCK_NB);
     mTempName = pattern;
     ::fchmod(mFd, exists ? (info.st_mode & 07777) : 0644);
     mBuffer.reserve(kFlushSize + 4096);
