@@ -132,7 +132,7 @@ protected:
 // Machine1 renamed in its properties' Name field: the script shows the new name at once,
 // the save writes it in the operation as in the record, and the reopened project computes
 // on it. The field's undo and Return rename it back, in the operation too, and the save is
-// the one before the rename.
+// the renamed one with the old name again.
 TEST_F(KelAnswersTest, ARenameReachesTheOperationsAndItsUndoTakesThemBack)
 {
     OpenExample();
@@ -195,7 +195,11 @@ TEST_F(KelAnswersTest, ARenameReachesTheOperationsAndItsUndoTakesThemBack)
         Key(mpBrowser.get(), Qt::Key_S);
         Finish(user);
     }
-    EXPECT_EQ(Bytes(mProject), before);
+    // The renamed save with the old name: the open's own save of the example would write
+    // the variables its bindings made, which the file lacks.
+    QByteArray expected = renamed;
+    expected.replace("M1_neu", "Machine1");
+    EXPECT_EQ(Bytes(mProject), expected);
 }
 
 // Plant, the result of the first operation, is linked to a file that another program

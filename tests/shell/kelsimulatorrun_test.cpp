@@ -147,6 +147,8 @@ TEST_F(SimulatorRunTest, ASaveKeepsTheRun)
     Open(true);
     ASSERT_TRUE(UserDriver::Type("<Ctrl+I><Ctrl+N><Ctrl+N><Ctrl+N>"));
     EXPECT_EQ(Step(), 3);
+    // A change the run does not depend on, so that the save writes.
+    mpBrowser->VariablePool()->InsertType(mpBrowser->VariablePool()->Size(), "Integer");
     QTest::keyClick(mpBrowser.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Status(), "Project saved");
     EXPECT_FALSE(mpBrowser->isWindowModified());
