@@ -33,12 +33,6 @@ const QByteArray kOutside = "<Generator> <Alphabet> a </Alphabet> <States> outsi
                             "</TransRel> <InitStates> outside </InitStates> <MarkedStates> </MarkedStates> "
                             "</Generator>\n";
 
-QByteArray Bytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void Overwrite(const QString& fileName, const QByteArray& bytes)
 {
     QFile file(fileName);
@@ -142,7 +136,7 @@ TEST_F(KelAnswersTest, ARenameReachesTheOperationsAndItsUndoTakesThemBack)
         Key(mpBrowser.get(), Qt::Key_S);
         Finish(user);
     }
-    const QByteArray before = Bytes(mProject);
+    const QByteArray before = FileBytes(mProject);
     ASSERT_TRUE(before.contains("Machine1 Machine2 Plant"));
 
     mpBrowser->ShowVariables(true);
@@ -166,7 +160,7 @@ TEST_F(KelAnswersTest, ARenameReachesTheOperationsAndItsUndoTakesThemBack)
         Key(mpBrowser.get(), Qt::Key_S);
         Finish(user);
     }
-    const QByteArray renamed = Bytes(mProject);
+    const QByteArray renamed = FileBytes(mProject);
     EXPECT_TRUE(renamed.contains("M1_neu Machine2 Plant")) << renamed.constData();
     EXPECT_FALSE(renamed.contains("Machine1"));
     {
@@ -199,7 +193,7 @@ TEST_F(KelAnswersTest, ARenameReachesTheOperationsAndItsUndoTakesThemBack)
     // the variables its bindings made, which the file lacks.
     QByteArray expected = renamed;
     expected.replace("M1_neu", "Machine1");
-    EXPECT_EQ(Bytes(mProject), expected);
+    EXPECT_EQ(FileBytes(mProject), expected);
 }
 
 // Plant, the result of the first operation, is linked to a file that another program
@@ -220,7 +214,7 @@ TEST_F(KelAnswersTest, AStepWritesNothingToAFileTheUserKept)
         plant->Filename(plantFile);
         ASSERT_EQ(plant->Save(), 0) << qPrintable(plant->SaveError());
         Overwrite(plantFile, kOutside);
-        const QByteArray project = Bytes(mProject);
+        const QByteArray project = FileBytes(mProject);
         mpBrowser->ShowScript(true);
         PressScriptButton("Init.");
 
@@ -232,8 +226,8 @@ TEST_F(KelAnswersTest, AStepWritesNothingToAFileTheUserKept)
         PressScriptButton("Step");
         Finish(user);
         EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Done) << qPrintable(Program()->At(0)->StateMessage());
-        EXPECT_EQ(Bytes(plantFile), kOutside);
-        EXPECT_EQ(Bytes(mProject), project);
+        EXPECT_EQ(FileBytes(plantFile), kOutside);
+        EXPECT_EQ(FileBytes(mProject), project);
         EXPECT_TRUE(plant->Modified());
         auto* result = dynamic_cast<orvane::vGenerator*>(plant->OrvaneObject());
         ASSERT_TRUE(result);
@@ -248,12 +242,12 @@ TEST_F(KelAnswersTest, AStepWritesNothingToAFileTheUserKept)
         Trigger("Save All &Variables");
         Finish(again);
         const bool overwritten = QString(second) == "Overwrite";
-        EXPECT_EQ(Bytes(plantFile) == kOutside, !overwritten);
+        EXPECT_EQ(FileBytes(plantFile) == kOutside, !overwritten);
         EXPECT_FALSE(plant->Modified());
         result = dynamic_cast<orvane::vGenerator*>(plant->OrvaneObject());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->ExistsState("outside"), !overwritten);
-        EXPECT_EQ(Bytes(mProject), project);
+        EXPECT_EQ(FileBytes(mProject), project);
     }
 }
 
@@ -267,8 +261,8 @@ TEST_F(KelAnswersTest, TheQuitBoxNamesTheLinkedEditsDiscardDrops)
         mpBrowser = NewBrowser();
         OpenLinked();
         AddState(mpBrowser.get(), "G", "extra");
-        const QByteArray linked = Bytes(mLinked);
-        const QByteArray project = Bytes(mProject);
+        const QByteArray linked = FileBytes(mLinked);
+        const QByteArray project = FileBytes(mProject);
 
         UserDriver user;
         user.Then([&](QWidget* box) {
@@ -283,8 +277,8 @@ TEST_F(KelAnswersTest, TheQuitBoxNamesTheLinkedEditsDiscardDrops)
         const bool discarded = QString(answer) == "Discard";
         EXPECT_EQ(mpBrowser->isVisible(), !discarded);
         EXPECT_EQ(Variable("G")->Modified(), !discarded);
-        EXPECT_EQ(Bytes(mLinked), linked);
-        EXPECT_EQ(Bytes(mProject), project);
+        EXPECT_EQ(FileBytes(mLinked), linked);
+        EXPECT_EQ(FileBytes(mProject), project);
     }
 }
 
@@ -304,7 +298,7 @@ TEST_F(KelAnswersTest, AnInstanceWhoseSaveWasOverwrittenAsksBeforeItQuits)
         Finish(user);
     }
     ASSERT_FALSE(mpBrowser->Modified());
-    ASSERT_TRUE(Bytes(mProject).contains("fromA"));
+    ASSERT_TRUE(FileBytes(mProject).contains("fromA"));
 
     AddState(other.get(), "P", "fromB");
     {
@@ -313,7 +307,7 @@ TEST_F(KelAnswersTest, AnInstanceWhoseSaveWasOverwrittenAsksBeforeItQuits)
         Key(other.get(), Qt::Key_S);
         Finish(user);
     }
-    const QByteArray saved = Bytes(mProject);
+    const QByteArray saved = FileBytes(mProject);
     ASSERT_TRUE(saved.contains("fromB"));
     ASSERT_FALSE(saved.contains("fromA"));
     EXPECT_TRUE(UserDriver::WaitFor([this] { return mpBrowser->Modified(); }));
@@ -328,8 +322,8 @@ TEST_F(KelAnswersTest, AnInstanceWhoseSaveWasOverwrittenAsksBeforeItQuits)
     Key(mpBrowser.get(), Qt::Key_Q);
     Finish(user);
     EXPECT_TRUE(mpBrowser->isVisible());
-    EXPECT_EQ(Bytes(mProject), saved);
-    EXPECT_EQ(Bytes(mLinked), kOutside);
+    EXPECT_EQ(FileBytes(mProject), saved);
+    EXPECT_EQ(FileBytes(mLinked), kOutside);
 }
 
 } // namespace

@@ -23,20 +23,13 @@ namespace {
 
 const QString kExample = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
 
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
 class KelKeptRecordsTest : public BrowserTest {
 protected:
     // The example in the test's directory, with its device file; replace changes its text.
     QString Example(const QByteArray& from = QByteArray(), const QByteArray& to = QByteArray())
     {
         QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
-        QByteArray text = ReadAll(kExample);
+        QByteArray text = FileBytes(kExample);
         if (!from.isEmpty()) {
             EXPECT_TRUE(text.contains(from));
             text.replace(from, to);
@@ -69,7 +62,7 @@ TEST_F(KelKeptRecordsTest, NameOfAKeptRecordIsTaken)
     EXPECT_TRUE(parallel->StateDetail().startsWith("unknown type \"Bogus\"")) << qPrintable(parallel->StateDetail());
 
     ASSERT_EQ(mpBrowser->SaveProject(mDir + "/saved.pro"), 1);
-    const QByteArray saved = ReadAll(mDir + "/saved.pro");
+    const QByteArray saved = FileBytes(mDir + "/saved.pro");
     EXPECT_EQ(saved.count("Machine2 Bogus"), 1);
     EXPECT_EQ(saved.count("Machine2 System"), 0);
 }
@@ -87,7 +80,7 @@ TEST_F(KelKeptRecordsTest, SaveOfAnUnchangedProjectWritesNothing)
     marker.close();
     mpBrowser->Modified(false);
     Trigger("&Save");
-    EXPECT_EQ(ReadAll(file), "untouched");
+    EXPECT_EQ(FileBytes(file), "untouched");
     EXPECT_EQ(mpBrowser->statusBar()->currentMessage(), "Nothing to save: the project is unchanged");
 }
 

@@ -210,12 +210,6 @@ TEST_F(KelnoraProcessTest, StartsWithoutTheLibrariesOfHelpAndLuaEditors)
 
 namespace {
 
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A project holding one variable linked to the given file.
 QByteArray LinkingProject(const QString& linked)
 {
@@ -247,7 +241,7 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
                             mRoot + "/binary.pro"};
     for (const QString& file : files) {
         SCOPED_TRACE(qPrintable(file));
-        const QByteArray before = Bytes(file);
+        const QByteArray before = FileBytes(file);
         QElapsedTimer timer;
         timer.start();
         const Outcome asProject = Run({file});
@@ -268,7 +262,7 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
                                            QFileInfo(file).absoluteFilePath() +
                                            "\" failed to load; a save keeps that file as it is"))
             << qPrintable(asLinked.mErr);
-        EXPECT_EQ(Bytes(file), before);
+        EXPECT_EQ(FileBytes(file), before);
     }
     EXPECT_TRUE(QFileInfo(mRoot + "/fifo.pro").exists() && !QFileInfo(mRoot + "/fifo.pro").isFile());
     EXPECT_TRUE(QFileInfo(mRoot + "/directory.pro").isDir());
@@ -290,7 +284,7 @@ TEST_F(KelnoraProcessTest, SavesThatRunOutOfRoomKeepTheOldFile)
                                       "/limited.pro libORVANE Error: cannot write file " + mRoot +
                                       "/limited.pro: File too large"))
         << qPrintable(limited.mErr);
-    EXPECT_EQ(Bytes(mRoot + "/limited.pro"), old.toUtf8());
+    EXPECT_EQ(FileBytes(mRoot + "/limited.pro"), old.toUtf8());
     EXPECT_EQ(QDir(mRoot).entryList({"limited.pro*"}, QDir::Files), QStringList{"limited.pro"});
 
     // A small file system of its own, where the machine lets the test mount one.
@@ -301,7 +295,7 @@ TEST_F(KelnoraProcessTest, SavesThatRunOutOfRoomKeepTheOldFile)
     Spoil(full + "/full.pro", old.toUtf8());
     Spoil(full + "/filler", QByteArray(8192, 'x'));
     const Outcome outcome = Run({"factory.pro"}, kBinDir, full + "/full.pro");
-    const QByteArray kept = Bytes(full + "/full.pro");
+    const QByteArray kept = FileBytes(full + "/full.pro");
     const QStringList left = QDir(full).entryList(QDir::Files);
     QProcess::execute("umount", {full});
     EXPECT_EQ(outcome.mExitCode, 0) << qPrintable(outcome.mErr);
@@ -456,7 +450,7 @@ QStringList LayoutProgramsOf(const QString& root)
     QStringList found;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
         const QString program = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
-        if (program.endsWith("/mokgraphviz") && Bytes("/proc/" + pid + "/environ").contains(root.toUtf8()))
+        if (program.endsWith("/mokgraphviz") && FileBytes("/proc/" + pid + "/environ").contains(root.toUtf8()))
             found << pid;
     }
     return found;
@@ -535,7 +529,7 @@ QPair<QByteArray, qint64> StateOf(const QString& path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {Bytes(path), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return {FileBytes(path), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 const QByteArray kPlant = "<Generator> <Alphabet> a </Alphabet> <States> x </States> <TransRel> x a x </TransRel>"
@@ -612,7 +606,7 @@ TEST_F(KelnoraProcessTest, SavesInPlaceAtTheNameLimitWithoutMakingAMissingLinked
                                       "/g.gen\" is missing; a save does not make it anew"))
         << qPrintable(outcome.mErr);
     EXPECT_TRUE(outcome.mOut.contains("WspItem::Load(): cannot read \"" + mRoot + "/g.gen\"")) << qPrintable(outcome.mOut);
-    const QByteArray saved = Bytes(project);
+    const QByteArray saved = FileBytes(project);
     EXPECT_NE(saved, LinkingProject("g.gen"));
     EXPECT_TRUE(saved.contains("g.gen")) << saved.constData();
     EXPECT_EQ(QDir(mRoot).entryList(QDir::Files), QStringList{name});

@@ -53,13 +53,6 @@ namespace {
 
 const QString kExample = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
 
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
 WspVariable* AddSystem(WspVariablePool* pool, const QString& name, orvane::System* system, bool plant)
 {
     const int row = pool->InsertType(pool->Size(), "System");
@@ -190,8 +183,8 @@ TEST_F(KelProjectTest, SmallFactoryExampleIsWhatTheProgramWrites)
         QFile::remove(exampleDevice);
         ASSERT_TRUE(QFile::copy(mDir + "/small-factory.dev", exampleDevice));
     }
-    EXPECT_EQ(ReadAll(written), ReadAll(kExample)) << "run with KELNORA_WRITE_EXAMPLES=1 to rewrite the example";
-    EXPECT_EQ(ReadAll(mDir + "/small-factory.dev"), ReadAll(exampleDevice));
+    EXPECT_EQ(FileBytes(written), FileBytes(kExample)) << "run with KELNORA_WRITE_EXAMPLES=1 to rewrite the example";
+    EXPECT_EQ(FileBytes(mDir + "/small-factory.dev"), FileBytes(exampleDevice));
 
     auto browser = NewBrowser();
     browser->LoadProject(kExample);
@@ -339,7 +332,7 @@ TEST_F(KelProjectTest, PersistentAndLinkedVariablesReadBack)
     const QString project = mDir + "/factory.pro";
     ASSERT_EQ(mpBrowser->SaveProject(project), 1);
     EXPECT_EQ(QDir::current(), QDir(mDir));
-    const QByteArray text = ReadAll(project);
+    const QByteArray text = FileBytes(project);
     EXPECT_TRUE(text.contains("<GuiState>"));
     EXPECT_LT(text.indexOf("</VariablePool>"), text.indexOf("<GuiState>"));
 
@@ -409,7 +402,7 @@ TEST_F(KelProjectTest, NewProjectsWindowComesBackAfterSaveAndOpen)
     EXPECT_TRUE(KelProjectBrowser::FindItemWindow(pool->At(0)->Id()));
     const QString saved = mDir + "/new.pro";
     ASSERT_EQ(mpBrowser->SaveProject(saved), 1);
-    EXPECT_TRUE(ReadAll(saved).contains("System_1 System +Visual+ +Shown+")) << ReadAll(saved).toStdString();
+    EXPECT_TRUE(FileBytes(saved).contains("System_1 System +Visual+ +Shown+")) << FileBytes(saved).toStdString();
     mpBrowser->CloseAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mpBrowser->LoadProject(saved);
@@ -550,7 +543,7 @@ TEST_F(KelProjectTest, ConsoleReadsAndWritesTheWorkspacesVariables)
 
     // The console is no part of the project.
     ASSERT_EQ(mpBrowser->SaveProject(mDir + "/with-console.pro"), 1);
-    EXPECT_FALSE(ReadAll(mDir + "/with-console.pro").contains("Console"));
+    EXPECT_FALSE(FileBytes(mDir + "/with-console.pro").contains("Console"));
 }
 
 TEST_F(KelProjectTest, ConsoleWindowOpensOnceAndGoesWithoutQuestion)
@@ -600,7 +593,7 @@ TEST_F(KelProjectTest, ProjectRemembersTheTraceAndStatisticsWindows)
     EXPECT_EQ(KelProjectBrowser::FindItemWindow(trace), window);
     const QString file = mDir + "/windows.pro";
     ASSERT_EQ(mpBrowser->SaveProject(file), 1);
-    const QByteArray text = ReadAll(file);
+    const QByteArray text = FileBytes(file);
     const int state = text.indexOf("<GuiState>");
     EXPECT_GT(text.indexOf("+Trace+"), state);
     EXPECT_LT(text.indexOf("+Trace+"), text.indexOf("</GuiState>"));
@@ -673,7 +666,7 @@ TEST_F(KelProjectTest, HandWrittenProjectsLoadAndSaveWithoutLoss)
     EXPECT_EQ(pool->At("end")->IntegerValue(), 7);
 
     ASSERT_EQ(mpBrowser->SaveProject(file), 1);
-    const QByteArray text = ReadAll(file).simplified();
+    const QByteArray text = FileBytes(file).simplified();
     EXPECT_FALSE(text.contains("<File>")) << text.constData();
     // Bare words are written without quotes.
     EXPECT_TRUE(text.contains("<Variable> end Integer")) << text.constData();

@@ -11,13 +11,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
 void WriteAll(const QString& fileName, const QByteArray& text)
 {
     QFile file(fileName);
@@ -67,7 +60,7 @@ TEST_F(KelProjectFileTest, WrittenInOrderAndReadBack)
     mVariables.InsertItem(1, new TestItem("g1", "machine one"));
     mFunctions.InsertItem(1, new TestItem("f", "code"));
     mProject.Write(mFile);
-    const QByteArray text = ReadAll(mFile);
+    const QByteArray text = FileBytes(mFile);
     EXPECT_TRUE(text.startsWith("<Project application=\"Kelnora\" version=\"0.76\">")) << text.constData();
     EXPECT_LT(text.indexOf("<VariablePool>"), text.indexOf("<Functions>"));
     EXPECT_TRUE(text.trimmed().endsWith("</Project>"));
@@ -140,7 +133,7 @@ TEST_F(KelProjectFileTest, SectionRules)
 TEST_F(KelProjectFileTest, FailedWriteLeavesThePreviousFile)
 {
     mProject.Write(mFile);
-    const QByteArray before = ReadAll(mFile);
+    const QByteArray before = FileBytes(mFile);
     ASSERT_FALSE(before.isEmpty());
     KelProjectSection failing;
     failing.mLabel = "Script";
@@ -150,7 +143,7 @@ TEST_F(KelProjectFileTest, FailedWriteLeavesThePreviousFile)
     mProject.Add(failing);
     mVariables.InsertItem(1, new TestItem("new", "value"));
     EXPECT_THROW(mProject.Write(mFile), orvane::Exception);
-    EXPECT_EQ(ReadAll(mFile), before);
+    EXPECT_EQ(FileBytes(mFile), before);
 }
 
 // Sections whose owners do not exist yet come back as they were read, in their places; the
@@ -167,8 +160,8 @@ TEST_F(KelProjectFileTest, SectionsWithoutOwnerAreKeptInTheirPlaces)
         project.Add(kept);
     }
     project.Write(mFile);
-    EXPECT_TRUE(ReadAll(mFile).simplified().contains("<GuiState> </GuiState>"));
-    EXPECT_FALSE(ReadAll(mFile).contains("Script"));
+    EXPECT_TRUE(FileBytes(mFile).simplified().contains("<GuiState> </GuiState>"));
+    EXPECT_FALSE(FileBytes(mFile).contains("Script"));
 
     WriteAll(mFile, "<Project>\n<GuiState> +Trace+ +Other+ </GuiState>\n<VariablePool> </VariablePool>\n"
                     "<Script> old </Script> <Script name=\"p\"> <Op> \"x \\\"y\\\"\" 3 2.5 </Op> </Script>\n"
@@ -180,7 +173,7 @@ TEST_F(KelProjectFileTest, SectionsWithoutOwnerAreKeptInTheirPlaces)
     project.Read(mFile);
     project.Write(mFile);
     // Compared without the layout of lines and indents.
-    const QByteArray text = ReadAll(mFile).simplified();
+    const QByteArray text = FileBytes(mFile).simplified();
     EXPECT_TRUE(text.contains("<Script name=\"p\">")) << text.constData();
     EXPECT_TRUE(text.contains("<Op> \"x \\\"y\\\"\" 3 2.5 </Op>")) << text.constData();
     EXPECT_FALSE(text.contains("old"));
@@ -196,7 +189,7 @@ TEST_F(KelProjectFileTest, SectionsWithoutOwnerAreKeptInTheirPlaces)
     // A new project keeps nothing.
     project.Clear();
     project.Write(mFile);
-    EXPECT_FALSE(ReadAll(mFile).contains("Trace"));
+    EXPECT_FALSE(FileBytes(mFile).contains("Trace"));
 }
 
 // Records the pool cannot take are written back at their rows, and the notes name them by
@@ -219,8 +212,8 @@ TEST_F(KelProjectFileTest, RecordsNotTakenAreKeptAtTheirRows)
                          "line 6: section \"Bad\": not read; a save writes it back as it was",
                          "line 7: token \"7\": skipped; a save drops it"}));
     mProject.Write(mFile);
-    EXPECT_TRUE(ReadAll(mFile).simplified().contains("<Functions> <TestItem> a one </TestItem> <TestItem> a two "
+    EXPECT_TRUE(FileBytes(mFile).simplified().contains("<Functions> <TestItem> a one </TestItem> <TestItem> a two "
                                                      "</TestItem> <Bad> 1 <In> 2 </In> </Bad> <TestItem> b three "
                                                      "</TestItem> </Functions>"))
-        << ReadAll(mFile).constData();
+        << FileBytes(mFile).constData();
 }

@@ -29,13 +29,6 @@ void WriteText(const QString& fileName, const QByteArray& text)
     file.write(text);
 }
 
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
 class KelProjectFilesTest : public BrowserTest {
 protected:
     // Runs the menu command while the user answers its dialogs; the driver must have
@@ -88,7 +81,7 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
     generator.Invariant(x, invariant);
     const QString written = TestTempDir() + "/timed.mok";
     generator.Write(MokStyle::LfnFromQStr(written), "TimedGenerator");
-    const QByteArray timed = ReadAll(written);
+    const QByteArray timed = FileBytes(written);
     ASSERT_TRUE(timed.startsWith("<TimedGenerator")) << timed.constData();
     ASSERT_FALSE(timed.contains("ftype")) << timed.constData();
     for (const char* type : {"System", "Generator"}) {
@@ -116,8 +109,8 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
         ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << qPrintable(user.Missed());
         EXPECT_TRUE(user.Missed().isEmpty()) << qPrintable(user.Missed());
         EXPECT_FALSE(mpBrowser->Modified());
-        EXPECT_EQ(ReadAll(mDir + "/timed.mok"), timed);
-        EXPECT_TRUE(ReadAll(mDir + "/proj.pro").contains("timed.mok"));
+        EXPECT_EQ(FileBytes(mDir + "/timed.mok"), timed);
+        EXPECT_TRUE(FileBytes(mDir + "/proj.pro").contains("timed.mok"));
     }
 }
 
