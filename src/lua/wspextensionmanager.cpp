@@ -101,24 +101,53 @@ ExtensionPoolBrowser::ExtensionPoolBrowser(ExtensionPool* pool, QWidget* parent)
 
 void ExtensionPoolBrowser::Quit()
 {
-    if (mPool->Modified()) {
-        MokMessage question;
-        question.mIcon = QMessageBox::Information;
-        question.mTitle = QStringLiteral("Kelnora");
-        question.mText = QStringLiteral("<p><b>The extension list has been modified.</b></p>");
-        question.mInformative = QStringLiteral("<p>Do you want to apply your changes (imports, removals, enabled "
-                                               "packages)?</p>");
-        question.mButtons = QStringList{QStringLiteral("Apply"), QStringLiteral("Discard"), QStringLiteral("Cancel")};
-        question.mRoles = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
-        question.mEscape = 2;
-        const int answer = MokPrompt::Ask(question);
-        if (answer == 2)
-            return;
-        if (answer == 0)
-            mPool->Install();
+    // Queued: the windows close after the click, not inside it. The manager's own window
+    // first, so that Cancel of its question keeps every window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (window()->close())
+                QApplication::closeAllWindows();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ExtensionPoolBrowser::MayClose()
+{
+    if (!mPool->Modified())
+        return true;
+    MokMessage question;
+    question.mIcon = QMessageBox::Information;
+    question.mTitle = QStringLiteral("Kelnora");
+    question.mText = QStringLiteral("<p><b>The extension list has been modified.</b></p>");
+    question.mInformative = QStringLiteral("<p>Do you want to apply your changes (imports, removals, enabled "
+                                           "packages)?</p>");
+    question.mButtons = QStringList{QStringLiteral("Apply"), QStringLiteral("Discard"), QStringLiteral("Cancel")};
+    question.mRoles = {QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+    question.mEscape = 2;
+    const int answer = MokPrompt::Ask(question);
+    if (answer == 2)
+        return false;
+    if (answer == 0)
+        mPool->Install();
+    return true;
+}
+
+void ExtensionPoolBrowser::showEvent(QShowEvent* event)
+{
+    // The window is the item window that hosts the browser once it shows; installing the
+    // filter again only moves it.
+    window()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+bool ExtensionPoolBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == window() && !MayClose()) {
+        event->ignore();
+        return true;
     }
-    // Queued: the windows close after the click, not inside it.
-    QMetaObject::invokeMethod(qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExtensionPoolBrowser::UpdateIgnored()

@@ -33,8 +33,9 @@ private:
 
 // The list of packages, the package files the list leaves out (greyed, each with its reason
 // as tool tip; shown only when there are any), the properties panel of the selected
-// packages, "Quit" (closes every window of the application; with changes not applied it
-// asks first whether to apply them) and "Apply" (installs).
+// packages, "Quit" (closes every window of the application) and "Apply" (installs). Every
+// close of the browser's window (Quit, the window's close button, Alt+F4, close()) with
+// changes not applied asks first whether to apply them; Cancel keeps the window open.
 class ExtensionPoolBrowser : public QWidget {
     Q_OBJECT
 
@@ -49,10 +50,18 @@ public:
 public slots:
     void Quit();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void UpdateIgnored();
 
 private:
+    // With changes not applied, asks whether to apply them and does as answered: false
+    // when the user cancelled.
+    bool MayClose();
+
     ExtensionPool* mPool;
     WspPoolView* mPoolView;
     QListWidget* mIgnoredView;

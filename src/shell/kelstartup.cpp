@@ -16,6 +16,7 @@
 #include "mokrel/mokorvanelogger.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
+#include "mokrel/mokworkerwait.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -27,10 +28,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -42,6 +45,7 @@ const char* const kTestVariable = "KELNORA_TEST_QUIT_AFTER_START";
 const char* const kTestSaveAsVariable = "KELNORA_TEST_SAVE_AS_AND_QUIT";
 const char* const kTestDrawVariable = "KELNORA_TEST_DRAW_AND_QUIT";
 const char* const kTestWaitVariable = "KELNORA_TEST_SAVE_ON_INPUT";
+const char* const kTestChunkVariable = "KELNORA_TEST_CONSOLE_CHUNK";
 const QString kTitle = QStringLiteral("Kelnora");
 const QString kReinstall =
     QStringLiteral("<p>%1</p><p><b>Re-installation of Kelnora may fix this issue.</b></p>");
@@ -402,6 +406,25 @@ int KelStartup::RunExtensionManager()
     // Beside the console, not over it.
     managerWindow->Place(consoleWindow, 1);
     managerWindow->show();
+    // Lua code that Cancel could not stop never returns to the wait that runs the event
+    // loop now: once both windows are closed the program ends here, as the main window's
+    // close does. Queued: the check runs once the closing window is hidden.
+    const QPointer<QWidget> windows[] = {consoleWindow, managerWindow};
+    const auto endIfClosedWhileWaiting = [windows] {
+        for (const QPointer<QWidget>& window : windows)
+            if (window && !window->isHidden())
+                return;
+        if (MokWorkerWaits())
+            MokEndProgramNow();
+    };
+    for (const QPointer<QWidget>& window : windows)
+        QObject::connect(window->windowHandle(), &QWindow::visibleChanged, qApp, [endIfClosedWhileWaiting](bool visible) {
+            if (!visible)
+                QTimer::singleShot(0, qApp, endIfClosedWhileWaiting);
+        });
+    const QString chunk = qEnvironmentVariable(kTestChunkVariable);
+    if (!chunk.isEmpty())
+        QTimer::singleShot(0, console, [console, chunk] { console->ConsoleWidget()->Execute(chunk); });
     if (qEnvironmentVariableIsSet(kTestVariable))
         QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
     const int result = QCoreApplication::exec();

@@ -24,7 +24,8 @@ class Exception;
 // that never finished asks first: start without extensions this time (the note stays until
 // the file changes) or try again. With "-x" the file is first loaded in the installer's
 // bounded child process; a file that does not load there, or fails to load here, leaves
-// the manager opening without it, so that the user can mend the packages.
+// the manager opening without it, so that the user can mend the packages. Closing both
+// windows while Lua code that Cancel could not stop still runs ends the program.
 //
 // The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
 // only, closes the main window (with "-x" every window) as soon as the event loop runs, and answers every box with
@@ -34,7 +35,8 @@ class Exception;
 // with the boxes answered the same way; with KELNORA_TEST_SAVE_ON_INPUT set as well, it
 // says "kelnora test: waiting" on standard error once the project is open and saves when a
 // line comes on standard input (another instance works on the project meanwhile).
-// KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
+// KELNORA_TEST_CONSOLE_CHUNK, with "-x", is a chunk that the console runs as if typed, with
+// the windows closing while it runs. KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
 // presses every "Draw Graph" button that shows and closes the main window after that time,
 // with the boxes answered the same way.
 class KelStartup {

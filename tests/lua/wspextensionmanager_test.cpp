@@ -22,6 +22,9 @@
 #include <QSettings>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -400,41 +403,64 @@ TEST_F(WspExtensionManagerTest, PackageRedefiningAFunctionShowsRefused)
     delete window;
 }
 
-// Quit with changes not applied asks, as the main window's Quit does: Cancel keeps the
-// windows, Apply installs first, Discard drops the changes; without changes it asks nothing.
-TEST_F(WspExtensionManagerTest, QuitWithPendingChangesAsks)
+// Every way of closing the manager's window with changes not applied asks, as the main
+// window's Quit does: Cancel keeps the window with the changes, Apply installs first,
+// Discard drops the changes; without changes it asks nothing. The window system's close
+// is what the close button and Alt+F4 send.
+TEST_F(WspExtensionManagerTest, ClosingWithPendingChangesAsks)
 {
     QFile::link(QStringLiteral(KEL_BIN_DIR "/kvrinstall.bin"), mApp + "/kvrinstall.bin");
-    Package("foo.olx", "foo");
+    const struct {
+        const char* way;
+        std::function<void(WspItemWindow*, ExtensionPoolBrowser*)> close;
+    } ways[] = {
+        {"Quit", [](WspItemWindow*, ExtensionPoolBrowser* browser) {
+             QTest::mouseClick(browser->QuitButton(), Qt::LeftButton);
+         }},
+        {"window system's close", [](WspItemWindow* window, ExtensionPoolBrowser*) { window->windowHandle()->close(); }},
+        {"close()", [](WspItemWindow* window, ExtensionPoolBrowser*) { window->close(); }},
+    };
     const struct {
         const char* answer;
         bool closes;
         bool installs;
-    } cases[] = {{"Cancel", false, false}, {"Apply", true, true}, {"Discard", true, false}, {nullptr, true, false}};
-    for (const auto& c : cases) {
-        const char* what = c.answer ? c.answer : "no change";
-        WspExtensionManager manager;
-        QPointer<WspItemWindow> window = new WspItemWindow(&manager);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
-        ASSERT_TRUE(browser);
-        if (c.answer)
-            manager.Extensions()->At("foo")->Enabled(!manager.Extensions()->At("foo")->Enabled());
-        Lines();
-        UserDriver user;
-        if (c.answer)
-            user.Press(c.answer);
-        else
-            user.NoDialog();
-        QTest::mouseClick(browser->QuitButton(), Qt::LeftButton);
-        EXPECT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << what << qPrintable(user.Missed());
-        if (c.answer) {
-            EXPECT_TRUE(user.SeenText(0).contains("The extension list has been modified.")) << qPrintable(user.SeenText(0));
+    } answers[] = {{"Cancel", false, false}, {"Apply", true, true}, {"Discard", true, false}, {nullptr, true, false}};
+    for (const auto& way : ways) {
+        for (const auto& c : answers) {
+            const QString what = QString("%1, %2").arg(way.way, c.answer ? c.answer : "no change");
+            QFile::remove(mDir + "/foo.olx_disabled");
+            Package("foo.olx", "foo");
+            WspExtensionManager manager;
+            QPointer<WspItemWindow> window = new WspItemWindow(&manager);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            auto* browser = qobject_cast<ExtensionPoolBrowser*>(window->View()->MainWidget());
+            ASSERT_TRUE(browser);
+            if (c.answer)
+                manager.Extensions()->At("foo")->Enabled(false);
+            Lines();
+            UserDriver user;
+            if (c.answer)
+                user.Press(c.answer);
+            else
+                user.NoDialog();
+            way.close(window, browser);
+            EXPECT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << qPrintable(what) << qPrintable(user.Missed());
+            if (c.answer) {
+                EXPECT_TRUE(user.SeenText(0).contains("The extension list has been modified."))
+                    << qPrintable(user.SeenText(0));
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(UserDriver::WaitFor([&] { return window.isNull(); }, c.closes ? 5000 : 300), c.closes)
+                << qPrintable(what);
+            EXPECT_EQ(Lines().contains("Installing Extensions: done."), c.installs) << qPrintable(what);
+            EXPECT_EQ(QFile::exists(mDir + "/foo.olx_disabled"), c.installs) << qPrintable(what);
+            if (window) {
+                EXPECT_TRUE(window->isVisible()) << qPrintable(what);
+                EXPECT_FALSE(manager.Extensions()->At("foo")->Enabled()) << qPrintable(what) << ": the change is kept";
+                EXPECT_TRUE(manager.Extensions()->Modified()) << qPrintable(what);
+                delete window;
+            }
         }
-        EXPECT_EQ(UserDriver::WaitFor([&] { return window.isNull(); }, c.closes ? 5000 : 300), c.closes) << what;
-        EXPECT_EQ(Lines().contains("Installing Extensions: done."), c.installs) << what;
-        delete window;
     }
-    EXPECT_TRUE(QFile::exists(mDir + "/foo.olx_disabled")) << "the answer Apply installed";
 }

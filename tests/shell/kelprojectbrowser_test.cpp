@@ -14,6 +14,7 @@
 #include "kelbrowsersettings.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -282,6 +284,30 @@ TEST_F(KelProjectBrowserTest, ExtensionManagerMadeByItsFirstWindow)
     mpBrowser->ShowExtensionManager();
     EXPECT_EQ(mpBrowser->ExtensionManager(), manager);
     EXPECT_EQ(KelProjectBrowser::FindItemWindow(manager->Id()), window);
+}
+
+// The manager opened from the main window asks on every close with changes not applied,
+// as with "-x": the window system's close (its close button, Alt+F4) answered Cancel keeps
+// the window and the change, Discard closes it.
+TEST_F(KelProjectBrowserTest, ExtensionManagerFromTheMainWindowAsksWhenClosed)
+{
+    mpBrowser->show();
+    mpBrowser->ShowExtensionManager();
+    WspExtensionManager* manager = mpBrowser->ExtensionManager();
+    QPointer<WspItemWindow> window = KelProjectBrowser::FindItemWindow(manager->Id());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    manager->Extensions()->Modified(true);
+    for (const char* answer : {"Cancel", "Discard"}) {
+        UserDriver user;
+        user.Press(answer);
+        window->windowHandle()->close();
+        EXPECT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << answer << qPrintable(user.Missed());
+        EXPECT_TRUE(user.SeenText(0).contains("The extension list has been modified.")) << qPrintable(user.SeenText(0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.isNull(), QByteArray(answer) == "Discard") << answer;
+    }
+    EXPECT_TRUE(mpBrowser->isVisible());
 }
 
 // The manager's window opens through an action in no menu, and the Windows menu does not

@@ -1,6 +1,7 @@
 // Start-up survives a compiled extension file whose code never finishes loading: the real
 // program, killed in the middle of its first start, asks at the second whether to start
-// without extensions, and "-x" opens the manager without the file.
+// without extensions, and "-x" opens the manager without the file. Closing the windows of
+// "-x" ends the program even while Lua code that Cancel cannot stop still runs.
 
 #include "kelnorarun.h"
 #include "hostilepackages.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,4 +63,26 @@ TEST(KelStartupProcess, CompiledFileThatNeverLoadsIsSkippedOnTheNextStart)
     QProcess third;
     run.Start(third, bin + "/kelnora", {});
     EXPECT_TRUE(KelnoraRun::Finish(third).contains("did not finish loading")) << "the note stays until the file changes";
+}
+
+// The chunk notes that it runs, then waits in the open of a FIFO that nobody writes: one
+// call of a C function that never returns. The windows close while the console's box
+// waits for it; the program ends all the same, with its normal exit code.
+TEST(KelStartupProcess, ClosingTheExtensionWindowsEndsAChunkThatCannotBeStopped)
+{
+    const QString root = TestTempDir();
+    QDir(root).mkpath("config/Orvane");
+    const QString fifo = root + "/never-written";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString started = root + "/started";
+    const KelnoraRun run(root);
+    QProcess process;
+    run.Start(process, kBinDir + "/kelnora", {"-x"},
+              {{"HOME", root},
+               {"KELNORA_TEST_CONSOLE_CHUNK",
+                QString("io.open('%1', 'w'):close() io.open('%2'):read('*a')").arg(started, fifo)}});
+    const QString err = KelnoraRun::Finish(process);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "killed after the bound: the program did not end";
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
+    EXPECT_TRUE(QFile::exists(started)) << "the chunk did not run";
 }
