@@ -67,13 +67,6 @@ void WriteText(const QString& file, const QByteArray& text)
     f.write(text);
 }
 
-QByteArray FileBytes(const QString& file)
-{
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 } // namespace
 
 class WspVariableFileTest : public VariableTest {
