@@ -265,7 +265,8 @@ void ScrOpWidget::UpdateAll()
     connect(mOperation, &ScrOperation::VariantChanged, this, &ScrOpWidget::UpdateVariant, Qt::UniqueConnection);
     connect(mOperation, &ScrOperation::VectorChanged, this, qOverload<int>(&ScrOpWidget::UpdateParameter),
             Qt::UniqueConnection);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // As high as its parameters wrap at its width (its row in the program editor).
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     mSelected = false;
 }
 

@@ -195,7 +195,10 @@ int ScrProgWidget::InsertOpWidget(int row)
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setLineWidth(2);
-    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // A row is as high as its operation at the list's width: its parameters wrap, so its
+    // size hint is its height at the narrowest width, and a fixed height would make the
+    // list at least as long as all rows at that width. The spacer takes the rest.
+    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
