@@ -233,6 +233,8 @@ void ScrOpWidget::UpdateAll()
     mMoreButton = new QToolButton;
     mMoreButton->setArrowType(Qt::DownArrow);
     mMoreButton->setIconSize(QSize(8, 8));
+    // Tab reaches it, and Space opens the parameter boxes.
+    mMoreButton->setFocusPolicy(Qt::StrongFocus);
     connect(mMoreButton, &QToolButton::clicked, this, &ScrOpWidget::More);
     header->addWidget(mMoreButton);
     mMainLayout->addLayout(header);
