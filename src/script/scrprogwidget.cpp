@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -84,14 +85,17 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
 
 } // namespace
 
-// Marks the editor busy for its lifetime; the outermost guard announces the state and
-// makes up for a rebuild that was asked for meanwhile.
+// Marks the editor busy for its lifetime; the outermost guard announces the state, makes up
+// for a rebuild that was asked for meanwhile and gives the keyboard back where it was: the
+// busy box of a step took the window away, and the controls were disabled meanwhile.
 class ScrProgWidget::BusyGuard {
 public:
     explicit BusyGuard(ScrProgWidget* widget) : mWidget(widget)
     {
-        if (mWidget->mBusy++ == 0)
-            emit mWidget->NotifyBusy(true);
+        if (mWidget->mBusy++ > 0)
+            return;
+        mFocus = QApplication::focusWidget();
+        emit mWidget->NotifyBusy(true);
     }
     ~BusyGuard()
     {
@@ -100,12 +104,19 @@ public:
         emit mWidget->NotifyBusy(false);
         if (mWidget->mUpdatePending)
             mWidget->Update();
+        QWidget* window = mWidget->window();
+        const QWidget* active = QApplication::activeWindow();
+        if (!mFocus || mFocus->window() != window || (active && active != window) || !window->isVisible())
+            return;
+        window->activateWindow();
+        mFocus->setFocus(Qt::OtherFocusReason);
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
     ScrProgWidget* mWidget;
+    QPointer<QWidget> mFocus;
 };
 
 ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functions, QWidget* parent)
