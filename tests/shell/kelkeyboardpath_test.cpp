@@ -70,15 +70,16 @@ protected:
     }
 
     // Types a cycle of two states over two events into the generator window that is active:
-    // states on the second tab, events on the first, transitions on the third.
+    // states on the second tab, the first initial, events on the first, transitions on the third.
     static void TypeCycle(WspItemWindow* window, const QStringList& states, const QStringList& events)
     {
         auto* view = window->findChild<MokGeneratorView*>();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(Typed("<Ctrl+Tab>"));
         ASSERT_EQ(view->Tables()->currentIndex(), 1);
-        for (const QString& state : states)
-            ASSERT_TRUE(Typed("<Ins>" + state + "<Return>"));
+        // Right and Space tick the first state's "Initial".
+        ASSERT_TRUE(Typed("<Ins>" + states[0] + "<Return><Right> "));
+        ASSERT_TRUE(Typed("<Ins>" + states[1] + "<Return>"));
         ASSERT_TRUE(Typed("<Ctrl+Shift+Tab>"));
         for (const QString& event : events)
             ASSERT_TRUE(Typed("<Ins>" + event + "<Return>"));
@@ -175,8 +176,9 @@ TEST_F(KeyboardPathTest, NewProjectComposedRunOpenedAndSavedByKeysAlone)
     ASSERT_NE(result, nullptr);
     auto* resultView = result->findChild<MokGeneratorView*>();
     ASSERT_NE(resultView, nullptr);
-    // Both alphabets, composed.
+    // Both alphabets and every pair of states, reached from the initial pair.
     EXPECT_EQ(Rows(resultView, 0), 4);
+    EXPECT_EQ(Rows(resultView, 1), 4);
 
     // Save As by its key, the real file dialog answered.
     ASSERT_TRUE(Chosen("<Alt+W>", {"Browser"}));
