@@ -233,6 +233,8 @@ void ScrOpWidget::UpdateAll()
     mMoreButton = new QToolButton;
     mMoreButton->setArrowType(Qt::DownArrow);
     mMoreButton->setIconSize(QSize(8, 8));
+    // Tab reaches it, and Space opens the parameter boxes.
+    mMoreButton->setFocusPolicy(Qt::StrongFocus);
     connect(mMoreButton, &QToolButton::clicked, this, &ScrOpWidget::More);
     header->addWidget(mMoreButton);
     mMainLayout->addLayout(header);
@@ -265,7 +267,8 @@ void ScrOpWidget::UpdateAll()
     connect(mOperation, &ScrOperation::VariantChanged, this, &ScrOpWidget::UpdateVariant, Qt::UniqueConnection);
     connect(mOperation, &ScrOperation::VectorChanged, this, qOverload<int>(&ScrOpWidget::UpdateParameter),
             Qt::UniqueConnection);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // As high as its parameters wrap at its width (its row in the program editor).
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     mSelected = false;
 }
 

@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -84,14 +85,17 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
 
 } // namespace
 
-// Marks the editor busy for its lifetime; the outermost guard announces the state and
-// makes up for a rebuild that was asked for meanwhile.
+// Marks the editor busy for its lifetime; the outermost guard announces the state, makes up
+// for a rebuild that was asked for meanwhile and gives the keyboard back where it was: the
+// busy box of a step took the window away, and the controls were disabled meanwhile.
 class ScrProgWidget::BusyGuard {
 public:
     explicit BusyGuard(ScrProgWidget* widget) : mWidget(widget)
     {
-        if (mWidget->mBusy++ == 0)
-            emit mWidget->NotifyBusy(true);
+        if (mWidget->mBusy++ > 0)
+            return;
+        mFocus = QApplication::focusWidget();
+        emit mWidget->NotifyBusy(true);
     }
     ~BusyGuard()
     {
@@ -100,12 +104,19 @@ public:
         emit mWidget->NotifyBusy(false);
         if (mWidget->mUpdatePending)
             mWidget->Update();
+        QWidget* window = mWidget->window();
+        const QWidget* active = QApplication::activeWindow();
+        if (!mFocus || mFocus->window() != window || (active && active != window) || !window->isVisible())
+            return;
+        window->activateWindow();
+        mFocus->setFocus(Qt::OtherFocusReason);
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
     ScrProgWidget* mWidget;
+    QPointer<QWidget> mFocus;
 };
 
 ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functions, QWidget* parent)
@@ -195,7 +206,10 @@ int ScrProgWidget::InsertOpWidget(int row)
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setLineWidth(2);
-    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // A row is as high as its operation at the list's width: its parameters wrap, so its
+    // size hint is its height at the narrowest width, and a fixed height would make the
+    // list at least as long as all rows at that width. The spacer takes the rest.
+    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

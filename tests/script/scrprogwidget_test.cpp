@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +176,30 @@ TEST_F(ScrProgWidgetTest, DropsMoveTheDraggedOperation)
             expected.append(names.at(row));
         EXPECT_EQ(RowNames(), expected);
         EXPECT_EQ(mEditor->Modified(), expected != names);
+    }
+}
+
+// Scrolled to its end, the list shows its last operation at the bottom: a few pixels of
+// the spacer at most, never a screen of blank space, at every width the window may take.
+TEST_F(ScrProgWidgetTest, ScrollRangeEndsAtTheLastOperation)
+{
+    AddSystem("G1");
+    AddSystem("G2");
+    for (int i = 0; i < 10; ++i)
+        Append("Parallel", {"G1", "G2", QStringLiteral("R%1").arg(i)});
+    ShowEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mEditor.get()));
+    for (const int width : {300, 500, 900}) {
+        mEditor->resize(width, 400);
+        QScrollBar* bar = mEditor->verticalScrollBar();
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return bar->maximum() > 0 && mEditor->viewport()->width() > 0; }))
+            << width;
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        const QRect last = mEditor->OpWidget(9)->parentWidget()->geometry();
+        const int listBottom = mEditor->ListWidget()->height();
+        EXPECT_LE(listBottom - last.bottom(), 4) << "width " << width;
+        EXPECT_EQ(bar->maximum() + mEditor->viewport()->height(), listBottom) << "width " << width;
     }
 }
 
