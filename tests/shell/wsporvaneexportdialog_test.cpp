@@ -197,7 +197,7 @@ TEST_F(ExportTest, TypedDestinationIsTaken)
     auto* path = dialog.findChild<QLineEdit*>();
     QPushButton* exportButton = nullptr;
     for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == "Export")
+        if (button->text().remove(QLatin1Char('&')) == "Export")
             exportButton = button;
     ASSERT_NE(exportButton, nullptr);
     QApplication::setActiveWindow(&dialog);
