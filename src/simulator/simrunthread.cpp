@@ -5,10 +5,73 @@
 #include "mokrel/mokstyle.h"
 #include "mokrel/mokworkerwait.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QProgressDialog>
+#include <QWindow>
 
 #include <mutex>
+
+namespace {
+
+// While a run goes the user's input reaches the progress box alone, and of the keys only
+// Escape, which cancels: keys typed for another window, or queued before the box showed,
+// would otherwise act there once the run has ended (a Return in the steps field starting
+// a second run) or press the box's Cancel (Return, Space). Clicks reach the box.
+class RunInputGuard : public QObject {
+public:
+    explicit RunInputGuard(QProgressDialog* box) : mpBox(box) { qApp->installEventFilter(this); }
+    ~RunInputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken, so that no shortcut fires; the key itself is dropped next.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            if (InBox(watched) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                mpBox->cancel();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return !InBox(watched);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool InBox(QObject* watched) const
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            return window && window == mpBox->windowHandle();
+        }
+        return widget == mpBox || mpBox->isAncestorOf(widget);
+    }
+
+    QProgressDialog* mpBox;
+};
+
+} // namespace
 
 SimRunThread::SimRunThread(SimWidget* owner)
     : QThread(owner), mpSimWidget(owner), mpExecutor(&owner->Executor()), mRun(owner->Executor(), owner->mDeviceRun)
@@ -43,6 +106,7 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setValue(dialog.minimum());
     dialog.setMinimumDuration(2000);
+    const RunInputGuard guard(&dialog);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     int lastStep = s0;
     orvane::tpTime::Type lastTime = t0;
@@ -55,8 +119,9 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
     bool waitsForInput = false;
     // The run's own end flag, not the thread's: it orders the worker's last writes before
     // what the panel reads next in a way ThreadSanitizer sees.
-    // Until the dialog shows it is not modal yet: user input waits meanwhile.
-    MokWaitForWorker([this] { return mRun.Ended(); }, [&dialog] { return dialog.isVisible(); }, [&] {
+    // The input is taken as it comes and dropped by the guard, also before the dialog
+    // shows and is modal: none is left to act once the run has ended.
+    MokWaitForWorker([this] { return mRun.Ended(); }, [] { return true; }, [&] {
         wait(50);
         ++slice;
         if (slice % 20 == 0)
@@ -87,6 +152,7 @@ void SimRunThread::RunForeground(orvane::tpTime::Type duration, int steps)
     });
     // The worker's last pass and its error are seen through the lock they were made under.
     { std::lock_guard<orvane::TurnstileLock> lock(mRun.Lock()); }
+    QCoreApplication::processEvents();
     dialog.reset();
     emit ExecuteNotify();
     emit TextMessage(tr("Simulation: done"), 5000);

@@ -10,8 +10,9 @@ class SimWidget;
 // One background run of the simulator's executor. The worker thread executes one pass at
 // a time under the run's lock; the GUI thread waits in slices of 50 ms behind the
 // "Running Simulation" progress dialog, which shows once the run lasts 2000 ms, and takes
-// the lock on every fourth slice to copy what the panel shows. User input waits until the
-// dialog is shown. The panel refreshes its displays from these copies only.
+// the lock on every fourth slice to copy what the panel shows. Meanwhile the user's input
+// reaches the dialog alone, and of the keys only Escape (Cancel); what was typed or
+// clicked elsewhere is dropped. The panel refreshes its displays from these copies only.
 class SimRunThread : public QThread {
     Q_OBJECT
 public:

@@ -30,8 +30,7 @@ public slots:
 signals:
     void NotifyUpdate();
     void NotifyReset();
-    // The editor changed the simulator's conditions, which the executor takes over only at
-    // the next reset.
+    // The simulator's conditions were edited and the run has taken up what it takes now.
     void NotifyConditionsEdited();
     void TextMessage(const QString& message, int time);
 

@@ -37,6 +37,7 @@ void SimStatisticsSateliteWidget::Statistics(SimStatistics* statistics)
         disconnect(mpEnableBox, nullptr, nullptr, nullptr);
         if (mpEditor) {
             disconnect(mpEditor, nullptr, mpSimWidget, nullptr);
+            disconnect(mpEditor->Model(), nullptr, mpSimWidget, nullptr);
             disconnect(mpEditor->Model(), nullptr, mpStatistics, nullptr);
             mpEditor->TakeOrvaneObject();
         }
@@ -51,11 +52,11 @@ void SimStatisticsSateliteWidget::Statistics(SimStatistics* statistics)
         if (auto* editor = qobject_cast<SimConditionSetEditor*>(mpEditor->View()))
             editor->Simulator(mpSimWidget);
         mpEditor->InsertOrvaneObject(mpSimWidget->Conditions());
-        // An edit changes the project and the charts shown; a refused one says why in the
-        // window's status bar.
+        // An edit changes the project, the run and the charts shown; a refused one says why
+        // in the window's status bar.
         connect(mpEditor, &MokWidget::NotifyModified, mpSimWidget, &SimWidget::ChildModified);
         connect(mpEditor->Model(), &MokModel::ErrorMessage, statistics, &WspItem::ErrorMessage);
-        connect(mpEditor->Model(), &MokModel::NotifyObjectChanged, statistics, &SimStatistics::NotifyConditionsEdited);
+        connect(mpEditor->Model(), &MokModel::NotifyObjectChanged, mpSimWidget, &SimWidget::ConditionsEdited);
     }
     connect(statistics, &SimStatistics::NotifyReset, this, &SimStatisticsSateliteWidget::Reset);
     connect(mpEnableBox, &QCheckBox::clicked, statistics, qOverload<bool>(&SimStatistics::StatisticsEnable));

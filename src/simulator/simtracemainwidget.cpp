@@ -158,36 +158,65 @@ SimTraceView::SimTraceView(QWidget* parent) : QGraphicsView(parent)
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 }
 
+QVector<const SimState*> SimTraceView::LeftEdgeBoxes() const
+{
+    QVector<const SimState*> boxes;
+    if (!mpTrace)
+        return boxes;
+    const double left = mapToScene(QPoint(0, 0)).x();
+    for (const SimState* box : mpTrace->StatesAtPosition(left))
+        boxes << (box && box->scenePos().x() + 6 < left ? box : nullptr);
+    return boxes;
+}
+
 QStringList SimTraceView::LeftEdgeStates() const
 {
     QStringList names;
-    if (!mpTrace)
-        return names;
-    const double left = mapToScene(QPoint(0, 0)).x();
-    for (const SimState* box : mpTrace->StatesAtPosition(left))
-        names << (box && box->scenePos().x() + 6 < left ? box->mText : QString());
+    for (const SimState* box : LeftEdgeBoxes())
+        names << (box ? box->mText : QString());
     return names;
+}
+
+QVector<SimTraceView::EdgeLabel> SimTraceView::LeftEdgeLabels() const
+{
+    const QVector<const SimState*> boxes = LeftEdgeBoxes();
+    QVector<EdgeLabel> labels(boxes.size());
+    const QFontMetrics metrics(font());
+    // Rows closer than a line of text would cover each other.
+    if (35 * transform().m22() < metrics.height())
+        return labels;
+    const double left = mapToScene(QPoint(0, 0)).x();
+    const QString ellipsis(QChar(0x2026));
+    for (int row = 0; row < boxes.size(); ++row) {
+        const SimState* box = boxes.at(row);
+        if (!box)
+            continue;
+        // A closed box ends where the row's next box begins: the name ends 2 pixels
+        // before, clear of that box and its own name.
+        int room = viewport()->width() - 4;
+        if (box->mFlag)
+            room = mapFromScene(QPointF(box->scenePos().x() + box->mWidth, 0)).x() - 4;
+        const QString text = metrics.elidedText(box->mText, Qt::ElideRight, room - 8);
+        if (text.isEmpty() || text == ellipsis)
+            continue;
+        const QPoint at = mapFromScene(QPointF(left, 35.0 * (row + 1)));
+        labels[row] = {text, QRect(2, at.y() - metrics.height() / 2 - 1, metrics.horizontalAdvance(text) + 8,
+                                   metrics.height() + 2)};
+    }
+    return labels;
 }
 
 void SimTraceView::drawForeground(QPainter* painter, const QRectF&)
 {
-    const QStringList names = LeftEdgeStates();
-    const QFontMetrics metrics(font());
-    // Rows closer than a line of text would cover each other.
-    if (names.isEmpty() || 35 * transform().m22() < metrics.height())
-        return;
+    const QVector<EdgeLabel> labels = LeftEdgeLabels();
     painter->save();
     painter->resetTransform();
-    const double left = mapToScene(QPoint(0, 0)).x();
-    for (int row = 0; row < names.size(); ++row) {
-        if (names.at(row).isEmpty())
+    for (const EdgeLabel& label : labels) {
+        if (label.mText.isEmpty())
             continue;
-        const QPoint at = mapFromScene(QPointF(left, 35.0 * (row + 1)));
-        const QRect box(2, at.y() - metrics.height() / 2 - 1, metrics.horizontalAdvance(names.at(row)) + 8,
-                        metrics.height() + 2);
-        painter->fillRect(box, palette().base());
+        painter->fillRect(label.mRect, palette().base());
         painter->setPen(palette().text().color());
-        painter->drawText(box, Qt::AlignCenter, names.at(row));
+        painter->drawText(label.mRect, Qt::AlignCenter, label.mText);
     }
     painter->restore();
 }

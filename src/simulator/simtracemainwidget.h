@@ -3,13 +3,16 @@
 #include "orvane/sets/tptime.h"
 
 #include <QGraphicsView>
+#include <QRect>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QGraphicsScene;
 class QKeyEvent;
 class QVBoxLayout;
 class QWheelEvent;
+class SimState;
 class SimTrace;
 class SimTraceRowHeader;
 
@@ -26,11 +29,21 @@ public:
     // Per shown row, the state name shown at the left edge, or "" where the box's own
     // name is in view.
     QStringList LeftEdgeStates() const;
+    // Per shown row, the name as it is drawn at the left edge (elided where the row's next
+    // box begins soon after the edge, "" where none is drawn) and its place in the viewport.
+    struct EdgeLabel {
+        QString mText;
+        QRect mRect;
+    };
+    QVector<EdgeLabel> LeftEdgeLabels() const;
 
 protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // Per shown row, the box that began left of the view's left edge, else null.
+    QVector<const SimState*> LeftEdgeBoxes() const;
+
     SimTrace* mpTrace = nullptr;
 };
 

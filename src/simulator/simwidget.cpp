@@ -312,6 +312,7 @@ void SimWidget::Reset()
     mNeedReset = false;
     mRunning = false;
     mStaleReason.clear();
+    mStaleChanges.clear();
     if (!mpVarPool)
         return;
     mSources = Sources();
@@ -337,6 +338,7 @@ void SimWidget::Reset()
     mSimEvents.InsertSet(mExecutor.Alphabet());
     mExecutor.Conditions(mConditions);
     mExecutor.Reset(0);
+    mExecutor.LogReset();
     mExecutorConnections
         << connect(mpEnabledTable, &QTableWidget::activated, this, &SimWidget::EventActivated)
         << connect(mpEnabledTable, &QTableWidget::clicked, this, qOverload<const QModelIndex&>(&SimWidget::EventClicked))
@@ -410,6 +412,13 @@ void SimWidget::Stale(const QString& reason)
     mStaleReason = reason;
 }
 
+void SimWidget::StaleRun(const QString& what)
+{
+    mNeedReset = true;
+    if (!mStaleChanges.contains(what))
+        mStaleChanges.append(what);
+}
+
 void SimWidget::CheckSources()
 {
     if (mNeedReset || !mpVarPool)
@@ -433,6 +442,14 @@ bool SimWidget::ResetIfStale(QString& reason)
     if (!mNeedReset)
         return false;
     reason = mStaleReason;
+    if (!mStaleChanges.isEmpty()) {
+        const int dropped = mExecutor.CurrentStep();
+        QString what = mStaleChanges.join(QStringLiteral(", "));
+        what[0] = what.at(0).toUpper();
+        const QString count = dropped == 1 ? tr("1 step dropped") : tr("%1 steps dropped").arg(dropped);
+        const QString changes = tr("%1 changed: the simulation starts again, %2").arg(what, count);
+        reason = reason.isEmpty() ? changes : tr("%1. %2").arg(reason, changes);
+    }
     Reset();
     return true;
 }
@@ -442,6 +459,13 @@ void SimWidget::ReportDone(const QString& resetReason, const QString& text)
     emit TextMessage(resetReason.isEmpty() ? text : tr("%1. %2").arg(resetReason, text), 5000);
 }
 
+bool SimWidget::Deadlocked(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& enabled,
+                           std::size_t components)
+{
+    return components > 0 && enabled.Empty() && proposal.first == 0 &&
+           (proposal.second == orvane::tpTime::Max || proposal.second < 0);
+}
+
 QString SimWidget::BlockedText() const
 {
     if (mExecutor.Size() == 0)
@@ -449,7 +473,7 @@ QString SimWidget::BlockedText() const
     const orvane::ProposingExecutor::Proposal proposal = mExecutor.ProposeNextTransition();
     const int step = mExecutor.CurrentStep();
     const bool endless = proposal.second == orvane::tpTime::Max;
-    if (mExecutor.EnabledEvents().Empty() && proposal.first == 0 && (endless || proposal.second < 0)) {
+    if (Deadlocked(proposal, mExecutor.EnabledEvents(), std::size_t(mExecutor.Size()))) {
         const orvane::ParallelExecutor::ParallelTimedState& states = mExecutor.CurrentParallelState();
         QStringList components;
         for (int i = 0; i < mExecutor.Size() && i < int(states.State.size()); ++i)
@@ -574,24 +598,55 @@ void SimWidget::EventActivated(const QModelIndex& index)
     const QTableWidgetItem* item = mpEnabledTable->item(index.row(), index.column());
     if (!index.isValid() || !item)
         return;
-    ExecuteTime(0, false);
-    ExecuteEvent(item->text().toStdString(), false);
+    const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+    const std::string name = item->text().toStdString();
+    ExecuteChosen(alphabet.Exists(name) ? alphabet.Index(name) : orvane::Idx(0), true);
 }
 
 void SimWidget::ReceiveMouseDoubleClick(const QString&, const MokElement& elem)
 {
     if (elem.Type() == MokElement::ETrans)
-        ExecuteEvent(elem.Event(), false);
+        ExecuteChosen(elem.Event(), false);
+}
+
+// The tables and the views may still show the model as it was at the last reset: a
+// stale executor starts again first, as a step does, so that what runs is what the user
+// sees now.
+void SimWidget::ExecuteChosen(orvane::Idx event, bool zeroTimeFirst)
+{
+    if (RefusedWhileRunning())
+        return;
+    QString reason;
+    ResetIfStale(reason);
+    if (event == 0 || !mExecutor.EnabledEvents().Exists(event)) {
+        const orvane::EventSet& alphabet = mExecutor.ParallelExecutor::Alphabet();
+        const QString name = event == 0 ? QString() : MokStyle::QStrFromStr(alphabet.SymbolicName(event));
+        ReportDone(reason, tr("Simulation: %1 is not enabled at step %2: nothing executed")
+                               .arg(name.isEmpty() ? tr("the event") : name)
+                               .arg(mExecutor.CurrentStep()));
+        return;
+    }
+    if (zeroTimeFirst)
+        ExecuteTime(0, false);
+    ExecuteEvent(event, false);
+    const QString blocked = BlockedText();
+    ReportDone(reason, blocked.isEmpty() ? tr("Simulation: done") : blocked);
 }
 
 // Event attributes and components
 
+// The executor draws its delays and picks among enabled events by the attributes: the run
+// so far was made under the old ones, so the next step starts again.
 void SimWidget::EventAttribute(const std::string& ev, const orvane::SimEventAttribute& sattr)
 {
     if (!mSimEvents.Exists(ev))
         return;
-    mSimEvents.Attribute(mSimEvents.Index(ev), sattr);
+    const orvane::Idx event = mSimEvents.Index(ev);
+    if (mSimEvents.Attribute(event) == sattr)
+        return;
+    mSimEvents.Attribute(event, sattr);
     Modified(true);
+    StaleRun(tr("the attributes of %1").arg(MokStyle::QStrFromStr(ev)));
 }
 
 orvane::SimEventAttribute SimWidget::EventAttribute(const std::string& ev) const
@@ -619,12 +674,10 @@ const orvane::EventSet* SimWidget::ComponentAlphabet(int i) const
 
 // Modified flag
 
-// A change of the configuration (an event's attribute, the conditions) reaches the
-// executor at the next step; writing it changes nothing the animation depends on.
+// Only the project's flag: each change of the configuration decides itself whether the
+// run depends on it (EventAttribute, ConditionsEdited); writing it changes nothing.
 void SimWidget::Modified(bool ch)
 {
-    if (ch)
-        mNeedReset = true;
     if (ch == mModified)
         return;
     mModified = ch;
@@ -640,6 +693,46 @@ void SimWidget::ChildModified(bool changed)
 void SimWidget::NeedReset()
 {
     mNeedReset = true;
+}
+
+void SimWidget::ConditionsEdited()
+{
+    if (mRunning) {
+        StaleRun(tr("the conditions"));
+        return;
+    }
+    QStringList started;
+    QStringList stopped;
+    const orvane::SimConditionSet& running = mExecutor.Conditions();
+    const std::vector<orvane::Idx> changes = mExecutor.ConditionChanges(mConditions);
+    for (const orvane::Idx condition : changes) {
+        const QString name = MokStyle::QStrFromStr(mConditions.SymbolicName(condition));
+        const bool was = running.Exists(condition) && running.Attribute(condition).Enabled();
+        const bool is = mConditions.Exists(condition) && mConditions.Attribute(condition).Enabled();
+        if ((was && running.Attribute(condition).Breakpoint()) || (is && mConditions.Attribute(condition).Breakpoint()))
+            StaleRun(tr("break condition %1").arg(name));
+        else if (is)
+            started << name;
+        else if (was)
+            stopped << name;
+    }
+    // A pending reset takes the conditions as they are then.
+    if (!mNeedReset && !changes.empty()) {
+        mExecutor.ChangeConditions(mConditions);
+        QStringList texts;
+        if (!started.isEmpty())
+            texts << tr("Statistics of %1 start at step %2")
+                         .arg(started.join(QStringLiteral(", ")))
+                         .arg(mExecutor.CurrentStep());
+        if (!stopped.isEmpty())
+            texts << tr("%1 no longer counted").arg(stopped.join(QStringLiteral(", ")));
+        if (!texts.isEmpty()) {
+            const QString text = tr("%1: the simulation goes on").arg(texts.join(QStringLiteral("; ")));
+            emit TextMessage(text, 5000);
+            mpStatistics->EmitStatusMessage(text);
+        }
+    }
+    emit mpStatistics->NotifyConditionsEdited();
 }
 
 // Views
@@ -858,9 +951,15 @@ QString SimWidget::StepTimeText() const
     return mpStepTimeDisplay->text();
 }
 
-void SimWidget::ShowProposal(const orvane::ProposingExecutor::Proposal& proposal)
+void SimWidget::UpdateProposal()
 {
-    mpProposalDisplay->setText(ProposalText(proposal, mExecutor.ParallelExecutor::Alphabet()));
+    const orvane::ProposingExecutor::Proposal proposal = mExecutor.ProposeNextTransition();
+    ShowProposal(proposal, Deadlocked(proposal, mExecutor.EnabledEvents(), std::size_t(mExecutor.Size())));
+}
+
+void SimWidget::ShowProposal(const orvane::ProposingExecutor::Proposal& proposal, bool deadlock)
+{
+    mpProposalDisplay->setText(ProposalText(proposal, mExecutor.ParallelExecutor::Alphabet(), deadlock));
 }
 
 QString SimWidget::ProposalText() const
@@ -868,10 +967,13 @@ QString SimWidget::ProposalText() const
     return mpProposalDisplay->text();
 }
 
-QString SimWidget::ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet)
+QString SimWidget::ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet,
+                                bool deadlock)
 {
     const orvane::Idx event = proposal.first;
     const orvane::tpTime::Type duration = proposal.second;
+    if (deadlock)
+        return tr("deadlock");
     if (duration < 0)
         return tr("blocking");
     if (event != 0) {

@@ -86,7 +86,9 @@ public:
     // The texts of the step/time display and the proposal display.
     QString StepTimeText() const;
     QString ProposalText() const;
-    static QString ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet);
+    // deadlock: no event is enabled and none will ever be.
+    static QString ProposalText(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& alphabet,
+                                bool deadlock = false);
 
     // A background run is in progress: the executor belongs to the run's worker.
     bool Running() const { return mRunning; }
@@ -134,6 +136,10 @@ public slots:
     const orvane::EventSet* ComponentAlphabet(int i) const;
     orvane::SimConditionSet* Conditions() { return &mConditions; }
     void Conditions(const orvane::SimConditionSet& conditions) { mConditions = conditions; }
+    // After an edit of the conditions: one that a break uses makes the next step start
+    // again; any other goes into the run at once, its statistics counted from the current
+    // step, and the status bar says so.
+    void ConditionsEdited();
     bool Modified() const { return mModified; }
     void ReceiveMouseClick(const QString& varname, const MokElement& elem);
     void ReceiveMouseDoubleClick(const QString& varname, const MokElement& elem);
@@ -182,6 +188,9 @@ private:
     static QStringList Compose(orvane::DeviceExecutor& executor, const QList<Source>& sources);
     // Marks the animation stale, with why.
     void Stale(const QString& reason);
+    // Marks the animation stale after a change of what the run depends on (lower case,
+    // "the attributes of a"): the reset names it and the steps it drops.
+    void StaleRun(const QString& what);
     // Marks the animation stale when the sources differ from those it was built from.
     void CheckSources();
     // Resets when the executor no longer matches the workspace or the configuration; true
@@ -189,6 +198,12 @@ private:
     bool ResetIfStale(QString& reason);
     // The status text at the end of a step or run: the reset's reason, then what follows.
     void ReportDone(const QString& resetReason, const QString& text);
+    // The user chose an event to execute (a double-click): on the model as it is now,
+    // reset first when stale, after a zero time step when zeroTimeFirst.
+    void ExecuteChosen(orvane::Idx event, bool zeroTimeFirst);
+    // No event is enabled and none will ever be.
+    static bool Deadlocked(const orvane::ProposingExecutor::Proposal& proposal, const orvane::EventSet& enabled,
+                           std::size_t components);
     void GiveDeviceInputsTheirPriority();
     // Why the run ended, for the user.
     QString RunEndText(orvane::ExecutorRun::StopReason stop) const;
@@ -203,8 +218,8 @@ private:
     void HighliteEventComponents(orvane::Idx event);
     void ShowStepTime(int step, orvane::tpTime::Type time);
     void UpdateStepTime() { ShowStepTime(mExecutor.CurrentStep(), mExecutor.CurrentTime()); }
-    void ShowProposal(const orvane::ProposingExecutor::Proposal& proposal);
-    void UpdateProposal() { ShowProposal(mExecutor.ProposeNextTransition()); }
+    void ShowProposal(const orvane::ProposingExecutor::Proposal& proposal, bool deadlock);
+    void UpdateProposal();
     void ShowHighlite(const orvane::ParallelExecutor::ParallelTimedState& states, const orvane::EventSet& enabled,
                       bool noClear);
     void UpdateHighlite();
@@ -270,6 +285,8 @@ private:
     // The variables the executor was built from, and why it no longer matches them.
     QList<Source> mSources;
     QString mStaleReason;
+    // What changed of what the run depends on, for the next reset to name.
+    QStringList mStaleChanges;
     bool mModified = false;
     // The table and notification connections that live from a reset to the next stop.
     QList<QMetaObject::Connection> mExecutorConnections;

@@ -224,7 +224,11 @@ void SimWidget::LogFile(const QString& name)
         }
     }
     mpLogFileAction->setChecked(!mLogFile.isEmpty());
-    mNeedReset = true;
+    // The log begins with a reset; steps made before are dropped, and the next step says so.
+    if (mExecutor.CurrentStep() > 0)
+        StaleRun(tr("the log file"));
+    else
+        mNeedReset = true;
 }
 
 void SimWidget::UserLogFile(bool on)

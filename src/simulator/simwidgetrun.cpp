@@ -100,7 +100,8 @@ void SimWidget::ShowRunSnapshot(const orvane::ExecutorRun::Snapshot& snapshot, i
     ShowStepTime(snapshot.Step, snapshot.Time);
     if (mDeviceRun) {
         if (stepChanged) {
-            ShowProposal(snapshot.Proposal);
+            const bool deadlock = Deadlocked(snapshot.Proposal, snapshot.Enabled, snapshot.States.State.size());
+            ShowProposal(snapshot.Proposal, deadlock);
             ShowStates(snapshot.States);
             ShowHighlite(snapshot.States, snapshot.Enabled, false);
         }

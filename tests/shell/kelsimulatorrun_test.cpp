@@ -8,6 +8,9 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokmodel.h"
+#include "orvane/gen/vgenerator.h"
+
 #include "../simulator/simlogevents.h"
 #include "browserfixture.h"
 #include "userdriver.h"
@@ -20,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -83,6 +87,28 @@ protected:
     }
 
     QString Status() const { return mpBrowser->statusBar()->currentMessage(); }
+
+    // Double-clicks the event's row in the Enabled table, as a user does.
+    void DoubleClickEnabled(const QString& event)
+    {
+        QTableWidget* enabled = mpSim->findChildren<QTableWidget*>().at(1);
+        const QList<QTableWidgetItem*> items = enabled->findItems(event, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << event.toStdString();
+        // Through the window, which makes the double click of the second press as the
+        // window system's events do.
+        QWidget* window = enabled->window();
+        const QPoint at = enabled->viewport()->mapTo(window, enabled->visualItemRect(items.first()).center());
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    // Undoes the last edit in the generator's window with its key.
+    void UndoInGeneratorWindow()
+    {
+        WspItemWindow* window = KelProjectBrowser::FindItemWindow(mpBrowser->VariablePool()->At("G")->Id());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Activate(window));
+        ASSERT_TRUE(UserDriver::Type("<Ctrl+Z>"));
+    }
     int Step() const { return mpSim->Executor().CurrentStep(); }
 
     // Adds a transition through the generator window's Edit menu and typing, as a user does.
@@ -139,6 +165,39 @@ TEST_F(SimulatorRunTest, AnEditOfTheAnimatedGeneratorIsSimulatedFromTheNextStep)
     EXPECT_EQ(Status(), "Simulation: done");
     mpSim->LogFile(QString());
     EXPECT_EQ(SimLogEvents(mLog), (QStringList{"reset", "a", "a", "reset", "a", "a", "b"}));
+}
+
+// A double click used to execute on the model as Init. built it: after an undo in the
+// generator's window it logged a transition that the generator no longer had, and one
+// on a transition just added executed nothing until Init.
+TEST_F(SimulatorRunTest, ADoubleClickExecutesOnTheModelAsTheUserSeesIt)
+{
+    Open(false);
+    AddTransition("X0<Tab>b<Tab>X0<Return>");
+    ASSERT_TRUE(Activate(mpBrowser.get()));
+    ASSERT_TRUE(UserDriver::Type("<Ctrl+I>"));
+    ASSERT_EQ(mpSim->Executor().EnabledEvents().Size(), 2u);
+    UndoInGeneratorWindow();
+    ASSERT_TRUE(Activate(mpBrowser.get()));
+    DoubleClickEnabled("b");
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(Status(),
+              "G changed: the simulation starts again. Simulation: b is not enabled at step 0: nothing executed");
+    DoubleClickEnabled("a");
+    EXPECT_EQ(Step(), 1);
+    EXPECT_EQ(Status(), "Simulation: done");
+
+    // The graph's double click on a transition added since: executed after the reset.
+    AddTransition("X0<Tab>b<Tab>X1<Return>");
+    WspVariable* variable = mpBrowser->VariablePool()->At("G");
+    const auto* generator = dynamic_cast<const orvane::vGenerator*>(variable->OrvaneObject());
+    ASSERT_NE(generator, nullptr);
+    emit variable->Model()->MouseDoubleClick(
+        MokElement::FromTrans(generator->StateIndex("X0"), generator->EventIndex("b"), generator->StateIndex("X1")));
+    EXPECT_EQ(Step(), 1);
+    EXPECT_EQ(Status(), "G changed: the simulation starts again. Simulation: done");
+    mpSim->LogFile(QString());
+    EXPECT_EQ(SimLogEvents(mLog), (QStringList{"reset", "reset", "a", "reset", "b"}));
 }
 
 // A save (and the ".sim" export) used to make the next step start again at step 0.

@@ -1,8 +1,10 @@
 #include "simulator/simeventattributewidget.h"
 
+#include "simlogevents.h"
 #include "simpanelfixture.h"
 #include "testmain.h"
 #include "userdriver.h"
+#include "../workspace/signalrecorder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -272,4 +274,39 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
     EXPECT_EQ(stored.Stochastics(), SimEventAttribute::Trigger);
     EXPECT_EQ(stored.Density(), SimEventAttribute::Gauss);
     EXPECT_EQ(stored.Parameter(), (std::vector<double>{3, 9, 0, 0}));
+}
+
+// An attribute typed into the shown editor used to throw the run away at the next step
+// with only "Simulation: done"; a field left as it was used to do the same.
+TEST_F(SimEventAttributeWidgetTest, AChangedAttributeStartsTheRunAgainAndSaysSo)
+{
+    const QString log = TestTempDir() + "/attribute.log";
+    mSim.LogFile(log);
+    mSim.Step(4);
+    mpEditor->show();
+    QApplication::setActiveWindow(mpEditor.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mpEditor.get()));
+    QLineEdit* level = Field(mpEditor.get(), "Level:");
+    level->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([level] { return level->hasFocus(); }));
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+
+    // Finished as it was: the run goes on.
+    ASSERT_TRUE(UserDriver::Type("<Return>"));
+    mSim.Step();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+    EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
+
+    level->selectAll();
+    ASSERT_TRUE(UserDriver::Type("7<Return>"));
+    EXPECT_EQ(Stored().PriorityLevel(), 7);
+    mSim.Step();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(messages.back().at(0).toString(),
+              "The attributes of a changed: the simulation starts again, 5 steps dropped. Simulation: done");
+    mSim.LogFile(QString());
+    const QStringList events = SimLogEvents(log);
+    ASSERT_EQ(events.size(), 8) << events.join(' ').toStdString();
+    EXPECT_EQ(events.at(0), "reset");
+    EXPECT_EQ(events.at(6), "reset");
 }

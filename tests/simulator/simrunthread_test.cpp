@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,7 +147,7 @@ TEST_F(SimRunTest, WaitingForEverEndsAnUnboundedRun)
     mSim.Run(-1, -1);
     EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
     ProcessEvents();
-    EXPECT_EQ(mSim.ProposalText(), "wait forever");
+    EXPECT_EQ(mSim.ProposalText(), "deadlock");
     // The stop names the state of each component, after a run and after a step.
     const QString deadlock = QStringLiteral("Simulation: deadlock at step 1: Dead in x1");
     EXPECT_EQ(messages.back().at(0).toString(), deadlock);
@@ -199,6 +200,83 @@ TEST_F(SimRunTest, CancelEndsAnUnboundedRunAndTheExecutorIsLeftAlone)
     EXPECT_GE(mSim.Executor().CurrentStep(), steps.back());
     ProcessEvents();
     EXPECT_EQ(mSim.StepTimeText(), QString::number(mSim.Executor().CurrentStep()));
+}
+
+// Keys typed while a run went used to act afterwards: a Return in the steps field started
+// a second run, and one typed into the shown progress box cancelled it. Now they reach no
+// window; Escape in the box cancels.
+TEST_F(SimRunTest, KeysDuringARunReachNoWindowAndOnlyEscapeCancels)
+{
+    mSim.resize(600, 500);
+    mSim.show();
+    QApplication::setActiveWindow(&mSim);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mSim));
+    Mode(true, "1000000");
+    QLineEdit* steps = Field(true);
+    ASSERT_NE(steps, nullptr);
+    steps->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([steps] { return steps->hasFocus(); }));
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    enum { Typing, BoxShown, ReturnGiven, Done } phase = Typing;
+    bool cancelledByReturn = false;
+    QTimer keys;
+    keys.setInterval(20);
+    QElapsedTimer running;
+    running.start();
+    QObject::connect(&keys, &QTimer::timeout, &mSim, [&] {
+        auto* box = mSim.findChild<QProgressDialog*>();
+        if (running.elapsed() > UserDriver::Bound(30000)) {
+            keys.stop();
+            mSim.CancelRun();
+            return;
+        }
+        switch (phase) {
+        case Typing:
+            if (!mSim.Running())
+                return;
+            // Before the box shows, through the window and to the field itself.
+            QTest::keyClick(mSim.windowHandle(), '1');
+            QTest::keyClick(mSim.windowHandle(), '2');
+            QTest::keyClick(mSim.windowHandle(), Qt::Key_Return);
+            QTest::keyClick(steps, Qt::Key_Return);
+            phase = BoxShown;
+            break;
+        case BoxShown:
+            if (!box || !box->isVisible() || !box->windowHandle())
+                return;
+            QTest::keyClick(mSim.windowHandle(), 'a');
+            QTest::keyClick(box->windowHandle(), Qt::Key_Space);
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            phase = ReturnGiven;
+            break;
+        case ReturnGiven:
+            cancelledByReturn = !box || box->wasCanceled();
+            if (box)
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            phase = Done;
+            keys.stop();
+            break;
+        case Done:
+            break;
+        }
+    });
+    keys.start();
+    QTest::keyClick(steps, Qt::Key_Return);
+    EXPECT_FALSE(mSim.Running());
+    EXPECT_EQ(phase, Done);
+    EXPECT_FALSE(cancelledByReturn);
+    const int step = mSim.Executor().CurrentStep();
+    EXPECT_GT(step, 0);
+    EXPECT_LT(step, 1000000);
+    EXPECT_EQ(messages.back().at(0).toString(), QStringLiteral("Simulation: cancelled at step %1").arg(step));
+    EXPECT_EQ(steps->text(), "1000000");
+    for (const QList<QVariant>& message : messages)
+        EXPECT_NE(message.at(0).toString().toStdString(), "Not while the simulation runs.");
+    // Nothing typed during the run acts now.
+    const int said = messages.size();
+    ProcessEvents();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), step);
+    EXPECT_EQ(messages.size(), said);
 }
 
 // With a device that is up the run follows it until it goes down, and says so; afterwards

@@ -1,3 +1,4 @@
+#include "simulator/simitem.h"
 #include "simulator/simtrace.h"
 #include "simulator/simtracemainwidget.h"
 #include "simulator/simtracerowheader.h"
@@ -156,6 +157,40 @@ TEST_F(SimTraceMainWidgetTest, EachRowNamesItsStateAtTheLeftEdge)
     EXPECT_EQ(view.View()->LeftEdgeStates(), (QStringList{"", "", ""}));
     ASSERT_TRUE(UserDriver::Type("<End>"));
     EXPECT_EQ(view.View()->LeftEdgeStates(), atEnd);
+}
+
+// The name at the left edge used to be drawn over the row's next box when that began just
+// right of the edge ("Idle" over "Busy": "Idle usy"); it ends before that box now, elided
+// or left out where there is no room, and is whole where there is.
+TEST_F(SimTraceMainWidgetTest, TheLeftEdgeNameEndsBeforeTheNextBox)
+{
+    SimTraceMainWidget view;
+    Show(view, 400, 300);
+    for (int i = 0; i < 4; ++i)
+        Execute(i % 2 ? "done" : "go", 20);
+    SimTraceView* chart = view.View();
+    QScrollBar* bar = chart->horizontalScrollBar();
+    bool whole = false;
+    bool shortened = false;
+    for (int value = bar->minimum(); value <= bar->maximum(); value += 2) {
+        bar->setValue(value);
+        const double left = chart->mapToScene(QPoint(0, 0)).x();
+        const QVector<const SimState*> boxes = mSim.Trace()->StatesAtPosition(left);
+        const QVector<SimTraceView::EdgeLabel> labels = chart->LeftEdgeLabels();
+        ASSERT_EQ(labels.size(), boxes.size());
+        const SimState* box = boxes.at(0);
+        if (!box || !box->mFlag || box->scenePos().x() + 6 >= left)
+            continue;
+        const int next = chart->mapFromScene(QPointF(box->scenePos().x() + box->mWidth, 0)).x();
+        const QString& text = labels.at(0).mText;
+        if (!text.isEmpty()) {
+            EXPECT_LT(labels.at(0).mRect.right(), next) << value << " " << text.toStdString();
+        }
+        whole = whole || text == box->mText;
+        shortened = shortened || text != box->mText;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(shortened);
 }
 
 TEST_F(SimTraceMainWidgetTest, AttachingRecordsDetachingStops)

@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include "../workspace/signalrecorder.h"
 
 #include <functional>
@@ -123,18 +125,92 @@ TEST_F(SimWidgetTest, StepExecutesTheProposalAndBackReverts)
     EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
 }
 
-// A changed configuration resets at the next step; writing it (a save) keeps the run.
+// A changed attribute resets at the next step (a revert too) and says what it dropped;
+// the same attribute again, or writing the configuration (a save), keeps the run.
 TEST_F(SimWidgetTest, PendingResetComesFirst)
 {
     Animate(false, true);
     mSim.Step(3);
-    mSim.Modified(true);
+    orvane::SimEventAttribute urgent;
+    urgent.SetPriority(2);
+    mSim.EventAttribute("a", urgent);
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     mSim.Back();
     EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.back().at(0).toString(),
+              "The attributes of a changed: the simulation starts again, 3 steps dropped");
     mSim.Step(3);
+    mSim.EventAttribute("a", urgent);
     mSim.Modified(false);
     mSim.Step(2);
     EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+    EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
+}
+
+// A double click used to execute on the executor as the last reset built it, and logged
+// a transition that the generator no longer had; now a stale executor starts again first.
+TEST_F(SimWidgetTest, ADoubleClickExecutesOnTheModelAsItIsNow)
+{
+    Animate(false, true);
+    const QString log = TestTempDir() + "/double.log";
+    mSim.LogFile(log);
+    mSim.ExecuteEvent(std::string("c"));
+    mSim.ExecuteEvent(std::string("d"));
+    ASSERT_EQ(mSim.Executor().CurrentStep(), 2);
+    ProcessEvents();
+    QTableWidget* enabled = mSim.findChildren<QTableWidget*>().at(1);
+    // P1 without its transitions from P1_0: a is no longer enabled, the table still shows it.
+    WspVariable* p1 = mPool.At("P1");
+    p1->Model()->Edit("drop a", [](orvane::Type& object) {
+        auto& generator = dynamic_cast<vGenerator&>(object);
+        generator.ClrTransition(generator.StateIndex("P1_0"), generator.EventIndex("a"), generator.StateIndex("P1_1"));
+    });
+    ASSERT_EQ(enabled->item(0, 0)->text(), "a");
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    emit enabled->activated(enabled->model()->index(0, 0));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back().at(0).toString(),
+              "P1 changed: the simulation starts again. Simulation: a is not enabled at step 0: nothing executed");
+
+    // The transition just added is executed at once.
+    p1->Model()->Edit("add a", [](orvane::Type& object) {
+        auto& generator = dynamic_cast<vGenerator&>(object);
+        generator.SetTransition(generator.StateIndex("P1_0"), generator.InsEvent("e"), generator.StateIndex("P1_0"));
+    });
+    const Idx e = orvane::SymbolTable::GlobalEventSymbolTablep()->Index("e");
+    mSim.ReceiveMouseDoubleClick("P1", MokElement::FromTrans(1, e, 1));
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(messages.back().at(0).toString(), "P1 changed: the simulation starts again. Simulation: done");
+    mSim.LogFile(QString());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(" event a")) << text.toStdString();
+    const QRegularExpression executed("% reset\n% components: P1 P2\nstep 0 .*states \\(P1_0,P2_0\\) event e\n");
+    EXPECT_TRUE(text.contains(executed)) << text.toStdString();
+}
+
+// Init. used to leave its marker out of the log until the next step.
+TEST_F(SimWidgetTest, InitsMarkerIsInTheLogAtOnce)
+{
+    Animate(false, true);
+    const QString log = TestTempDir() + "/init.log";
+    mSim.LogFile(log);
+    mSim.Step(2);
+    QPushButton* init = nullptr;
+    for (QPushButton* button : mSim.findChildren<QPushButton*>())
+        if (button->text() == "Init.")
+            init = button;
+    ASSERT_NE(init, nullptr);
+    QTest::mouseClick(init, Qt::LeftButton);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 0);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.endsWith("event b\n% reset\n% components: P1 P2\n")) << text.toStdString();
+    mSim.LogFile(QString());
 }
 
 // The workspace's generators carry no clocks: a time lock comes from a timed generator of
@@ -277,6 +353,8 @@ TEST(SimWidgetProposal, Texts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SimWidget::ProposalText(c.first, alphabet), c.second) << c.first.first << " " << c.first.second;
+    // Nothing enabled and nothing ever due reads as what it is.
+    EXPECT_EQ(SimWidget::ProposalText({0, orvane::tpTime::Max}, alphabet, true), "deadlock");
 }
 
 TEST(SimWidgetControls, FieldsGiveTheRunLength)

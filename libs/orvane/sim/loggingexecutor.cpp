@@ -4,8 +4,10 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/regularfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace orvane {
@@ -155,6 +157,98 @@ void LoggingExecutor::Conditions(const SimConditionSet& conditions)
     TraceClear();
 }
 
+std::vector<Idx> LoggingExecutor::ConditionChanges(const SimConditionSet& conditions) const
+{
+    std::set<Idx> changes;
+    for (Idx c : mConditions.Elements())
+        if (!conditions.Exists(c) || conditions.Attribute(c) != mConditions.Attribute(c))
+            changes.insert(c);
+    for (Idx c : conditions.Elements())
+        if (!mConditions.Exists(c))
+            changes.insert(c);
+    return {changes.begin(), changes.end()};
+}
+
+void LoggingExecutor::ChangeConditions(const SimConditionSet& conditions)
+{
+    const std::vector<Idx> changes = ConditionChanges(conditions);
+    std::set<Idx> kept;
+    for (Idx c : conditions.Elements())
+        if (!std::binary_search(changes.begin(), changes.end(), c))
+            kept.insert(c);
+    // What the kept conditions gathered, and which of their densities each taken sample
+    // went to, read before their attributes are replaced.
+    std::map<Idx, std::pair<SampledDensityFunction, SampledDensityFunction>> gathered;
+    std::map<const SampledDensityFunction*, std::pair<Idx, bool>> densityOf;
+    for (const ConditionState& state : mConditionStates) {
+        if (!kept.count(state.mCondition))
+            continue;
+        gathered[state.mCondition] = {state.mpAttribute->mDurationDensity, state.mpAttribute->mPeriodDensity};
+        densityOf[&state.mpAttribute->mDurationDensity] = {state.mCondition, false};
+        densityOf[&state.mpAttribute->mPeriodDensity] = {state.mCondition, true};
+    }
+    struct Taken {
+        int mStep;
+        Idx mCondition;
+        bool mPeriod;
+        long long mValue;
+    };
+    std::vector<Taken> taken;
+    for (const TakenSample& sample : mTakenSamples) {
+        const auto owner = densityOf.find(sample.mpDensity);
+        if (owner != densityOf.end())
+            taken.push_back({sample.mStep, owner->second.first, owner->second.second, sample.mValue});
+    }
+
+    mConditions = conditions;
+    mConditions.Lock();
+    for (Idx c : mConditions.Elements()) {
+        if (!mConditions.Attribute(c).Enabled())
+            continue;
+        SimConditionAttribute* attr = mConditions.Attributep(c);
+        const auto own = gathered.find(c);
+        if (own != gathered.end()) {
+            attr->mDurationDensity = own->second.first;
+            attr->mPeriodDensity = own->second.second;
+        } else {
+            attr->mDurationDensity.Clear();
+            attr->mPeriodDensity.Clear();
+        }
+    }
+    for (std::size_t i = 0; i < mConditionMemo.size() && i < mTrace.size(); ++i)
+        mConditionMemo[i] = CarryConditions(mConditionMemo[i], kept, mTrace[i].State.State, mTrace[i].Time);
+    mConditionStates = CarryConditions(mConditionStates, kept, CurrentParallelState().State, CurrentTime());
+    mTakenSamples.clear();
+    for (const Taken& sample : taken) {
+        SimConditionAttribute* attr = mConditions.Attributep(sample.mCondition);
+        mTakenSamples.push_back(
+            {sample.mStep, sample.mPeriod ? &attr->mPeriodDensity : &attr->mDurationDensity, sample.mValue});
+    }
+}
+
+std::vector<LoggingExecutor::ConditionState> LoggingExecutor::CarryConditions(const std::vector<ConditionState>& states,
+                                                                              const std::set<Idx>& kept,
+                                                                              const std::vector<Idx>& at,
+                                                                              tpTime::Type since)
+{
+    std::vector<ConditionState> carried;
+    for (Idx c : mConditions.Elements()) {
+        if (!mConditions.Attribute(c).Enabled())
+            continue;
+        SimConditionAttribute* attr = mConditions.Attributep(c);
+        const auto old = std::find_if(states.begin(), states.end(),
+                                      [c](const ConditionState& state) { return state.mCondition == c; });
+        if (kept.count(c) && old != states.end()) {
+            carried.push_back({c, attr, old->mActive, old->mSince, old->mLastActivation});
+            continue;
+        }
+        // As a reset would have found it: a state condition that holds is active from here.
+        const bool active = !attr->IsEventCondition() && attr->Holds(at);
+        carried.push_back({c, attr, active, since, active ? since : tpTime::UnDef});
+    }
+    return carried;
+}
+
 void LoggingExecutor::ResetConditions()
 {
     mConditionStates.clear();
@@ -237,6 +331,14 @@ void LoggingExecutor::LogClose()
         CheckLog();
     }
     mLog.reset();
+}
+
+void LoggingExecutor::LogReset()
+{
+    if (!mLog || !mLogResetDue)
+        return;
+    LogResetMarker();
+    CheckLog();
 }
 
 std::string LoggingExecutor::TakeLogError()

@@ -6,6 +6,8 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace orvane {
 
@@ -64,6 +66,14 @@ public:
     const SimConditionSet& Conditions() const { return mConditions; }
     // Takes a copy of the conditions; their densities start empty.
     void Conditions(const SimConditionSet& conditions);
+    // The conditions that the given ones add, remove or define otherwise than the
+    // executor's (their densities aside), in index order.
+    std::vector<Idx> ConditionChanges(const SimConditionSet& conditions) const;
+    // Takes a copy of the conditions and goes on from the current step: a condition
+    // defined as before keeps its state and its densities; a new or redefined one starts
+    // watching now, without samples, and a revert to an earlier step finds it as it would
+    // have been at that step's start. The stop flags stay as they are.
+    void ChangeConditions(const SimConditionSet& conditions);
     SimConditionSet::Iterator ConditionsBegin() const { return mConditions.Begin(); }
     SimConditionSet::Iterator ConditionsEnd() const { return mConditions.End(); }
     const SimConditionAttribute& Condition(Idx condition) const { return mConditions.Attribute(condition); }
@@ -72,6 +82,9 @@ public:
     // regular file (a FIFO, a device). A symbolic link logs into the file it points to.
     void LogOpen(const std::string& fileName, int mode = 15, std::ios::openmode openMode = std::ios::out | std::ios::trunc);
     void LogClose();
+    // Writes the marker of the last reset now rather than before the next line, so that
+    // whoever follows the log sees the reset once it is done.
+    void LogReset();
     bool LogOpened() const { return mLog != nullptr; }
     // Why the log closed itself after a failed write, once; empty when it did not.
     std::string TakeLogError();
@@ -94,6 +107,10 @@ private:
     };
     void OpenSample();
     void ResetConditions();
+    // The states of the enabled conditions at a sample's start: kept ones from states,
+    // those not in kept fresh (as if they began watching at time since in those states).
+    std::vector<ConditionState> CarryConditions(const std::vector<ConditionState>& states, const std::set<Idx>& kept,
+                                                const std::vector<Idx>& at, tpTime::Type since);
     void EvaluateConditions(Idx ev);
     void Activate(ConditionState& c, bool active);
     void TakeSample(SampledDensityFunction& density, long long value);

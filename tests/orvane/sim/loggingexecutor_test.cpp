@@ -170,6 +170,106 @@ TEST(LoggingExecutorTest, RevertLineIsInTheFileAtOnce)
     e.LogClose();
 }
 
+// Init. used to leave its marker out of the file until the next step's line.
+TEST(LoggingExecutorTest, ResetMarkerIsInTheFileOnceTheResetIsDone)
+{
+    std::string file = TestTempPath() + "/init.log";
+    LoggingExecutor e = Toggle();
+    e.LogOpen(file, 2);
+    e.ExecuteEvent(Ev("up"));
+    e.Reset();
+    e.Reset();
+    e.LogReset();
+    e.LogReset();
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "% Kelnora simulation log\n% components: Lamp\n"
+                          "step 0 event up\n"
+                          "% reset\n% components: Lamp\n");
+    e.LogClose();
+}
+
+// Changed while the run goes on: a condition defined as before keeps what it gathered and
+// whether it holds, a new one starts watching at the current step, and a revert behind
+// the change takes back the kept one's later samples and finds the new one as it would
+// have been at that step.
+TEST(LoggingExecutorTest, ConditionsChangedWhileTheRunGoesOn)
+{
+    LoggingExecutor e = Toggle();
+    const Generator& lamp = e.ExecutorAt(0).Generator();
+    const auto inState = [&](const char* name) {
+        SimConditionAttribute condition;
+        condition.Enabled(true);
+        IndexSet states;
+        states.Insert(lamp.StateIndex(name));
+        condition.StateSet(0, states);
+        return condition;
+    };
+    SimConditionSet conditions;
+    const Idx lit = conditions.Insert("lit");
+    conditions.Attribute(lit, inState("on"));
+    e.Conditions(conditions);
+    e.Reset();
+    using Figures = std::pair<long long, double>;
+    const auto count = [&](Idx condition, bool period) {
+        SampledDensityFunction density =
+            period ? e.Condition(condition).mPeriodDensity : e.Condition(condition).mDurationDensity;
+        density.Compile();
+        return Figures(density.Count(), density.Count() ? density.Average() : 0.0);
+    };
+    // on from 1 to 3 and from 4 to 8, on again from 9 at step 5.
+    for (tpTime::Type d : {2, 4}) {
+        e.ExecuteTime(1);
+        e.ExecuteEvent(Ev("up"));
+        e.ExecuteTime(d);
+        e.ExecuteEvent(Ev("down"));
+    }
+    e.ExecuteTime(1);
+    e.ExecuteEvent(Ev("up"));
+    ASSERT_EQ(e.CurrentStep(), 5);
+
+    SimConditionSet more = conditions;
+    const Idx dark = more.Insert("dark");
+    more.Attribute(dark, inState("off"));
+    EXPECT_EQ(e.ConditionChanges(conditions), std::vector<Idx>{});
+    EXPECT_EQ(e.ConditionChanges(more), std::vector<Idx>{dark});
+    e.ChangeConditions(more);
+    EXPECT_EQ(e.CurrentStep(), 5);
+    EXPECT_EQ(count(lit, false), Figures(2, 3.0));
+    EXPECT_EQ(count(dark, false).first, 0);
+    // lit ends at 12 and goes on at 14; dark holds from 12 to 14.
+    e.ExecuteTime(3);
+    e.ExecuteEvent(Ev("down"));
+    e.ExecuteTime(2);
+    e.ExecuteEvent(Ev("up"));
+    EXPECT_EQ(count(lit, false), Figures(3, 3.0));
+    EXPECT_EQ(count(lit, true).first, 3);
+    EXPECT_NEAR(count(lit, true).second, 13.0 / 3, 1e-9);
+    EXPECT_EQ(count(dark, false), Figures(1, 2.0));
+
+    // Step 4 began off at 8: dark holds from there, and lit has its first two figures.
+    ASSERT_TRUE(e.RevertToStep(4));
+    EXPECT_EQ(count(lit, false), Figures(2, 3.0));
+    EXPECT_EQ(count(lit, true).first, 1);
+    EXPECT_EQ(count(dark, false).first, 0);
+    e.ExecuteTime(1);
+    e.ExecuteEvent(Ev("up"));
+    EXPECT_EQ(count(dark, false), Figures(1, 1.0));
+
+    // Unticked, a condition is no longer watched; the run stays where it is.
+    SimConditionSet fewer = more;
+    SimConditionAttribute off = fewer.Attribute(lit);
+    off.Enabled(false);
+    fewer.Attribute(lit, off);
+    EXPECT_EQ(e.ConditionChanges(fewer), std::vector<Idx>{lit});
+    e.ChangeConditions(fewer);
+    EXPECT_EQ(e.CurrentStep(), 5);
+    e.ExecuteEvent(Ev("down"));
+    EXPECT_EQ(count(dark, false), Figures(1, 1.0));
+    EXPECT_EQ(count(lit, false).first, 0);
+}
+
 // A FIFO as the log used to block the open until a reader came; a write that fails (here
 // beyond the file-size limit, as on a full disk) used to cut the log mid-line unnoticed.
 TEST(LoggingExecutorTest, SpecialFilesAreRefusedAndAFailedWriteClosesTheLogOnce)
