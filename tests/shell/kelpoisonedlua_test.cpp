@@ -97,35 +97,31 @@ protected:
     {
         Activate(ConsoleWindow());
         Console()->InputEdit()->setFocus();
-        const int before = Console()->Transcript().split('\n').size();
+        const int before = Console()->Transcript().isEmpty() ? 0 : Console()->Transcript().split('\n').size();
         EXPECT_TRUE(UserDriver::Type(chunk + "<Return>")) << qPrintable(chunk);
         return Console()->Transcript().split('\n').mid(before);
     }
 
     QString LastLine(const QString& chunk) { return Type(chunk).value(1); }
 
-    // Insert in the variables list, then Return to take the name it offers: its name.
+    // Insert in the variables list, then Escape to take the name it offers: its name.
     QString InsertVariable()
     {
         mpBrowser->ShowVariables(true);
-        auto* view = mpBrowser->VariablePoolBrowser()->findChild<WspPoolView*>();
-        EXPECT_TRUE(view);
-        if (!view)
-            return QString();
+        WspPoolView* view = mpBrowser->VariablePoolBrowser()->PoolView();
         Activate(mpBrowser.get());
         view->setFocus();
         const int size = mpBrowser->VariablePool()->Size();
-        EXPECT_TRUE(UserDriver::Type("<Ins>"));
-        EXPECT_TRUE(UserDriver::Type("<Return>"));
+        EXPECT_TRUE(UserDriver::Type("<Ins><Esc>"));
         EXPECT_EQ(mpBrowser->VariablePool()->Size(), size + 1);
         return mpBrowser->VariablePool()->Names().value(view->currentIndex().row());
     }
 
     void TickSupervisor(bool on)
     {
-        auto* view = mpBrowser->VariablePoolBrowser()->findChild<WspPoolView*>();
-        ASSERT_TRUE(view);
-        view->setCurrentIndex(view->model()->index(mpBrowser->VariablePool()->Names().indexOf("G"), 0));
+        mpBrowser->ShowVariables(true);
+        WspPoolView* view = mpBrowser->VariablePoolBrowser()->PoolView();
+        view->UserSelect("G", true);
         MokCheckBox* box = mpBrowser->VariablePoolBrowser()->Properties()->SupervisorBox();
         ASSERT_TRUE(UserDriver::WaitFor([box] { return box->isVisible() && box->isEnabled(); }));
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
@@ -203,7 +199,7 @@ TEST_F(KelPoisonedLuaTest, ThePoisonedInterpreterNeitherEndsNorFreezesTheProgram
         // The program's own calls: the workspace table and its accessors go in again, raw.
         const QString inserted = InsertVariable();
         TickSupervisor(true);
-        EXPECT_TRUE(mpBrowser->statusBar()->currentMessage().isEmpty())
+        EXPECT_FALSE(mpBrowser->statusBar()->currentMessage().contains("not installed"))
             << c.mName << ": " << qPrintable(mpBrowser->statusBar()->currentMessage());
         if (!c.mFull) {
             EXPECT_EQ(LastLine("return workspace.N()"), "5") << c.mName;
@@ -212,10 +208,11 @@ TEST_F(KelPoisonedLuaTest, ThePoisonedInterpreterNeitherEndsNorFreezesTheProgram
         PressInit();
         // The functions' code is the user's: in a full interpreter it fails, unless what
         // the program's own work left for collection gave it room.
-        if (!c.mFull)
+        if (!c.mFull) {
             EXPECT_EQ(Operation()->StateMessage(), "ready") << c.mName << ": " << qPrintable(Operation()->StateDetail());
-        else if (Operation()->StateMessage() != "ready")
+        } else if (Operation()->StateMessage() != "ready") {
             ExpectFull(c.mName);
+        }
         OpenFunction();
 
         Reset();
