@@ -25,6 +25,12 @@ LuaBudget::LuaBudget(lua_State* L, int instructions)
     lua_sethook(L, Hook, LUA_MASKCOUNT, kStep);
 }
 
+void LuaBudget::Prepare(lua_State* L)
+{
+    lua_pushlightuserdata(L, nullptr);
+    lua_setfield(L, LUA_REGISTRYINDEX, kBudgetKey);
+}
+
 LuaBudget::~LuaBudget()
 {
     lua_pushlightuserdata(mpLL, mpOuter);

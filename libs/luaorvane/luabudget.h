@@ -21,6 +21,9 @@ public:
 
     explicit LuaBudget(lua_State* L, int instructions = msInstructions);
     ~LuaBudget();
+    // Makes room for the guards of a new interpreter, so that a guard takes no memory from
+    // it: one may be needed where it has none left.
+    static void Prepare(lua_State* L);
     // Whether the budget of the guard that counts in L is used up.
     static bool Exhausted(lua_State* L);
     LuaBudget(const LuaBudget&) = delete;

@@ -24,6 +24,14 @@ private:
     int mTop;
 };
 
+// Pushes the global of that name as it is stored: a metatable that Lua code gave the
+// globals does not answer for it.
+void PushRawGlobal(lua_State* L, const std::string& name)
+{
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
 } // namespace
 
 LuaFunction::LuaFunction(const FunctionDefinition* definition)
@@ -45,7 +53,8 @@ void LuaFunction::Evaluate()
     lua_State* L = state->LL();
     StackGuard guard(L);
     mpLuaDefinition->Install(state);
-    lua_getglobal(L, mpLuaDefinition->Name().c_str());
+    const LuaState::OwnWork own(L);
+    PushRawGlobal(L, mpLuaDefinition->Name());
     LuaState::Call(L, 0, 0, "LuaFunction::Evaluate");
 }
 
@@ -58,7 +67,8 @@ void LuaFunction::DoExecute()
     mpLuaDefinition->Install(state);
     const std::string& name = mpLuaDefinition->Name();
     const Signature& signature = *Variantp();
-    lua_getglobal(L, name.c_str());
+    const LuaState::OwnWork own(L);
+    PushRawGlobal(L, name);
     int arguments = 0;
     int results = 0;
     for (int i = 0; i < signature.Size(); ++i) {

@@ -75,11 +75,18 @@ void LuaFunctionDefinition::Install(LuaState* state) const
     LuaState* s = StateOrGlobal(state);
     std::lock_guard<std::recursive_mutex> lock(s->Mutex());
     lua_State* L = s->LL();
-    LuaState::Load(L, mLuaCode, mName);
-    LuaState::Call(L, 0, 0, "LuaFunctionDefinition::Install");
-    lua_getglobal(L, mName.c_str());
-    const bool defined = lua_isfunction(L, -1);
-    lua_pop(L, 1);
+    {
+        LuaState::OwnWork own(L);
+        LuaState::Load(L, mLuaCode, mName);
+        LuaState::Call(L, 0, 0, "LuaFunctionDefinition::Install");
+    }
+    // A raw look: a metatable that Lua code gave the globals does not answer for them.
+    bool defined = false;
+    LuaState::OwnCall(L, "LuaFunctionDefinition::Install", [this, &defined](lua_State* L) {
+        lua_pushlstring(L, mName.data(), mName.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        defined = lua_isfunction(L, -1);
+    });
     if (!defined)
         throw Exception("LuaFunctionDefinition::Install",
                         "the Lua code does not define the function " + mName, 49);
@@ -171,8 +178,16 @@ void LuaPlainScript::Install(LuaState* state) const
     CheckName("LuaPlainScript::Install", mName);
     LuaState* s = StateOrGlobal(state);
     std::lock_guard<std::recursive_mutex> lock(s->Mutex());
-    LuaState::Load(s->LL(), mLuaCode, mName);
-    lua_setglobal(s->LL(), mName.c_str());
+    LuaState::RefuseBinary(mLuaCode, mName);
+    const std::string chunkName = "=" + mName;
+    // Compiled and stored raw in one protected call: a metatable that Lua code gave the
+    // globals does not see the store.
+    LuaState::OwnCall(s->LL(), "LuaPlainScript::Install", [this, &chunkName](lua_State* L) {
+        lua_pushlstring(L, mName.data(), mName.size());
+        if (luaL_loadbuffer(L, mLuaCode.data(), mLuaCode.size(), chunkName.c_str()) != 0)
+            lua_error(L);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    });
 }
 
 bool LuaPlainScript::DoReadElement(TokenReader& tr, const Token& next)

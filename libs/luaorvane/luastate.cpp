@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <set>
@@ -235,25 +237,7 @@ int Print(lua_State* L)
 }
 
 std::atomic<std::size_t> gMemoryLimit{LuaState::msDefaultMemoryLimit};
-
-// The interpreter's allocator: growth beyond the limit fails, so that a chunk that fills
-// memory ends with "not enough memory" and leaves the rest of the program what it needs.
-// Lua never fails to shrink a block, so only growth is refused.
-void* LimitedAlloc(void* used, void* block, std::size_t oldSize, std::size_t newSize)
-{
-    std::size_t& total = *static_cast<std::size_t*>(used);
-    if (newSize == 0) {
-        std::free(block);
-        total -= oldSize;
-        return nullptr;
-    }
-    if (newSize > oldSize && total + (newSize - oldSize) > gMemoryLimit)
-        return nullptr;
-    void* grown = std::realloc(block, newSize);
-    if (grown)
-        total = total - oldSize + newSize;
-    return grown;
-}
+std::atomic<std::size_t> gMemoryReserve{LuaState::msDefaultMemoryReserve};
 
 // An error outside every protected call: Lua would end the process after this returns. It
 // has reset the interpreter's stack to its top level already; the error goes on as an
@@ -391,6 +375,174 @@ int LoadString(lua_State* L)
     return CallWrapped(L, LUA_MULTRET);
 }
 
+// A reader of load() that hands on its reader's pieces and refuses a compiled chunk: the
+// first piece decides, as it does for lua_load.
+int CheckedPiece(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, 1);
+    if (lua_toboolean(L, lua_upvalueindex(2)))
+        return 1;
+    lua_pushboolean(L, 1);
+    lua_replace(L, lua_upvalueindex(2));
+    std::size_t size = 0;
+    const char* piece = lua_isstring(L, -1) ? lua_tolstring(L, -1, &size) : nullptr;
+    if (piece && Binary(piece, size)) {
+        lua_pushstring(L, kBinaryRefused);
+        return lua_error(L);
+    }
+    return 1;
+}
+
+int LoadPieces(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_pushvalue(L, 1);
+    lua_pushboolean(L, 0);
+    lua_pushcclosure(L, CheckedPiece, 2);
+    lua_replace(L, 1);
+    return CallWrapped(L, LUA_MULTRET);
+}
+
+struct FileReader {
+    std::FILE* mFile;
+    bool mExtraLine;
+    char mBuffer[LUAL_BUFFERSIZE];
+};
+
+const char* ReadPiece(lua_State*, void* data, std::size_t* size)
+{
+    auto* reader = static_cast<FileReader*>(data);
+    if (reader->mExtraLine) {
+        reader->mExtraLine = false;
+        *size = 1;
+        return "\n";
+    }
+    *size = std::feof(reader->mFile) ? 0 : std::fread(reader->mBuffer, 1, sizeof(reader->mBuffer), reader->mFile);
+    return *size > 0 ? reader->mBuffer : nullptr;
+}
+
+// luaL_loadfile, which loads a compiled file as well, with that refused: the file (standard
+// input for none) is read as text, its first line passed over when it starts with "#".
+// Pushes the function, or the message of a failure.
+int LoadFileText(lua_State* L, const char* fileName)
+{
+    const int nameIndex = lua_gettop(L) + 1;
+    FileReader reader{fileName ? std::fopen(fileName, "r") : stdin, false, {}};
+    const int openError = errno;
+    if (fileName)
+        lua_pushfstring(L, "@%s", fileName);
+    else
+        lua_pushliteral(L, "=stdin");
+    const char* shown = fileName ? fileName : "stdin";
+    if (!reader.mFile) {
+        lua_pushfstring(L, "cannot open %s: %s", shown, std::strerror(openError));
+        lua_remove(L, nameIndex);
+        return LUA_ERRFILE;
+    }
+    int c = std::getc(reader.mFile);
+    if (c == '#') {
+        reader.mExtraLine = true;
+        while ((c = std::getc(reader.mFile)) != EOF && c != '\n') {
+        }
+        if (c == '\n')
+            c = std::getc(reader.mFile);
+    }
+    if (c == LUA_SIGNATURE[0]) {
+        if (fileName)
+            std::fclose(reader.mFile);
+        lua_pushfstring(L, "%s: %s", shown, kBinaryRefused);
+        lua_remove(L, nameIndex);
+        return LUA_ERRSYNTAX;
+    }
+    if (c != EOF)
+        std::ungetc(c, reader.mFile);
+    const int status = lua_load(L, ReadPiece, &reader, lua_tostring(L, -1));
+    const bool failed = std::ferror(reader.mFile) != 0;
+    if (fileName)
+        std::fclose(reader.mFile);
+    if (failed) {
+        lua_settop(L, nameIndex);
+        lua_pushfstring(L, "cannot read %s", shown);
+        lua_remove(L, nameIndex);
+        return LUA_ERRFILE;
+    }
+    lua_remove(L, nameIndex);
+    return status;
+}
+
+int LoadFile(lua_State* L)
+{
+    if (LoadFileText(L, luaL_optstring(L, 1, nullptr)) == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int DoFile(lua_State* L)
+{
+    const char* fileName = luaL_optstring(L, 1, nullptr);
+    const int n = lua_gettop(L);
+    if (LoadFileText(L, fileName) != 0)
+        return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - n;
+}
+
+// require's loader of Lua files: the file of the module's name along package.path, as
+// Lua's own loader finds it, loaded as text only. Its upvalue is the package table.
+int LuaFileLoader(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const char* module = luaL_gsub(L, name, ".", LUA_DIRSEP);
+    lua_getfield(L, lua_upvalueindex(1), "path");
+    const char* path = lua_tostring(L, -1);
+    if (!path)
+        return luaL_error(L, LUA_QL("package.path") " must be a string");
+    lua_pushliteral(L, "");
+    for (;;) {
+        while (*path == *LUA_PATHSEP)
+            ++path;
+        if (*path == '\0')
+            return 1;
+        const char* end = std::strchr(path, *LUA_PATHSEP);
+        if (!end)
+            end = path + std::strlen(path);
+        lua_pushlstring(L, path, std::size_t(end - path));
+        path = end;
+        const char* fileName = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, module);
+        lua_remove(L, -2);
+        if (std::FILE* file = std::fopen(fileName, "r")) {
+            std::fclose(file);
+            if (LoadFileText(L, fileName) != 0)
+                return luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name, fileName,
+                                  lua_tostring(L, -1));
+            return 1;
+        }
+        lua_pushfstring(L, "\n\tno file " LUA_QS, fileName);
+        lua_remove(L, -2);
+        lua_concat(L, 2);
+    }
+}
+
+// A library of native code runs outside every hook and every protection: it could end the
+// program as os.exit would, or crash it.
+const char* const kNativeRefused = "Kelnora loads no native code: a C library could end or crash it where Cancel "
+                                   "cannot reach";
+
+int RefuseLoadlib(lua_State* L)
+{
+    return luaL_error(L, "package.loadlib is not available: %s", kNativeRefused);
+}
+
+// require's loaders of C libraries: they find nothing, and say why.
+int RefuseCLoader(lua_State* L)
+{
+    lua_pushfstring(L, "\n\tno C module: %s (package.cpath is not searched)", kNativeRefused);
+    return 1;
+}
+
 // xpcall calls its handler for a stop with the interpreter's hooks off (the stop is raised
 // in the hook): a handler that loops would never end. For a stop the handler is passed
 // over and the stop's message is the result; every other error goes to it as usual.
@@ -439,6 +591,27 @@ void Wrap(lua_State* L, const char* library, const char* name, lua_CFunction fun
     lua_pop(L, 1);
 }
 
+// What loads code: only source text, and no native code.
+void ProtectLoaders(lua_State* L)
+{
+    Wrap(L, "_G", "loadstring", LoadString);
+    Wrap(L, "_G", "load", LoadPieces);
+    lua_register(L, "loadfile", LoadFile);
+    lua_register(L, "dofile", DoFile);
+    lua_getglobal(L, "package");
+    lua_pushcfunction(L, RefuseLoadlib);
+    lua_setfield(L, -2, "loadlib");
+    lua_getfield(L, -1, "loaders");
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, LuaFileLoader, 1);
+    lua_rawseti(L, -2, 2);
+    for (int i : {3, 4}) {
+        lua_pushcfunction(L, RefuseCLoader);
+        lua_rawseti(L, -2, i);
+    }
+    lua_pop(L, 2);
+}
+
 void Protect(lua_State* L)
 {
     Replace(L, "os", "exit", RefuseExit);
@@ -458,7 +631,7 @@ void Protect(lua_State* L)
     lua_pop(L, 1);
     Wrap(L, "debug", "setmetatable", DebugSetMetatable);
     Wrap(L, "debug", "setupvalue", DebugSetUpvalue);
-    Wrap(L, "_G", "loadstring", LoadString);
+    ProtectLoaders(L);
     luaL_getmetatable(L, LUA_FILEHANDLE);
     lua_pushstring(L, kProtected);
     lua_setfield(L, -2, "__metatable");
@@ -494,6 +667,50 @@ std::size_t LuaState::MemoryLimit()
     return gMemoryLimit;
 }
 
+void LuaState::MemoryReserve(std::size_t bytes)
+{
+    gMemoryReserve = bytes;
+}
+
+std::size_t LuaState::MemoryReserve()
+{
+    return gMemoryReserve;
+}
+
+// The interpreter's allocator: growth beyond the limit (with the reserve, for the program's
+// own work) fails, so that a chunk that fills memory ends with "not enough memory" and
+// leaves the rest of the program what it needs. Lua never fails to shrink a block, so only
+// growth is refused.
+void* LuaState::Allocate(void* state, void* block, std::size_t oldSize, std::size_t newSize)
+{
+    auto* self = static_cast<LuaState*>(state);
+    std::size_t& total = self->mMemoryUsed;
+    if (newSize == 0) {
+        std::free(block);
+        total -= oldSize;
+        return nullptr;
+    }
+    const std::size_t limit = gMemoryLimit + (self->mOwnWork > 0 ? gMemoryReserve.load() : 0);
+    if (newSize > oldSize && total + (newSize - oldSize) > limit)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        total = total - oldSize + newSize;
+    return grown;
+}
+
+LuaState::OwnWork::OwnWork(lua_State* L) : mpState(Owner(L))
+{
+    if (mpState)
+        ++mpState->mOwnWork;
+}
+
+LuaState::OwnWork::~OwnWork()
+{
+    if (mpState)
+        --mpState->mOwnWork;
+}
+
 LuaState* LuaState::G()
 {
     static LuaState instance;
@@ -502,7 +719,12 @@ LuaState* LuaState::G()
 
 void LuaState::Open()
 {
-    mpLL = lua_newstate(LimitedAlloc, &mMemoryUsed);
+    // The libraries and the table `orvane` are the program's own: they take the reserve.
+    struct Own {
+        int& mDepth;
+        ~Own() { --mDepth; }
+    } own{++mOwnWork};
+    mpLL = lua_newstate(Allocate, this);
     if (mpLL)
         lua_atpanic(mpLL, Panic);
     if (!mpLL)
@@ -513,6 +735,7 @@ void LuaState::Open()
     lua_register(mpLL, "print", LuaGuarded<Print>);
     lua_pushlightuserdata(mpLL, this);
     lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
+    LuaBudget::Prepare(mpLL);
     PushTypeMeta(mpLL);
     lua_pop(mpLL, 1);
     lua_newtable(mpLL);
@@ -634,10 +857,15 @@ namespace {
 
 } // namespace
 
-void LuaState::Load(lua_State* L, const std::string& code, const std::string& name)
+void LuaState::RefuseBinary(const std::string& code, const std::string& name)
 {
     if (Binary(code.data(), code.size()))
         throw Exception("LuaState::Load", ErrorText(name + ": " + kBinaryRefused), 49);
+}
+
+void LuaState::Load(lua_State* L, const std::string& code, const std::string& name)
+{
+    RefuseBinary(code, name);
     // "=" makes Lua use the name as it stands in its messages: "name:3: ..."
     const std::string chunkName = "=" + name;
     if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0)
@@ -666,13 +894,28 @@ bool LuaState::Stopping(lua_State* L)
 int LuaState::ProtectedCall(lua_State* L, int nargs, int nresults)
 {
     lua_Debug running;
-    LuaState* owner = lua_getstack(L, 0, &running) ? nullptr : Owner(L);
+    LuaState* state = Owner(L);
+    LuaState* owner = lua_getstack(L, 0, &running) ? nullptr : state;
     if (owner)
         owner->mStopped = false;
+    // The Lua code called takes no reserve: the limit is for it.
+    const int ownWork = state ? state->mOwnWork : 0;
+    if (state)
+        state->mOwnWork = 0;
     const int status = lua_pcall(L, nargs, nresults, 0);
+    if (state)
+        state->mOwnWork = ownWork;
     if (owner)
         owner->mStopped = false;
     return status;
+}
+
+void LuaState::OwnCall(lua_State* L, const std::string& whoami, int (*run)(lua_State*), void* body)
+{
+    OwnWork own(L);
+    LuaBudget budget(L);
+    if (lua_cpcall(L, run, body) != 0)
+        ThrowLuaError(L, whoami);
 }
 
 std::unique_lock<std::recursive_mutex> LuaState::Acquire()

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
-struct lua_State;
+#include <lua.hpp>
 
 namespace orvane {
 
@@ -35,9 +36,17 @@ class Type;
 // interpreter runs with hooks off and outside any pcall) is refused; the metatables of the
 // binding's objects and of the io library's files are protected, and the debug functions
 // that would reach around that protection (getregistry, getfenv, setfenv, setupvalue of a
-// C function, setmetatable of a protected value) raise an error. An error that escapes
-// every protected call (an allocation that fails in C++ code) reaches the panic handler,
-// which reports it and throws it as an orvane::Exception instead of ending the process.
+// C function, setmetatable of a protected value) raise an error. No Lua code loads native
+// code: package.loadlib and the C loaders of require are refused, and so are compiled
+// (binary) chunks, by every loader (loadstring, load, loadfile, dofile, require). An error
+// that escapes every protected call (an allocation that fails in C++ code) reaches the
+// panic handler, which reports it and throws it as an orvane::Exception instead of ending
+// the process.
+//
+// The program's own work on an interpreter (installing the workspace table or a function,
+// reading a global, compiling a console chunk) runs as OwnWork, which may take a reserve of
+// memory above the limit, so that Lua code which filled the interpreter leaves it room;
+// OwnCall runs such work in a protected call too, on raw tables.
 class LuaState {
 public:
     LuaState();
@@ -54,6 +63,37 @@ public:
     static constexpr std::size_t msDefaultMemoryLimit = std::size_t(1) << 30;
     // The memory this interpreter holds now.
     std::size_t MemoryUsed() const { return mMemoryUsed; }
+    // The memory that the program's own work (OwnWork) may take above the limit.
+    static void MemoryReserve(std::size_t bytes);
+    static std::size_t MemoryReserve();
+    static constexpr std::size_t msDefaultMemoryReserve = std::size_t(64) << 20;
+
+    // Marks the program's own work on the interpreter of L while it lives: its allocations
+    // may take the reserve. Lua code that ProtectedCall runs meanwhile gets no reserve.
+    class OwnWork {
+    public:
+        explicit OwnWork(lua_State* L);
+        ~OwnWork();
+        OwnWork(const OwnWork&) = delete;
+        OwnWork& operator=(const OwnWork&) = delete;
+
+    private:
+        LuaState* mpState;
+    };
+
+    // Runs body(L), the program's own work on L, as OwnWork, within an instruction budget
+    // and in a protected call: a Lua error on the way (no memory, the budget, a stop, an
+    // error that body raises itself) becomes an orvane::Exception from whoami, and none
+    // reaches the panic handler. Body starts on an empty stack of its own and works on raw
+    // tables only (lua_rawget, lua_rawset), so that no metamethod which Lua code set runs;
+    // no object with a destructor may live in its frames across a Lua call, which a Lua
+    // error leaves by longjmp.
+    template <class Body>
+    static void OwnCall(lua_State* L, const std::string& whoami, Body&& body)
+    {
+        using Plain = std::remove_reference_t<Body>;
+        OwnCall(L, whoami, &RunBody<Plain>, &body);
+    }
 
     lua_State* LL() const { return mpLL; }
     std::recursive_mutex& Mutex() { return mMutex; }
@@ -96,8 +136,10 @@ public:
     void Execute(const std::string& chunk, const std::string& name = "chunk");
 
     // Loads code as a function named `name` for error messages and leaves it on the stack;
-    // throws for a syntax error.
+    // throws for a syntax error or a compiled chunk.
     static void Load(lua_State* L, const std::string& code, const std::string& name);
+    // Throws when code is a compiled (binary) chunk, which no loader takes.
+    static void RefuseBinary(const std::string& code, const std::string& name);
     // Calls the function below nargs arguments on the stack, as lua_pcall does; throws
     // the Lua error as an orvane::Exception.
     static void Call(lua_State* L, int nargs, int nresults, const std::string& whoami);
@@ -123,9 +165,21 @@ private:
     void Close();
 
     static LuaState* Owner(lua_State* L);
+    static void* Allocate(void* state, void* block, std::size_t oldSize, std::size_t newSize);
+    static void OwnCall(lua_State* L, const std::string& whoami, int (*run)(lua_State*), void* body);
+    template <class Body>
+    static int RunBody(lua_State* L)
+    {
+        auto* body = static_cast<Body*>(lua_touserdata(L, 1));
+        lua_pop(L, 1);
+        (*body)(L);
+        return 0;
+    }
 
     lua_State* mpLL = nullptr;
     std::size_t mMemoryUsed = 0;
+    // Depth of the program's own work (OwnWork) now; 0 while Lua code runs.
+    int mOwnWork = 0;
     std::recursive_mutex mMutex;
     std::atomic<bool> mStopped{false};
 };

@@ -44,23 +44,30 @@ struct Evaluation {
     QString mText;
 };
 
-// Loads the chunk, as an expression first, and keeps it in the registry for Run.
+// Loads the chunk, as an expression first, and keeps it in the registry for Run. The
+// program's own work, in a protected call with the memory reserve: a chunk typed into a
+// full interpreter (u=nil) still compiles.
 Evaluation Compile(lua_State* L, const QByteArray& chunk)
 {
     Evaluation result;
     const QByteArray expression = "return " + chunk;
-    if (luaL_loadbuffer(L, expression.constData(), std::size_t(expression.size()), kChunkName) != 0) {
-        lua_pop(L, 1);
-        if (luaL_loadbuffer(L, chunk.constData(), std::size_t(chunk.size()), kChunkName) != 0) {
-            const char* message = lua_tostring(L, -1);
-            result.mUnfinished = message && Unfinished(message);
-            result.mFailed = true;
-            result.mText = QString::fromStdString(orvane::LuaState::ErrorText(message ? message : "syntax error"));
+    QByteArray message;
+    orvane::LuaState::OwnCall(L, "MokConsoleWidget", [&](lua_State* L) {
+        if (luaL_loadbuffer(L, expression.constData(), std::size_t(expression.size()), kChunkName) != 0) {
             lua_pop(L, 1);
-            return result;
+            if (luaL_loadbuffer(L, chunk.constData(), std::size_t(chunk.size()), kChunkName) != 0) {
+                const char* text = lua_tostring(L, -1);
+                message = text ? text : "syntax error";
+                return;
+            }
         }
+        result.mChunk = luaL_ref(L, LUA_REGISTRYINDEX);
+    });
+    if (result.mChunk == LUA_NOREF) {
+        result.mUnfinished = Unfinished(message.constData());
+        result.mFailed = true;
+        result.mText = QString::fromStdString(orvane::LuaState::ErrorText(message.toStdString()));
     }
-    result.mChunk = luaL_ref(L, LUA_REGISTRYINDEX);
     return result;
 }
 
@@ -68,6 +75,8 @@ Evaluation Compile(lua_State* L, const QByteArray& chunk)
 // lua_pcall, so nothing here is skipped by a longjmp.
 void Run(lua_State* L, Evaluation& result)
 {
+    // The chunk itself runs without the reserve (ProtectedCall).
+    const orvane::LuaState::OwnWork own(L);
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, result.mChunk);
     luaL_unref(L, LUA_REGISTRYINDEX, result.mChunk);
@@ -91,9 +100,13 @@ void Run(lua_State* L, Evaluation& result)
         lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-// Lua's words for a call of workspace.NAME where no variable NAME is: they say what to do.
+// Lua's words for a call of workspace.NAME where no variable NAME is, or where Lua code
+// removed the table: they say what to do.
 QString ExplainMissingVariable(const QString& chunk, const QString& text)
 {
+    if (text.contains(QStringLiteral("global 'workspace' (a nil value)")))
+        return text + QStringLiteral(": Lua code removed the table workspace; the next change of the variables "
+                                     "installs it again, and so does \"Reset Inerpreter\" (Edit menu)");
     static const QRegularExpression called(QStringLiteral("attempt to call field '([A-Za-z_][A-Za-z0-9_]*)' \\(a nil value\\)"));
     const QString name = called.match(text).captured(1);
     if (name.isEmpty() ||
@@ -173,7 +186,7 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         try {
             result = Compile(state->LL(), chunk.toUtf8());
         } catch (const orvane::Exception& e) {
-            // An allocation that failed outside Lua's protection (LuaState's panic handler).
+            // Even the reserve was not enough.
             result.mFailed = true;
             result.mText = QString::fromUtf8(e.MessageText());
         }

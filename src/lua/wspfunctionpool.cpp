@@ -249,8 +249,12 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
         MarkLuaError(message);
         orvane::Warning("WspFunctionPool::LuaInstall(): cannot install \"" + copies[installed]->Name() +
                         "\": " + exception.Message());
-        mInstallFaults.insert(failed, {message, tr("\"%1\" was not installed: mend its code and press Init. again")
-                                                    .arg(failed)});
+        // A full interpreter is no fault of the code: what Lua code left there goes with a reset.
+        const QString mend = message.contains(QStringLiteral("not enough memory"))
+                                 ? tr("\"%1\" was not installed: the Lua interpreter is full; reset it in the "
+                                      "console (\"Reset Inerpreter\") and press Init. again")
+                                 : tr("\"%1\" was not installed: mend its code and press Init. again");
+        mInstallFaults.insert(failed, {message, mend.arg(failed)});
         // The installation ends at the first failure: the functions after it are not there.
         for (std::size_t k = installed + 1; k < copies.size(); ++k)
             mInstallFaults.insert(MokStyle::QStrFromStr(copies[k]->Name()),

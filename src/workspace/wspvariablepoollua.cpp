@@ -19,6 +19,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,13 +38,6 @@ std::string AccessorText(const std::string& name)
            "end\n"
            "end\n"
            "end\n";
-}
-
-void SetField(lua_State* L, const char* key)
-{
-    lua_pushstring(L, key);
-    lua_insert(L, -2);
-    lua_settable(L, -3);
 }
 
 // Only the address of a live pool counts; any other userdata is refused.
@@ -165,30 +160,47 @@ void WspVariablePool::LuaInstall()
         }
         return;
     }
-    lua_State* L = state->LL();
-    const int top = lua_gettop(L);
-    lua_pushstring(L, "workspace");
-    lua_createtable(L, 0, 0);
-    lua_settable(L, LUA_GLOBALSINDEX);
-    lua_pushstring(L, "workspace");
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    lua_pushcclosure(L, WspGetValue, 0);
-    SetField(L, ".get_value");
-    lua_pushcclosure(L, WspSetValue, 0);
-    SetField(L, ".set_value");
-    lua_pushlightuserdata(L, this);
-    SetField(L, ".pool");
-    bool failed = false;
-    for (int row = 0; row < Size() && !failed; ++row) {
-        WspVariable* variable = At(row);
-        if (!variable)
-            continue;
-        const std::string text = AccessorText(MokStyle::StrFromQStr(variable->Name()));
-        // A short chunk name: Lua keeps the name of every function's chunk, and thousands of
-        // long names that differ in a few characters only crowd its string table.
-        failed = luaL_loadbuffer(L, text.data(), text.size(), "=workspace") != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+    std::vector<std::string> texts;
+    for (int row = 0; row < Size(); ++row)
+        if (WspVariable* variable = At(row))
+            texts.push_back(AccessorText(MokStyle::StrFromQStr(variable->Name())));
+    bool stopped = false;
+    try {
+        // Raw stores in a protected call: neither a metatable that Lua code gave the globals
+        // nor a full interpreter takes the program down here.
+        orvane::LuaState::OwnCall(state->LL(), "Workspace", [this, &texts, &stopped](lua_State* L) {
+            lua_createtable(L, 0, 0);
+            lua_pushliteral(L, "workspace");
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_GLOBALSINDEX);
+            lua_pushliteral(L, ".get_value");
+            lua_pushcfunction(L, WspGetValue);
+            lua_rawset(L, -3);
+            lua_pushliteral(L, ".set_value");
+            lua_pushcfunction(L, WspSetValue);
+            lua_rawset(L, -3);
+            lua_pushliteral(L, ".pool");
+            lua_pushlightuserdata(L, this);
+            lua_rawset(L, -3);
+            for (const std::string& text : texts) {
+                // A short chunk name: Lua keeps the name of every function's chunk, and
+                // thousands of long names that differ in a few characters only crowd its
+                // string table.
+                if (luaL_loadbuffer(L, text.data(), text.size(), "=workspace") != 0) {
+                    stopped = true;
+                    break;
+                }
+                lua_call(L, 0, 0);
+            }
+        });
+    } catch (const orvane::Exception& exception) {
+        const std::string text = "Lua: the table workspace was not installed: " + exception.Message() +
+                                 ". Reset the interpreter (\"Reset Inerpreter\" in the console's Edit menu) to "
+                                 "mend it";
+        orvane::Warning(text);
+        emit ErrorMessage(MokStyle::QStrFromStr(text));
+        return;
     }
-    if (failed && !orvane::ConsoleOut::G()->Muted())
+    if (stopped && !orvane::ConsoleOut::G()->Muted())
         orvane::ConsoleOut::G()->Print("ORVANE_WARNING:   Workspace: could not install access functions\n", 0, 0);
-    lua_settop(L, top);
 }

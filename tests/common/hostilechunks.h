@@ -50,4 +50,34 @@ inline const HostileChunk kHostileChunks[] = {
     {"long pattern match", "string.find(string.rep('a', 120), '.-.-.-.-b') while true do end", kStopped, true,
      false},
     {"os.execute that sleeps", "os.execute('sleep 4') while true do end", kStopped, true, true},
+    {"native code", "package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not available", false, false},
+    {"compiled chunk by a reader",
+     "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",
+     "a compiled (binary) Lua chunk is not loaded", false, false},
+};
+
+// Lua chunks that end by themselves but leave the interpreter poisoned for what the program
+// does on it next: full, its globals trapped (the trap raises or loops), the table
+// `workspace` gone, the strings' shared metatable changed. mAnswer is what the console's
+// last line for the chunk holds (empty: the chunk prints nothing); mFull, whether the
+// interpreter is left full, so that Lua code of the user's fails until a reset.
+struct PoisoningChunk {
+    const char* mName;
+    const char* mChunk;
+    const char* mAnswer;
+    bool mFull;
+};
+
+inline const PoisoningChunk kPoisoningChunks[] = {
+    {"full memory", "u={} print(pcall(function() for i=1,1e9 do u[i]={i} end end))", "not enough memory", true},
+    {"trap on _G that raises",
+     "workspace = nil setmetatable(_G, {__newindex = function(t, k) error('strict: ' .. tostring(k)) end, "
+     "__index = function(t, k) error('strict: ' .. tostring(k)) end})",
+     "", false},
+    {"trap on _G that loops",
+     "workspace = nil setmetatable(_G, {__newindex = function() while true do end end, "
+     "__index = function() while true do end end})",
+     "", false},
+    {"workspace removed", "workspace = nil", "", false},
+    {"string metatable changed", "getmetatable('').__index = function() while true do end end", "", false},
 };

@@ -31,6 +31,12 @@ inline const HostileChunk kHostileChunks[] = {
     {"pattern", "string.find(string.rep('a', 1e5), '.-.-.-.-.-b')", "took longer than "},
     {"spin", "while true do end", ""},
     {"exits", "os.exit(3)", ""},
+    // Native code, which would end the process under the installer's feet, and a compiled
+    // chunk, whose byte code Lua does not check: both refused by the interpreter.
+    {"native", "package.loadlib('libc.so.6', 'abort')()",
+     "error in Lua script: Hostile_native: line 1: package.loadlib is not available: Kelnora loads no native code"},
+    {"compiled", "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",
+     "error in Lua script: Hostile_compiled: line 1: a compiled (binary) Lua chunk is not loaded"},
 };
 
 // A package named name whose function Hostile_<name> runs code at its top level.

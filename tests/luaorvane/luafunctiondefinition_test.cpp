@@ -226,3 +226,61 @@ TEST(LuaFunctionDefinitionTest, TokenFormRoundTrips)
     EXPECT_TRUE(made->Equal(script));
     EXPECT_EQ(OrvaneTypeName(*made), "LuaPlainScript");
 }
+
+// Lua code that leaves the interpreter poisoned (full, its globals trapped, the string
+// metatable changed): the program's own installs and calls still work, raw and protected,
+// and a trap that loops ends in the instruction budget of the program's own call. Where
+// even the reserve is too small an install fails with an exception, never past it.
+TEST(LuaFunctionDefinitionTest, OwnInstallsAndCallsSurviveAPoisonedInterpreter)
+{
+    LuaFunctionDefinition::Register(WriteFile("add.olx", Extension("AddOne", "function AddOne(a) return a + 1 end")));
+    LuaPlainScript script("Tally");
+    script.LuaCode("rawset(_G, 'tally', (rawget(_G, 'tally') or 0) + 1)");
+    const std::size_t limit = LuaState::MemoryLimit();
+    LuaState::MemoryLimit(std::size_t(32) << 20);
+    const char* const poisons[] = {
+        "u = {} pcall(function() for i = 1, 1e9 do u[i] = {i} end end)",
+        "setmetatable(_G, {__newindex = function(t, k) error('strict: ' .. tostring(k)) end, "
+        "__index = function(t, k) error('strict: ' .. tostring(k)) end})",
+        "setmetatable(_G, {__newindex = function() while true do end end, __index = function() while true do end end})",
+        "getmetatable('').__index = function() while true do end end",
+    };
+    for (const char* poison : poisons) {
+        LuaState own;
+        // Installed before: its code assigns a global that is there, past the trap.
+        EXPECT_EQ(CallInteger("AddOne", {1}, &own), 2);
+        own.Execute(poison);
+        script.Install(&own);
+        {
+            std::lock_guard<std::recursive_mutex> lock(own.Mutex());
+            lua_pushliteral(own.LL(), "Tally");
+            lua_rawget(own.LL(), LUA_GLOBALSINDEX);
+            EXPECT_TRUE(lua_isfunction(own.LL(), -1)) << poison;
+            lua_pop(own.LL(), 1);
+        }
+        // In the full one the code of the user's gets no reserve: it may fail.
+        if (std::string(poison).find("u = {}") == 0)
+            continue;
+        LuaFunction run(&script);
+        run.State(&own);
+        run.Evaluate();
+        EXPECT_EQ(CallInteger("AddOne", {41}, &own), 42) << poison;
+        own.Execute("assert(rawget(_G, 'tally') == 1)");
+    }
+    LuaState::MemoryReserve(0);
+    {
+        LuaState own;
+        own.Execute(poisons[0]);
+        try {
+            script.Install(&own);
+            ADD_FAILURE() << "installed without a reserve";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("not enough memory"), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(lua_gettop(own.LL()), 0);
+        own.Execute("u = nil collectgarbage()");
+        script.Install(&own);
+    }
+    LuaState::MemoryReserve(LuaState::msDefaultMemoryReserve);
+    LuaState::MemoryLimit(limit);
+}

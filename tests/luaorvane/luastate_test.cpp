@@ -4,6 +4,8 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 
+#include "testmain.h"
+
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -302,6 +304,56 @@ TEST(LuaStateTest, ChunksCannotReachFinalisersOrProtectedMetatables)
                       "assert(#string.rep('ab', 3) == 6 and ('x'):rep(0) == '') "
                       "assert(loadstring('return 7')() == 7) "
                       "io.stdout:write('')",
+                      "Allowed"),
+              "no error");
+}
+
+// No route loads native code or a compiled chunk: package.loadlib and require's C loaders
+// are refused with their reason, and load with a reader, loadfile, dofile and require's Lua
+// loader refuse a compiled file (also behind a "#!" line) as loadstring does. Source text
+// still loads by each of them.
+TEST(LuaStateTest, NoLoaderTakesNativeOrCompiledCode)
+{
+    const std::string dir = TestTempDir().toStdString();
+    LuaState state;
+    state.Execute("local function put(name, text) local f = assert(io.open('" + dir +
+                  "/' .. name, 'wb')) f:write(text) f:close() end "
+                  "local dumped = string.dump(function() return 1 end) "
+                  "put('bin.lua', dumped) put('hashbin.lua', '#!/usr/bin/lua\\n' .. dumped) "
+                  "put('text.lua', 'return 7') put('native.so', 'not a library') "
+                  "package.path = '" + dir + "/?.lua' package.cpath = '" + dir + "/?.so' "
+                  "bin = dumped",
+                  "Setup");
+    const std::string binary = "a compiled (binary) Lua chunk is not loaded";
+    const std::string native = "Kelnora loads no native code";
+    const struct {
+        const char* mChunk;
+        std::string mError;
+    } cases[] = {
+        {"package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not available: " + native},
+        {"require('native')", "no C module: " + native},
+        {"require('native.sub')", "no C module: " + native},
+        {"assert(type(package.loaders[3]('native')) == 'string') error(package.loaders[4]('native.sub'))", native},
+        {"local once = bin assert(load(function() local p = once once = nil return p end))", binary},
+        {"assert(loadfile(DIR .. '/bin.lua'))", binary},
+        {"assert(loadfile(DIR .. '/hashbin.lua'))", binary},
+        {"dofile(DIR .. '/bin.lua')", binary},
+        {"require('bin')", "error loading module 'bin' from file '" + dir + "/bin.lua':\n\t" + dir + "/bin.lua: " +
+                               binary},
+        {"require('hashbin')", binary},
+    };
+    state.Execute("DIR = '" + dir + "'", "Setup");
+    for (const auto& c : cases) {
+        const std::string message = ErrorOf(state, c.mChunk, "Route");
+        EXPECT_NE(message.find(c.mError), std::string::npos) << c.mChunk << ": " << message;
+    }
+    EXPECT_EQ(ErrorOf(state,
+                      "local parts = {'return ', '3', ' + 4'} local i = 0 "
+                      "assert(load(function() i = i + 1 return parts[i] end)() == 7) "
+                      "assert(loadfile(DIR .. '/text.lua')() == 7) assert(dofile(DIR .. '/text.lua') == 7) "
+                      "assert(require('text') == 7) "
+                      "local f, e = loadfile(DIR .. '/missing.lua') assert(not f and e:find('cannot open')) "
+                      "local ok, m = pcall(require, 'missing') assert(not ok and m:find('no file'))",
                       "Allowed"),
               "no error");
 }

@@ -337,6 +337,35 @@ TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
     }
 }
 
+// After each chunk that poisons the interpreter the console still reads and runs what the
+// user types next: in a full one the chunk that frees it compiles (the console's own work
+// has a reserve above the limit), and a reset leaves a fresh interpreter.
+TEST(MokConsoleHostile, APoisonedInterpreterStillTakesTheNextChunk)
+{
+    orvane::LuaState::MemoryLimit(std::size_t(48) << 20);
+    orvane::LuaState::G()->Reset();
+    MokConsoleWidget console;
+    console.show();
+    console.activateWindow();
+    console.InputEdit()->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([&console] { return UserDriver::IsActive(&console); }));
+    for (const PoisoningChunk& c : kPoisoningChunks) {
+        ASSERT_TRUE(UserDriver::Type(QString::fromUtf8(c.mChunk) + "<Return>")) << c.mName;
+        if (*c.mAnswer) {
+            EXPECT_TRUE(console.Transcript().split('\n').last().contains(c.mAnswer)) << c.mName;
+        }
+        ASSERT_TRUE(UserDriver::Type("rawset(_G, 'u', nil) collectgarbage()<Return>")) << c.mName;
+        EXPECT_TRUE(console.Transcript().endsWith("> rawset(_G, 'u', nil) collectgarbage()")) << c.mName << ": "
+                                                                                << qPrintable(console.Transcript());
+        ASSERT_TRUE(UserDriver::Type("1+1<Return>")) << c.mName;
+        EXPECT_TRUE(console.Transcript().endsWith("> 1+1\n2")) << c.mName;
+        console.Reset();
+        ASSERT_TRUE(UserDriver::Type("('ab'):upper()<Return>")) << c.mName;
+        EXPECT_TRUE(console.Transcript().endsWith("AB")) << c.mName;
+    }
+    orvane::LuaState::MemoryLimit(orvane::LuaState::msDefaultMemoryLimit);
+}
+
 // Going away stops the chunk that runs; the caller's frame touches nothing of the widget.
 TEST(MokConsoleWidgetEnd, DeletedWhileAChunkRunsStopsIt)
 {

@@ -5,6 +5,7 @@
 #include "hostilechunks.h"
 #include "userdriver.h"
 
+#include "luaorvane/luastate.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 
@@ -160,6 +161,55 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
         EXPECT_EQ(after.Execute(), ScrOperation::Done) << c.mName << ": " << qPrintable(plain->StateDetail());
         EXPECT_EQ(mVariables.At("P")->IntegerValue(), 2) << c.mName;
     }
+}
+
+// Each poisoning chunk as the body of a Lua function that Exec. runs: it ends by itself, and
+// what follows still works: a new variable gets its accessor, Init. installs the functions
+// again and a function that reads the workspace runs (in a full interpreter the user's code
+// may fail for want of memory, and says so), until the interpreter is reset.
+TEST_F(ScrExecuteTest, PoisoningFunctionsLeaveTheProgramWorking)
+{
+    orvane::LuaState::MemoryLimit(std::size_t(48) << 20);
+    orvane::Signature one("one");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    AddVariable("N", "Integer", new orvane::Integer(5));
+    AddLuaFunction("Get", "function Get(a) return workspace.N() + a end", {one});
+    ScrOperation* get = AddOperation("Get");
+    get->ParameterVar("N", 0);
+    get->ParameterVar("P", 1);
+    int k = 0;
+    for (const PoisoningChunk& c : kPoisoningChunks) {
+        const QString name = QString("Poison%1").arg(++k);
+        AddLuaFunction(name, QString("function %1(a) %2 return a end").arg(name, c.mChunk), {one});
+        ScrOperation* poison = AddOperation(name);
+        poison->ParameterVar("N", 0);
+        poison->ParameterVar("R", 1);
+        ASSERT_EQ(mProgram.Initialize(), ProgramReady) << c.mName;
+        ScrExecute execute(poison);
+        const ScrOperation::OperationState state = execute.Execute();
+        if (!c.mFull || state != ScrOperation::Done) {
+            EXPECT_EQ(state, c.mFull ? ScrOperation::Error : ScrOperation::Done) << c.mName;
+            EXPECT_TRUE(!c.mFull || poison->StateDetail().contains("not enough memory")) << c.mName;
+        }
+        AddVariable(name + "_new", "Integer", new orvane::Integer(1));
+        mProgram.Initialize();
+        ScrExecute after(get);
+        const ScrOperation::OperationState got = after.Execute();
+        if (!c.mFull || got == ScrOperation::Done) {
+            EXPECT_EQ(got, ScrOperation::Done) << c.mName << ": " << qPrintable(get->StateDetail());
+            EXPECT_EQ(mVariables.At("P")->IntegerValue(), 10) << c.mName;
+        } else {
+            EXPECT_TRUE((get->StateMessage() + get->StateDetail()).contains("not enough memory"))
+                << c.mName << ": " << qPrintable(get->StateMessage() + get->StateDetail());
+        }
+        orvane::LuaState::G()->Reset();
+        mVariables.LuaInstall();
+        mProgram.Initialize();
+        ScrExecute healthy(get);
+        EXPECT_EQ(healthy.Execute(), ScrOperation::Done) << c.mName << ": " << qPrintable(get->StateDetail());
+    }
+    orvane::LuaState::MemoryLimit(orvane::LuaState::msDefaultMemoryLimit);
 }
 
 // A visual input whose views repaint while the worker reads it, a Lua function that reads

@@ -1,0 +1,244 @@
+// Lua code typed into the console that leaves the interpreter poisoned (full, its globals
+// trapped, the table workspace gone, the strings' metatable changed), followed by what makes
+// the program call Lua on its own: a variable inserted in the variables list, "Supervisor
+// Model" ticked, Init. in the Script tab, a function's window opened, the interpreter reset
+// from the console's menu. The program goes on through each, says what failed, and works
+// again after the reset.
+#include "browserfixture.h"
+#include "hostilechunks.h"
+#include "userdriver.h"
+
+#include "lua/wspconsole.h"
+#include "luaorvane/luastate.h"
+#include "mokrel/mokcheckbox.h"
+#include "mokrel/mokconsolewidget.h"
+#include "script/scroperation.h"
+#include "script/scrprogbrowser.h"
+#include "script/scrprogram.h"
+#include "workspace/wspitemwindow.h"
+#include "workspace/wsppoolview.h"
+#include "workspace/wspvariable.h"
+#include "workspace/wspvariablepool.h"
+#include "workspace/wspvariablepoolbrowser.h"
+#include "workspace/wspvariableproperties.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+const char* const kProject =
+    "<Project application=\"Kelnora\" version=\"0.76\">\n"
+    "<VariablePool>\n"
+    "<Variable> N Integer <Value> <Integer> 5 </Integer> </Value> </Variable>\n"
+    "<Variable> R Integer <Value> <Integer> 0 </Integer> </Value> </Variable>\n"
+    "<Variable> G System </Variable>\n"
+    "</VariablePool>\n"
+    "<Functions> <WspLuaFunction> Get <MokLuaFunctionDefinition>\n"
+    "<LuaFunctionDefinition name=\"Get\"> \"reads N\"\n"
+    "<Signature name=\"Plain\"> n Integer +Out+ </Signature>\n"
+    "<LuaCode> \"function Get() return workspace.N() end\\n\" </LuaCode>\n"
+    "</LuaFunctionDefinition> </MokLuaFunctionDefinition> </WspLuaFunction> </Functions>\n"
+    "<Script> <Get> Get_1 0 <Parameters> R </Parameters> <Options> </Options> </Get> </Script>\n"
+    "</Project>\n";
+
+class KelPoisonedLuaTest : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        // Small enough to fill at once.
+        orvane::LuaState::MemoryLimit(std::size_t(48) << 20);
+        const QString project = mDir + "/poison.pro";
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kProject);
+        file.close();
+        UserDriver user;
+        user.Press("Run");
+        mpBrowser->LoadProject(project);
+        ASSERT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+        mpBrowser->resize(700, 700);
+        ShowActive();
+        mpBrowser->ShowConsole();
+        ASSERT_TRUE(UserDriver::WaitFor([this] { return ConsoleWindow() && ConsoleWindow()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ConsoleWindow()));
+    }
+
+    void TearDown() override
+    {
+        orvane::LuaState::MemoryLimit(orvane::LuaState::msDefaultMemoryLimit);
+        orvane::LuaState::MemoryReserve(orvane::LuaState::msDefaultMemoryReserve);
+        BrowserTest::TearDown();
+    }
+
+    MokConsoleWidget* Console() const { return mpBrowser->Console()->ConsoleWidget(); }
+
+    QWidget* ConsoleWindow() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<WspItemWindow*>(top); window && window->Item() == mpBrowser->Console())
+                return window;
+        return nullptr;
+    }
+
+    static void Activate(QWidget* window)
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(UserDriver::WaitFor([window] { return UserDriver::IsActive(window); }));
+    }
+
+    // Types the chunk into the console and returns the lines it answered with.
+    QStringList Type(const QString& chunk)
+    {
+        Activate(ConsoleWindow());
+        Console()->InputEdit()->setFocus();
+        const int before = Console()->Transcript().isEmpty() ? 0 : Console()->Transcript().split('\n').size();
+        EXPECT_TRUE(UserDriver::Type(chunk + "<Return>")) << qPrintable(chunk);
+        return Console()->Transcript().split('\n').mid(before);
+    }
+
+    QString LastLine(const QString& chunk) { return Type(chunk).value(1); }
+
+    // Insert in the variables list, then Escape to take the name it offers: its name.
+    QString InsertVariable()
+    {
+        mpBrowser->ShowVariables(true);
+        WspPoolView* view = mpBrowser->VariablePoolBrowser()->PoolView();
+        Activate(mpBrowser.get());
+        view->setFocus();
+        const int size = mpBrowser->VariablePool()->Size();
+        EXPECT_TRUE(UserDriver::Type("<Ins><Esc>"));
+        EXPECT_EQ(mpBrowser->VariablePool()->Size(), size + 1);
+        return mpBrowser->VariablePool()->Names().value(view->currentIndex().row());
+    }
+
+    void TickSupervisor(bool on)
+    {
+        mpBrowser->ShowVariables(true);
+        WspPoolView* view = mpBrowser->VariablePoolBrowser()->PoolView();
+        view->UserSelect("G", true);
+        MokCheckBox* box = mpBrowser->VariablePoolBrowser()->Properties()->SupervisorBox();
+        ASSERT_TRUE(UserDriver::WaitFor([box] { return box->isVisible() && box->isEnabled(); }));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        EXPECT_EQ(mpBrowser->VariablePool()->At("G")->Supervisor(), on);
+    }
+
+    ScrOperation* Operation() const { return mpBrowser->ScriptProgram()->At(0); }
+
+    void PressInit()
+    {
+        mpBrowser->ShowScript(true);
+        QAbstractButton* init = UserDriver::FindButton(mpBrowser->ScriptBrowser(), "Init.");
+        ASSERT_TRUE(init);
+        QTest::mouseClick(init, Qt::LeftButton);
+    }
+
+    void OpenFunction()
+    {
+        mpBrowser->ShowFunction("Get", true);
+        ASSERT_TRUE(UserDriver::WaitFor([] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<WspItemWindow*>(top);
+                    window && window->isVisible() && window->Item()->Name() == "Get")
+                    return true;
+            return false;
+        }));
+    }
+
+    void Reset()
+    {
+        Activate(ConsoleWindow());
+        QAction* reset = nullptr;
+        for (QAction* action : ConsoleWindow()->findChildren<QAction*>())
+            if (action->text() == "Reset &Inerpreter")
+                reset = action;
+        ASSERT_TRUE(reset);
+        reset->trigger();
+        EXPECT_TRUE(Console()->Transcript().endsWith("-- Lua interpreter reset")) << qPrintable(Console()->Transcript());
+    }
+
+    // The operation's Lua function did not install for want of memory, and it says how to
+    // mend that.
+    void ExpectFull(const char* name)
+    {
+        EXPECT_TRUE(Operation()->StateMessage().contains("not enough memory"))
+            << name << ": " << qPrintable(Operation()->StateMessage());
+        EXPECT_TRUE(Operation()->StateDetail().contains(
+            "\"Get\" was not installed: the Lua interpreter is full; reset it in the console (\"Reset Inerpreter\")"))
+            << name << ": " << qPrintable(Operation()->StateDetail());
+    }
+
+    // After a reset everything answers as on a fresh interpreter.
+    void ExpectHealthy(const char* name)
+    {
+        EXPECT_EQ(LastLine("return workspace.N()"), "5") << name;
+        EXPECT_EQ(LastLine("return ('ab'):upper()"), "AB") << name;
+        PressInit();
+        EXPECT_EQ(Operation()->StateMessage(), "ready") << name << ": " << qPrintable(Operation()->StateDetail());
+    }
+};
+
+} // namespace
+
+TEST_F(KelPoisonedLuaTest, ThePoisonedInterpreterNeitherEndsNorFreezesTheProgram)
+{
+    ExpectHealthy("before");
+    for (const PoisoningChunk& c : kPoisoningChunks) {
+        const QStringList answer = Type(c.mChunk);
+        if (*c.mAnswer) {
+            EXPECT_TRUE(answer.value(1).contains(c.mAnswer)) << c.mName << ": " << qPrintable(answer.join('\n'));
+        } else {
+            EXPECT_EQ(answer.size(), 1) << c.mName << ": " << qPrintable(answer.join('\n'));
+        }
+
+        // The program's own calls: the workspace table and its accessors go in again, raw.
+        const QString inserted = InsertVariable();
+        TickSupervisor(true);
+        EXPECT_FALSE(mpBrowser->statusBar()->currentMessage().contains("not installed"))
+            << c.mName << ": " << qPrintable(mpBrowser->statusBar()->currentMessage());
+        if (!c.mFull) {
+            EXPECT_EQ(LastLine("return workspace.N()"), "5") << c.mName;
+            EXPECT_EQ(LastLine("return type(workspace." + inserted + ")"), "function") << c.mName;
+        }
+        PressInit();
+        // The functions' code is the user's: in a full interpreter it fails, unless what
+        // the program's own work left for collection gave it room.
+        if (!c.mFull) {
+            EXPECT_EQ(Operation()->StateMessage(), "ready") << c.mName << ": " << qPrintable(Operation()->StateDetail());
+        } else if (Operation()->StateMessage() != "ready") {
+            ExpectFull(c.mName);
+        }
+        OpenFunction();
+
+        Reset();
+        ExpectHealthy(c.mName);
+        TickSupervisor(false);
+    }
+}
+
+// An interpreter without any memory left, not even a reserve, refuses the program's own
+// installs too: the status bar says what failed and how to mend it, Init. says it of the
+// function, and the reset mends both.
+TEST_F(KelPoisonedLuaTest, AnInstallThatFailsSaysSoAndTheResetMendsIt)
+{
+    orvane::LuaState::MemoryReserve(0);
+    orvane::LuaState::MemoryLimit(1);
+    InsertVariable();
+    const QString message = mpBrowser->statusBar()->currentMessage();
+    EXPECT_TRUE(message.startsWith("Lua: the table workspace was not installed: error in Lua script: not enough memory"))
+        << qPrintable(message);
+    EXPECT_TRUE(message.endsWith("Reset the interpreter (\"Reset Inerpreter\" in the console's Edit menu) to mend it"))
+        << qPrintable(message);
+    EXPECT_TRUE(Console()->Transcript().contains("ORVANE_WARNING:   " + message));
+    PressInit();
+    ExpectFull("no memory");
+    orvane::LuaState::MemoryLimit(std::size_t(48) << 20);
+    orvane::LuaState::MemoryReserve(orvane::LuaState::msDefaultMemoryReserve);
+    Reset();
+    ExpectHealthy("after the reset");
+}
