@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSettings>
+#include <QShowEvent>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -158,6 +159,16 @@ bool WspItemWindow::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && mpItem)
         emit NotifyWindowActivate(mpItem->Id());
     return QMainWindow::event(event);
+}
+
+void WspItemWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || focusWidget())
+        return;
+    if (auto* tabs = mpView->findChild<QTabWidget*>())
+        if (QWidget* page = tabs->currentWidget())
+            page->setFocus(Qt::OtherFocusReason);
 }
 
 void WspItemWindow::closeEvent(QCloseEvent* event)

@@ -47,6 +47,9 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A window that opens puts the keyboard into what it shows first: the current tab's
+    // table, where Insert adds an element at once, not the tab bar.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A fresh view of the item as central widget, the title and the modified mark.
