@@ -164,9 +164,13 @@ TEST_F(ItemWindowsTest, CascadedWindowsOpenOnTheScreen)
     const QRect screen = kScreens[0];
     OnScreen(screen);
     QList<WspItemWindow*> windows;
-    for (int i = 0; i < 9; ++i) {
-        SCOPED_TRACE(i);
-        WspItem* item = NewVariable(*mpBrowser, "System", QString("Cascade%1").arg(i));
+    QList<WspItem*> items{mpBrowser->VariablePool()->At("Machine1"), mpBrowser->VariablePool()->At("Machine2"),
+                          mpBrowser->VariablePool()->At("BufferSpec"), mpBrowser->FunctionPool()->At("Sum"),
+                          mpBrowser->FunctionPool()->At("Report")};
+    for (int i = 0; i < 4; ++i)
+        items << NewVariable(*mpBrowser, "System", QString("Cascade%1").arg(i));
+    for (WspItem* item : items) {
+        SCOPED_TRACE(item->Name().toStdString());
         item->ShowItem(true);
         WspItemWindow* window = mpBrowser->FindItemWindow(item->Id());
         ASSERT_NE(window, nullptr);
