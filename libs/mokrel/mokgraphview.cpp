@@ -323,11 +323,12 @@ void MokGraphView::ScheduleLayout()
         return;
     if (!Drawable()) {
         mpScene->Build(MokGraph(), MokGraphLayout());
-        const QString text = !mFailure.isEmpty()
-                                 ? tr("%1 states and %2 transitions were not drawn.").arg(mStates).arg(mTransitions) +
-                                       "\n" + mFailure
-                             : mStopped ? tr("The layout of %1 states and %2 transitions was stopped.").arg(mStates).arg(mTransitions)
-                                        : tr("%1 states and %2 transitions are too many to draw at once.").arg(mStates).arg(mTransitions);
+        const auto sized = [this](const QString& text) { return text.arg(mStates).arg(mTransitions); };
+        QString text = sized(tr("%1 states and %2 transitions are too many to draw at once."));
+        if (!mFailure.isEmpty())
+            text = sized(tr("%1 states and %2 transitions were not drawn.")) + "\n" + mFailure;
+        else if (mStopped)
+            text = sized(tr("The layout of %1 states and %2 transitions was stopped."));
         Notice(text, mpDrawButton);
         return;
     }

@@ -18,18 +18,21 @@ MokLayoutThread* gInstance = nullptr;
 // whether a layout is done.
 constexpr int kPollMs = 10;
 
-// Why the program ended: the last line it wrote to its error output (Graphviz's "out of
-// memory", say), else its signal or exit code.
+// Why the program ended: the signal that ended it, and the last line it wrote to its error
+// output (Graphviz's "out of memory", say), else its exit code.
 QString EndReason(QProcess& program, const QByteArray& errors)
 {
-    const QList<QByteArray> lines = errors.trimmed().split('\n');
-    if (!lines.last().trimmed().isEmpty())
-        return QString::fromLocal8Bit(lines.last().trimmed());
+    const QString last = QString::fromLocal8Bit(errors.trimmed().split('\n').last().trimmed());
+    QString reason;
     if (program.exitStatus() == QProcess::CrashExit)
-        return MokLayoutThread::tr("signal %1 (%2)")
-            .arg(program.exitCode())
-            .arg(QString::fromLocal8Bit(strsignal(program.exitCode())));
-    return MokLayoutThread::tr("exit code %1").arg(program.exitCode());
+        reason = MokLayoutThread::tr("signal %1 (%2)")
+                     .arg(program.exitCode())
+                     .arg(QString::fromLocal8Bit(strsignal(program.exitCode())));
+    else if (last.isEmpty())
+        reason = MokLayoutThread::tr("exit code %1").arg(program.exitCode());
+    if (last.isEmpty())
+        return reason;
+    return reason.isEmpty() ? last : reason + ": " + last;
 }
 
 } // namespace

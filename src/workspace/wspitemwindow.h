@@ -55,8 +55,6 @@ private:
     // Moves the window wholly onto the screen once the window manager has framed it: its
     // frame, or its size once its style took effect, may be larger than it was placed with.
     void KeepOnScreen();
-
-private:
     // A fresh view of the item as central widget, the title and the modified mark.
     void BuildView();
     // Shows the next tab (step 1) or the one before (-1) of the tabs that hold the focus.
