@@ -1,8 +1,10 @@
 #include "luaedit.h"
 #include "luacall.h"
 #include "luaguard.h"
+#include "luastate.h"
 
 #include "orvane/base/registry.h"
+#include "orvane/base/vector.h"
 #include "orvane/gen/system.h"
 
 namespace orvane {
@@ -152,7 +154,35 @@ int Size(lua_State* L)
 {
     if (auto* set = dynamic_cast<NameSet*>(&Self(L)))
         return Push(L, Idx(set->Size()));
+    if (auto* vector = dynamic_cast<vBaseVector*>(&Self(L)))
+        return Push(L, Idx(vector->Size()));
     return Push(L, Gen(L, "Size").Size());
+}
+
+// A vector's elements count from 1, as those of a Lua table; At gives a copy, PushBack
+// appends one, so that a function builds a vector of generators for Parallel and Product.
+int At(lua_State* L)
+{
+    const vBaseVector& vector = SelfAs<vBaseVector>(L, "At");
+    const lua_Integer i = lua_type(L, 2) == LUA_TNUMBER ? lua_tointeger(L, 2) : 0;
+    if (i < 1 || std::size_t(i) > vector.Size())
+        throw Exception("LuaState", "At: index " + std::to_string(i) + " is not between 1 and " +
+                                        std::to_string(vector.Size()), 49);
+    LuaState::Push(L, &vector.At(std::size_t(i - 1)));
+    return 1;
+}
+
+int PushBack(lua_State* L)
+{
+    vBaseVector& vector = SelfAs<vBaseVector>(L, "PushBack");
+    const Type* element = ObjectAt(L, 2);
+    if (!element || !vector.IsElementType(*element))
+        throw Exception("LuaState", "PushBack: a " + OrvaneTypeName(vector) + " takes a " +
+                                        OrvaneTypeName(vector.ElementPrototype()) + " (or a kind of it), not " +
+                                        (element ? "a " + OrvaneTypeName(*element) : std::string("a Lua ") + luaL_typename(L, 2)),
+                        49);
+    vector.PushBack(*element);
+    return 0;
 }
 
 int AlphabetSize(lua_State* L) { return Push(L, Gen(L, "AlphabetSize").AlphabetSize()); }
@@ -257,6 +287,8 @@ void InstallEditMethods(lua_State* L)
         {"Exists", LuaGuarded<Exists>},
         {"Empty", LuaGuarded<Empty>},
         {"Elements", LuaGuarded<Elements>},
+        {"At", LuaGuarded<At>},
+        {"PushBack", LuaGuarded<PushBack>},
         {nullptr, nullptr}};
     for (const luaL_Reg* m = methods; m->name; ++m) {
         lua_pushcfunction(L, m->func);

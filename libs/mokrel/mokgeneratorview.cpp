@@ -167,6 +167,7 @@ MokGeneratorView::MokGeneratorView(QWidget* parent)
     }
     connect(mpGraph->Scene(), &MokGraphScene::MouseClick, this, &MokGeneratorView::Click);
     connect(mpGraph->Scene(), &MokGraphScene::MouseDoubleClick, this, &MokGeneratorView::DoubleClick);
+    connect(mpGraph, &MokGraphView::ErrorMessage, this, &MokGeneratorView::ReportError);
     DoModel();
 }
 

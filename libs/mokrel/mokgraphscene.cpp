@@ -174,6 +174,7 @@ void MokGraphScene::Build(const MokGraph& graph, const MokGraphLayout& layout)
     mTransitions.clear();
     mLabels.clear();
     mItems.clear();
+    mStart = QRectF();
     auto record = [this](QGraphicsItem* item, const MokElement& elem) {
         item->setData(ElementKey, QVariant::fromValue(elem));
         mItems[elem] << item;
@@ -188,10 +189,15 @@ void MokGraphScene::Build(const MokGraph& graph, const MokGraphLayout& layout)
         addItem(item);
         record(item, MokElement::FromState(node.mState));
         mStates << item;
+        if (node.mInitial && mStart.isNull())
+            mStart = item->sceneBoundingRect();
     }
-    for (const MokGraphLayout::EdgeGeometry& entry : layout.mEntries) {
-        auto* item = new TransItem(entry);
+    // The entries come in the order of the initial nodes: the first is the start's.
+    for (int i = 0; i < layout.mEntries.size(); ++i) {
+        auto* item = new TransItem(layout.mEntries[i]);
         addItem(item);
+        if (i == 0)
+            mStart = mStart.united(item->sceneBoundingRect());
     }
     for (int i = 0; i < graph.mEdges.size(); ++i) {
         const MokGraph::Edge& edge = graph.mEdges[i];

@@ -36,6 +36,9 @@ public:
     static bool Highlited(const QGraphicsItem* item);
     // Whether the item is a transition drawn dashed (of an uncontrollable event).
     static bool Dashed(const QGraphicsItem* item);
+    // Where the drawing starts: its first initial state with its entry arrow; null when no
+    // state is initial.
+    QRectF Start() const { return mStart; }
 
 signals:
     void MouseClick(const MokElement& elem);
@@ -52,4 +55,5 @@ private:
     QVector<QGraphicsItem*> mTransitions;
     QVector<QGraphicsSimpleTextItem*> mLabels;
     QHash<MokElement, QVector<QGraphicsItem*>> mItems;
+    QRectF mStart;
 };

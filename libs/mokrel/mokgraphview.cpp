@@ -28,6 +28,7 @@ MokGraphView::MokGraphView(QWidget* parent)
     notice->addWidget(mpDrawButton, 0, Qt::AlignHCenter);
     notice->addWidget(mpStopButton, 0, Qt::AlignHCenter);
     mpNoticeText->setAlignment(Qt::AlignCenter);
+    mpNoticeText->setWordWrap(true);
     mpNotice->setAutoFillBackground(true);
     mpNotice->hide();
     connect(mpDrawButton, &QPushButton::clicked, this, &MokGraphView::DrawGraph);
@@ -106,6 +107,7 @@ void MokGraphView::DrawGraph()
 {
     mDrawLarge = true;
     mStopped = false;
+    mFailure.clear();
     if (mLayoutPending && !mRequested)
         StartLayout();
 }
@@ -129,7 +131,7 @@ bool MokGraphView::LaysOutUnasked(int states, int transitions)
 
 bool MokGraphView::Drawable() const
 {
-    return mDrawLarge || (!mStopped && LaysOutUnasked(mStates, mTransitions));
+    return mDrawLarge || (!mStopped && mFailure.isEmpty() && LaysOutUnasked(mStates, mTransitions));
 }
 
 void MokGraphView::StartLayout()
@@ -157,16 +159,19 @@ void MokGraphView::StartLayout()
 
 void MokGraphView::Draw(const MokGraphLayout& layout, const QString& error)
 {
-    mLayoutPending = false;
     mRequested = false;
     mpRunningTimer->stop();
     mpNotice->hide();
-    if (error.isEmpty()) {
-        mpScene->Build(mGraph, layout);
-    } else {
-        mpScene->Build(MokGraph(), MokGraphLayout());
+    if (!error.isEmpty()) {
+        // No drawing: the pane says why, and the graph waits for "Draw Graph" to try again.
+        mFailure = error;
+        mDrawLarge = false;
         emit ErrorMessage(error);
+        ScheduleLayout();
+        return;
     }
+    mLayoutPending = false;
+    mpScene->Build(mGraph, layout);
     mpScene->Highlite(mHighlites);
     if (mFitPending && isVisible()) {
         mFitPending = false;
@@ -196,6 +201,7 @@ void MokGraphView::Notice(const QString& text, QPushButton* button)
 
 void MokGraphView::PlaceNotice()
 {
+    mpNotice->setMaximumWidth(qMax(200, width() - 20));
     mpNotice->adjustSize();
     mpNotice->move((width() - mpNotice->width()) / 2, (height() - mpNotice->height()) / 2);
 }
@@ -248,9 +254,15 @@ void MokGraphView::Fit()
         setTransform(QTransform::fromScale(1.5, 1.5));
     if (mFitAll || transform().m11() >= msReadableScale)
         return;
-    // Too large to fit readably: from its start, where the entry arrows are (dot lays the
-    // graph out from left to right), in the middle of its height.
+    // Too large to fit readably: at its initial state, where a user starts to read it (dot
+    // ranks a chain from its first state on, so the initial one may lie far inside), else
+    // from its left edge, in the middle of its height.
     setTransform(QTransform::fromScale(msReadableScale, msReadableScale));
+    const QRectF start = mpScene->Start();
+    if (!start.isNull()) {
+        centerOn(start.center());
+        return;
+    }
     centerOn(sceneRect().center());
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
@@ -259,7 +271,8 @@ void MokGraphView::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);
     ScheduleLayout();
-    if (!mLayoutPending && mFitPending) {
+    // A drawing made while the view was hidden fits now; the first one to come fits then.
+    if (!mLayoutPending && mFitPending && !mpScene->items().isEmpty()) {
         mFitPending = false;
         mAutoFit = true;
         Fit();
@@ -310,9 +323,13 @@ void MokGraphView::ScheduleLayout()
         return;
     if (!Drawable()) {
         mpScene->Build(MokGraph(), MokGraphLayout());
-        const QString text = mStopped ? tr("The layout of %1 states and %2 transitions was stopped.")
-                                      : tr("%1 states and %2 transitions are too many to draw at once.");
-        Notice(text.arg(mStates).arg(mTransitions), mpDrawButton);
+        const auto sized = [this](const QString& text) { return text.arg(mStates).arg(mTransitions); };
+        QString text = sized(tr("%1 states and %2 transitions are too many to draw at once."));
+        if (!mFailure.isEmpty())
+            text = sized(tr("%1 states and %2 transitions were not drawn.")) + "\n" + mFailure;
+        else if (mStopped)
+            text = sized(tr("The layout of %1 states and %2 transitions was stopped."));
+        Notice(text, mpDrawButton);
         return;
     }
     // A large graph takes a noticeable moment: wait until a burst of edits is over.

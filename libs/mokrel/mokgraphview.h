@@ -19,8 +19,9 @@ class MokGraphScene;
 // drawing. Layouts run in MokLayoutThread: the previous drawing stays until the new one
 // is ready. Only a graph that lays out in a few seconds is laid out unasked; a larger one
 // waits for the user's "Draw Graph". A layout that takes a moment says so, with "Stop",
-// which leaves the graph to the user's request. A drawing opens at a scale where its labels
-// can be read, scrolling where it does not fit. Zooms by its actions and by the wheel with
+// which leaves the graph to the user's request; one that ends without a drawing says why,
+// with "Draw Graph" to try again. A drawing opens at a scale where its labels can be read,
+// at its initial state where it does not fit. Zooms by its actions and by the wheel with
 // Ctrl held.
 class MokGraphView : public QGraphicsView {
     Q_OBJECT
@@ -110,6 +111,8 @@ private:
     bool mDrawLarge = false;
     // The user stopped a layout: the graph waits for "Draw Graph".
     bool mStopped = false;
+    // Why the last layout gave no drawing; the graph waits for "Draw Graph" then too.
+    QString mFailure;
     // The user asked to see the whole drawing.
     bool mFitAll = false;
     // Where a taken-over zoom centres the next drawing.

@@ -3,7 +3,7 @@
 // message is its size (qint64) and its bytes. It ends at the end of its input and dies with
 // the thread that started it. Its one argument is the memory it may take, in MiB: Graphviz
 // takes gigabytes for a large graph, and past the bound its allocations fail and the
-// program ends, which the thread reports.
+// program ends, saying "out of memory" on its error output, which the thread reports.
 
 #include "mokgraphviz.h"
 
@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -70,13 +71,8 @@ void BoundMemory(const char* megabytes)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Serve()
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc > 1)
-        BoundMemory(argv[1]);
     qint64 size = 0;
     while (std::fread(&size, sizeof size, 1, stdin) == 1 && size >= 0 && size <= INT_MAX) {
         QByteArray job(int(size), Qt::Uninitialized);
@@ -89,4 +85,19 @@ int main(int argc, char** argv)
             return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc > 1)
+        BoundMemory(argv[1]);
+    try {
+        return Serve();
+    } catch (const std::bad_alloc&) {
+        std::fputs("out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 MokLayoutThread* gInstance = nullptr;
@@ -14,6 +17,23 @@ MokLayoutThread* gInstance = nullptr;
 // How often the layout thread looks whether its layout is still wanted, and the GUI thread
 // whether a layout is done.
 constexpr int kPollMs = 10;
+
+// Why the program ended: the signal that ended it, and the last line it wrote to its error
+// output (Graphviz's "out of memory", say), else its exit code.
+QString EndReason(QProcess& program, const QByteArray& errors)
+{
+    const QString last = QString::fromLocal8Bit(errors.trimmed().split('\n').last().trimmed());
+    QString reason;
+    if (program.exitStatus() == QProcess::CrashExit)
+        reason = MokLayoutThread::tr("signal %1 (%2)")
+                     .arg(program.exitCode())
+                     .arg(QString::fromLocal8Bit(strsignal(program.exitCode())));
+    else if (last.isEmpty())
+        reason = MokLayoutThread::tr("exit code %1").arg(program.exitCode());
+    if (last.isEmpty())
+        return reason;
+    return reason.isEmpty() ? last : reason + ": " + last;
+}
 
 } // namespace
 
@@ -168,8 +188,7 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
     if (!program) {
         mProgramLimitMB = mMemoryLimitMB;
         program = std::make_unique<QProcess>();
-        // Graphviz's warnings go where they went when it ran in the program itself.
-        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mErrors.clear();
         program->start(ProgramFile(), QStringList{QString::number(mProgramLimitMB)});
         if (!program->waitForStarted()) {
             result.mError = tr("Cannot start the layout program %1: %2").arg(ProgramFile(), program->errorString());
@@ -182,6 +201,7 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
     program->write(job.mGraph);
     qint64 answer = -1;
     for (;;) {
+        ForwardErrors(*program);
         if (answer < 0 && program->bytesAvailable() >= qint64(sizeof answer))
             program->read(reinterpret_cast<char*>(&answer), sizeof answer);
         if (answer >= 0 && program->bytesAvailable() >= answer) {
@@ -189,8 +209,10 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
             return result;
         }
         if (program->state() == QProcess::NotRunning) {
-            result.mError = tr("The layout program ended abnormally. A large graph may need more than the %1 MiB "
+            ForwardErrors(*program);
+            result.mError = tr("The layout program ended abnormally: %1. A large graph may need more than the %2 MiB "
                                "that a layout may take.")
+                                .arg(EndReason(*program, mErrors))
                                 .arg(mProgramLimitMB);
             program.reset();
             return result;
@@ -201,6 +223,17 @@ MokLayoutThread::Result MokLayoutThread::Lay(std::unique_ptr<QProcess>& program,
         }
         program->waitForReadyRead(kPollMs);
     }
+}
+
+void MokLayoutThread::ForwardErrors(QProcess& program)
+{
+    // Graphviz's warnings go where they went when it ran in the program itself; the last
+    // ones are kept, to tell why the program ended.
+    const QByteArray errors = program.readAllStandardError();
+    if (errors.isEmpty())
+        return;
+    std::fwrite(errors.constData(), 1, std::size_t(errors.size()), stderr);
+    mErrors = (mErrors + errors).right(4096);
 }
 
 void MokLayoutThread::Deliver(quint64 only)

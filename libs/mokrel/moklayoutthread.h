@@ -73,6 +73,8 @@ private:
     // Lays the job out in the running layout program, or in a new one.
     Result Lay(std::unique_ptr<QProcess>& program, Job job);
     static void End(std::unique_ptr<QProcess>& program);
+    // Passes the program's error output on to this program's, keeping its end.
+    void ForwardErrors(QProcess& program);
     // Hands the results over, those of one job or all.
     void Deliver(quint64 only = 0);
 
@@ -93,4 +95,6 @@ private:
     std::atomic<int> mMemoryLimitMB{msMemoryLimitMB};
     // Of the layout thread only: the bound of the running program.
     int mProgramLimitMB = 0;
+    // Of the layout thread only: the end of the running program's error output.
+    QByteArray mErrors;
 };

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSettings>
+#include <QShowEvent>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -64,7 +65,23 @@ void WspItemWindow::SwitchTab(int step)
 
 QSize WspItemWindow::ContentSize() const
 {
+    // The style sets fonts and margins when it polishes the widgets: measured before, the
+    // menu bar and the tables ask for less room than they take once shown.
+    ensurePolished();
     return sizeHint().expandedTo(minimumSizeHint());
+}
+
+void WspItemWindow::KeepOnScreen()
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer == inner)
+        return;
+    mFramedOnScreen = true;
+    const QRect onScreen = KelWindowPlace::OnScreen(outer, KelWindowPlace::Available(this));
+    if (onScreen != outer)
+        setGeometry(onScreen.marginsRemoved(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                     outer.right() - inner.right(), outer.bottom() - inner.bottom())));
 }
 
 void WspItemWindow::Place(const QWidget* anchor, int step)
@@ -157,7 +174,19 @@ bool WspItemWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && mpItem)
         emit NotifyWindowActivate(mpItem->Id());
+    if (!mFramedOnScreen && isVisible() && (event->type() == QEvent::WindowActivate || event->type() == QEvent::Move))
+        KeepOnScreen();
     return QMainWindow::event(event);
+}
+
+void WspItemWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || focusWidget())
+        return;
+    if (auto* tabs = mpView->findChild<QTabWidget*>())
+        if (QWidget* page = tabs->currentWidget())
+            page->setFocus(Qt::OtherFocusReason);
 }
 
 void WspItemWindow::closeEvent(QCloseEvent* event)

@@ -47,8 +47,14 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A window that opens puts the keyboard into what it shows first: the current tab's
+    // table, where Insert adds an element at once, not the tab bar.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Moves the window wholly onto the screen once the window manager has framed it: its
+    // frame, or its size once its style took effect, may be larger than it was placed with.
+    void KeepOnScreen();
     // A fresh view of the item as central widget, the title and the modified mark.
     void BuildView();
     // Shows the next tab (step 1) or the one before (-1) of the tabs that hold the focus.
@@ -61,4 +67,6 @@ private:
     WspMenuFactory* mpMenus;
     WspItemView* mpView = nullptr;
     bool mRestored = false;
+    // Whether the window, once framed, was checked to lie wholly on the screen.
+    bool mFramedOnScreen = false;
 };

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 WspPoolView::WspPoolView(QWidget* parent)
@@ -179,6 +181,35 @@ void WspPoolView::focusInEvent(QFocusEvent* event)
     QTableView::focusInEvent(event);
     if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
         selectionModel()->clearCurrentIndex();
+}
+
+QModelIndex WspPoolView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveHome || action == MoveEnd) && model() && model()->rowCount() > 0) {
+        const int column = qMax(currentIndex().column(), 0);
+        return model()->index(action == MoveHome ? 0 : model()->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void WspPoolView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || state() == EditingState)
+        return;
+    // Many styles frame the current cell only after a key moved the focus, and a current
+    // row without selection shows nothing else: the user would not see where the keys go.
+    QRect row = visualRect(current);
+    row.setLeft(0);
+    row.setRight(viewport()->width() - 1);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = row.adjusted(0, 0, -1, -1);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.backgroundColor = palette().color(QPalette::Base);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void WspPoolView::TryEdit(int row, int column, QKeyEvent* event)

@@ -10,7 +10,8 @@ class WspPool;
 // and Shift+Return insert a new item after the current one and open its name editor,
 // Return goes on to the next row, Space edits the current row, Delete removes the
 // selection, Ctrl+Return shows the current item's window, the Menu key and Shift+F10 open
-// the current row's context menu; rows are reordered by dragging.
+// the current row's context menu, Home and End go to the first and the last row; the
+// current row is framed while the table has the keyboard; rows are reordered by dragging.
 class WspPoolView : public QTableView {
     Q_OBJECT
 
@@ -40,6 +41,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Home and End go to the first and the last row: the table has a single column.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // Frames the current row while the table has the keyboard, whatever the style shows.
+    void paintEvent(QPaintEvent* event) override;
 
 protected slots:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

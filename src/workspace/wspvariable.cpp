@@ -478,8 +478,19 @@ void WspVariable::setData(const QVariant& value, int role)
         WspItem::setData(value, role);
         return;
     }
-    ValueFromText(content);
+    // A value that is not taken is said, where the row was typed: it never goes silently.
+    QString refusal;
+    if (!Elementary())
+        refusal = tr("%1 is a %2: only a Boolean, an Integer or a String takes a value, so [=%3] was not taken. "
+                     "Choose its type under \"Properties\" first.");
+    else if (mOrvaneType == "Boolean" && content.compare("true", Qt::CaseInsensitive) != 0 &&
+             content.compare("false", Qt::CaseInsensitive) != 0)
+        refusal = tr("%1 is a %2: it takes [=true] or [=false], so [=%3] was not taken.");
+    else
+        ValueFromText(content);
     WspItem::setData(name, role);
+    if (!refusal.isEmpty() && Pool())
+        emit Pool()->ErrorMessage(refusal.arg(Name(), mOrvaneType, content));
 }
 
 QString WspVariable::ToolTip()

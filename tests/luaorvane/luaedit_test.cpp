@@ -73,6 +73,31 @@ TEST_F(LuaCore, EditsGeneratorsSystemsAndAlphabets)
     EXPECT_THROW(Run("orvane.Generator():SetControllable('a')"), Exception);
 }
 
+// A function builds the vectors that the vector variants take: elements from 1, copies in
+// and out, and only elements of the vector's kind.
+TEST_F(LuaCore, VectorsOfGeneratorsAndAlphabets)
+{
+    Run(R"(
+        v = orvane.GeneratorVector()
+        g = orvane.Generator() g:InsEvent("a") g:InsState("x") g:SetInitState("x")
+        s = orvane.System() s:InsEvent("b") s:InsState("y") s:SetInitState("y")
+        v:PushBack(g) v:PushBack(s)
+        g:InsEvent("later")
+        w = orvane.EventSetVector()
+        for _, ev in ipairs({"a", "b"}) do local e = orvane.Alphabet() e:Insert(ev) w:PushBack(e) end
+    )");
+    EXPECT_EQ(Eval("v:Size() .. w:Size()"), "22");
+    EXPECT_EQ(Eval("v:At(1):AlphabetSize() .. v:At(2):TypeName()"), "1System");
+    EXPECT_EQ(Eval("orvane.Parallel(v):AlphabetSize() .. orvane.SetUnion(w):Size()"), "22");
+    for (const char* bad : {"v:At(0)", "v:At(3)", "v:PushBack(orvane.Alphabet())", "w:PushBack(g)", "v:PushBack(1)"})
+        EXPECT_THROW(Run(bad), Exception) << bad;
+    try {
+        Run("v:PushBack(orvane.Alphabet())");
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("a GeneratorVector takes a Generator"), std::string::npos) << e.Message();
+    }
+}
+
 TEST_F(LuaCore, EveryFunctionOnce)
 {
     Run(R"(

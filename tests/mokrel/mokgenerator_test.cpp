@@ -7,6 +7,7 @@
 #include "mokrel/mokgeneratorview.h"
 #include "mokrel/mokgraphscene.h"
 #include "mokrel/mokgraphview.h"
+#include "mokrel/moklayoutthread.h"
 
 #include "orvane/base/exception.h"
 
@@ -15,10 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsItem>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +32,11 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -731,6 +737,127 @@ TEST(MokGraphView, ADrawingOpensAtAReadableScale)
     // The user's "Zoom Fit" shows the whole of it.
     view.ZoomFit();
     EXPECT_LT(view.transform().m11(), MokGraphView::msReadableScale);
+}
+
+// A chain's drawing opens at its initial state, also when dot ranks it far inside.
+TEST(MokGraphView, ADrawingOpensAtItsInitialState)
+{
+    orvane::Generator chain;
+    chain.InsEvent("a");
+    for (int i = 0; i < 100; ++i)
+        chain.InsState("s" + std::to_string(i));
+    for (int i = 0; i + 1 < 100; ++i)
+        chain.SetTransition("s" + std::to_string(i), "a", "s" + std::to_string(i + 1));
+    chain.SetInitState("s30");
+    MokGeneratorModel model("Generator");
+    model.InsertOrvaneObject(chain.Copy());
+    MokGraphView view;
+    view.resize(600, 400);
+    view.show();
+    view.Graph(model.Graph());
+    view.LayoutNow();
+    ASSERT_GE(view.transform().m11(), MokGraphView::msReadableScale);
+    for (const char* name : {"s30", "s0"}) {
+        QGraphicsItem* state = view.Scene()->Item(MokElement::FromState(model.Generator().StateIndex(name)));
+        ASSERT_NE(state, nullptr);
+        const QRect at = view.mapFromScene(state->sceneBoundingRect()).boundingRect();
+        EXPECT_EQ(view.viewport()->rect().contains(at), std::string(name) == "s30")
+            << name << " at " << at.x() << "," << at.y() << " in " << view.viewport()->width() << "x"
+            << view.viewport()->height() << ", start " << view.Scene()->Start().x() << "," << view.Scene()->Start().y();
+    }
+}
+
+namespace {
+
+// The layout programs this process started.
+QList<int> LayoutPrograms()
+{
+    QList<int> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QString text = QString::fromLatin1(stat.readAll());
+        const QStringList after = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (text.contains("(mokgraphviz)") && after.value(1).toInt() == getpid())
+            found << entry.toInt();
+    }
+    return found;
+}
+
+QString NoticeText(const MokGraphView* view)
+{
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisible())
+            return label->text();
+    return QString();
+}
+
+} // namespace
+
+// A layout program that ends without a drawing, out of memory or killed, leaves the reason
+// in the graph pane and in the window's status line, with "Draw Graph", which tries again.
+TEST(MokGraphView, ALayoutThatEndsWithoutADrawingSaysWhyAndTriesAgain)
+{
+    struct Case {
+        const char* name;
+        int states;
+        QString reason;
+    };
+    const Case cases[] = {{"out of memory", 150, "memory"}, {"killed", 1000, "signal 9 (Killed)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        if (c.states < 1000)
+            continue;
+#endif
+        MokGeneratorModel model("Generator");
+        model.InsertOrvaneObject(DenseGenerator(c.states, c.states < 1000 ? 1 : 3).Copy());
+        QStringList errors;
+        QObject::connect(&model, &MokModel::ErrorMessage, [&errors](const QString& text) { errors << text; });
+        MokLayoutThread::Instance().MemoryLimit(c.states < 1000 ? 1 : MokLayoutThread::msMemoryLimitMB);
+        std::unique_ptr<MokView> base(model.NewView());
+        MokGraphView* view = qobject_cast<MokGeneratorView*>(base.get())->GraphView();
+        base->resize(1000, 700);
+        base->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(base.get()));
+        if (!MokGraphView::LaysOutUnasked(c.states, model.Generator().TransRelSize())) {
+            ASSERT_TRUE(UserDriver::WaitFor([view] { return view->DrawButton()->isVisible(); }));
+            QTest::mouseClick(view->DrawButton(), Qt::LeftButton);
+            ASSERT_TRUE(UserDriver::WaitFor([view] { return view->StopButton()->isVisible(); }));
+            ASSERT_TRUE(UserDriver::WaitFor([] { return !LayoutPrograms().isEmpty(); }));
+            for (int pid : LayoutPrograms())
+                kill(pid, SIGKILL);
+        }
+        ASSERT_TRUE(UserDriver::WaitFor([view] { return view->DrawButton()->isVisible(); }, 60000))
+            << qPrintable(NoticeText(view));
+        const QString text = NoticeText(view);
+        EXPECT_TRUE(text.contains("were not drawn")) << qPrintable(text);
+        EXPECT_TRUE(text.contains("The layout program ended abnormally: ")) << qPrintable(text);
+        EXPECT_TRUE(text.contains(c.reason)) << qPrintable(text);
+        EXPECT_FALSE(view->StopButton()->isVisible());
+        EXPECT_TRUE(view->LayoutPending());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(text.endsWith(errors.first()));
+        // It waits for the user: an edit tries nothing.
+        model.AddState(model.FreeStateName());
+        QApplication::processEvents();
+        EXPECT_TRUE(view->DrawButton()->isVisible());
+
+        // "Draw Graph" tries again, in a new layout program.
+        MokLayoutThread::Instance().MemoryLimit(MokLayoutThread::msMemoryLimitMB);
+        QTest::mouseClick(view->DrawButton(), Qt::LeftButton);
+        ASSERT_TRUE(UserDriver::WaitFor([view] { return !view->DrawButton()->isVisible(); }));
+        if (c.states < 1000) {
+            view->LayoutNow();
+            EXPECT_FALSE(view->LayoutPending());
+            EXPECT_NE(view->Scene()->Item(MokElement::FromState(model.Generator().StateIndex("q1"))), nullptr);
+        } else {
+            ASSERT_TRUE(UserDriver::WaitFor([view] { return view->StopButton()->isVisible(); }));
+            QTest::mouseClick(view->StopButton(), Qt::LeftButton);
+        }
+    }
 }
 
 TEST(MokGeneratorView, AsksForRoomToWorkIn)

@@ -92,7 +92,7 @@ TEST(MokLayoutThread, ACrashOfTheLayoutProgramEndsInAnError)
     thread.Request(&client, Ring(4), client.Done());
     thread.Finish(&client);
     ASSERT_EQ(client.mErrors.size(), 1);
-    EXPECT_TRUE(client.mErrors.first().startsWith("The layout program ended abnormally.")) << qPrintable(client.mErrors.first());
+    EXPECT_TRUE(client.mErrors.first().startsWith("The layout program ended abnormally: signal 11")) << qPrintable(client.mErrors.first());
     EXPECT_EQ(client.mNodes, (QList<int>{0, 4}));
 }
 

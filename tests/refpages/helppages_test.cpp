@@ -153,3 +153,21 @@ TEST(HelpPages, LuaPageExampleRuns)
         EXPECT_NE(std::string(e.what()).find("event flag is no member of Generator"), std::string::npos) << e.what();
     }
 }
+
+// The answers of "Writing a Lua function" on indices and names, vectors, parameter types
+// and the results of a composition: each example of the page runs as it stands.
+TEST(HelpPages, LuaPageAnswersRun)
+{
+    LoadRegistry(std::string(KEL_SOURCE_DIR) + "/data/liborvane.rti");
+    const std::string page = ReadText(fs::path(KEL_SOURCE_DIR) / "doc" / "kelnora_lua.html");
+    const std::vector<std::string> examples = Matches(page, std::regex("<pre class=\"example\">([^<]*)</pre>"));
+    ASSERT_EQ(examples.size(), 4u);
+    for (const std::string& example : examples) {
+        LuaState::G()->Reset();
+        try {
+            LuaState::G()->Execute(Unescape(example));
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what() << "\nin\n" << example;
+        }
+    }
+}

@@ -157,6 +157,35 @@ TEST_F(ItemWindowsTest, EveryKindOpensOnScreenAtItsSizeAndComesBackWhenMinimised
     }
 }
 
+// Generator windows opened one after another, each cascaded a step further over the main
+// window, all open wholly on a small screen.
+TEST_F(ItemWindowsTest, CascadedWindowsOpenOnTheScreen)
+{
+    const QRect screen = kScreens[0];
+    OnScreen(screen);
+    QList<WspItemWindow*> windows;
+    QList<WspItem*> items{mpBrowser->VariablePool()->At("Machine1"), mpBrowser->VariablePool()->At("Machine2"),
+                          mpBrowser->VariablePool()->At("BufferSpec"), mpBrowser->FunctionPool()->At("Sum"),
+                          mpBrowser->FunctionPool()->At("Report")};
+    for (int i = 0; i < 4; ++i)
+        items << NewVariable(*mpBrowser, "System", QString("Cascade%1").arg(i));
+    for (WspItem* item : items) {
+        SCOPED_TRACE(item->Name().toStdString());
+        item->ShowItem(true);
+        WspItemWindow* window = mpBrowser->FindItemWindow(item->Id());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        windows << window;
+    }
+    // Where the window manager framed them, once it did.
+    QApplication::processEvents();
+    for (WspItemWindow* window : windows) {
+        SCOPED_TRACE(window->Name().toStdString());
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << ::testing::PrintToString(window->frameGeometry());
+    }
+    mpBrowser->CloseAllWindows();
+}
+
 TEST(WindowPlace, BesideOrOverTheMainWindowNeverCoveringIt)
 {
     const QRect screen(0, 0, 1024, 768);
