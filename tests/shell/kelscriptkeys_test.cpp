@@ -254,10 +254,11 @@ TEST_F(ScriptKeysTest, AStatusFollowsAVariableRename)
     OpenProject(2);
     ScrOperation* first = Program()->At(0);
     ScrOperation* second = Program()->At(1);
-    for (int i = 0; i < 3; ++i) {
+    // P is made by the first operation, as its result.
+    for (int i = 0; i < 3; ++i)
         first->ParameterVar(QStringList{"A", "B", "P"}.at(i), i);
+    for (int i = 0; i < 3; ++i)
         second->ParameterVar(QStringList{"P", "C", "Q"}.at(i), i);
-    }
     ASSERT_TRUE(Typed("<Alt+I>"));
     ASSERT_EQ(second->StateMessage(), QStringLiteral("waiting for P"));
 
