@@ -84,6 +84,16 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
     return text + QLatin1Char('.');
 }
 
+// The widget that Tab goes to from widget, if it is the next one in the chain that takes
+// the keyboard by Tab, apart from widget's own parts (the edit of a combo box).
+QWidget* NextTabStop(QWidget* widget)
+{
+    for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && !widget->isAncestorOf(next))
+            return next;
+    return nullptr;
+}
+
 // The frame of one operation, or the place behind the last; the current one, while the
 // keyboard is in the list, is drawn in the highlight colour.
 class OperationFrame : public QFrame {
@@ -479,7 +489,9 @@ void ScrProgWidget::OrderTabs()
     QWidget* previous = this;
     for (ScrOpWidget* widget : qAsConst(mOpWidgets))
         for (QWidget* control : widget->TabControls()) {
-            setTabOrder(previous, control);
+            // Moving a widget in the chain costs a walk of the whole window's chain.
+            if (NextTabStop(previous) != control)
+                setTabOrder(previous, control);
             previous = control;
         }
 }
