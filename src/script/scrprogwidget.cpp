@@ -486,6 +486,11 @@ void ScrProgWidget::MarkCurrent()
 // place in the chain is given here.
 void ScrProgWidget::OrderTabs()
 {
+    // Each move walks the whole window's chain: a hidden list (another tab, a project being
+    // read) is put in order once it shows.
+    mTabsPending = !isVisible();
+    if (mTabsPending)
+        return;
     QWidget* previous = this;
     for (ScrOpWidget* widget : qAsConst(mOpWidgets))
         for (QWidget* control : widget->TabControls()) {
@@ -494,6 +499,13 @@ void ScrProgWidget::OrderTabs()
                 setTabOrder(previous, control);
             previous = control;
         }
+}
+
+void ScrProgWidget::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (mTabsPending)
+        OrderTabs();
 }
 
 void ScrProgWidget::focusInEvent(QFocusEvent* event)

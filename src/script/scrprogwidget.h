@@ -85,6 +85,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -140,4 +141,5 @@ private:
     QSet<QString> mKeptFiles;
     ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
+    bool mTabsPending = false;
 };
