@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -161,10 +162,20 @@ void MokLuaView::DoFlush()
         model->Documentation(documentation);
 }
 
+// The code editor undoes its own typing back to the code the function holds; from there on
+// Undo and Redo are the window's, as in its Edit menu: the function's steps, a rename among
+// them. Left unaccepted, the key goes to the window's shortcut.
 bool MokLuaView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == mpEditor || watched == mpDocumentation))
         DoFlush();
+    if (event->type() == QEvent::ShortcutOverride && watched == mpEditor && LuaModel()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool typed = mpEditor->text() != LuaModel()->Code();
+        if ((key->matches(QKeySequence::Undo) && !(typed && mpEditor->isUndoAvailable()))
+            || (key->matches(QKeySequence::Redo) && !mpEditor->isRedoAvailable()))
+            return true;
+    }
     return MokView::eventFilter(watched, event);
 }
 

@@ -29,6 +29,11 @@ void WspFunctionView::SetItem(WspItem* item)
     BindFileActions(mItem);
 }
 
+bool WspFunctionView::Current() const
+{
+    return mItem && Editor() && Editor()->Model() == mItem->Model();
+}
+
 MokModel* WspFunctionView::EditedModel() const
 {
     return mItem ? mItem->Model() : nullptr;

@@ -17,6 +17,9 @@ public:
 
     WspItem* Item() const override;
     void SetItem(WspItem* item) override;
+    // Current while its editor edits the function's model: a rename keeps the editor, and
+    // the keyboard in it.
+    bool Current() const override;
 
 protected:
     MokModel* EditedModel() const override;

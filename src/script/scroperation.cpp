@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QHash>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QThread>
 #include <QWidgetAction>
 
@@ -245,6 +246,14 @@ int ScrOperation::ReconfigureSignatures()
     return 0;
 }
 
+// "G1 (parameter G, Generator)".
+QString ScrOperation::BindingText(const QString& key, const KeptBinding& binding)
+{
+    QStringList vars = binding.mVars;
+    vars.removeAll(QString());
+    return QString("%1 (parameter %2, %3)").arg(vars.join(", "), key, binding.mType);
+}
+
 QString ScrOperation::ParameterKey(int i) const
 {
     return IsVector(i) ? mVectorNames.at(i) : mParameterNames.at(i).value(0);
@@ -272,6 +281,8 @@ void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before)
     const auto fits = [this](const KeptBinding& binding, int i) {
         return binding.mVector == IsVector(i) && binding.mType == mParameterTypes.at(i);
     };
+    // A binding given back from those kept: the text that said it went is untrue now.
+    QStringList restored;
     for (int i = 0; i < ParametersSize(); ++i) {
         const QString key = ParameterKey(i);
         const QHash<QString, KeptBinding>* sources[] = {&before, &mKeptBindings};
@@ -282,6 +293,8 @@ void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before)
             mParameterVars[i] = binding->mVars;
             if (IsVector(i))
                 VectorCount(i, binding->mVars.size());
+            if (source == &mKeptBindings && !before.contains(key))
+                restored.append(BindingText(key, *binding));
         }
         mKeptBindings.remove(key);
     }
@@ -291,14 +304,18 @@ void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before)
         if (now.value(binding.key()).mVars == binding->mVars)
             continue;
         mKeptBindings.insert(binding.key(), *binding);
-        QStringList vars = binding->mVars;
-        vars.removeAll(QString());
-        dropped.append(QString("%1 (parameter %2, %3)").arg(vars.join(", "), binding.key(), binding->mType));
+        dropped.append(BindingText(binding.key(), *binding));
     }
-    if (dropped.isEmpty())
+    QStringList texts;
+    if (!dropped.isEmpty())
+        texts.append(QString("%1: %2 has no parameter for %3 now: unbound. Undo in the window of %2 binds it again.")
+                         .arg(mName, mFunctionName, dropped.join("; ")));
+    if (!restored.isEmpty())
+        texts.append(QString("%1: %2 has its parameter for %3 again: bound.")
+                         .arg(mName, mFunctionName, restored.join("; ")));
+    if (texts.isEmpty())
         return;
-    const QString text = QString("%1: %2 has no parameter for %3 now: unbound. Undo in the window of %2 binds it again.")
-                             .arg(mName, mFunctionName, dropped.join("; "));
+    const QString text = texts.join(' ');
     emit TextMessage(text, 10000);
     // In the function's window, where the edit was made, once the edit's own status is shown.
     if (QPointer<QObject> item = mpFunctionItem)
@@ -476,6 +493,13 @@ void ScrOperation::RenameVariable(const QString& oldName, const QString& newName
         return;
     Modified(true);
     emit VariantChanged();
+    // A status that names the variable ("waiting for", "type mismatch") is taken again
+    // under its new name; the outcome of a step stays as it is.
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(oldName)));
+    if ((mState == Waiting || mState == Error) && mStateMessage.contains(word)) {
+        Initialize();
+        State();
+    }
 }
 
 QStringList ScrOperation::EmptyResults() const

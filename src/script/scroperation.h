@@ -173,6 +173,7 @@ private:
         QStringList mVars;
     };
     QString ParameterKey(int i) const;
+    static QString BindingText(const QString& key, const KeptBinding& binding);
     bool Bound(int i) const;
     QHash<QString, KeptBinding> Bindings() const;
     // After the function's signature changed: a parameter that starts unbound takes the

@@ -209,6 +209,8 @@ void ScrOpWidget::UpdateAll()
     mVariantBox = nullptr;
     mParameterWidgets.clear();
     mParameterLayouts.clear();
+    mDimensionBoxes.clear();
+    mOptionBoxes.clear();
     mDetailedParams = nullptr;
     mCompactParams = nullptr;
 
@@ -270,6 +272,7 @@ void ScrOpWidget::UpdateAll()
     // As high as its parameters wrap at its width (its row in the program editor).
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     mSelected = false;
+    emit NotifyTabControls();
 }
 
 void ScrOpWidget::WatchStatusLabel(QLabel* label)
@@ -302,8 +305,6 @@ void ScrOpWidget::BuildDetailedPane()
         variants->addWidget(mVariantBox);
         mDetailedLayout->addSpacing(10);
         mDetailedLayout->addLayout(variants);
-        // Tabbing goes from the arrow to the variant, wherever in the row the pane came.
-        setTabOrder(mMoreButton, mVariantBox);
     }
 
     mDetailedParamsLayout = NewTightLayout<QVBoxLayout>();
@@ -341,6 +342,30 @@ void ScrOpWidget::More()
     UpdateVariant();
 }
 
+// The boxes are made when they are shown, after every widget that was there before: their
+// creation does not give their order.
+QList<QWidget*> ScrOpWidget::TabControls() const
+{
+    QList<QWidget*> controls;
+    if (!mMoreButton)
+        return controls;
+    controls.append(mMoreButton);
+    if (!mDetailed || !mDetailedPane)
+        return controls;
+    if (mVariantBox)
+        controls.append(mVariantBox);
+    for (int i = 0; i < mParameterWidgets.size(); ++i) {
+        if (QComboBox* dimension = mDimensionBoxes.value(i))
+            controls.append(dimension);
+        if (QWidget* rows = mParameterWidgets.at(i))
+            for (ParameterComboBox* box : rows->findChildren<ParameterComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+                controls.append(box);
+    }
+    for (QCheckBox* box : mOptionBoxes)
+        controls.append(box);
+    return controls;
+}
+
 QVBoxLayout* ScrOpWidget::NewParamsWidget(QVBoxLayout* container, QWidget*& widget)
 {
     Discard(widget);
@@ -360,12 +385,15 @@ void ScrOpWidget::UpdateVariant()
         mVariantBox->setCurrentIndex(variant);
     mParameterWidgets.clear();
     mParameterLayouts.clear();
+    mDimensionBoxes.clear();
+    mOptionBoxes.clear();
     BuildCompactParameters(NewParamsWidget(mCompactParamsLayout, mCompactParams));
     if (mDetailedPane) {
         QVBoxLayout* detailed = NewParamsWidget(mDetailedParamsLayout, mDetailedParams);
         if (mDetailed)
             BuildDetailedParameters(detailed);
     }
+    emit NotifyTabControls();
 }
 
 void ScrOpWidget::BuildCompactParameters(QVBoxLayout* layout)
@@ -402,6 +430,7 @@ void ScrOpWidget::BuildDetailedParameters(QVBoxLayout* layout)
         AddHeading(layout, QStringLiteral("Parameters"));
     for (int i = 0; i < parameters; ++i) {
         const QString vector = mOperation->VectorName(i);
+        mDimensionBoxes.append(nullptr);
         if (!vector.isEmpty()) {
             auto* line = new QHBoxLayout;
             line->addWidget(NewLeftLabel(vector));
@@ -414,6 +443,7 @@ void ScrOpWidget::BuildDetailedParameters(QVBoxLayout* layout)
             dimension->setProperty("ParameterNumI", i);
             UpdateDimSelectComboBox(dimension);
             connect(dimension, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setVectorCount);
+            mDimensionBoxes.last() = dimension;
             line->addWidget(dimension);
             line->addStretch(2);
             layout->addSpacing(2);
@@ -439,6 +469,7 @@ void ScrOpWidget::BuildDetailedParameters(QVBoxLayout* layout)
         UpdateOption(box);
         box->setToolTip(mOperation->OptionToolTip(i));
         box->setWhatsThis(mOperation->OptionWhatsThis(i));
+        mOptionBoxes.append(box);
         auto* line = new QHBoxLayout;
         line->addWidget(box);
         line->addStretch(1);
@@ -488,6 +519,7 @@ void ScrOpWidget::UpdateParameter(int n)
         rows->addSpacing(1);
         rows->addLayout(line);
     }
+    emit NotifyTabControls();
 }
 
 void ScrOpWidget::UpdateParameter()
@@ -559,6 +591,17 @@ void ScrOpWidget::BindParameter(QObject* control, QString text)
         text = mOperation->VariablePool()->UniqueName(mOperation->ParameterName(i, j));
     if (!MokStyle::ValidSymbol(text)) {
         emit TextMessage(QStringLiteral("\"%1\" is no variable name: %2").arg(text, MokStyle::NameRule()), 5000);
+        return;
+    }
+    // A variable of another type would be bound only for Init. to find it wrong; the box
+    // gives back the name it had.
+    WspVariable* variable = mOperation->VariablePool()->At(text);
+    if (variable && variable->OrvaneObject() && !mOperation->TypeCheck(text, i, j)) {
+        emit TextMessage(QStringLiteral("\"%1\" is not bound: it is of type %2, and %3 of %4 takes %5.")
+                             .arg(text, variable->OrvaneType(), mOperation->ParameterName(i, j),
+                                  mOperation->FunctionName(), mOperation->ParameterType(i)),
+                         5000);
+        UpdateVariableComboBox(qobject_cast<QComboBox*>(control));
         return;
     }
     mOperation->ParameterVar(text, i, j);

@@ -56,6 +56,9 @@ public:
     void Selected(bool selected);
     bool Selected() const { return mSelected; }
     bool Detailed() const { return mDetailed; }
+    // The controls that Tab reaches, in the order shown: the arrow button and, in the
+    // detailed view, the variant, each parameter's dimension and boxes, the options.
+    QList<QWidget*> TabControls() const;
     virtual void Modified(bool modified);
     bool Modified() const { return mModified; }
 
@@ -89,6 +92,8 @@ signals:
     void NotifyModified(bool modified);
     // Why an edit was refused.
     void TextMessage(const QString& message, int time);
+    // The controls that Tab reaches were made anew.
+    void NotifyTabControls();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -124,6 +129,9 @@ private:
     QWidget* mCompactParams = nullptr;
     QList<QWidget*> mParameterWidgets;
     QList<QVBoxLayout*> mParameterLayouts;
+    // Per parameter, its dimension chooser (null for a scalar); the option boxes.
+    QList<QComboBox*> mDimensionBoxes;
+    QList<QCheckBox*> mOptionBoxes;
     QLabel* mStatusLabel = nullptr;
     QLabel* mDetailedStatusLabel = nullptr;
     QLabel* mDetailLabel = nullptr;

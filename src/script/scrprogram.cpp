@@ -171,7 +171,7 @@ ProgramState ScrProgram::State()
     return mProgramState = ProgramDone;
 }
 
-void ScrProgram::RunContextMenu(const QPoint& pos, int row)
+void ScrProgram::RunContextMenu(const QPoint& pos, int row, int insertRow)
 {
     ScrOperation* operation = At(row);
     std::unique_ptr<QMenu> menu(operation ? operation->NewContextMenu() : new QMenu("Operation Menu"));
@@ -194,7 +194,7 @@ void ScrProgram::RunContextMenu(const QPoint& pos, int row)
         RemoveAt(row);
     } else if (!function.isEmpty() &&
                (MokFunctionRegistry::Functions().contains(function) || mpFunctionPool->At(function))) {
-        Insert(row, function);
+        Insert(insertRow, function);
     } else if (isCode(0) || isCode(1)) {
         // A new function or script opens its editor: its code is what the user writes next.
         const int made = mpFunctionPool->Append();
@@ -203,14 +203,14 @@ void ScrProgram::RunContextMenu(const QPoint& pos, int row)
                 item->PlainScript();
                 mpFunctionPool->RenameAt(made, mpFunctionPool->UniqueName("LuaScript"));
             }
-            Insert(row, item->Name());
+            Insert(insertRow, item->Name());
             mpFunctionPool->ShowItem(item->Name(), true);
         }
     } else if (isCode(2)) {
         // The function pool's row, apart from the program's row the menu was run on.
         const int functionRow = mpFunctionPool->UserAppendFromFile();
         if (WspFunction* item = mpFunctionPool->At(functionRow))
-            Insert(row, item->Name());
+            Insert(insertRow, item->Name());
     }
 }
 

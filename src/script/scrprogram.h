@@ -44,7 +44,10 @@ public:
 
     ProgramState Initialize();
     ProgramState State();
-    void RunContextMenu(const QPoint& pos, int row);
+    // The menu of the operation at the row; an operation it inserts goes to that row, or
+    // to insertRow.
+    void RunContextMenu(const QPoint& pos, int row) { RunContextMenu(pos, row, row); }
+    void RunContextMenu(const QPoint& pos, int row, int insertRow);
     // Every variable computed by an operation saves itself to its linked file, but for the
     // files the user kept.
     void SaveResults(const QSet<QString>& keptFiles = {});

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -83,6 +84,46 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
     return text + QLatin1Char('.');
 }
 
+// The widget that Tab goes to from widget, if it is the next one in the chain that takes
+// the keyboard by Tab, apart from widget's own parts (the edit of a combo box).
+QWidget* NextTabStop(QWidget* widget)
+{
+    for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && !widget->isAncestorOf(next))
+            return next;
+    return nullptr;
+}
+
+// The frame of one operation, or the place behind the last; the current one, while the
+// keyboard is in the list, is drawn in the highlight colour.
+class OperationFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+
+    void Current(bool current)
+    {
+        if (current == mCurrent)
+            return;
+        mCurrent = current;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        if (!mCurrent)
+            return;
+        QPainter painter(this);
+        const qreal width = lineWidth();
+        painter.setPen(QPen(palette().color(QPalette::Highlight), width));
+        painter.drawRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    }
+
+private:
+    bool mCurrent = false;
+};
+
 } // namespace
 
 // Marks the editor busy for its lifetime; the outermost guard announces the state, makes up
@@ -95,6 +136,7 @@ public:
         if (mWidget->mBusy++ > 0)
             return;
         mFocus = QApplication::focusWidget();
+        mHadFocus = mFocus && mFocus->window() == mWidget->window();
         emit mWidget->NotifyBusy(true);
     }
     ~BusyGuard()
@@ -106,10 +148,14 @@ public:
             mWidget->Update();
         QWidget* window = mWidget->window();
         const QWidget* active = QApplication::activeWindow();
-        if (!mFocus || mFocus->window() != window || (active && active != window) || !window->isVisible())
+        if (!mHadFocus || (active && active != window) || !window->isVisible())
+            return;
+        // A control that a rebuild took away leaves the keyboard in the list.
+        QWidget* focus = mFocus && mFocus->isVisible() && mFocus->window() == window ? mFocus.data() : mWidget;
+        if (focus == mWidget && !mWidget->isVisible())
             return;
         window->activateWindow();
-        mFocus->setFocus(Qt::OtherFocusReason);
+        focus->setFocus(Qt::OtherFocusReason);
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
@@ -117,6 +163,7 @@ public:
 private:
     ScrProgWidget* mWidget;
     QPointer<QWidget> mFocus;
+    bool mHadFocus = false;
 };
 
 ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functions, QWidget* parent)
@@ -189,12 +236,16 @@ void ScrProgWidget::ClearWidgets()
         }
         delete item;
     }
-    mSpacer = new QWidget(mListWidget);
+    // The place behind the last operation: it shows the keyboard when no operation is
+    // current (an empty program), where the menu inserts.
+    auto* spacer = new OperationFrame(mListWidget);
+    spacer->setLineWidth(2);
+    mSpacer = spacer;
     mSpacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     mListLayout->addWidget(mSpacer);
     mOpWidgets.clear();
     mSelection.clear();
-    mPosition = 0;
+    SetPosition(0);
 }
 
 int ScrProgWidget::InsertOpWidget(int row)
@@ -202,7 +253,7 @@ int ScrProgWidget::InsertOpWidget(int row)
     ScrOperation* operation = mProgram->At(row);
     if (!operation)
         return 1;
-    auto* frame = new QFrame(mListWidget);
+    auto* frame = new OperationFrame(mListWidget);
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setLineWidth(2);
@@ -218,6 +269,7 @@ int ScrProgWidget::InsertOpWidget(int row)
     layout->addWidget(widget);
     connect(widget, &ScrOpWidget::NotifyModified, this, &ScrProgWidget::ChildModified);
     connect(widget, &ScrOpWidget::TextMessage, this, &ScrProgWidget::TextMessage);
+    connect(widget, &ScrOpWidget::NotifyTabControls, this, &ScrProgWidget::OrderTabs);
     mListLayout->insertWidget(row, frame);
     // In a shown list: shown now, complete, rather than by the layout once the rebuild has
     // returned. A hidden list (another tab, a window not shown yet) shows it with itself;
@@ -255,6 +307,8 @@ void ScrProgWidget::Update()
     ClearWidgets();
     for (int row = 0; row < mProgram->Size(); ++row)
         InsertOpWidget(row);
+    OrderTabs();
+    MarkCurrent();
     mListLayout->setEnabled(true);
     // A hidden list is laid out when it shows.
     if (mListWidget->isVisible())
@@ -363,15 +417,109 @@ int ScrProgWidget::OperationMove(int from, int to)
 // closing the project asks before losing them.
 void ScrProgWidget::ContextMenuAtPoint(const QPoint& pos)
 {
+    const int row = IndexAt(pos);
+    RunMenu(pos, row, row);
+}
+
+// The operation inserted, or the one that took a deleted one's row, is the current one.
+bool ScrProgWidget::RunMenu(const QPoint& pos, int row, int insertRow)
+{
     if (Busy())
-        return;
+        return false;
     bool changed = false;
+    const int before = mProgram->Size();
     const QMetaObject::Connection watch =
         connect(mProgram, &WspPool::NotifyProperties, this, [&changed] { changed = true; });
-    mProgram->RunContextMenu(mListWidget->mapToGlobal(pos), IndexAt(pos));
+    mProgram->RunContextMenu(mListWidget->mapToGlobal(pos), row, insertRow);
     disconnect(watch);
-    if (changed)
-        Modified(true);
+    if (!changed)
+        return false;
+    Modified(true);
+    const int size = mProgram->Size();
+    if (size > before)
+        MakeCurrent(qBound(0, insertRow, size - 1));
+    else if (size < before)
+        MakeCurrent(qMin(row, size - 1));
+    return true;
+}
+
+void ScrProgWidget::KeyboardMenu()
+{
+    int row = mPosition;
+    for (int r = 0; r < mOpWidgets.size(); ++r)
+        if (mOpWidgets.at(r)->isAncestorOf(QApplication::focusWidget()))
+            row = r;
+    const QFrame* frame = Frame(row);
+    const QRect rect = frame ? frame->geometry() : mSpacer->geometry();
+    const QPoint point(rect.left() + 8, rect.top() + qMin(rect.height() / 2, 12));
+    // The rebuild took the control that had the keyboard: it goes on from the list, at the
+    // new current operation.
+    if (RunMenu(point, row, frame ? row + 1 : mProgram->Size()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void ScrProgWidget::SetPosition(int pos)
+{
+    mPosition = pos;
+    MarkCurrent();
+}
+
+void ScrProgWidget::MakeCurrent(int row)
+{
+    if (!OpWidget(row))
+        return;
+    SelectNothing();
+    SetPosition(row);
+    Select(row, true);
+}
+
+void ScrProgWidget::MarkCurrent()
+{
+    const bool keyboard = hasFocus();
+    for (int row = 0; row < mOpWidgets.size(); ++row)
+        if (auto* frame = static_cast<OperationFrame*>(Frame(row)))
+            frame->Current(keyboard && row == mPosition);
+    static_cast<OperationFrame*>(mSpacer)->Current(keyboard && !Frame(mPosition));
+}
+
+// The controls of an operation are made when its view changes, after all others: their
+// place in the chain is given here.
+void ScrProgWidget::OrderTabs()
+{
+    // Each move walks the whole window's chain: a hidden list (another tab, a project being
+    // read) is put in order once it shows.
+    mTabsPending = !isVisible();
+    if (mTabsPending)
+        return;
+    QWidget* previous = this;
+    for (ScrOpWidget* widget : qAsConst(mOpWidgets))
+        for (QWidget* control : widget->TabControls()) {
+            // Moving a widget in the chain costs a walk of the whole window's chain.
+            if (NextTabStop(previous) != control)
+                setTabOrder(previous, control);
+            previous = control;
+        }
+}
+
+void ScrProgWidget::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (mTabsPending)
+        OrderTabs();
+}
+
+void ScrProgWidget::focusInEvent(QFocusEvent* event)
+{
+    QScrollArea::focusInEvent(event);
+    MarkCurrent();
+    if (QWidget* frame = Frame(mPosition))
+        ensureWidgetVisible(frame, 0, 0);
+}
+
+void ScrProgWidget::focusOutEvent(QFocusEvent* event)
+{
+    QScrollArea::focusOutEvent(event);
+    MarkCurrent();
 }
 
 void ScrProgWidget::mousePressEvent(QMouseEvent* event)
@@ -380,10 +528,10 @@ void ScrProgWidget::mousePressEvent(QMouseEvent* event)
     const int row = IndexAt(pos);
     ScrOpWidget* widget = OpWidget(row);
     if (!widget) {
-        mPosition = -1;
+        SetPosition(-1);
         SelectNothing();
     } else if (event->button() == Qt::LeftButton) {
-        mPosition = row;
+        SetPosition(row);
         mDragSource = row;
         mDragStart = pos;
         if (event->modifiers() == Qt::NoModifier) {
@@ -420,27 +568,26 @@ void ScrProgWidget::mouseMoveEvent(QMouseEvent* event)
         OperationMove(source, mDropIndex);
 }
 
+// Up, Down, Home and End move the current operation while the list has the keyboard; in
+// an operation's box they are the box's.
 void ScrProgWidget::keyPressEvent(QKeyEvent* event)
 {
+    const int last = mProgram->Size() - 1;
+    const bool moves = hasFocus() && (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier;
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         DeleteSelection();
     else if (MokIsContextMenuKey(event))
-        ContextMenuAtPoint(KeyboardMenuPoint());
+        KeyboardMenu();
+    else if (moves && event->key() == Qt::Key_Up)
+        MakeCurrent(mPosition < 0 ? last : qMax(0, mPosition - 1));
+    else if (moves && event->key() == Qt::Key_Down)
+        MakeCurrent(mPosition < 0 ? 0 : qMin(last, mPosition + 1));
+    else if (moves && event->key() == Qt::Key_Home)
+        MakeCurrent(0);
+    else if (moves && event->key() == Qt::Key_End)
+        MakeCurrent(last);
     else
         QWidget::keyPressEvent(event);
-}
-
-// The menu of the operation that has the focus, else of the one at the current position;
-// without one, the menu behind the last operation.
-QPoint ScrProgWidget::KeyboardMenuPoint() const
-{
-    int row = mPosition;
-    for (int r = 0; r < mOpWidgets.size(); ++r)
-        if (mOpWidgets.at(r)->isAncestorOf(QApplication::focusWidget()))
-            row = r;
-    const QFrame* frame = Frame(row);
-    const QRect rect = frame ? frame->geometry() : mSpacer->geometry();
-    return QPoint(rect.left() + 8, rect.top() + qMin(rect.height() / 2, 12));
 }
 
 void ScrProgWidget::dragEnterEvent(QDragEnterEvent* event)
@@ -514,7 +661,7 @@ ScrProgWidget::ProgramState ScrProgWidget::Initialize()
 
 void ScrProgWidget::InitializeProgram()
 {
-    mPosition = 0;
+    SetPosition(0);
     SelectNothing();
     Select(0, true);
     mProgram->Initialize();
@@ -583,7 +730,7 @@ bool ScrProgWidget::StepProgram()
         return false;
     ExecuteAt(mPosition);
     SelectNothing();
-    mPosition = mProgram->NextPosition(mPosition);
+    SetPosition(mProgram->NextPosition(mPosition));
     Select(mPosition, true);
     return true;
 }
@@ -601,7 +748,7 @@ ScrProgWidget::ProgramState ScrProgWidget::Execute()
         const ScrOperation::OperationState state = operation->State();
         SelectNothing();
         if (state == ScrOperation::Done)
-            mPosition = mProgram->NextPosition(mPosition);
+            SetPosition(mProgram->NextPosition(mPosition));
     } else {
         SelectNothing();
     }
@@ -645,32 +792,40 @@ ScrProgWidget::ProgramState ScrProgWidget::Run()
     return State();
 }
 
-// "done." only when every operation ran; else what stopped the run, at which operation:
-// the step that failed, an operation in error, or the one that was not ready.
+// "done." only when every operation ran; else how many did, and what stopped the run, at
+// which operation: the step that failed, an operation in error (a run stops once the
+// program is in error, wherever), or the one that was not ready.
 QString ScrProgWidget::RunOutcome(int failed, int stopped)
 {
-    bool allDone = true;
+    const int size = mProgram->Size();
+    int done = 0;
     int error = -1;
-    for (int row = 0; row < mProgram->Size(); ++row) {
+    for (int row = 0; row < size; ++row) {
         const ScrOperation::OperationState state = mProgram->At(row)->State();
-        allDone = allDone && state == ScrOperation::Done;
+        if (state == ScrOperation::Done)
+            ++done;
         if (error < 0 && state == ScrOperation::Error)
             error = row;
     }
-    if (allDone)
+    if (done == size)
         return QStringLiteral("done.");
     const bool executed = failed >= 0;
     int row = executed ? failed : error;
     if (row < 0 && mProgram->At(stopped) && mProgram->At(stopped)->State() != ScrOperation::Done)
         row = stopped;
-    for (int k = 0; row < 0 && k < mProgram->Size(); ++k)
+    for (int k = 0; row < 0 && k < size; ++k)
         if (mProgram->At(k)->State() != ScrOperation::Done)
             row = k;
     ScrOperation* operation = mProgram->At(row);
     StepOutcome outcome = OutcomeOf(operation, executed);
-    if (outcome.mWord == QLatin1String("not run"))
-        outcome.mWord = QStringLiteral("stopped");
-    QString text = QStringLiteral("%1 at %2: %3").arg(outcome.mWord).arg(row).arg(operation->FunctionName());
+    const QString where = outcome.mWord == QLatin1String("not run") ? QStringLiteral("stopped by")
+                                                                     : outcome.mWord + QStringLiteral(" at");
+    QString text = QStringLiteral("%1 of %2 %3 done; %4 %5: %6")
+                       .arg(done)
+                       .arg(size)
+                       .arg(size == 1 ? QStringLiteral("operation") : QStringLiteral("operations"), where)
+                       .arg(row)
+                       .arg(operation->FunctionName());
     if (!outcome.mReason.isEmpty())
         text += QStringLiteral(": ") + outcome.mReason;
     return text + QLatin1Char('.');

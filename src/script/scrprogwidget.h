@@ -85,6 +85,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -97,7 +100,19 @@ private:
     QFrame* Frame(int row) const;
     // A point of the viewport, where drops arrive, in the list widget's coordinates.
     QPoint ToList(const QPoint& pos) const;
-    QPoint KeyboardMenuPoint() const;
+    // The menu of the operation that has the keyboard, else of the current one; it inserts
+    // behind that operation.
+    void KeyboardMenu();
+    // The program's menu for the row at pos; what it inserts goes to insertRow. True when
+    // it changed the program.
+    bool RunMenu(const QPoint& pos, int row, int insertRow);
+    void SetPosition(int pos);
+    // Only the operation at the row is selected, and it is the current one.
+    void MakeCurrent(int row);
+    // With the keyboard in the list, the current operation's frame shows it.
+    void MarkCurrent();
+    // Tab goes from the list through every operation's controls in program order.
+    void OrderTabs();
     void InitializeProgram();
     // True when the operation at the position was executed.
     bool StepProgram();
@@ -126,4 +141,5 @@ private:
     QSet<QString> mKeptFiles;
     ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
+    bool mTabsPending = false;
 };

@@ -12,9 +12,12 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -105,6 +108,12 @@ TEST_F(FunctionEditTest, UndoOfASignatureEditGivesTheBindingBack)
     ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
     ASSERT_EQ(operation->ParametersSize(), 2);
     EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("G1"));
+    // What said that G1 went is untrue now: both places say that it is back.
+    const QString back = messages.last().at(0).toString();
+    EXPECT_TRUE(back.contains(QStringLiteral("again: bound"))) << qPrintable(back);
+    EXPECT_FALSE(back.contains(QStringLiteral("unbound"))) << qPrintable(back);
+    EXPECT_TRUE(UserDriver::WaitFor([bar] { return bar->currentMessage().contains("again: bound"); }))
+        << qPrintable(bar->currentMessage());
     EXPECT_EQ(Parameters(), QStringLiteral("<Parameters> Cap G1 </Parameters>"));
     mEditor->Initialize();
     EXPECT_EQ(operation->State(), ScrOperation::Ready) << qPrintable(operation->StateMessage());
@@ -169,7 +178,22 @@ TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
     auto* editor = qobject_cast<MokView*>(window->View()->MainWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->UndoAction()->text(), QStringLiteral("&Undo Rename Dbl to Twice"));
-    window->findChild<QTreeWidget*>()->setFocus();
+    // With the keyboard in the code editor, as Edit > Undo: the editor has nothing of its
+    // own to take back.
+    QPointer<QsciScintilla> code = window->findChild<QsciScintilla*>();
+    ASSERT_TRUE(code);
+    code->setFocus();
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
+    EXPECT_EQ(function->Name(), QStringLiteral("Dbl"));
+    // The window keeps its editor, and the keyboard in it; typing there is undone first.
+    ASSERT_TRUE(code);
+    ASSERT_EQ(QApplication::focusWidget(), code);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Y>")));
+    EXPECT_EQ(function->Name(), QStringLiteral("Twice"));
+    code->setCursorPosition(code->lines() - 1, code->text(code->lines() - 1).size());
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("-<Ctrl+Z>")));
+    EXPECT_EQ(code->text(), model->Code());
+    EXPECT_EQ(function->Name(), QStringLiteral("Twice"));
     ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
     EXPECT_EQ(function->Name(), QStringLiteral("Dbl"));
     EXPECT_EQ(model->OrvaneName(), QStringLiteral("Dbl"));

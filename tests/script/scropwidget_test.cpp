@@ -302,6 +302,33 @@ TEST_F(ScrOpWidgetTest, AParameterBoxTakesItsNameOnTabClickAndReturn)
         EXPECT_FALSE(message.at(0).toString().contains(QStringLiteral("< new >")));
 }
 
+// A name of a variable that the element does not take is refused at its box with the
+// reason: nothing is bound, and no variable is made.
+TEST_F(ScrOpWidgetTest, ABoxRefusesAVariableOfAnotherType)
+{
+    AddVariable(QStringLiteral("Count"), QStringLiteral("Integer"));
+    AddVariable(QStringLiteral("Plant"), QStringLiteral("System"));
+    Append(QStringLiteral("Parallel"));
+    ShowEditor();
+    Widget()->More();
+    QCoreApplication::processEvents();
+    QList<ParameterComboBox*> boxes = Boxes(Widget());
+    ASSERT_EQ(boxes.size(), 3);
+    QSignalSpy messages(mEditor.get(), &ScrProgWidget::TextMessage);
+    const QStringList variables = mVariables.Names();
+    QTest::mouseClick(boxes.at(0)->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("Count<Tab>Plant<Tab>")));
+    ScrOperation* operation = Program()->At(0);
+    EXPECT_EQ(operation->ParameterVar(0, 0), QString());
+    EXPECT_EQ(boxes.at(0)->currentText(), QString());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first().at(0).toString(),
+              QStringLiteral("\"Count\" is not bound: it is of type Integer, and G1 of Parallel takes Generator."));
+    // A system is a generator.
+    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("Plant"));
+    EXPECT_EQ(mVariables.Names(), variables);
+}
+
 TEST_F(ScrOpWidgetTest, ResetComboBoxKeepsTheCurrentText)
 {
     QComboBox box;

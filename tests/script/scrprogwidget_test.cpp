@@ -116,6 +116,51 @@ TEST_F(ScrProgWidgetTest, DeleteKeyRemovesTheSelectionKeepingTheOrder)
     EXPECT_EQ(RowNames(), QStringList{names.at(2)});
 }
 
+// With the keyboard in the list, Up, Down, Home and End move the current operation, whose
+// frame shows it in the highlight colour; the Menu key's Insert Operation puts the new one
+// behind the current one, and makes it current.
+TEST_F(ScrProgWidgetTest, KeysMoveTheCurrentOperationAndInsertBehindIt)
+{
+    ThreeOperations();
+    mEditor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mEditor.get()));
+    mEditor->setFocus();
+    const auto marked = [this](int row) {
+        const QImage frame = mEditor->OpWidget(row)->parentWidget()->grab().toImage();
+        return frame.pixelColor(0, frame.height() / 2) == mEditor->palette().color(QPalette::Highlight);
+    };
+    const struct {
+        const char* mKey;
+        int mPosition;
+    } moves[] = {{"<Down>", 1}, {"<Down>", 2}, {"<Down>", 2}, {"<Up>", 1}, {"<Home>", 0}, {"<End>", 2}, {"<Up>", 1}};
+    for (const auto& move : moves) {
+        ASSERT_TRUE(UserDriver::Type(QString::fromLatin1(move.mKey)));
+        EXPECT_EQ(mEditor->Position(), move.mPosition) << move.mKey;
+        EXPECT_EQ(mEditor->Selection(), QSet<int>{move.mPosition}) << move.mKey;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(marked(row), row == move.mPosition) << move.mKey << " " << row;
+    }
+
+    const QStringList before = RowNames();
+    UserDriver driver;
+    driver.Choose({"Insert Operation", "CoreOrvane", "Parallel"});
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Shift+F10>")));
+    ASSERT_TRUE(UserDriver::WaitFor([&driver] { return driver.AllAnswered(); })) << qPrintable(driver.Missed());
+    ASSERT_EQ(Program()->Size(), 4);
+    EXPECT_EQ(RowNames().at(0), before.at(0));
+    EXPECT_EQ(RowNames().at(1), before.at(1));
+    EXPECT_EQ(Program()->At(2)->FunctionName(), QStringLiteral("Parallel"));
+    EXPECT_EQ(RowNames().at(3), before.at(2));
+    EXPECT_EQ(mEditor->Position(), 2);
+    EXPECT_TRUE(mEditor->hasFocus());
+    EXPECT_TRUE(marked(2));
+    EXPECT_TRUE(mEditor->Modified());
+
+    // Without the keyboard the list marks no operation.
+    mEditor->clearFocus();
+    EXPECT_FALSE(marked(2));
+}
+
 TEST_F(ScrProgWidgetTest, EveryRebuildResetsThePosition)
 {
     ThreeOperations();
@@ -317,7 +362,7 @@ TEST_F(ScrProgRunTest, RunEndsWhenTheOperationAtThePositionWaits)
     Append(QStringLiteral("Parallel"), {QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("R")});
     Append(QStringLiteral("Parallel"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("X")});
     EXPECT_EQ(mEditor->Run(), ProgramReady);
-    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: stopped at 0: Parallel: waiting for X."));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; stopped by 0: Parallel: waiting for X."));
     EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Waiting);
     EXPECT_EQ(Program()->At(1)->State(), ScrOperation::Ready);
 }
@@ -331,6 +376,11 @@ TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
     empty.Append("r", "Generator", orvane::Parameter::Out);
     AddLuaFunction(QStringLiteral("Nothing"), QStringLiteral("function Nothing()\n  return orvane.Generator()\nend"),
                    {empty});
+    orvane::Signature twice("Variant_1");
+    twice.Append("a", "Integer", orvane::Parameter::In);
+    twice.Append("r", "Integer", orvane::Parameter::Out);
+    AddLuaFunction(QStringLiteral("Dbl"), QStringLiteral("function Dbl(a)\n  return 2 * a\nend"), {twice});
+    AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
     const struct Case {
         const char* mWhat;
         std::function<void()> mBuild;
@@ -339,7 +389,7 @@ TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
     } cases[] = {
         {"a Lua error", [this] { Append(AddScript(QStringLiteral("Fails"), QStringLiteral("error(\"no\")"))); },
          QStringLiteral("0: Fails: failed: error in Lua script: Fails: line 1: no."),
-         QStringLiteral("Running script: failed at 0: Fails: error in Lua script: Fails: line 1: no.")},
+         QStringLiteral("Running script: 0 of 1 operation done; failed at 0: Fails: error in Lua script: Fails: line 1: no.")},
         {"code that did not install",
          [this] {
              Append(AddScript(QStringLiteral("Broken"), QStringLiteral("local x = = 1")));
@@ -347,12 +397,23 @@ TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
              Program()->Move(1, 0);
          },
          QStringLiteral("0: Later: code not run: \"Broken\" failed before it."),
-         QStringLiteral("Running script: code not run at 0: Later: \"Broken\" failed before it.")},
+         QStringLiteral("Running script: 0 of 2 operations done; code not run at 0: Later: \"Broken\" failed before it.")},
         {"an unbound parameter", [this] { Append(QStringLiteral("Parallel"), {QStringLiteral("A")}); },
          QStringLiteral("0: Parallel: failed: no variable bound to parameter G2."),
-         QStringLiteral("Running script: stopped at 0: Parallel: no variable bound to parameter G2.")},
+         QStringLiteral("Running script: 0 of 1 operation done; stopped by 0: Parallel: no variable bound to parameter G2.")},
         {"an empty result", [this] { Append(QStringLiteral("Nothing"), {QStringLiteral("Sup")}); },
          QStringLiteral("0: Nothing: done: Sup is empty (no states)."), QStringLiteral("Running script: done.")},
+        // The last one's error stops the run after the first: the second stays ready, the
+        // third waits for what the last would make.
+        {"an error behind the first",
+         [this] {
+             Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QStringLiteral("M1")});
+             Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QStringLiteral("M2")});
+             Append(QStringLiteral("Dbl"), {QStringLiteral("X"), QStringLiteral("Y")});
+             Append(QStringLiteral("Dbl"), {QString(), QStringLiteral("X")});
+         },
+         QStringLiteral("0: Dbl: done."),
+         QStringLiteral("Running script: 1 of 4 operations done; stopped by 3: Dbl: no variable bound to parameter a.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);
@@ -378,7 +439,7 @@ TEST_F(ScrProgRunTest, CancelIsToldAsCancelled)
     mEditor->Run();
     EXPECT_TRUE(driver.AllAnswered()) << qPrintable(driver.Missed());
     EXPECT_TRUE(Messages().contains(QStringLiteral("0: TestLoop: cancelled."))) << qPrintable(Messages().join('|'));
-    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: cancelled at 0: TestLoop."));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; cancelled at 0: TestLoop."));
     EXPECT_NE(Program()->At(1)->State(), ScrOperation::Done);
 }
 

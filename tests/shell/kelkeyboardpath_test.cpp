@@ -144,9 +144,9 @@ TEST_F(KeyboardPathTest, NewProjectComposedRunOpenedAndSavedByKeysAlone)
     ASSERT_TRUE(Chosen("<Menu>", {"Insert Operation", "CoreOrvane", "Parallel"}));
     ASSERT_EQ(operations->Program()->Size(), 1);
 
-    // Tab passes Init., Step and Exec. to the operation's arrow; Space opens its parameter
-    // boxes, and Tab takes each name typed.
-    ASSERT_TRUE(Typed("<Tab><Tab><Tab><Tab>"));
+    // Tab goes from the list to the operation's arrow; Space opens its parameter boxes, and
+    // Tab takes each name typed.
+    ASSERT_TRUE(Typed("<Tab>"));
     auto* arrow = qobject_cast<QToolButton*>(QApplication::focusWidget());
     ASSERT_NE(arrow, nullptr);
     ASSERT_TRUE(operations->OpWidget(0)->isAncestorOf(arrow));
