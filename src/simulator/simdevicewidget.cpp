@@ -6,6 +6,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/sim/vdevice.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ SimDeviceWidget::SimDeviceWidget(SimWidget* simulator, QWidget* parent)
     mpReasonLabel = new QLabel(this);
     mpReasonLabel->setWordWrap(true);
     // A long path must not widen the panel: the text wraps, and its tool tip holds it whole.
-    mpReasonLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    mpReasonLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     mpReasonLabel->setTextFormat(Qt::PlainText);
     mpReasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mpReasonLabel->hide();
@@ -70,6 +71,11 @@ QString SimDeviceWidget::ReasonText() const
     return mpReasonLabel->isHidden() ? QString() : mpReasonLabel->text();
 }
 
+QString SimDeviceWidget::ReasonToolTip() const
+{
+    return mpReasonLabel->isHidden() ? QString() : mpReasonLabel->toolTip();
+}
+
 bool SimDeviceWidget::ButtonEnabled() const
 {
     return mpStartStopButton->isEnabled();
@@ -83,6 +89,7 @@ void SimDeviceWidget::Device(orvane::vDevice* device)
     mpStatusEdit->setText(tr("invalid"));
     mpReasonLabel->hide();
     mpReasonLabel->clear();
+    mpReasonLabel->setToolTip(QString());
     mpStartStopButton->setEnabled(true);
     mpResetButton->setEnabled(true);
     Device();
@@ -93,11 +100,12 @@ void SimDeviceWidget::NotLoaded(const QString& file, const QString& reason)
     Device(nullptr);
     setTitle(tr("Device: not loaded"));
     mpStatusEdit->setText(tr("not loaded"));
-    const QString text =
+    // The file by its name where the reason names its path; the tool tip holds both whole.
+    const QString name = QFileInfo(file).fileName();
+    mpReasonLabel->setText(tr("%1: %2").arg(name, QString(reason).replace(file, name)));
+    mpReasonLabel->setToolTip(
         tr("The device file %1 is not loaded: %2. Once it is mended, choose it again with Configure, IO Device ...")
-            .arg(file, reason);
-    mpReasonLabel->setText(text);
-    mpReasonLabel->setToolTip(text);
+            .arg(file, reason));
     mpReasonLabel->show();
     // Nothing to start or reset until a device file is loaded.
     mpStartStopButton->setEnabled(false);

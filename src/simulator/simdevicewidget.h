@@ -24,8 +24,10 @@ public:
     SimDeviceWidget(SimWidget* simulator, QWidget* parent = nullptr);
 
     QString StatusText() const;
-    // Why the device file is not loaded, as the box shows it; empty while it shows a device.
+    // Why the device file is not loaded, as the box shows it, and as its tool tip gives it
+    // whole; empty while the box shows a device.
     QString ReasonText() const;
+    QString ReasonToolTip() const;
     QString ButtonText() const;
     bool ButtonEnabled() const;
 

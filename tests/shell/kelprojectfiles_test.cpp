@@ -156,8 +156,9 @@ TEST_F(KelProjectFilesTest, DamagedDeviceFileIsToldWithItsPlace)
         EXPECT_EQ(simulator->Device(), nullptr);
         EXPECT_TRUE(simulator->DeviceWidget()->isVisibleTo(simulator));
         EXPECT_EQ(simulator->DeviceWidget()->title(), "Device: not loaded");
-        EXPECT_TRUE(simulator->DeviceWidget()->ReasonText().contains(reason))
-            << qPrintable(simulator->DeviceWidget()->ReasonText());
+        EXPECT_EQ(simulator->DeviceWidget()->ReasonText(), "belt.dev: " + c.reason.arg("belt.dev"));
+        EXPECT_TRUE(simulator->DeviceWidget()->ReasonToolTip().contains(reason))
+            << qPrintable(simulator->DeviceWidget()->ReasonToolTip());
         ASSERT_EQ(mpBrowser->SaveProject(mDir + "/saved.pro"), 1);
         EXPECT_TRUE(FileBytes(mDir + "/saved.pro").contains("belt.dev"));
     }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFile>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -437,9 +438,11 @@ TEST_F(SimWidgetTest, DeviceFileLoadsWithoutStartingAndFailuresLeaveNone)
         EXPECT_TRUE(mSim.DeviceWidget()->isVisibleTo(&mSim));
         EXPECT_EQ(mSim.DeviceWidget()->title(), "Device: not loaded");
         EXPECT_EQ(mSim.DeviceWidget()->StatusText(), "not loaded");
-        EXPECT_TRUE(mSim.DeviceWidget()->ReasonText().startsWith("The device file " + bad + " is not loaded: " +
-                                                                 mSim.DeviceError()))
-            << qPrintable(mSim.DeviceWidget()->ReasonText());
+        const QString name = QFileInfo(bad).fileName();
+        EXPECT_EQ(mSim.DeviceWidget()->ReasonText(), name + ": " + QString(mSim.DeviceError()).replace(bad, name));
+        EXPECT_TRUE(mSim.DeviceWidget()->ReasonToolTip().startsWith("The device file " + bad + " is not loaded: " +
+                                                                    mSim.DeviceError()))
+            << qPrintable(mSim.DeviceWidget()->ReasonToolTip());
         EXPECT_FALSE(mSim.DeviceWidget()->ButtonEnabled());
     }
 
@@ -491,7 +494,8 @@ TEST_F(SimWidgetTest, ChosenDamagedDeviceFileIsToldInABox)
     }
     EXPECT_TRUE(mSim.DeviceWidget()->isVisible());
     EXPECT_EQ(mSim.DeviceWidget()->title(), "Device: not loaded");
-    EXPECT_TRUE(mSim.DeviceWidget()->ReasonText().contains(reason)) << qPrintable(mSim.DeviceWidget()->ReasonText());
+    EXPECT_EQ(mSim.DeviceWidget()->ReasonText(), "belt.dev: script event \"gamma\" is no input (belt.dev, line 4)");
+    EXPECT_TRUE(mSim.DeviceWidget()->ReasonToolTip().contains(reason)) << qPrintable(mSim.DeviceWidget()->ReasonToolTip());
 
     write("4 a");
     UserDriver user;
