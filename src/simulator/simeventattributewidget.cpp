@@ -138,6 +138,14 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
         connect(edit, &QLineEdit::editingFinished, this, &SimEventAttributeWidget::Update);
 }
 
+// A field that has the keyboard finishes its editing when the editor's children go: that
+// must not reach the editor, whose own members are gone by then.
+SimEventAttributeWidget::~SimEventAttributeWidget()
+{
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 QWidget* SimEventAttributeWidget::NewPage(const QStringList& labels, int firstEdit, int timeEdits)
 {
     auto* page = new QWidget(this);

@@ -29,6 +29,7 @@ class SimEventAttributeWidget : public QWidget {
     Q_OBJECT
 public:
     SimEventAttributeWidget(SimWidget* simulator, QWidget* parent = nullptr);
+    ~SimEventAttributeWidget() override;
 
 public slots:
     void Name(const QString& name);
