@@ -230,8 +230,8 @@ void KelProjectController::LoadProject(const QString& name)
                            QStringLiteral("libORVANE Error: ") + error);
         return;
     }
-    // What a component reported while its section was read (a device file that it could not
-    // open) stays beside the end of the load instead of vanishing under it.
+    // What a component reported while its section was read stays beside the end of the load
+    // instead of vanishing under it.
     const QString reported = mpBrowser->statusBar()->currentMessage();
     const QString done = reported == QLatin1String("Loading project ...") || reported.isEmpty()
                              ? QStringLiteral("Loading: done")

@@ -6,6 +6,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/sim/vdevice.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,13 @@ SimDeviceWidget::SimDeviceWidget(SimWidget* simulator, QWidget* parent)
     mpStatusEdit->setReadOnly(true);
     mpStatusEdit->setAlignment(Qt::AlignRight);
     mpStatusLabel = new QLabel(tr("Status:"), this);
+    mpReasonLabel = new QLabel(this);
+    mpReasonLabel->setWordWrap(true);
+    // A long path must not widen the panel: the text wraps, and its tool tip holds it whole.
+    mpReasonLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    mpReasonLabel->setTextFormat(Qt::PlainText);
+    mpReasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mpReasonLabel->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -33,6 +41,7 @@ SimDeviceWidget::SimDeviceWidget(SimWidget* simulator, QWidget* parent)
     statusRow->addSpacing(10);
     statusRow->addWidget(mpStatusEdit);
     layout->addLayout(statusRow);
+    layout->addWidget(mpReasonLabel);
     layout->addSpacing(5);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(mpStartStopButton);
@@ -57,6 +66,16 @@ QString SimDeviceWidget::ButtonText() const
     return QString(mpStartStopButton->text()).remove('&');
 }
 
+QString SimDeviceWidget::ReasonText() const
+{
+    return mpReasonLabel->isHidden() ? QString() : mpReasonLabel->text();
+}
+
+QString SimDeviceWidget::ReasonToolTip() const
+{
+    return mpReasonLabel->isHidden() ? QString() : mpReasonLabel->toolTip();
+}
+
 bool SimDeviceWidget::ButtonEnabled() const
 {
     return mpStartStopButton->isEnabled();
@@ -68,7 +87,29 @@ void SimDeviceWidget::Device(orvane::vDevice* device)
     mName = device ? MokStyle::QStrFromStr(device->Name()) : tr("invalid");
     setTitle(tr("Device: ") + mName);
     mpStatusEdit->setText(tr("invalid"));
+    mpReasonLabel->hide();
+    mpReasonLabel->clear();
+    mpReasonLabel->setToolTip(QString());
+    mpStartStopButton->setEnabled(true);
+    mpResetButton->setEnabled(true);
     Device();
+}
+
+void SimDeviceWidget::NotLoaded(const QString& file, const QString& reason)
+{
+    Device(nullptr);
+    setTitle(tr("Device: not loaded"));
+    mpStatusEdit->setText(tr("not loaded"));
+    // The file by its name where the reason names its path; the tool tip holds both whole.
+    const QString name = QFileInfo(file).fileName();
+    mpReasonLabel->setText(tr("%1: %2").arg(name, QString(reason).replace(file, name)));
+    mpReasonLabel->setToolTip(
+        tr("The device file %1 is not loaded: %2. Once it is mended, choose it again with Configure, IO Device ...")
+            .arg(file, reason));
+    mpReasonLabel->show();
+    // Nothing to start or reset until a device file is loaded.
+    mpStartStopButton->setEnabled(false);
+    mpResetButton->setEnabled(false);
 }
 
 orvane::vDevice* SimDeviceWidget::Device()

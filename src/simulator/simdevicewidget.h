@@ -16,18 +16,25 @@ class vDevice;
 // The simulator's box for its input/output device: the device's name in the title, its
 // status (or the last input it received while no run was going on), and buttons that
 // start, stop and reset it. It refreshes itself every 1500 ms. The simulator owns the
-// device; the box only shows and operates the one it was given.
+// device; the box only shows and operates the one it was given. A device file that could
+// not be loaded is shown with its reason until a device is given.
 class SimDeviceWidget : public QGroupBox {
     Q_OBJECT
 public:
     SimDeviceWidget(SimWidget* simulator, QWidget* parent = nullptr);
 
     QString StatusText() const;
+    // Why the device file is not loaded, as the box shows it, and as its tool tip gives it
+    // whole; empty while the box shows a device.
+    QString ReasonText() const;
+    QString ReasonToolTip() const;
     QString ButtonText() const;
     bool ButtonEnabled() const;
 
 public slots:
     void Device(orvane::vDevice* device);
+    // No device: the file named could not be loaded, for that reason.
+    void NotLoaded(const QString& file, const QString& reason);
     orvane::vDevice* Device();
     void Update() { Device(); }
     void Start();
@@ -54,4 +61,5 @@ private:
     QPushButton* mpStartStopButton;
     QLineEdit* mpStatusEdit;
     QLabel* mpStatusLabel;
+    QLabel* mpReasonLabel;
 };

@@ -89,6 +89,10 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     mpPages[UniformPage] = NewPage({tr("tmin:"), tr("tmax:")}, kFirstEdit[UniformPage], 2);
     for (QWidget* page : mpPages)
         mpStack->addWidget(page);
+    mpRefusalLabel = new QLabel(this);
+    mpRefusalLabel->setWordWrap(true);
+    mpRefusalLabel->setTextFormat(Qt::PlainText);
+    mpRefusalLabel->hide();
     // The page of the density the combo box shows, also before an attribute is shown.
     mpStack->setCurrentIndex(PageOf(kComboDensities[mpDensityCombo->currentIndex()]));
 
@@ -115,6 +119,7 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     stochastic->addLayout(NewRow(tr("Type:"), mpTypeCombo));
     stochastic->addLayout(NewRow(tr("PDF:"), mpDensityCombo));
     stochastic->addWidget(mpStack);
+    stochastic->addWidget(mpRefusalLabel);
     stochastic->addSpacing(10);
     layout->addWidget(mpStochasticPanel);
     layout->addStretch(1);
@@ -126,11 +131,19 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     connect(mpNameEdit, &QLineEdit::textChanged, this, qOverload<const QString&>(&SimEventAttributeWidget::Name));
     for (QCheckBox* check : {mpPriorityCheck, mpStochasticCheck})
         connect(check, &QCheckBox::clicked, this, &SimEventAttributeWidget::Update);
-    for (QComboBox* combo : {mpTypeCombo, mpDensityCombo})
-        connect(combo, qOverload<int>(&QComboBox::activated), this, &SimEventAttributeWidget::Update);
+    connect(mpTypeCombo, qOverload<int>(&QComboBox::activated), this, &SimEventAttributeWidget::Update);
+    connect(mpDensityCombo, qOverload<int>(&QComboBox::activated), this, &SimEventAttributeWidget::DensityChosen);
     connect(mpLevelEdit, &QLineEdit::editingFinished, this, &SimEventAttributeWidget::Update);
     for (QLineEdit* edit : mpParameterEdits)
         connect(edit, &QLineEdit::editingFinished, this, &SimEventAttributeWidget::Update);
+}
+
+// A field that has the keyboard finishes its editing when the editor's children go: that
+// must not reach the editor, whose own members are gone by then.
+SimEventAttributeWidget::~SimEventAttributeWidget()
+{
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 QWidget* SimEventAttributeWidget::NewPage(const QStringList& labels, int firstEdit, int timeEdits)
@@ -175,6 +188,69 @@ QList<QLineEdit*> SimEventAttributeWidget::PageEdits(int page) const
     return edits;
 }
 
+int SimEventAttributeWidget::ChosenPage() const
+{
+    return PageOf(kComboDensities[mpDensityCombo->currentIndex()]);
+}
+
+void SimEventAttributeWidget::DensityChosen()
+{
+    const int page = ChosenPage();
+    if (page != mpStack->currentIndex()) {
+        const QList<QLineEdit*> from = PageEdits(mpStack->currentIndex());
+        const QList<QLineEdit*> to = PageEdits(page);
+        for (int i = 0; i < 2; ++i)
+            to.at(i)->setText(from.at(i)->text());
+        mpStack->setCurrentIndex(page);
+    }
+    Update();
+}
+
+bool SimEventAttributeWidget::ReadsStochastic() const
+{
+    if (mpPriorityCheck->isChecked() && mpStochasticCheck->isChecked())
+        return !mAttribute.Stochastic();
+    return mpStochasticCheck->isChecked();
+}
+
+QString SimEventAttributeWidget::Refusal(QLineEdit*& edit) const
+{
+    const QList<QLineEdit*> edits = PageEdits(ChosenPage());
+    const int tmin = MokStyle::OtuFromQStr(edits.at(0)->text());
+    const int tmax = MokStyle::OtuFromQStr(edits.at(1)->text());
+    for (int i = 0; i < 2; ++i) {
+        edit = edits.at(i);
+        if ((i == 0 ? tmin : tmax) < 0)
+            return tr("Not taken: %1 must not be negative").arg(i == 0 ? tr("tmin") : tr("tmax"));
+    }
+    if (tmin > tmax) {
+        // The bound just finished is the one to mend.
+        edit = sender() == edits.at(1) ? edits.at(1) : edits.at(0);
+        return tr("Not taken: tmin (%1) is above tmax (%2)").arg(edits.at(0)->text(), edits.at(1)->text());
+    }
+    if (edits.size() > 2) {
+        // Exponential: lambda; Gauss: mue, then sigma.
+        edit = edits.last();
+        if (QLocale::c().toDouble(edit->text()) <= 0)
+            return edits.size() == 3 ? tr("Not taken: lambda (the rate) must be above 0")
+                                     : tr("Not taken: sigma must be above 0");
+    }
+    edit = nullptr;
+    return QString();
+}
+
+void SimEventAttributeWidget::ShowRefusal(QLineEdit* edit, const QString& reason)
+{
+    // What was typed stays, on a page the user can mend it in.
+    mpStack->setCurrentIndex(ChosenPage());
+    mpStochasticPanel->setEnabled(true);
+    mpStochasticPanel->show();
+    mpRefusalLabel->setText(reason);
+    mpRefusalLabel->show();
+    edit->setToolTip(reason);
+    edit->selectAll();
+}
+
 void SimEventAttributeWidget::Name(const QString& name)
 {
     Name(MokStyle::StrFromQStr(name));
@@ -216,6 +292,9 @@ const orvane::SimEventAttribute& SimEventAttributeWidget::Attribute()
 void SimEventAttributeWidget::Attribute(const orvane::SimEventAttribute& attr)
 {
     mAttribute = attr;
+    mpRefusalLabel->hide();
+    for (QLineEdit* edit : mpParameterEdits)
+        edit->setToolTip(QString());
     mpPriorityCheck->setChecked(attr.Priority());
     mpPriorityPanel->setEnabled(attr.Priority());
     if (attr.Priority()) {
@@ -277,6 +356,14 @@ bool SimEventAttributeWidget::focusNextPrevChild(bool next)
 
 void SimEventAttributeWidget::Update()
 {
+    if (ReadsStochastic()) {
+        QLineEdit* edit = nullptr;
+        const QString reason = Refusal(edit);
+        if (!reason.isEmpty()) {
+            ShowRefusal(edit, reason);
+            return;
+        }
+    }
     Attribute();
     Attribute(mAttribute);
     mpSimulator->EventAttribute(mName, mAttribute);

@@ -10,6 +10,7 @@
 class MokSymbolEdit;
 class QCheckBox;
 class QKeyEvent;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QStackedWidget;
@@ -19,12 +20,16 @@ class SimWidget;
 // stochastic type with a probability density and its parameters. It works on a copy; each
 // committed edit reads the controls into the copy, shows it again and stores it in the
 // simulator at once. Checking the other kind switches the attribute to it; the kind that
-// is on cannot be unchecked. Inside a menu its fields are walked and finished with the
-// keyboard (Tab, Return) without closing the menu.
+// is on cannot be unchecked. Each density has fields of its own; choosing another takes
+// the bounds tmin and tmax along. Parameters the simulation cannot draw from (a negative
+// bound, tmin above tmax, a rate or deviation of 0 or below) are not taken: the editor
+// names the field and why, and keeps what was typed. Inside a menu its fields are walked
+// and finished with the keyboard (Tab, Return) without closing the menu.
 class SimEventAttributeWidget : public QWidget {
     Q_OBJECT
 public:
     SimEventAttributeWidget(SimWidget* simulator, QWidget* parent = nullptr);
+    ~SimEventAttributeWidget() override;
 
 public slots:
     void Name(const QString& name);
@@ -45,6 +50,17 @@ private:
     static int PageOf(orvane::SimEventAttribute::DensityType density);
     // The edits of a page: tmin and tmax first, then the decimal parameters.
     QList<QLineEdit*> PageEdits(int page) const;
+    // The page of the density the combo box shows.
+    int ChosenPage() const;
+    // The density combo box chose another density: its page takes the bounds shown.
+    void DensityChosen();
+    // Whether a commit reads the stochastic parameters: the box of that kind is the one
+    // that wins.
+    bool ReadsStochastic() const;
+    // Why the parameters of the chosen page cannot be taken, and the edit to mend; an
+    // empty reason when they can.
+    QString Refusal(QLineEdit*& edit) const;
+    void ShowRefusal(QLineEdit* edit, const QString& reason);
 
     SimWidget* mpSimulator;
     orvane::SimEventAttribute mAttribute;
@@ -61,4 +77,6 @@ private:
     QLineEdit* mpParameterEdits[9];
     QWidget* mpStochasticPanel;
     QStackedWidget* mpStack;
+    // Below the parameters: why the last commit was not taken.
+    QLabel* mpRefusalLabel;
 };

@@ -70,6 +70,9 @@ public:
     void DevFile(const QString& name);
     const QString& DevFile() const { return mDevFile; }
     orvane::vDevice* Device() const { return mpDevice.get(); }
+    // Why the device file named is not loaded, with its place in the file; empty when it
+    // is loaded or none is named.
+    const QString& DeviceError() const { return mDeviceError; }
     SimDeviceWidget* DeviceWidget() const { return mpDeviceWidget; }
     // Completes the names of the events of the attributes.
     MokSymbolCompleter* EventCompleter() const { return mpEventCompleter; }
@@ -278,6 +281,7 @@ private:
     // Held here until the executor has taken it, so that a failed binding leaks nothing.
     std::unique_ptr<orvane::vDevice> mpDevice;
     QString mDevFile;
+    QString mDeviceError;
     WspReadNotes mReadNotes;
     QString mLogFile;
     QStringList mEventNames;

@@ -100,6 +100,7 @@ void SimWidget::Read(orvane::TokenReader& reader)
     orvane::Token token;
     // A section read once already would replace what its first one set: kept as read.
     std::set<std::string> read;
+    int devFileLine = 0;
     while (!reader.Eos(kSimulator)) {
         reader.Peek(token);
         const bool again = token.IsBegin() && !read.insert(token.StringValue()).second;
@@ -113,6 +114,7 @@ void SimWidget::Read(orvane::TokenReader& reader)
             else if (token.StringValue() == kPlant)
                 mpAnimatePlantAction->setChecked(true);
         } else if (token.IsBegin(kDevFile)) {
+            devFileLine = reader.Line();
             reader.ReadBegin(kDevFile);
             reader.Peek(token);
             if (token.IsString()) {
@@ -141,6 +143,17 @@ void SimWidget::Read(orvane::TokenReader& reader)
     reader.ReadEnd(kSimulator);
     Modified(false);
     DevFile(mDevFile);
+    // Told at the end of the open; the device box shows it until a device is loaded.
+    if (!mDeviceError.isEmpty()) {
+        WspReadNote note;
+        note.mKind = QStringLiteral("section");
+        note.mName = QString::fromStdString(kDevFile);
+        note.mLine = devFileLine;
+        note.mOutcome = tr("the device file \"%1\" is not loaded: %2; the Animation tab shows it as not loaded, and a "
+                           "save keeps its name")
+                            .arg(mDevFile, mDeviceError);
+        mReadNotes.append(note);
+    }
     // The condition editor shows the conditions just read.
     mpStatistics->Reset();
 }
@@ -173,6 +186,7 @@ void SimWidget::DevFile(const QString& name)
         mpDevice.reset();
     }
     mDevFile = name;
+    mDeviceError.clear();
     if (!name.isEmpty()) {
         try {
             std::unique_ptr<orvane::vDevice> device(orvane::vDevice::FromFile(MokStyle::LfnFromQStr(name)));
@@ -180,13 +194,14 @@ void SimWidget::DevFile(const QString& name)
             mpDeviceWidget->Device(device.get());
             mpDevice = std::move(device);
         } catch (const orvane::Exception& exception) {
-            emit TextMessage(tr("Cannot load device file %1: %2").arg(name, MokStyle::QStrFromStr(exception.MessageText())),
-                             5000);
+            mDeviceError = MokStyle::QStrFromStr(exception.MessageText()).trimmed();
+            mpDeviceWidget->NotLoaded(name, mDeviceError);
         }
     }
     mpDeviceAction->setChecked(mpDevice != nullptr);
-    mpDeviceContainer->setVisible(mpDevice != nullptr);
-    mpDeviceWidget->setVisible(mpDevice != nullptr);
+    // A device file named but not loaded stays in view, with why.
+    mpDeviceContainer->setVisible(!mDevFile.isEmpty());
+    mpDeviceWidget->setVisible(!mDevFile.isEmpty());
     mNeedReset = true;
 }
 
@@ -206,6 +221,8 @@ void SimWidget::UserDevFile(bool on)
         QStringLiteral("dev"), QStringLiteral("devFileDialog"));
     request.mConfirmOverwrite = false;
     DevFile(MokPrompt::OpenFileName(request));
+    if (!mDeviceError.isEmpty())
+        WarnFileError(mDevFile, false, orvane::Exception("SimWidget::UserDevFile", MokStyle::StrFromQStr(mDeviceError)));
 }
 
 // A log file that cannot be opened is reported and leaves the simulator without a log.

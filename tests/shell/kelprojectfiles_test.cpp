@@ -1,6 +1,7 @@
 // Project files as a user meets them, through the real dialogs: a window state written by a
 // later version opens, a linked timed generator survives a save, and the batch export's
 // simulation file names the simulator's device.
+#include "simulator/simdevicewidget.h"
 #include "simulator/simstatistics.h"
 #include "simulator/simtrace.h"
 #include "simulator/simwidget.h"
@@ -111,6 +112,55 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
         EXPECT_FALSE(mpBrowser->Modified());
         EXPECT_EQ(FileBytes(mDir + "/timed.mok"), timed);
         EXPECT_TRUE(FileBytes(mDir + "/proj.pro").contains("timed.mok"));
+    }
+}
+
+// A device file that cannot be loaded is told at the end of the open, with the file, the
+// reason and its line, and the Animation tab shows the device as not loaded; a save keeps
+// the file's name.
+TEST_F(KelProjectFilesTest, DamagedDeviceFileIsToldWithItsPlace)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;  // empty: no file
+        QString reason;   // %1: the device file
+    };
+    const QList<Case> cases = {
+        {"missing", QByteArray(), "cannot open file %1: No such file or directory"},
+        {"unknown event",
+         "<SimulatedDevice name=\"belt\">\n<Inputs> a </Inputs>\n<Script> 5 a\n  7 gamma </Script>\n</SimulatedDevice>\n",
+         "script event \"gamma\" is no input (%1, line 4)"},
+        {"cut short", "<SimulatedDevice name=\"belt\">\n<Inputs> a </Inputs>\n<Script> 5 a\n",
+         "end of input inside section \"Script\" (%1, line 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDir = TestTempDir();
+        mpBrowser = NewBrowser();
+        const QString device = mDir + "/belt.dev";
+        if (!c.text.isEmpty())
+            WriteText(device, c.text);
+        const QString project = mDir + "/belt.pro";
+        WriteText(project, "<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool> </VariablePool>\n"
+                           "<Simulator>\n<DevFile> \"belt.dev\" </DevFile>\n</Simulator>\n</Project>\n");
+        const QString reason = c.reason.arg(device);
+        UserDriver opening;
+        opening.Press("Ok");
+        mpBrowser->LoadProject(project);
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return opening.AllAnswered(); })) << qPrintable(opening.Missed());
+        EXPECT_TRUE(opening.SeenText(0).contains("line 4: section \"DevFile\": the device file \"" + device +
+                                                 "\" is not loaded: " + reason +
+                                                 "; the Animation tab shows it as not loaded, and a save keeps its name"))
+            << qPrintable(opening.SeenText(0));
+        SimWidget* simulator = mpBrowser->Simulator();
+        EXPECT_EQ(simulator->Device(), nullptr);
+        EXPECT_TRUE(simulator->DeviceWidget()->isVisibleTo(simulator));
+        EXPECT_EQ(simulator->DeviceWidget()->title(), "Device: not loaded");
+        EXPECT_EQ(simulator->DeviceWidget()->ReasonText(), "belt.dev: " + c.reason.arg("belt.dev"));
+        EXPECT_TRUE(simulator->DeviceWidget()->ReasonToolTip().contains(reason))
+            << qPrintable(simulator->DeviceWidget()->ReasonToolTip());
+        ASSERT_EQ(mpBrowser->SaveProject(mDir + "/saved.pro"), 1);
+        EXPECT_TRUE(FileBytes(mDir + "/saved.pro").contains("belt.dev"));
     }
 }
 

@@ -131,8 +131,8 @@ TEST_F(KelSpecialFilesTest, SaveThroughALinkUpdatesItsTarget)
     EXPECT_TRUE(target.readAll().contains("Machine1"));
 }
 
-// A project whose device file is a FIFO opens at once; the status bar keeps the device's
-// error beside the end of the load instead of overwriting it.
+// A project whose device file is a FIFO opens at once; the box at the end of the open
+// says why the device is not loaded.
 TEST_F(KelSpecialFilesTest, ProjectWithAFifoAsDeviceFileSaysSo)
 {
     QFile project(mDir + "/device.pro");
@@ -141,8 +141,10 @@ TEST_F(KelSpecialFilesTest, ProjectWithAFifoAsDeviceFileSaysSo)
                   "<Simulator> <DevFile> fifo.lua </DevFile> </Simulator>\n</Project>\n");
     project.close();
     mpBrowser->LoadProject(mDir + "/device.pro");
-    const QString message = mpBrowser->statusBar()->currentMessage();
-    EXPECT_TRUE(message.startsWith("Loading: done; Cannot load device file")) << qPrintable(message);
-    EXPECT_TRUE(message.contains("fifo.lua: not a regular file")) << qPrintable(message);
-    EXPECT_TRUE(mPrompt.mMessages.isEmpty());
+    EXPECT_EQ(mpBrowser->statusBar()->currentMessage(), "Loading: done");
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    const QString told = mPrompt.mMessages.at(0).mInformative;
+    EXPECT_TRUE(told.contains("line 3: section \"DevFile\": the device file \"" + mDir + "/fifo.lua\" is not loaded"))
+        << qPrintable(told);
+    EXPECT_TRUE(told.contains("fifo.lua: not a regular file")) << qPrintable(told);
 }

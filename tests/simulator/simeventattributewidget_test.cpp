@@ -73,6 +73,14 @@ protected:
         emit edit->editingFinished();
     }
     SimEventAttribute Stored(const char* event = "a") { return mSim.EventAttribute(event); }
+    // Why the last commit was not taken, as the editor shows it; empty when it was.
+    QString Refusal() const
+    {
+        for (QLabel* label : mpEditor->findChildren<QLabel*>())
+            if (label->isVisibleTo(mpEditor.get()) && label->text().startsWith("Not taken"))
+                return label->text();
+        return QString();
+    }
 
     std::unique_ptr<SimEventAttributeWidget> mpEditor;
     QCheckBox* mpPriority = nullptr;
@@ -99,12 +107,13 @@ TEST_F(SimEventAttributeWidgetTest, PriorityAndSwitchingKinds)
 
     // Checking the other kind takes what the controls show; the priority box goes off.
     Choose(mpType, "Delay");
+    Parameter(1, "lambda:")->setText("0.5");
     Click(mpStochastic);
     EXPECT_TRUE(Stored().Stochastic());
     EXPECT_FALSE(Stored().Priority());
     EXPECT_EQ(Stored().Stochastics(), SimEventAttribute::Delay);
     EXPECT_EQ(Stored().Density(), SimEventAttribute::Exponential);
-    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{0, 0, 0.5}));
     EXPECT_FALSE(mpPriority->isChecked());
     EXPECT_EQ(mpStack->currentIndex(), 1);
 
@@ -113,9 +122,9 @@ TEST_F(SimEventAttributeWidgetTest, PriorityAndSwitchingKinds)
     EXPECT_TRUE(mpStochastic->isChecked());
     EXPECT_TRUE(Stored().Stochastic());
 
-    // Choosing a density commits its page at once.
-    Parameter(2, "tmin:")->setText("3");
-    Parameter(2, "tmax:")->setText("8");
+    // Choosing a density commits its page at once, with the bounds shown.
+    Parameter(1, "tmin:")->setText("3");
+    Parameter(1, "tmax:")->setText("8");
     Choose(mpDensity, "Uniform");
     EXPECT_EQ(Stored().Density(), SimEventAttribute::Uniform);
     EXPECT_EQ(Stored().Parameter(), (std::vector<double>{3, 8}));
@@ -155,12 +164,92 @@ TEST_F(SimEventAttributeWidgetTest, ParametersRoundTrip)
     mpEditor->Attribute(exponential);
     EXPECT_EQ(Texts(1, {"lambda:"}), (QStringList{"25000000"}));
 
-    // A list shorter than its density needs leaves the edits empty; they commit as 0.
+    // A list shorter than its density needs leaves the edits empty; an empty rate counts as
+    // 0, which is not taken.
     exponential.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {1, 4});
     mpEditor->Attribute(exponential);
     EXPECT_EQ(Texts(1, {"tmin:", "tmax:", "lambda:"}), (QStringList{"1", "4", ""}));
     mpEditor->Update();
-    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{1, 4, 0}));
+    EXPECT_EQ(Stored().Parameter(), (std::vector<double>{0, 4, 0.00001}));
+    EXPECT_EQ(Refusal(), "Not taken: lambda (the rate) must be above 0");
+}
+
+// On a shown editor, as a user types: the density chosen with the keys takes the bounds
+// along and keeps each density's own parameters; what cannot be drawn from is not taken,
+// says why below the fields and stays as typed.
+TEST_F(SimEventAttributeWidgetTest, TypedValuesSurviveTheDensityAndWrongOnesAreRefused)
+{
+    SimEventAttribute uniform;
+    uniform.SetStochastic(SimEventAttribute::Extern, SimEventAttribute::Uniform, {4, 8});
+    mSim.EventAttribute("a", uniform);
+    mpEditor->Name(QString("a"));
+    mpEditor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mpEditor.get()));
+    mpEditor->activateWindow();
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return UserDriver::IsActive(mpEditor.get()); }));
+    const auto type = [](QLineEdit* edit, const QString& text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const auto density = [&](Qt::Key key) {
+        mpDensity->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(mpDensity, key);
+    };
+    const auto stored = [&] { return Stored().Parameter(); };
+    const std::vector<double> gauss{4, 8, 6, 1.5};
+
+    // Gauss takes the bounds typed for Uniform; its own sigma of 0 is not taken yet.
+    density(Qt::Key_Up);
+    EXPECT_EQ(mpDensity->currentText(), "Gauss");
+    EXPECT_EQ(Texts(0, {"tmin:", "tmax:", "mue:", "sigma:"}), (QStringList{"4", "8", "0", "0"}));
+    EXPECT_EQ(Refusal(), "Not taken: sigma must be above 0");
+    EXPECT_EQ(Stored().Density(), SimEventAttribute::Uniform);
+    EXPECT_EQ(stored(), (std::vector<double>{4, 8}));
+    type(Parameter(0, "mue:"), "6");
+    type(Parameter(0, "sigma:"), "1.5");
+    EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+    EXPECT_EQ(Stored().Density(), SimEventAttribute::Gauss);
+    EXPECT_EQ(stored(), gauss);
+
+    density(Qt::Key_Up);
+    EXPECT_EQ(mpDensity->currentText(), "Exponential");
+    EXPECT_EQ(Refusal(), "Not taken: lambda (the rate) must be above 0");
+    EXPECT_EQ(stored(), gauss);
+    type(Parameter(1, "lambda:"), "0.5");
+    EXPECT_EQ(stored(), (std::vector<double>{4, 8, 0.5}));
+    // Back to Gauss: its own parameters are as typed.
+    density(Qt::Key_Down);
+    EXPECT_EQ(Stored().Density(), SimEventAttribute::Gauss);
+    EXPECT_EQ(stored(), gauss);
+
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* good;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"tmin:", "-2", "4", "Not taken: tmin must not be negative"},
+        {"tmax:", "-1", "8", "Not taken: tmax must not be negative"},
+        {"tmin:", "9", "4", "Not taken: tmin (9) is above tmax (8)"},
+        {"tmax:", "3", "8", "Not taken: tmin (4) is above tmax (3)"},
+        {"sigma:", "0", "1.5", "Not taken: sigma must be above 0"},
+        {"sigma:", "-1", "1.5", "Not taken: sigma must be above 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.text);
+        QLineEdit* edit = Parameter(0, c.field);
+        type(edit, c.text);
+        EXPECT_EQ(Refusal(), c.reason);
+        EXPECT_EQ(edit->toolTip(), c.reason);
+        EXPECT_EQ(edit->text(), c.text);
+        EXPECT_EQ(stored(), gauss);
+        type(edit, c.good);
+        EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+        EXPECT_EQ(stored(), gauss);
+    }
 }
 
 TEST_F(SimEventAttributeWidgetTest, OnlyTheSimulatorsEventsBindTheEditor)
@@ -234,6 +323,7 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
         QWidget* stochastic = editor->findChildren<QCheckBox*>().at(1);
         QWidget* tmin = Field(editor->findChild<QStackedWidget*>()->widget(0), "tmin:");
         QWidget* tmax = Field(editor->findChild<QStackedWidget*>()->widget(0), "tmax:");
+        QWidget* sigma = Field(editor->findChild<QStackedWidget*>()->widget(0), "sigma:");
         // Keys go through the menu's window, which hands them to its focus widget.
         const auto press = [&](const QList<int>& keys) {
             for (int key : keys) {
@@ -258,6 +348,8 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
         step(combos.at(1), {Qt::Key_Down});
         step(tmin, {Qt::Key_3, Qt::Key_Return});
         step(tmax, {Qt::Key_9, Qt::Key_Return});
+        // Until sigma is above 0 nothing is taken.
+        step(sigma, {Qt::Key_2, Qt::Key_Return});
         open = menu->isVisible();
         press({Qt::Key_Escape});
     });
@@ -273,7 +365,7 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
     EXPECT_TRUE(stored.Stochastic());
     EXPECT_EQ(stored.Stochastics(), SimEventAttribute::Trigger);
     EXPECT_EQ(stored.Density(), SimEventAttribute::Gauss);
-    EXPECT_EQ(stored.Parameter(), (std::vector<double>{3, 9, 0, 0}));
+    EXPECT_EQ(stored.Parameter(), (std::vector<double>{3, 9, 0, 2}));
 }
 
 // An attribute typed into the shown editor used to throw the run away at the next step

@@ -1,8 +1,11 @@
 #include "simulator/simwidget.h"
 
+#include "simulator/simdevicewidget.h"
+
 #include "simpanelfixture.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
+#include "userdriver.h"
 
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QDoubleValidator>
 #include <QFile>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
@@ -497,28 +501,89 @@ TEST_F(SimWidgetTest, DeviceFileLoadsWithoutStartingAndFailuresLeaveNone)
     EXPECT_EQ(mSim.Executor().Devicep(), mSim.Device());
     EXPECT_EQ(mSim.Device()->Status(), orvane::vDevice::Down);
 
-    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
     QFile(dir + "/empty.dev").open(QIODevice::WriteOnly);
+    const QStringList reasons{"no device section (" + dir + "/empty.dev, line 1)",
+                              "cannot open file " + dir + "/missing.dev: No such file or directory"};
     for (const QString& bad : {dir + "/empty.dev", dir + "/missing.dev"}) {
+        SCOPED_TRACE(bad.toStdString());
         mSim.DevFile(bad);
         EXPECT_EQ(mSim.Device(), nullptr);
         EXPECT_EQ(mSim.Executor().Devicep(), nullptr);
         EXPECT_EQ(mSim.DevFile(), bad);  // written again with the project
+        // The device box stays, and says that the device is not loaded and why.
+        EXPECT_EQ(mSim.DeviceError(), reasons.at(bad.endsWith("missing.dev")));
+        EXPECT_TRUE(mSim.DeviceWidget()->isVisibleTo(&mSim));
+        EXPECT_EQ(mSim.DeviceWidget()->title(), "Device: not loaded");
+        EXPECT_EQ(mSim.DeviceWidget()->StatusText(), "not loaded");
+        const QString name = QFileInfo(bad).fileName();
+        EXPECT_EQ(mSim.DeviceWidget()->ReasonText(), name + ": " + QString(mSim.DeviceError()).replace(bad, name));
+        EXPECT_TRUE(mSim.DeviceWidget()->ReasonToolTip().startsWith("The device file " + bad + " is not loaded: " +
+                                                                    mSim.DeviceError()))
+            << qPrintable(mSim.DeviceWidget()->ReasonToolTip());
+        EXPECT_FALSE(mSim.DeviceWidget()->ButtonEnabled());
     }
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages.at(0).at(0).toString().startsWith("Cannot load device file")) << messages.at(0).at(0).toString().toStdString();
 
     // The user's dialog: cancelling or unchecking leaves no device.
     ScriptedPrompt prompt;
     prompt.mFiles << QStringList{dev.fileName()};
     mSim.UserDevFile(true);
     EXPECT_NE(mSim.Device(), nullptr);
+    EXPECT_EQ(mSim.DeviceWidget()->title(), "Device: belt");
+    EXPECT_TRUE(mSim.DeviceWidget()->ReasonText().isEmpty());
+    EXPECT_TRUE(mSim.DeviceWidget()->ButtonEnabled());
     EXPECT_EQ(prompt.mRequests.last().mSettingsKey, "devFileDialog");
     EXPECT_EQ(prompt.mRequests.last().mDirectory, dir + "/missing.dev");
     mSim.UserDevFile(true);
     EXPECT_EQ(prompt.mRequests.last().mDirectory, dev.fileName());
     EXPECT_EQ(mSim.Device(), nullptr);
     EXPECT_TRUE(mSim.DevFile().isEmpty());
+    EXPECT_FALSE(mSim.DeviceWidget()->isVisibleTo(&mSim));
+}
+
+// A device file chosen that cannot be loaded is told in a box with the file, the reason
+// and the line; the device box shows it as not loaded until the mended file is chosen.
+TEST_F(SimWidgetTest, ChosenDamagedDeviceFileIsToldInABox)
+{
+    const QString file = QDir(TestTempDir()).absolutePath() + "/belt.dev";
+    const auto write = [&file](const QByteArray& script) {
+        QFile dev(file);
+        ASSERT_TRUE(dev.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dev.write("<SimulatedDevice name=\"belt\">\n<Inputs> a </Inputs>\n<Script> 1 a\n" + script +
+                  " </Script>\n</SimulatedDevice>\n");
+    };
+    write("4 gamma");
+    mSim.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mSim));
+    const QString reason = "script event \"gamma\" is no input (" + file + ", line 4)";
+    {
+        UserDriver user;
+        user.ChooseFile(file).Press("Ok");
+        mSim.UserDevFile(true);
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << qPrintable(user.Missed());
+        EXPECT_TRUE(user.SeenText(1).contains("Cannot read file " + file)) << qPrintable(user.SeenText(1));
+        EXPECT_TRUE(user.SeenText(1).contains(reason)) << qPrintable(user.SeenText(1));
+    }
+    EXPECT_EQ(mSim.Device(), nullptr);
+    for (QAction* action : mSim.findChildren<QAction*>()) {
+        if (action->text() == "IO Device ...") {
+            EXPECT_FALSE(action->isChecked());
+        }
+    }
+    EXPECT_TRUE(mSim.DeviceWidget()->isVisible());
+    EXPECT_EQ(mSim.DeviceWidget()->title(), "Device: not loaded");
+    EXPECT_EQ(mSim.DeviceWidget()->ReasonText(), "belt.dev: script event \"gamma\" is no input (belt.dev, line 4)");
+    EXPECT_TRUE(mSim.DeviceWidget()->ReasonToolTip().contains(reason)) << qPrintable(mSim.DeviceWidget()->ReasonToolTip());
+
+    write("4 a");
+    UserDriver user;
+    user.ChooseFile(file).NoDialog(300);
+    mSim.UserDevFile(true);
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); })) << qPrintable(user.Missed());
+    EXPECT_TRUE(user.Missed().isEmpty()) << qPrintable(user.Missed());
+    ASSERT_NE(mSim.Device(), nullptr);
+    EXPECT_EQ(mSim.DeviceWidget()->title(), "Device: belt");
+    EXPECT_EQ(mSim.DeviceWidget()->StatusText(), "down");
+    EXPECT_TRUE(mSim.DeviceWidget()->ReasonText().isEmpty());
 }
 
 TEST_F(SimWidgetTest, LogFileIsEmptiedAndAnUnopenableOneIsReported)

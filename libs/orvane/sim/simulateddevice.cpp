@@ -95,7 +95,13 @@ void SimulatedDevice::DoRead(TokenReader& tr, const std::string& label, const Ty
     auto fail = [&tr](const std::string& what) {
         throw Exception("SimulatedDevice::DoRead", what + " " + tr.FileLine(), 50);
     };
-    std::vector<std::pair<long long, std::string>> rows;
+    // Time, event and the line of the event, which an event that is no input is told with.
+    struct Row {
+        long long mTime;
+        std::string mEvent;
+        int mLine;
+    };
+    std::vector<Row> rows;
     while (!tr.Eos(tag)) {
         Token token;
         tr.Peek(token);
@@ -122,23 +128,25 @@ void SimulatedDevice::DoRead(TokenReader& tr, const std::string& label, const Ty
                 if (!token.IsInteger() || token.IntegerValue() < 0 || token.IntegerValue() >= tpTime::Max)
                     fail("device time expected");
                 long long time = tr.ReadInteger();
-                if (!rows.empty() && time < rows.back().first)
+                if (!rows.empty() && time < rows.back().mTime)
                     fail("script times must not decrease");
                 tr.Peek(token);
                 if (!token.IsString())
                     fail("input event expected");
-                rows.emplace_back(time, tr.ReadString());
+                const int line = tr.Line();
+                rows.push_back({time, tr.ReadString(), line});
             }
             tr.ReadEnd("Script");
         } else {
             fail("unexpected token");
         }
     }
-    for (const auto& row : rows) {
-        Idx input = inputs.Index(row.second);
+    for (const Row& row : rows) {
+        Idx input = inputs.Index(row.mEvent);
         if (input == 0 || !inputs.Exists(input))
-            throw Exception("SimulatedDevice::DoRead", "script event \"" + row.second + "\" is no input\n", 50);
-        script.push_back({tpTime::Type(row.first), input});
+            throw Exception("SimulatedDevice::DoRead",
+                            "script event \"" + row.mEvent + "\" is no input " + tr.FileLine(row.mLine), 50);
+        script.push_back({tpTime::Type(row.mTime), input});
     }
     tr.ReadEnd(tag);
     Configure(inputs, outputs, script, echo);

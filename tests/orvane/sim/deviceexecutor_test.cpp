@@ -2,6 +2,7 @@
 #include "simfixture.h"
 
 #include "orvane/sim/deviceexecutor.h"
+#include "orvane/sim/executorrun.h"
 #include "orvane/sim/simulateddevice.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,42 @@ TEST(DeviceExecutorTest, SyncFollowsTheDevice)
     EXPECT_EQ(e.Devicep(), device.get());
     e.Clear();
     EXPECT_EQ(e.Devicep(), device.get());
+}
+
+// A run's time counts from its start: an input whose device time had passed when the run
+// began waits already and is taken as soon as the composition enables it; a later one
+// comes at its device time less the device time at the run's start. The example's inputs
+// at device times 5 ... 50, with the device up for 19 units before the run.
+TEST(DeviceExecutorTest, RunTimeCountsFromTheRunsStart)
+{
+    std::unique_ptr<vDevice> device(vDevice::FromFile(KEL_SOURCE_DIR "/examples/small-factory/small-factory.dev"));
+    VirtualClock clock;
+    device->Clock(clock.Function());
+    DeviceExecutor e = Factory();
+    e.Devicep(device.get());
+    device->Start();
+    *clock.mMs = 1900;
+    e.Reset(0);
+    SimEventAttribute low;
+    low.SetPriority(-9999);
+    for (const char* input : {"beta_1", "beta_2"})
+        e.EventAttribute(Ev(input), low);
+    ExecutorRun run(e, true);
+    run.Limits(-1, -1);
+    // The simulation times of the inputs, five passes to a time unit.
+    std::vector<tpTime::Type> taken;
+    bool done = false;
+    for (int pass = 0; pass < 2000 && !done; ++pass) {
+        std::string delivered;
+        done = run.Pass(delivered);
+        if (delivered.rfind("beta_", 0) == 0)
+            taken.push_back(e.CurrentTime());
+        *clock.mMs += 20;
+    }
+    EXPECT_EQ(run.Reason(), ExecutorRun::StopReason::InputsEnded);
+    // Device times 5, 10 and 15 had passed: taken at once, as the machines allow; 20 ... 50
+    // come at 1 ... 31.
+    EXPECT_EQ(taken, (std::vector<tpTime::Type>{0, 0, 1, 1, 6, 11, 16, 21, 26, 31}));
 }
 
 TEST(DeviceExecutorTest, MalformedDeviceFiles)

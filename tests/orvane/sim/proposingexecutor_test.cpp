@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 using namespace orvane;
@@ -163,6 +164,24 @@ TEST(ProposingExecutorTest, StochasticSchedulesStayInTheirBounds)
         EXPECT_EQ(e.CurrentStep(), 50);
         EXPECT_GT(e.CurrentTime(), last);
     }
+}
+
+// Uniform gives each whole number from tmin to tmax the same chance, the bounds too.
+TEST(ProposingExecutorTest, UniformDrawsEachWholeNumberAlike)
+{
+    ProposingExecutor e;
+    e.Insert(MakeTimed("S", {"x"}, {{"x", "s", "x"}}));
+    e.EventAttribute(Ev("s"), Stochastic(SimEventAttribute::Extern, SimEventAttribute::Uniform, {4, 8}));
+    e.Reset(3);
+    const int draws = 5000;
+    std::map<tpTime::Type, int> counts;
+    for (const auto& p : Steps(e, draws))
+        ++counts[p.second];
+    ASSERT_EQ(counts.size(), 5u);
+    EXPECT_EQ(counts.begin()->first, 4);
+    EXPECT_EQ(counts.rbegin()->first, 8);
+    for (const auto& [delay, count] : counts)
+        EXPECT_NEAR(count, draws / 5, draws / 25) << delay;
 }
 
 TEST(ProposingExecutorTest, DelayIsFrozenWhileDisabled)
