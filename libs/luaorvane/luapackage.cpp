@@ -135,7 +135,8 @@ std::string LuaPackage::Load(const std::string& file)
         LuaState fresh;
         for (const auto& definition : definitions)
             Install(*definition, &fresh);
-        return Poisoned(fresh);
+        const std::string poisoned = Poisoned(fresh);
+        return poisoned.empty() ? poisoned : "it leaves the interpreter unusable: " + poisoned;
     } catch (const Exception& exception) {
         return exception.Message();
     }
@@ -156,7 +157,7 @@ std::string LuaPackage::Poisoned(LuaState& state)
         LuaBudget budget(state.LL());
         state.Execute(probe, "after loading");
     } catch (const Exception& exception) {
-        return "it leaves the interpreter unusable: " + exception.Message();
+        return exception.Message();
     }
     return std::string();
 }

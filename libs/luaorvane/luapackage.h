@@ -67,7 +67,7 @@ public:
     static std::string Load(const std::string& file);
     // Why the interpreter, once packages are in, fails what start-up and the user do next:
     // install the table workspace and run a plain chunk (a trap on the globals table, the
-    // strings' metatable changed); empty when it does not.
+    // strings' metatable changed): the Lua error; empty when it does not.
     static std::string Poisoned(LuaState& state);
 
     // Installs a definition of a package into state (null: LuaState::G()) as start-up

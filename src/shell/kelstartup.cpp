@@ -11,6 +11,7 @@
 #include "workspace/wspitemwindow.h"
 
 #include "luaorvane/luafunctiondefinition.h"
+#include "luaorvane/luapackage.h"
 #include "luaorvane/luastate.h"
 #include "mokrel/mokconsolewidget.h"
 #include "mokrel/mokorvanelogger.h"
@@ -352,6 +353,12 @@ bool KelStartup::ResetLua(bool extensionMode)
     const auto reset = [] {
         Trace(QStringLiteral("Kelnora: installing lua functions"));
         orvane::LuaState::G()->Reset();
+        // As the extension manager refuses such a package: a compiled file written before
+        // it did, or by hand.
+        const std::string poisoned = orvane::LuaPackage::Poisoned(*orvane::LuaState::G());
+        if (!poisoned.empty())
+            throw orvane::Exception("KelStartup",
+                                    "the Lua extensions leave the interpreter unusable: " + poisoned, 49);
     };
     const QString text = QStringLiteral("<p><b>Error while installing Lua-extensions</b></p>");
     bool without = false;

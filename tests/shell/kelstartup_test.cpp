@@ -207,6 +207,10 @@ TEST_F(KelStartupTest, StartWithoutExtensionsLeavesTheFailedFileOut)
          "end\" </LuaCode> </LuaFunctionDefinition> <LuaFunctionDefinition name=\"StartupFailing\"> <LuaCode> "
          "\"error('no')\" </LuaCode> </LuaFunctionDefinition> </LuaExtension>",
          kE4},
+        {"extension traps the globals",
+         Extension("StartupSound", "function StartupSound() end setmetatable(_G, {__newindex=function(t, k) "
+                                   "error('strict: '..tostring(k)) end})"),
+         kE4},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -218,6 +222,7 @@ TEST_F(KelStartupTest, StartWithoutExtensionsLeavesTheFailedFileOut)
         EXPECT_TRUE(Load(app));
         ASSERT_EQ(mPrompt.mMessages.size(), 1);
         EXPECT_EQ(mPrompt.mMessages.first().mText, c.text);
+        EXPECT_TRUE(mPrompt.mMessages.first().mInformative.contains("Start without extensions this time"));
         EXPECT_TRUE(mLines.contains("starting without olx file " + app + "/luaorvane.olx")) << qPrintable(mLines.join('|'));
         EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists("StartupSound"));
         EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists("StartupFailing"));
