@@ -108,6 +108,13 @@ void LuaFunctionDefinition::Register(const std::string& fileName)
     }
 }
 
+void LuaFunctionDefinition::Unregister()
+{
+    for (const std::string& name : FunctionRegistry::G()->Names())
+        if (dynamic_cast<const LuaFunctionDefinition*>(FunctionRegistry::G()->Definitionp(name)))
+            FunctionRegistry::G()->Erase(name);
+}
+
 std::vector<std::unique_ptr<LuaFunctionDefinition>> LuaFunctionDefinition::ReadExtension(
     const std::string& fileName, Token& begin)
 {

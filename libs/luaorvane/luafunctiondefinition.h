@@ -47,6 +47,9 @@ public:
     // or one that would replace a function of the core library, throws and registers
     // nothing.
     static void Register(const std::string& fileName);
+    // Removes every Lua function definition from the FunctionRegistry, for a start without
+    // the compiled extension file that registered them.
+    static void Unregister();
     // Reads such a file without registering anything: its begin tag, with the extension's
     // name as attribute, into begin, and its definitions in file order, sections as the
     // file gives them. Throws for a malformed file, an invalid function name or a

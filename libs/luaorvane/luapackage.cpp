@@ -135,6 +135,27 @@ std::string LuaPackage::Load(const std::string& file)
         LuaState fresh;
         for (const auto& definition : definitions)
             Install(*definition, &fresh);
+        const std::string poisoned = Poisoned(fresh);
+        return poisoned.empty() ? poisoned : "it leaves the interpreter unusable: " + poisoned;
+    } catch (const Exception& exception) {
+        return exception.Message();
+    }
+}
+
+std::string LuaPackage::Poisoned(LuaState& state)
+{
+    // As start-up installs the table workspace, and a user's first chunk in the console.
+    static const std::string probe =
+        "workspace = {}\n"
+        "if type(workspace) ~= 'table' then error('the table workspace is missing', 0) end\n"
+        "kelnora_probe = ('probe'):upper()\n"
+        "if kelnora_probe ~= 'PROBE' then error('a global variable assigned is missing', 0) end\n"
+        "kelnora_probe = nil\n"
+        "workspace = nil\n";
+    try {
+        std::lock_guard<std::recursive_mutex> lock(state.Mutex());
+        LuaBudget budget(state.LL());
+        state.Execute(probe, "after loading");
     } catch (const Exception& exception) {
         return exception.Message();
     }

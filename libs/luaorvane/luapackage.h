@@ -23,7 +23,8 @@ class LuaState;
 // valid when its first section is <LuaExtension name="..."> and no other listed package
 // bears that name; it then bears it itself where it is a valid name, else it keeps its base
 // name. Last, its definitions must install as start-up installs them (Install), each package
-// in a fresh interpreter of its own, and none may bear the name of a core function.
+// in a fresh interpreter of its own, none may bear the name of a core function, and the
+// interpreter must serve start-up and the user afterwards (Poisoned).
 class LuaPackage {
 public:
     // Whether a name is borne by another package of the list.
@@ -61,8 +62,13 @@ public:
     // ends the process give a loader that runs Load in a child process.
     static Test Examine(const std::string& file, const std::string& name, const Taken& taken,
                         const Loader& load = Load);
-    // The load check in this process: each definition installed in a fresh interpreter.
+    // The load check in this process: the package's definitions installed in a fresh
+    // interpreter, which must then do what start-up does next (Poisoned).
     static std::string Load(const std::string& file);
+    // Why the interpreter, once packages are in, fails what start-up and the user do next:
+    // install the table workspace and run a plain chunk (a trap on the globals table, the
+    // strings' metatable changed): the Lua error; empty when it does not.
+    static std::string Poisoned(LuaState& state);
 
     // Installs a definition of a package into state (null: LuaState::G()) as start-up
     // does: within the instruction budget of LuaBudget and never under the name of a core

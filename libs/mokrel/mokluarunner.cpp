@@ -155,6 +155,9 @@ void MokLuaRunner::Run(const std::function<void()>& work)
         if (mpBox && !unstoppable && mStopped.isValid() && mStopped.elapsed() >= kMokStopGraceMs) {
             unstoppable = true;
             MokUnstoppable(mpBox, [this](const QString& text) { mpBox->setInformativeText(text); });
+            if (mOfferExit)
+                connect(mpBox->addButton(QStringLiteral("Exit"), QMessageBox::DestructiveRole), &QAbstractButton::clicked,
+                        this, &MokLuaRunner::ExitRequest);
         }
     });
     if (mpBox) {

@@ -37,11 +37,21 @@ public:
     // is busy when other code holds it.
     void Run(const std::function<void()>& work);
     bool Running() const { return mRunning; }
+    // Whether the last run was asked to stop (Cancel): work that ended after that did not
+    // come back by itself, however it ended.
+    bool Stopped() const { return mStopped.isValid(); }
+    // Work during which no other window may offer Exit (a project's code at its open, before
+    // the main window shows): once Cancel did not stop it, the busy box offers "Exit",
+    // which asks for it with ExitRequest().
+    void OfferExit(bool on) { mOfferExit = on; }
     // The busy box while it shows.
     QMessageBox* BusyBox() const { return mpBox; }
 
     // How long the runner waits before it shows the busy box.
     static const int msBoxDelayMs = 1000;
+
+signals:
+    void ExitRequest();
 
 public slots:
     // Stops the Lua code while work runs (the break flag and LuaState::Stop): it ends with
@@ -53,6 +63,7 @@ private:
 
     orvane::LuaState* mpState;
     bool mRunning = false;
+    bool mOfferExit = false;
     QPointer<QMessageBox> mpBox;
     // Since when the work was asked to stop; invalid while it was not.
     QElapsedTimer mStopped;

@@ -60,6 +60,14 @@ void MokUnstoppable(QWidget* box, const std::function<void(const QString&)>& add
 void MokEndProgramNow(int code)
 {
     QSettings().sync();
-    std::fflush(nullptr);
+    // Not fflush(nullptr): it takes every stream's lock in turn, and the worker may sit in
+    // a read of standard input or a write to a full pipe that holds one for good. A stream
+    // whose lock is taken is left as it is.
+    for (FILE* stream : {stdout, stderr}) {
+        if (::ftrylockfile(stream) != 0)
+            continue;
+        std::fflush(stream);
+        ::funlockfile(stream);
+    }
     std::_Exit(code);
 }

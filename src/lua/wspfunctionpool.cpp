@@ -234,14 +234,19 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
         return;
     std::size_t installed = 0;
     MokLuaRunner runner(state);
+    runner.OfferExit(mOfferExit);
+    connect(&runner, &MokLuaRunner::ExitRequest, this, &WspFunctionPool::ExitRequest);
     const QByteArray hash = LuaHash();
+    // Code that never comes back leaves the note, and so does code that was cancelled: the
+    // next open asks first. The "Run" is kept once the code came back by itself.
+    WspLuaRunNote running(WspLuaTrust::msRunningKey, QString::fromLatin1(hash));
+    bool cameBack = false;
     try {
-        // Code that never comes back leaves the note; the "Run" is kept once it came back.
-        WspLuaRunNote running(WspLuaTrust::msRunningKey, QString::fromLatin1(hash));
         runner.Run([state, &copies, &installed] {
             for (; installed < copies.size(); ++installed)
                 copies[installed]->Install(state);
         });
+        cameBack = !runner.Stopped();
     } catch (const orvane::Exception& exception) {
         installed = std::min(installed, copies.size() - 1);
         const QString failed = MokStyle::QStrFromStr(copies[installed]->Name());
@@ -263,7 +268,9 @@ void WspFunctionPool::LuaInstall(orvane::LuaState* state)
                                       "and press Init. again")
                                        .arg(failed)});
     }
-    if (asked)
+    if (runner.Stopped())
+        running.Keep();
+    if (asked && cameBack)
         WspLuaTrust::Remember(hash);
 }
 

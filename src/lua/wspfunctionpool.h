@@ -70,6 +70,12 @@ public:
     // names (open or opened later), until that function's code changes; false when the
     // message names no line of a function of the pool.
     bool MarkLuaError(const QString& message);
+    // While a project opens: an installation that Cancel cannot stop offers Exit in its
+    // busy box (ExitRequest), since the main window that would offer it may not show yet.
+    void OfferExit(bool on) { mOfferExit = on; }
+
+signals:
+    void ExitRequest();
 
 public slots:
     void Help(const QString& name);
@@ -79,7 +85,9 @@ public slots:
     // so it goes through the Lua runner, on copies of the definitions: a definition that
     // loops can be cancelled. The first failure ends it with one console warning. Code
     // read from a project file and not trusted before asks first; refused code installs
-    // nothing.
+    // nothing. "Run" is remembered only for code that came back by itself: code that
+    // failed asks again at the next open, code that was cancelled asks whether to open
+    // without running it.
     void LuaInstall(orvane::LuaState* state = nullptr);
 
 private:
@@ -93,6 +101,7 @@ private:
     QHash<QString, WspLuaInstallFault> mInstallFaults;
     // The project file whose code waits for the user's answer.
     QString mLuaSource;
+    bool mOfferExit = false;
 };
 
 // The menus that script programs insert operations from: "Insert Operation" with the

@@ -86,7 +86,8 @@ WspLuaRunNote::WspLuaRunNote(const QString& key, const QString& value) : mKey(ke
 
 WspLuaRunNote::~WspLuaRunNote()
 {
-    Store(mKey, QString());
+    if (!mKept)
+        Store(mKey, QString());
 }
 
 QString WspLuaRunNote::Left(const QString& key)

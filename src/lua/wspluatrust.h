@@ -8,9 +8,10 @@
 // standard library (files, programs), so it runs only once the user agreed. The agreement
 // is kept in the settings as a hash of the code, so that a project the user wrote or
 // trusted before opens without a question, and a changed one asks again. The agreement is
-// kept only once the code has run to its end: while it runs, a note (WspLuaRunNote) says
-// so, and an open that finds the note of its code left by a run that never ended asks
-// first whether to open the project without running its code.
+// kept only once the code has run to its end by itself: while it runs, a note
+// (WspLuaRunNote) says so, and an open that finds the note of its code left by a run that
+// never ended or was cancelled asks first whether to open the project without running its
+// code.
 class WspLuaTrust {
 public:
     static bool Known(const QByteArray& hash);
@@ -39,9 +40,13 @@ public:
     WspLuaRunNote(const WspLuaRunNote&) = delete;
     WspLuaRunNote& operator=(const WspLuaRunNote&) = delete;
 
+    // The run did not come back by itself (it was cancelled): the note stays.
+    void Keep() { mKept = true; }
+
     // The note that a run left under the key; empty when there is none.
     static QString Left(const QString& key);
 
 private:
     QString mKey;
+    bool mKept = false;
 };

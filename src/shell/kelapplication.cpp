@@ -4,11 +4,9 @@
 #include "gui/kelstyle.h"
 
 #include "mokrel/mokaltkeys.h"
+#include "mokrel/mokworkerwait.h"
 
 #include "orvane/base/exception.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 KelApplication::KelApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -23,7 +21,6 @@ bool KelApplication::notify(QObject* receiver, QEvent* event)
     } catch (const orvane::Exception& exception) {
         KelStartup::FatalErrorBox(exception);
         // Nothing is torn down: after a fatal error no destructor can be trusted.
-        std::fflush(nullptr);
-        std::_Exit(1);
+        MokEndProgramNow(1);
     }
 }

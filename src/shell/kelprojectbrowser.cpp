@@ -41,6 +41,7 @@ KelProjectBrowser::KelProjectBrowser(QWidget* parent) : QMainWindow(parent)
     connect(mpVariablePool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
     mpFunctionPool = new WspFunctionPool(this);
     connect(mpFunctionPool, &WspPool::NotifyModified, this, &KelProjectBrowser::ChildModified);
+    connect(mpFunctionPool, &WspFunctionPool::ExitRequest, this, &KelProjectBrowser::Exit);
     mpConsole->WatchFunctions(mpFunctionPool);
     mpVariablePoolBrowser = new WspVariablePoolBrowser(mpVariablePool);
     mpVariablesPage = NewPage(mpVariablePoolBrowser);
@@ -324,8 +325,13 @@ void KelProjectBrowser::Exit()
 {
     if (!mpProject->MayClose())
         return;
+    // closeAllWindows() closes only shown windows: while the project named at the start
+    // opens, this one does not show yet.
+    const bool shown = isVisible();
     CloseAllWindows();
     QApplication::closeAllWindows();
+    if (!shown)
+        close();
 }
 
 // A running simulation is stopped first; the window closes once the run has ended.

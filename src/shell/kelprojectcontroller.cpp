@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -207,6 +208,13 @@ void KelProjectController::LoadProject(const QString& name)
 {
     const QString fileName = QFileInfo(name).absoluteFilePath();
     mpBrowser->StatusBarMessage(QStringLiteral("Loading project ..."));
+    WspFunctionPool* functions = mpBrowser->FunctionPool();
+    mLoading = true;
+    functions->OfferExit(true);
+    const auto loaded = qScopeGuard([this, functions] {
+        mLoading = false;
+        functions->OfferExit(false);
+    });
     QString error;
     {
         KelWaitCursor wait;
@@ -401,6 +409,11 @@ bool KelProjectController::MaybeSave()
 
 bool KelProjectController::MayClose()
 {
+    // A quit while the project's code at its open cannot be stopped: a project half read
+    // holds nothing to save (the previous one was asked about before the open), and a save
+    // would write part of it over the previous project's file.
+    if (mLoading)
+        return true;
     StoreGeometry();
     CheckProjectOnDisk();
     return !mpBrowser->Modified() || MaybeSave();

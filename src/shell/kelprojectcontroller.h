@@ -38,7 +38,7 @@ public:
     int Save();
     int SaveAs();
     // Stores the window geometry, then asks about unsaved changes: false keeps the window
-    // and the project as they are.
+    // and the project as they are. While a project opens there is nothing to ask about.
     bool MayClose();
 
     // Settings keys.
@@ -71,4 +71,6 @@ private:
     // instance changed it since.
     KelFileStamp mProjectStamp;
     QFileSystemWatcher* mpWatcher;
+    // While LoadProject runs.
+    bool mLoading = false;
 };

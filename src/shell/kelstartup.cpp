@@ -11,6 +11,7 @@
 #include "workspace/wspitemwindow.h"
 
 #include "luaorvane/luafunctiondefinition.h"
+#include "luaorvane/luapackage.h"
 #include "luaorvane/luastate.h"
 #include "mokrel/mokconsolewidget.h"
 #include "mokrel/mokorvanelogger.h"
@@ -28,6 +29,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -36,6 +38,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -140,6 +143,42 @@ void DrawAndQuit(QWidget* browser, int milliseconds)
     });
 }
 
+// What the end-to-end runs do once a busy box says that its code cannot be stopped.
+std::function<void()> gWhenStuck;
+
+// Answers the busy boxes of Lua code as EscapePrompt answers the others: Cancel, once one
+// shows; once one says that its code cannot be stopped, its "Exit" where it offers one,
+// else gWhenStuck.
+void CancelBusyBoxes()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->text() != QLatin1String("Running Lua code ..."))
+                continue;
+            if (!box->property("kelnoraTestCancelled").toBool()) {
+                box->setProperty("kelnoraTestCancelled", true);
+                std::fprintf(stderr, "kelnora box: %s (Cancel)\n", qPrintable(box->text()));
+                box->button(QMessageBox::Cancel)->click();
+                continue;
+            }
+            if (!box->informativeText().contains(MokUnstoppableText()) || box->property("kelnoraTestStuck").toBool())
+                continue;
+            box->setProperty("kelnoraTestStuck", true);
+            std::fprintf(stderr, "kelnora box: %s\n", qPrintable(box->informativeText()));
+            for (QAbstractButton* button : box->buttons())
+                if (QString(button->text()).remove('&') == QLatin1String("Exit")) {
+                    std::fprintf(stderr, "kelnora test: Exit\n");
+                    button->click();
+                }
+            if (gWhenStuck)
+                gWhenStuck();
+        }
+    });
+    timer->start(50);
+}
+
 // The windows that the start showed, the active one marked, as the event loop first runs.
 void ReportShownWindows()
 {
@@ -181,6 +220,7 @@ int KelStartup::Run(const QStringList& arguments)
         qEnvironmentVariableIsSet(kTestDrawVariable)) {
         static EscapePrompt escapePrompt;
         MokPrompt::Install(&escapePrompt);
+        CancelBusyBoxes();
     }
     if (!Load(commandLine))
         return 1;
@@ -267,15 +307,17 @@ bool KelStartup::LoadOlx(bool extensionMode)
     if (!LoadLeftOlx(extensionMode, note))
         return true;
     mLoadingNote = std::make_unique<WspLuaRunNote>(msLoadingKey, note);
+    bool without = false;
     return Guarded(
                [&] {
                    Trace(QStringLiteral("Kelnora: loading olx file ") + mOlxFile);
                    orvane::LuaFunctionDefinition::Register(MokStyle::LfnFromQStr(mOlxFile));
+                   mOlxRegistered = true;
                },
                [&](const orvane::Exception& e) {
-                   OlxErrorBox(QStringLiteral("<p><b>Error while loading Lua-extensions</b></p>"), e);
+                   without = OlxErrorBox(QStringLiteral("<p><b>Error while loading Lua-extensions</b></p>"), e, true);
                }) ||
-           extensionMode;
+           without || extensionMode;
 }
 
 bool KelStartup::LoadLeftOlx(bool extensionMode, const QString& note)
@@ -308,15 +350,24 @@ bool KelStartup::LoadLeftOlx(bool extensionMode, const QString& note)
 
 bool KelStartup::ResetLua(bool extensionMode)
 {
-    return Guarded(
-               [] {
-                   Trace(QStringLiteral("Kelnora: installing lua functions"));
-                   orvane::LuaState::G()->Reset();
-               },
-               [&](const orvane::Exception& e) {
-                   OlxErrorBox(QStringLiteral("<p><b>Error while installing Lua-extensions</b></p>"), e);
-               }) ||
-           extensionMode;
+    const auto reset = [] {
+        Trace(QStringLiteral("Kelnora: installing lua functions"));
+        orvane::LuaState::G()->Reset();
+        // As the extension manager refuses such a package: a compiled file written before
+        // it did, or by hand.
+        const std::string poisoned = orvane::LuaPackage::Poisoned(*orvane::LuaState::G());
+        if (!poisoned.empty())
+            throw orvane::Exception("KelStartup",
+                                    "the Lua extensions leave the interpreter unusable: " + poisoned, 49);
+    };
+    const QString text = QStringLiteral("<p><b>Error while installing Lua-extensions</b></p>");
+    bool without = false;
+    if (Guarded(reset, [&](const orvane::Exception& e) { without = OlxErrorBox(text, e, mOlxRegistered); }))
+        return true;
+    // Without the extensions' functions nothing but the interpreter itself can fail.
+    if (without)
+        return Guarded(reset, [&](const orvane::Exception& e) { OlxErrorBox(text, e, false); }) || extensionMode;
+    return extensionMode;
 }
 
 bool KelStartup::InitialiseRegistries()
@@ -333,20 +384,34 @@ bool KelStartup::InitialiseRegistries()
            Guarded([] { MokFunctionRegistry::Initialise(); }, onError);
 }
 
-void KelStartup::OlxErrorBox(const QString& text, const orvane::Exception& exception)
+bool KelStartup::OlxErrorBox(const QString& text, const orvane::Exception& exception, bool offerStart)
 {
-    const int choice = Box(text,
-                           QStringLiteral("<p>%1</p><p><b>Delete compiled extension file %2?</b></p>")
-                               .arg(Details(exception), QFileInfo(mOlxFile).fileName()),
-                           {QStringLiteral("Yes"), QStringLiteral("No")},
-                           {QMessageBox::YesRole, QMessageBox::NoRole}, 1);
+    QString informative = QStringLiteral("<p>%1</p>").arg(Details(exception));
+    QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
+    QList<QMessageBox::ButtonRole> roles{QMessageBox::YesRole, QMessageBox::NoRole};
+    if (offerStart) {
+        informative += QStringLiteral("<p>Start without extensions this time, then run <i>kelnora -x</i>: the "
+                                      "extension manager opens, where you disable or remove the package at fault "
+                                      "and press Apply.</p>");
+        buttons << QStringLiteral("Start Without Extensions");
+        roles << QMessageBox::AcceptRole;
+    }
+    informative += QStringLiteral("<p><b>Delete compiled extension file %1?</b></p>").arg(QFileInfo(mOlxFile).fileName());
+    const int choice = Box(text, informative, buttons, roles, 1);
+    if (choice == 2) {
+        // What the file registered before its functions failed to install goes with it.
+        orvane::LuaFunctionDefinition::Unregister();
+        Trace(QStringLiteral("Kelnora: starting without olx file ") + mOlxFile);
+        return true;
+    }
     // The box may come after a failed reset when no extension file exists at all: then
     // there is nothing to move, and an earlier "_deleted" file stays as it is.
     if (choice != 0 || !QFileInfo::exists(mOlxFile))
-        return;
+        return false;
     const QString deleted = mOlxFile + QStringLiteral("_deleted");
     QFile::remove(deleted);
     QFile::rename(mOlxFile, deleted);
+    return false;
 }
 
 void KelStartup::FatalErrorBox(const orvane::Exception& exception)
@@ -363,6 +428,18 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
     if (!commandLine.mProjectFile.isEmpty())
         browser->LoadProject(commandLine.mProjectFile);
     browser->show();
+    // A chunk runs first; what the other variables ask for follows once it is stuck.
+    const QString chunk = qEnvironmentVariable(kTestChunkVariable);
+    if (!chunk.isEmpty()) {
+        WspConsole* console = browser->Console();
+        QTimer::singleShot(0, console, [console, chunk] { console->ConsoleWidget()->Execute(chunk); });
+    }
+    const auto quit = [&chunk, browser](const std::function<void()>& action) {
+        if (chunk.isEmpty())
+            QTimer::singleShot(0, browser, action);
+        else
+            gWhenStuck = action;
+    };
     const QString saveAs = qEnvironmentVariable(kTestSaveAsVariable);
     if (!saveAs.isEmpty()) {
         const auto saveAndQuit = [browser, saveAs] {
@@ -377,12 +454,12 @@ int KelStartup::RunNormal(const KelCommandLine& commandLine)
             });
             std::fprintf(stderr, "kelnora test: waiting\n");
         } else {
-            QTimer::singleShot(0, browser, saveAndQuit);
+            quit(saveAndQuit);
         }
     } else if (qEnvironmentVariableIsSet(kTestDrawVariable)) {
         QTimer::singleShot(0, browser, [browser] { DrawAndQuit(browser, qEnvironmentVariableIntValue(kTestDrawVariable)); });
     } else if (qEnvironmentVariableIsSet(kTestVariable)) {
-        QTimer::singleShot(0, browser, [browser] {
+        quit([browser] {
             ReportShownWindows();
             browser->close();
         });
@@ -423,10 +500,12 @@ int KelStartup::RunExtensionManager()
                 QTimer::singleShot(0, qApp, endIfClosedWhileWaiting);
         });
     const QString chunk = qEnvironmentVariable(kTestChunkVariable);
-    if (!chunk.isEmpty())
+    if (!chunk.isEmpty()) {
         QTimer::singleShot(0, console, [console, chunk] { console->ConsoleWidget()->Execute(chunk); });
-    if (qEnvironmentVariableIsSet(kTestVariable))
+        gWhenStuck = &QApplication::closeAllWindows;
+    } else if (qEnvironmentVariableIsSet(kTestVariable)) {
         QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
+    }
     const int result = QCoreApplication::exec();
     MokOrvaneLogger::Destruct();
     // The closed windows delete themselves later; they still host the console's widget and

@@ -17,7 +17,8 @@ class Exception;
 // file, resets the Lua interpreter, initialises the widget library's registries, then runs
 // the main window, or with "-x" only the Lua console and the extension manager, each in its
 // own window without menus. Each loading step that fails shows its own box (through MokPrompt) and
-// the program ends with exit code 1.
+// the program ends with exit code 1; a compiled extension file that fails to load or to
+// install its functions may be left out of this start instead ("Start Without Extensions").
 //
 // Loading the compiled extension file runs the packages' code. While it runs, a note in the
 // settings names the file; a start that finds the note of the same file left by a start
@@ -29,14 +30,17 @@ class Exception;
 //
 // The environment variable KELNORA_TEST_QUIT_AFTER_START, meant for the end-to-end tests
 // only, closes the main window (with "-x" every window) as soon as the event loop runs, and answers every box with
-// its escape button, writing the box's texts to standard error; without "-x" it names the
-// windows shown then (the active one marked) there too. KELNORA_TEST_SAVE_AS_AND_QUIT,
+// its escape button, writing the box's texts to standard error: a busy box of Lua code
+// gets Cancel, and once it says that the code cannot be stopped, its "Exit" where it
+// offers one. Without "-x" it names the windows shown then (the active one marked) there
+// too. KELNORA_TEST_SAVE_AS_AND_QUIT,
 // for the same tests, names a file: the main window saves the project there, then closes,
 // with the boxes answered the same way; with KELNORA_TEST_SAVE_ON_INPUT set as well, it
 // says "kelnora test: waiting" on standard error once the project is open and saves when a
 // line comes on standard input (another instance works on the project meanwhile).
-// KELNORA_TEST_CONSOLE_CHUNK, with "-x", is a chunk that the console runs as if typed, with
-// the windows closing while it runs. KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
+// KELNORA_TEST_CONSOLE_CHUNK is a chunk that the console runs as if typed; what the other
+// variables ask for (the windows closing, the project saved first) waits until its busy box
+// says that the code cannot be stopped. KELNORA_TEST_DRAW_AND_QUIT, a time in milliseconds,
 // presses every "Draw Graph" button that shows and closes the main window after that time,
 // with the boxes answered the same way.
 class KelStartup {
@@ -73,11 +77,14 @@ private:
     int RunNormal(const KelCommandLine& commandLine);
     int RunExtensionManager();
     // After the compiled extension file failed to load or to install its functions: asks
-    // whether to move the file out of the way.
-    void OlxErrorBox(const QString& text, const orvane::Exception& exception);
+    // whether to move the file out of the way, or, with offerStart, to start without it
+    // this time; true for the latter, with its functions unregistered.
+    bool OlxErrorBox(const QString& text, const orvane::Exception& exception, bool offerStart);
     QString AppFile(const QString& name) const;
 
     QString mDirectory;
     QString mOlxFile;
+    // The compiled extension file's functions are in the registry.
+    bool mOlxRegistered = false;
     std::unique_ptr<WspLuaRunNote> mLoadingNote;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // Lua code that must never take the program down when an extension package runs it while
-// it loads: each is the top level of a package's function. Some are stopped by the
+// it loads, nor leave the interpreter unusable after it: each is the top level of a
+// package's function. Some are stopped by the
 // instruction budget or refused by the interpreter, the others only by the wall-clock bound
 // of the installer's child process, or they end that process: each way the package is
 // refused with a reason and the others load.
@@ -37,6 +38,15 @@ inline const HostileChunk kHostileChunks[] = {
      "error in Lua script: Hostile_native: line 1: package.loadlib is not available: Kelnora loads no native code"},
     {"compiled", "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",
      "error in Lua script: Hostile_compiled: line 1: a compiled (binary) Lua chunk is not loaded"},
+    // Code that loads and defines its function, but leaves an interpreter that start-up
+    // cannot use: the table workspace and every new global refused, or silently dropped;
+    // the strings' methods gone (or refused while it loads).
+    {"strict",
+     "function Hostile_strict() end setmetatable(_G, {__newindex=function(t, k) error('strict: '..tostring(k)) end})",
+     "it leaves the interpreter unusable: "},
+    {"swallow", "function Hostile_swallow() end setmetatable(_G, {__newindex=function() end})",
+     "it leaves the interpreter unusable: "},
+    {"strings", "getmetatable('').__index = {}", ""},
 };
 
 // A package named name whose function Hostile_<name> runs code at its top level.

@@ -110,6 +110,16 @@ TEST(LuaPackageTest, ExamineTellsWhatStartUpWouldMeet)
          "error in Lua script: PkgFails: line 1: no"},
         {"core function", Package("Parallel", "function Parallel() end"), false,
          "function Parallel is a function of the core library"},
+        {"traps new globals",
+         Package("PkgStrict", "function PkgStrict() end setmetatable(_G, {__newindex=function(t, k) "
+                              "error('strict: '..tostring(k)) end})"),
+         false, "it leaves the interpreter unusable: error in Lua script: PkgStrict: line 1: strict: workspace"},
+        {"drops new globals", Package("PkgDrop", "function PkgDrop() end setmetatable(_G, {__newindex=function() end})"),
+         false, "it leaves the interpreter unusable: error in Lua script: the table workspace is missing"},
+        {"takes the strings' methods",
+         Package("PkgStrings", "getmetatable('').__index = {} function PkgStrings() end"), false,
+         "it leaves the interpreter unusable: "},
+        {"keeps a metatable that passes", Package("PkgMeta", "setmetatable(_G, {}) function PkgMeta() end"), true, ""},
         {"bad body", "<LuaExtension name=\"Pkg\"> <LuaFunctionDefinition name=\"1x\"> <LuaCode> \"x\" </LuaCode> "
                      "</LuaFunctionDefinition> </LuaExtension>",
          false, "invalid Lua function name \"1x\""},

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <sys/stat.h>
+
 namespace {
 
 class KelLuaTrustTest : public BrowserTest {
@@ -42,6 +44,18 @@ protected:
                            "</Project>\n")
                        .arg(mMarker, extra)
                        .toUtf8());
+    }
+
+    // The hash under which "Run" is remembered for the project's code, from an open in this
+    // process, where the environment keeps the code from hanging.
+    QString TrustedHash()
+    {
+        UserDriver user;
+        user.Press("Run");
+        mpBrowser->LoadProject(mProject);
+        EXPECT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+        EXPECT_TRUE(Ran());
+        return QSettings().value("trustedLuaCode").toStringList().value(0);
     }
 
     bool Ran() const { return QFile::exists(mMarker); }
@@ -170,14 +184,7 @@ TEST_F(KelLuaTrustTest, CodeThatNeverCameBackIsAskedAboutFirst)
 TEST_F(KelLuaTrustTest, ProjectWhoseCodeHangsOpensAgainWithoutRunningIt)
 {
     WriteProject(" if os.getenv('KELNORA_TEST_HANG') then string.find(string.rep('a', 1e5), '.-.-.-.-.-b') end");
-    {
-        UserDriver user;
-        user.Press("Run");
-        mpBrowser->LoadProject(mProject);
-        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
-    }
-    ASSERT_TRUE(Ran());
-    const QString hash = QSettings().value("trustedLuaCode").toStringList().value(0);
+    const QString hash = TrustedHash();
     ASSERT_FALSE(hash.isEmpty());
     QDir(mDir).mkpath("config/Orvane");
     const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
@@ -199,4 +206,86 @@ TEST_F(KelLuaTrustTest, ProjectWhoseCodeHangsOpensAgainWithoutRunningIt)
     EXPECT_TRUE(err.contains("did not finish running its Lua code")) << qPrintable(err);
     EXPECT_TRUE(err.contains("kelnora test: shown hostile.pro")) << qPrintable(err);
     EXPECT_FALSE(Ran());
+}
+
+// Code that fails at its open did not come back by itself: "Run" is not remembered, and the
+// next open asks again.
+TEST_F(KelLuaTrustTest, FailedCodeIsAskedAboutAgain)
+{
+    WriteProject(" error('broken')");
+    {
+        UserDriver user;
+        user.Press("Run");
+        mpBrowser->LoadProject(mProject);
+        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+    }
+    MokPrompt::Install(&mPrompt);
+    ASSERT_TRUE(Ran());
+    EXPECT_TRUE(QSettings().value("trustedLuaCode").toStringList().isEmpty());
+    EXPECT_TRUE(QSettings().value(WspLuaTrust::msRunningKey).toString().isEmpty());
+
+    QFile::remove(mMarker);
+    mpBrowser = NewBrowser();
+    mpBrowser->LoadProject(mProject);
+    ASSERT_EQ(mPrompt.mMessages.size(), 1);
+    EXPECT_TRUE(mPrompt.mMessages.at(0).mText.contains("holds Lua code")) << qPrintable(mPrompt.mMessages.at(0).mText);
+    EXPECT_FALSE(Ran());
+}
+
+// The real program opens a trusted project whose code loops at its open when the
+// environment says so; its busy box is cancelled. The open goes on, but the code did not
+// come back by itself: the next open asks whether to open the project without running it.
+TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
+{
+    WriteProject(" if os.getenv('KELNORA_TEST_HANG') then local function loop() while true do end end "
+                 "xpcall(loop, loop) end");
+    const QString hash = TrustedHash();
+    ASSERT_FALSE(hash.isEmpty());
+    QDir(mDir).mkpath("config/Orvane");
+    const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
+    const QString program = QStringLiteral(KEL_BIN_DIR "/kelnora");
+
+    QFile::remove(mMarker);
+    QProcess first;
+    run.Start(first, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    const QString cancelled = KelnoraRun::Finish(first);
+    EXPECT_EQ(first.exitCode(), 0) << qPrintable(cancelled);
+    EXPECT_TRUE(Ran());
+    EXPECT_TRUE(cancelled.contains("kelnora box: Running Lua code ... (Cancel)")) << qPrintable(cancelled);
+    EXPECT_FALSE(cancelled.contains("did not finish")) << qPrintable(cancelled);
+    EXPECT_TRUE(cancelled.contains("kelnora test: shown hostile.pro")) << qPrintable(cancelled);
+
+    QFile::remove(mMarker);
+    QProcess again;
+    run.Start(again, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    const QString asked = KelnoraRun::Finish(again);
+    EXPECT_EQ(again.exitCode(), 0) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains("did not finish running its Lua code")) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains("kelnora test: shown hostile.pro")) << qPrintable(asked);
+    EXPECT_FALSE(Ran()) << "\"Open Without Running\" ran the code";
+}
+
+// The project named at the start runs code that sits in one call of a C function (the
+// open of a FIFO that nobody writes) before the main window shows: once Cancel did not
+// stop it, the busy box offers Exit, which ends the program.
+TEST_F(KelLuaTrustTest, ExitEndsTheProgramWhileTheOpenIsStuck)
+{
+    const QString fifo = mDir + "/never-written";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    WriteProject(" local f = os.getenv('KELNORA_TEST_FIFO') if f then io.open(f):read('*a') end");
+    const QString hash = TrustedHash();
+    ASSERT_FALSE(hash.isEmpty());
+    QDir(mDir).mkpath("config/Orvane");
+    const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
+
+    QFile::remove(mMarker);
+    QProcess process;
+    run.Start(process, QStringLiteral(KEL_BIN_DIR "/kelnora"), {mProject}, {{"KELNORA_TEST_FIFO", fifo}});
+    const QString err = KelnoraRun::Finish(process);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "killed after the bound: the program did not end";
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
+    EXPECT_TRUE(Ran());
+    EXPECT_TRUE(err.contains("cannot be stopped")) << qPrintable(err);
+    EXPECT_TRUE(err.contains("kelnora test: Exit")) << qPrintable(err);
+    EXPECT_FALSE(err.contains("kelnora test: shown")) << qPrintable(err);
 }

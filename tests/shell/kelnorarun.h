@@ -52,13 +52,13 @@ public:
             30000);
     }
 
-    // A run that ends by itself, with a bound: its standard error, or empty after a kill.
+    // A run that ends by itself, with a bound: its standard error, up to the kill after the
+    // bound (the exit status then tells the crash).
     static QString Finish(QProcess& process)
     {
         if (!process.waitForFinished(UserDriver::Bound(60000))) {
             process.kill();
             process.waitForFinished();
-            return QString();
         }
         return QString::fromUtf8(process.readAllStandardError());
     }

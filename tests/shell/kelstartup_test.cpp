@@ -164,7 +164,8 @@ TEST_F(KelStartupTest, EachFailedStepShowsItsOwnBox)
         EXPECT_TRUE(box.mInformative.startsWith("<p>Details: ")) << c.what << qPrintable(box.mInformative);
         EXPECT_TRUE(box.mInformative.endsWith("</p>" + c.question)) << c.what << qPrintable(box.mInformative);
         const bool question = c.question == kDeleteOlx;
-        EXPECT_EQ(box.mButtons, question ? QStringList({"Yes", "No"}) : QStringList({"Ok"})) << c.what;
+        EXPECT_EQ(box.mButtons, question ? QStringList({"Yes", "No", "Start Without Extensions"}) : QStringList({"Ok"}))
+            << c.what;
         EXPECT_EQ(box.mButtons.value(box.mEscape), question ? "No" : "Ok") << c.what;
         EXPECT_TRUE(mLines.last().startsWith(c.lastLine)) << c.what << qPrintable(mLines.join('|'));
     }
@@ -187,6 +188,46 @@ TEST_F(KelStartupTest, YesMovesTheFailedExtensionFileAside)
         EXPECT_FALSE(Load(app));
         EXPECT_EQ(QFile::exists(olx), !c.moved) << qPrintable(c.answer);
         EXPECT_EQ(ReadFile(olx + "_deleted"), c.moved ? "<LuaExtension> broken" : "stale") << qPrintable(c.answer);
+    }
+}
+
+// A compiled file that does not load or whose functions do not install: the start goes on
+// without it on "Start Without Extensions", with none of its functions registered and the
+// file where it was.
+TEST_F(KelStartupTest, StartWithoutExtensionsLeavesTheFailedFileOut)
+{
+    const struct {
+        const char* what;
+        QByteArray olx;
+        QString text;
+    } cases[] = {
+        {"extension file broken", "<LuaExtension>", kE3},
+        {"extension code broken",
+         "<LuaExtension name=\"T\"> <LuaFunctionDefinition name=\"StartupSound\"> <LuaCode> \"function StartupSound() "
+         "end\" </LuaCode> </LuaFunctionDefinition> <LuaFunctionDefinition name=\"StartupFailing\"> <LuaCode> "
+         "\"error('no')\" </LuaCode> </LuaFunctionDefinition> </LuaExtension>",
+         kE4},
+        {"extension traps the globals",
+         Extension("StartupSound", "function StartupSound() end setmetatable(_G, {__newindex=function(t, k) "
+                                   "error('strict: '..tostring(k)) end})"),
+         kE4},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mPrompt.mMessages.clear();
+        const QString app = MakeApp(QString::number(n++));
+        WriteFile(app + "/luaorvane.olx", c.olx);
+        mPrompt.mAnswers = QStringList("Start Without Extensions");
+        EXPECT_TRUE(Load(app));
+        ASSERT_EQ(mPrompt.mMessages.size(), 1);
+        EXPECT_EQ(mPrompt.mMessages.first().mText, c.text);
+        EXPECT_TRUE(mPrompt.mMessages.first().mInformative.contains("Start without extensions this time"));
+        EXPECT_TRUE(mLines.contains("starting without olx file " + app + "/luaorvane.olx")) << qPrintable(mLines.join('|'));
+        EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists("StartupSound"));
+        EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists("StartupFailing"));
+        EXPECT_EQ(ReadFile(app + "/luaorvane.olx"), c.olx);
+        orvane::LuaState::G()->Execute("assert(orvane and not StartupSound)");
     }
 }
 
@@ -308,6 +349,9 @@ TEST_F(KelStartupTest, StartBoxesAreAnsweredLikeAUser)
         {"config missing", [](const QString& app) { QFile::remove(app + "/mokconfig.txt"); }, "Ok", kE1, false},
         {"extension file broken", [](const QString& app) { WriteFile(app + "/luaorvane.olx", "<LuaExtension>"); },
          "No", kDeleteOlx, false},
+        {"extension code broken",
+         [](const QString& app) { WriteFile(app + "/luaorvane.olx", Extension("StartupRefused", "error('no')")); },
+         "Start Without Extensions", "Start without extensions this time", true},
     };
     int n = 0;
     for (const auto& c : cases) {

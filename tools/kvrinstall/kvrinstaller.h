@@ -9,7 +9,7 @@
 // manager's list follows (orvane::LuaPackage) and merges the enabled valid ones into one
 // compiled extension file. Each package is checked as start-up will load it: in a fresh
 // interpreter, within the instruction budget, defining every function it declares and none
-// of the core library's. Each enabled package gets one output line, a skipped one with its
+// of the core library's, and leaving the interpreter fit for what start-up does next. Each enabled package gets one output line, a skipped one with its
 // reason; a package that defines a function which an earlier package defines already is
 // skipped with that reason. The merged file <LuaExtension name="luaorvane"> is written atomically: a failed
 // write keeps the old file. Each definition keeps its package's name as section unless it

@@ -394,6 +394,11 @@ std::vector<std::string> FunctionRegistry::Names() const
     return names;
 }
 
+void FunctionRegistry::Erase(const std::string& name)
+{
+    mDefinitions.erase(name);
+}
+
 void FunctionRegistry::Clear()
 {
     mDefinitions.clear();

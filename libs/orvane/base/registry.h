@@ -193,6 +193,7 @@ public:
     bool Exists(const std::string& name) const;
     const FunctionDefinition* Definitionp(const std::string& name) const;
     std::vector<std::string> Names() const;
+    void Erase(const std::string& name);
     void Clear();
 
 private:
