@@ -255,13 +255,22 @@ void TokenReader::FailAt(int line, const std::string& message) const
     throw Exception("TokenReader::Get", (mWideMark ? kWide : message) + " " + FileLine(line), 50);
 }
 
-void TokenReader::UnexpectedCharacter(char c) const
+namespace {
+
+std::string Unexpected(char c)
 {
     // A message shows a control character as its code, so that it stays one line of text.
     char shown[8];
     std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(c)) ? "'%c'" : "0x%02x",
                   static_cast<unsigned char>(c));
-    Fail("TokenReader::Get", std::string("unexpected character ") + shown);
+    return std::string("unexpected character ") + shown;
+}
+
+} // namespace
+
+void TokenReader::UnexpectedCharacter(char c) const
+{
+    Fail("TokenReader::Get", Unexpected(c));
 }
 
 void TokenReader::SkipSpace()
@@ -286,24 +295,31 @@ void TokenReader::SkipSpace()
 void TokenReader::LexQuoted(std::string& text)
 {
     // at the opening quote, whose line an unterminated string names: the end of the input,
-    // or of the attribute, is no help in finding it
+    // or of the attribute, is no help in finding it. A fault leaves the reader at the quote,
+    // where the next read meets it again, as any read that fails does.
     const int line = mLine;
+    const std::size_t open = mPos;
+    const auto fail = [&](int at, const std::string& message) {
+        mPos = open;
+        mLine = line;
+        FailAt(at, message);
+    };
     ++mPos;
     text.clear();
     const std::size_t n = mText.size();
     std::size_t start = mPos;
     while (true) {
         if (mPos >= n)
-            FailAt(line, "unterminated string");
+            fail(line, "unterminated string");
         char c = mText[mPos];
         if (c == '"')
             break;
         if (c == '\0')
-            UnexpectedCharacter(c);
+            fail(mLine, Unexpected(c));
         if (c == '\\') {
             text.append(mText, start, mPos - start);
             if (mPos + 1 >= n)
-                FailAt(line, "unterminated string");
+                fail(line, "unterminated string");
             char e = mText[mPos + 1];
             switch (e) {
             case '"': text += '"'; break;
@@ -360,10 +376,13 @@ void TokenReader::LexGeneral(Token& token)
         const std::string& name = token.StringValue();
         while (true) {
             SkipSpace();
-            if (mPos >= n)
-                FailAt(line, "unterminated marker <" + name);
-            if (mText[mPos] == '\0')
-                UnexpectedCharacter('\0');
+            if (mPos >= n || mText[mPos] == '\0') {
+                const bool unterminated = mPos >= n;
+                const int at = mLine;
+                mPos = mTokenStart;
+                mLine = line;
+                FailAt(unterminated ? line : at, unterminated ? "unterminated marker <" + name : Unexpected('\0'));
+            }
             if (mText[mPos] == '>') {
                 ++mPos;
                 break;
