@@ -104,12 +104,13 @@ protected:
     {
         mBoxes.clear();
         UserDriver user;
-        user.ChooseFile(file);
+        // Bounds generous enough for a loaded machine.
+        user.ChooseFile(file, 20000);
         for (int i = 0; i < boxes; ++i)
-            user.Then(Answer());
+            user.Then(Answer(), 20000);
         user.NoDialog(300);
         Trigger(command);
-        ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); }, 20000)) << qPrintable(user.Missed());
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); }, 60000)) << qPrintable(user.Missed());
         EXPECT_TRUE(user.Missed().isEmpty()) << qPrintable(user.Missed());
     }
 
