@@ -219,8 +219,20 @@ int WspFunctionPool::UserAppendFromFile()
     return row;
 }
 
+bool WspFunctionPool::HoldLuaInstall(bool hold)
+{
+    const bool waited = mInstallWaited;
+    mInstallHeld = hold;
+    mInstallWaited = false;
+    return waited;
+}
+
 void WspFunctionPool::LuaInstall(orvane::LuaState* state)
 {
+    if (mInstallHeld) {
+        mInstallWaited = true;
+        return;
+    }
     mInstallFaults.clear();
     std::vector<std::unique_ptr<orvane::LuaFunctionDefinition>> copies;
     for (WspItem* item : Items()) {

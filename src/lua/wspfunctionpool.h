@@ -63,6 +63,9 @@ public:
     bool LuaAllowed() const { return mLuaTrust == LuaTrusted; }
     // The user asked for the code to run (a reset of the interpreter from the console).
     void TrustLua() { mLuaTrust = LuaTrusted; }
+    // While a project file is read, an installation waits: no code runs and nothing is
+    // asked about a file that may yet be refused. Released (false), whether one waited.
+    bool HoldLuaInstall(bool hold);
     // What kept the function of that name out of the interpreter at the last installation,
     // or keeps it out while its code may not run.
     WspLuaInstallFault InstallFault(const QString& name) const;
@@ -97,6 +100,8 @@ private:
     bool AskLuaTrust();
 
     LuaTrust mLuaTrust = LuaTrusted;
+    bool mInstallHeld = false;
+    bool mInstallWaited = false;
     // By function name, from the last installation.
     QHash<QString, WspLuaInstallFault> mInstallFaults;
     // The project file whose code waits for the user's answer.

@@ -1104,7 +1104,8 @@ ScrOperation::OperationState ScrOperation::KeptVariableError(const QString& name
 {
     const WspReadNote* kept = VariablePool()->KeptRecord(name);
     const QString reason = kept->mReason.isEmpty() ? QStringLiteral("its record was not read") : kept->mReason;
-    return SetState(Error, "cannot read " + name,
+    // The reader's reason in the message itself: it is what a step tells.
+    return SetState(Error, QStringLiteral("cannot read %1: %2").arg(name, reason),
                     QStringLiteral("%1; the record of line %2 is kept as read").arg(reason).arg(kept->mLine));
 }
 
@@ -1244,29 +1245,30 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
             ++known;
             continue;
         }
-        std::vector<orvane::Token> kept;
+        WspReadTokens kept;
         if (token.IsBegin()) {
             kept = WspReadWhole(reader);
         } else {
-            reader.Get(token);
-            kept.push_back(token);
-            if (token.IsString() && !reader.Eos("Options")) {
+            kept.push_back(WspGetToken(reader));
+            if (kept.front().mToken.IsString() && !reader.Eos("Options")) {
                 if (reader.Peek().IsBegin()) {
-                    for (orvane::Token& part : WspReadWhole(reader))
-                        kept.push_back(part);
+                    for (WspReadToken& part : WspReadWhole(reader))
+                        kept.push_back(std::move(part));
                 } else {
-                    reader.Get(token);
-                    kept.push_back(token);
+                    kept.push_back(WspGetToken(reader));
                 }
             }
         }
         WspReadNote note = WspKeptNote(QStringLiteral("option"), line, known, std::move(kept));
-        const orvane::Token& first = note.mTokens.front();
+        const orvane::Token& first = note.mTokens.front().mToken;
         note.mName = MokStyle::QStrFromStr(first.IsString() || first.IsBegin() ? first.StringValue() : first.Str());
         note.mOutcome = QStringLiteral("unknown to operation \"%1\"; a save writes it back where it stood").arg(mName);
         mReadNotes.append(note);
     }
     reader.ReadEnd("Options");
+    if (!reader.Eos(stored))
+        throw orvane::Exception("ScrProgram::Read", "unexpected token " + reader.Peek().Str() + " after the options " +
+                                                        reader.FileLine(), 50);
     reader.ReadEnd(stored);
     Initialize();
 }

@@ -19,6 +19,7 @@
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/regularfile.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
@@ -216,6 +217,10 @@ void KelProjectController::LoadProject(const QString& name)
         functions->OfferExit(false);
     });
     QString error;
+    // The question about the project's code comes once the file has been read whole: a
+    // file refused further on asks nothing, and none of its code runs.
+    WspFunctionPool* functions = mpBrowser->FunctionPool();
+    functions->HoldLuaInstall(true);
     {
         KelWaitCursor wait;
         try {
@@ -227,6 +232,7 @@ void KelProjectController::LoadProject(const QString& name)
                 error = QStringLiteral("(token mismatch)");
         }
     }
+    const bool installWaited = functions->HoldLuaInstall(false);
     if (!error.isNull()) {
         // Nothing of the previous project is left, and it must not be overwritten by
         // this empty one: the project becomes untitled.
@@ -241,6 +247,8 @@ void KelProjectController::LoadProject(const QString& name)
     // What a component reported while its section was read stays beside the end of the load
     // instead of vanishing under it.
     const QString reported = mpBrowser->statusBar()->currentMessage();
+    if (installWaited)
+        mpBrowser->ScriptProgram()->Initialize();
     const QString done = reported == QLatin1String("Loading project ...") || reported.isEmpty()
                              ? QStringLiteral("Loading: done")
                              : QStringLiteral("Loading: done; ") + reported;
@@ -274,11 +282,16 @@ void KelProjectController::ReportNotRead(const QString& fileName)
         note.mKind = QStringLiteral("variable");
         note.mName = item->Name();
         note.mLine = pool->RecordLine(item->Name());
-        note.mOutcome = QFileInfo::exists(item->Filename())
-                            ? QStringLiteral("its linked file \"%1\" failed to load; a save keeps that file as it is")
-                                  .arg(item->Filename())
-                            : QStringLiteral("its linked file \"%1\" is missing; a save does not make it anew")
-                                  .arg(item->Filename());
+        const QString file = item->Filename();
+        // Why, without the file's name once more: "not a regular file (it is a FIFO)".
+        QString reason = item->LoadError();
+        const int named = reason.indexOf(file + QStringLiteral(": "));
+        if (named >= 0)
+            reason = reason.mid(named + file.size() + 2);
+        note.mOutcome = orvane::FileMissing(MokStyle::LfnFromQStr(file))
+                            ? QStringLiteral("its linked file \"%1\" is missing; a save does not make it anew").arg(file)
+                            : QStringLiteral("its linked file \"%1\" failed to load: %2; a save keeps that file as it is")
+                                  .arg(file, reason);
         lines.append(note.Text());
     }
     if (lines.isEmpty())

@@ -61,6 +61,14 @@ void KelProjectFile::Read(const QString& fileName)
         throw orvane::Exception("KelProjectFile::Read()", "no component reads a project");
     mKept.clear();
     mNotes.clear();
+    if (reader.ByteOrderMark()) {
+        WspReadNote mark;
+        mark.mKind = QStringLiteral("byte order mark");
+        mark.mName = QStringLiteral("EF BB BF");
+        mark.mLine = 1;
+        mark.mOutcome = QStringLiteral("passed over; a save writes the file without it");
+        mNotes.append(mark);
+    }
     for (int i = mSections.size() - 1; i > 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();

@@ -89,7 +89,7 @@ private:
 
     QList<KelProjectSection> mSections;
     // The tokens of the sections without owner, as last read.
-    QHash<QString, std::vector<orvane::Token>> mKept;
+    QHash<QString, WspReadTokens> mKept;
     // The file's own notes: skipped tokens, and kept sections placed behind the section
     // they followed.
     WspReadNotes mNotes;

@@ -23,11 +23,16 @@ void KelWindowState::Read(orvane::TokenReader& reader)
             mNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
             continue;
         }
-        if (token.IsOption() && token.StringValue() == kTrace)
-            mTrace = true;
-        else if (token.IsOption() && token.StringValue() == kStatistics)
-            mStatistics = true;
+        const int line = reader.Line();
+        bool* shown = !token.IsOption()                  ? nullptr
+                      : token.StringValue() == kTrace      ? &mTrace
+                      : token.StringValue() == kStatistics ? &mStatistics
+                                                           : nullptr;
         reader.Get(token);
+        if (shown && !*shown)
+            *shown = true;
+        else
+            mNotes.append(WspSkippedToken(token, line));
     }
     reader.ReadEnd(kLabel);
 }

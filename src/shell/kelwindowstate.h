@@ -8,8 +8,8 @@ class TokenWriter;
 }
 
 // The project's "GuiState" section: which of the simulator's own windows are open, as the
-// options +Trace+ and +Statistics+. Reading passes over the tokens a later version adds,
-// and keeps its sections, which writing puts back.
+// options +Trace+ and +Statistics+. Reading keeps the sections a later version adds, which
+// writing puts back, and names every other token it passes over (an option twice too).
 struct KelWindowState {
     bool mTrace = false;
     bool mStatistics = false;

@@ -108,11 +108,16 @@ void SimWidget::Read(orvane::TokenReader& reader)
             const int line = reader.Line();
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
         } else if (token.IsOption()) {
+            // An option it does not know, or one given twice, the save does not write.
+            const int line = reader.Line();
             reader.Get(token);
-            if (token.StringValue() == kSupervisor)
-                mpAnimateSupervisorAction->setChecked(true);
-            else if (token.StringValue() == kPlant)
-                mpAnimatePlantAction->setChecked(true);
+            QAction* animate = token.StringValue() == kSupervisor ? mpAnimateSupervisorAction
+                               : token.StringValue() == kPlant    ? mpAnimatePlantAction
+                                                                  : nullptr;
+            if (animate && !animate->isChecked())
+                animate->setChecked(true);
+            else
+                mReadNotes.append(WspSkippedToken(token, line));
         } else if (token.IsBegin(kDevFile)) {
             devFileLine = reader.Line();
             reader.ReadBegin(kDevFile);
@@ -120,6 +125,19 @@ void SimWidget::Read(orvane::TokenReader& reader)
             if (token.IsString()) {
                 const QString name = MokStyle::QStrFromStr(reader.ReadString());
                 mDevFile = name.isEmpty() ? QString() : QDir(DirectoryOf(reader.FileName())).absoluteFilePath(name);
+            }
+            // The section holds one name: the rest is not written again.
+            while (!reader.Eos(kDevFile)) {
+                const int line = reader.Line();
+                reader.Peek(token);
+                if (token.IsBegin()) {
+                    WspReadNote note = WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader));
+                    note.mOutcome = kSimulatorKept;
+                    mReadNotes.append(note);
+                } else {
+                    reader.Get(token);
+                    mReadNotes.append(WspSkippedToken(token, line));
+                }
             }
             reader.ReadEnd(kDevFile);
         } else if (token.IsBegin(kSimEvents)) {

@@ -110,6 +110,8 @@ public slots:
     virtual int Save();
     // Whether the linked file failed to load (and is kept as it is by silent saves).
     bool LoadFailed() const { return mLoadFailed; }
+    // Why the last Load failed.
+    const QString& LoadError() const { return mLoadError; }
     // Why the last Save failed; empty after a successful one.
     const QString& SaveError() const { return mSaveError; }
     // Whether the last Save asked about a file changed on disk and the user kept the file.
@@ -177,6 +179,7 @@ private:
     // Set while the linked file could not be read: a silent save must not overwrite the
     // user's file with the item's empty value.
     bool mLoadFailed = false;
+    QString mLoadError;
     QString mSaveError;
     bool mKeptFile = false;
     bool mAskBeforeSave = false;

@@ -8,6 +8,7 @@
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ bool WspItem::KeepsUnreadFile(const QString& file) const
 {
     if (!mLoadFailed || file != mFilename)
         return false;
-    if (QFileInfo::exists(file))
+    if (!orvane::FileMissing(MokStyle::LfnFromQStr(file)))
         orvane::Warning("WspItem: not overwriting \"" + MokStyle::StrFromQStr(file) + "\", which failed to load into \"" +
                         MokStyle::StrFromQStr(mName) + "\"; use \"Save to File\" to replace it");
     else
@@ -116,7 +117,7 @@ int WspItem::Save()
         return 1;
     }
     if (KeepsUnreadFile(mFilename)) {
-        mSaveError = QFileInfo::exists(mFilename)
+        mSaveError = !orvane::FileMissing(MokStyle::LfnFromQStr(mFilename))
                          ? QStringLiteral("the file failed to load and is kept as it is; use \"Save to File\" to replace it")
                          : QStringLiteral("the file was missing when it was to be loaded; use \"Save to File\" to make it");
         return 1;
@@ -149,6 +150,7 @@ int WspItem::Load()
         ImportFile(mFilename, QString());
     } catch (const orvane::Exception& exception) {
         mLoadFailed = true;
+        mLoadError = MokStyle::QStrFromStr(exception.Message());
         mStamp.Clear();
         orvane::Warning("WspItem::Load(): cannot read \"" + MokStyle::StrFromQStr(mFilename) +
                         "\" into \"" + MokStyle::StrFromQStr(mName) + "\": " + exception.Message());

@@ -96,6 +96,8 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
             QString(), row);
         if (taken) {
             for (WspReadNote& note : passed) {
+                if (!note.Kept())
+                    continue;
                 note.mOutcome = QStringLiteral("%1 \"%2\" does not read it; a save writes it back before it")
                                     .arg(start.mPeeked ? RecordKind(start.mPeek.StringValue()) : QStringLiteral("record"),
                                          At(row)->Name());
@@ -111,25 +113,25 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
         // Otherwise Recover always consumes a token, so a reader that failed without
         // reading anything cannot make this loop meet the same token again.
         const bool pastRecord = reader.Level() == level && reader.Consumed() > consumed;
-        if (!pastRecord && !reader.Recover(level))
+        if (!pastRecord && !reader.Recover(level)) {
+            // A fault of the file itself where the reader stopped (a 0 byte, an unterminated
+            // string) is the cause to name, not what the record's reader made of it.
+            reader.Peek();
             throw;
+        }
         orvane::Warning(warning);
     }
     // The record once more, token by token, as it stands in the file.
     const long long end = reader.Consumed();
     reader.Seek(start);
-    orvane::Token token;
-    reader.Get(token);
-    if (!token.IsBegin()) {
-        mReadNotes.append(WspSkippedToken(token, line));
+    WspReadTokens tokens{WspGetToken(reader)};
+    if (!tokens.front().mToken.IsBegin()) {
+        mReadNotes.append(WspSkippedToken(tokens.front().mToken, line));
         return false;
     }
-    std::vector<orvane::Token> tokens{token};
-    while (reader.Consumed() < end) {
-        reader.Get(token);
-        tokens.push_back(token);
-    }
-    const QString kind = RecordKind(tokens.front().StringValue());
+    while (reader.Consumed() < end)
+        tokens.push_back(WspGetToken(reader));
+    const QString kind = RecordKind(tokens.front().mToken.StringValue());
     WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
     note.mOutcome = outcome;
     note.mReason = reason;

@@ -14,15 +14,23 @@ QString WspReadNote::Text() const
     return QStringLiteral("line %1: %2 \"%3\": %4").arg(mLine).arg(mKind, mName, mOutcome);
 }
 
-WspReadNote WspKeptNote(const QString& kind, int line, int place, std::vector<orvane::Token> tokens)
+WspReadToken WspGetToken(orvane::TokenReader& reader)
+{
+    WspReadToken token;
+    reader.Get(token.mToken);
+    token.mText = std::string(reader.Text());
+    return token;
+}
+
+WspReadNote WspKeptNote(const QString& kind, int line, int place, WspReadTokens tokens)
 {
     WspReadNote note;
     note.mKind = kind;
     note.mLine = line;
     note.mPlace = place;
     note.mOutcome = QString::fromLatin1(kWspKeptOutcome);
-    const bool named = kind != QLatin1String("section") && tokens.size() > 1 && tokens.at(1).IsString();
-    note.mName = MokStyle::QStrFromStr(tokens.at(named ? 1 : 0).StringValue());
+    const bool named = kind != QLatin1String("section") && tokens.size() > 1 && tokens.at(1).mToken.IsString();
+    note.mName = MokStyle::QStrFromStr(tokens.at(named ? 1 : 0).mToken.StringValue());
     note.mTokens = std::move(tokens);
     return note;
 }
@@ -37,26 +45,24 @@ WspReadNote WspSkippedToken(const orvane::Token& token, int line)
     return note;
 }
 
-std::vector<orvane::Token> WspReadWhole(orvane::TokenReader& reader)
+WspReadTokens WspReadWhole(orvane::TokenReader& reader)
 {
-    std::vector<orvane::Token> tokens;
+    WspReadTokens tokens;
     const int level = reader.Level();
-    orvane::Token token;
     do {
-        reader.Get(token);
-        tokens.push_back(token);
+        tokens.push_back(WspGetToken(reader));
     } while (reader.Level() > level);
     return tokens;
 }
 
-void WspWriteTokens(orvane::TokenWriter& writer, const std::vector<orvane::Token>& tokens)
+void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens)
 {
-    for (const orvane::Token& token : tokens) {
-        const bool marker = token.IsBegin() || token.IsEnd();
-        // As the writer's own text of each, but at the level where the tokens begin.
+    for (const WspReadToken& token : tokens) {
+        const bool marker = token.mToken.IsBegin() || token.mToken.IsEnd();
+        // At the level where the tokens begin.
         if (marker)
             writer.WriteString("\n");
-        writer.WriteText(token.Str());
+        writer.WriteText(token.mText);
         if (marker)
             writer.WriteString("\n");
     }
@@ -78,25 +84,33 @@ WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<voi
     orvane::TokenWriter writer(orvane::TokenWriter::String);
     write(writer);
     std::map<std::string, int> written;
+    // The tokens right inside the section, by their text.
+    std::map<std::string, int> inside;
     orvane::TokenReader again(orvane::TokenReader::String, writer.Str());
     orvane::Token token;
-    while (again.Get(token))
+    while (again.Get(token)) {
         if (token.IsBegin())
             ++written[token.StringValue()];
+        else if (!token.IsEnd() && again.Level() == 1)
+            ++inside[token.Str()];
+    }
+    const bool wrote = !writer.Str().empty();
     // The tokens read once more, with their lines: the outermost section of a label that
-    // the write gives fewer times is kept, with what it holds.
+    // the write gives fewer times is kept, with what it holds; a token right inside the
+    // section that the write does not give again is named as skipped.
     WspReadNotes notes;
     reader.Seek(start);
     int level = 0;
     int keptLevel = 0;
     int keptLine = 0;
     bool carries = false;
-    std::vector<orvane::Token> kept;
+    WspReadTokens kept;
     while (reader.Consumed() < end.mConsumed) {
         // Peeked first: the line of the token itself.
         reader.Peek(token);
         const int line = reader.Line();
         reader.Get(token);
+        const std::string text(reader.Text());
         if (token.IsBegin()) {
             ++level;
             // The section itself is the owner's, whatever label its write gives it.
@@ -105,8 +119,10 @@ WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<voi
                 keptLine = line;
             }
         }
+        if (wrote && level == 1 && !token.IsBegin() && !token.IsEnd() && inside[token.Str()]-- <= 0)
+            notes.append(WspSkippedToken(token, line));
         if (keptLevel > 0) {
-            kept.push_back(token);
+            kept.push_back({token, text});
             if (!token.IsBegin() && !token.IsEnd() && !(token.IsString() && token.StringValue().empty()))
                 carries = true;
         }

@@ -126,6 +126,12 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
     Name(name);
     OrvaneType(type);
     const QString dir = DirectoryOf(reader.FileName());
+    // What the File and Value sections hold beyond what a save writes again makes the pool
+    // keep the record as it stands.
+    const auto unread = [&reader](const orvane::Token& token, const char* what) {
+        throw orvane::Exception("WspVariable::DoRead()", std::string(what) + " " + token.Str() + " " +
+                                                             reader.FileLine(), 50);
+    };
     while (!reader.Eos(section)) {
         orvane::Token token;
         reader.Peek(token);
@@ -145,6 +151,8 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
         } else if (token.IsBegin("File")) {
             reader.ReadBegin("File");
             const QString file = MokStyle::QStrFromStr(reader.ReadString());
+            if (!reader.Eos("File"))
+                unread(reader.Peek(), "unexpected token");
             reader.ReadEnd("File");
             // An absolute path stays as it is; a relative one is taken from the project's
             // place. An empty name links nothing (it would name the project's directory).
@@ -153,6 +161,8 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
         } else if (token.IsBegin("Value")) {
             reader.ReadBegin("Value");
             ReadValue(reader);
+            if (!reader.Eos("Value"))
+                unread(reader.Peek(), "unexpected token");
             reader.ReadEnd("Value");
             mPersistent = true;
         } else if (token.IsBegin()) {

@@ -45,11 +45,12 @@ struct Project {
     }
 };
 
-std::string TokenText(const std::vector<orvane::Token>& tokens)
+// Kept tokens come back in their own words: the texts, one a line.
+std::string TokenText(const WspReadTokens& tokens)
 {
     std::string text;
-    for (const orvane::Token& token : tokens)
-        text += token.Str() + "\n";
+    for (const WspReadToken& token : tokens)
+        text += token.mText + "\n";
     return text;
 }
 
@@ -58,11 +59,11 @@ std::string FileTokens(const QString& fileName)
     QFile file(fileName);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));
     orvane::TokenReader reader(orvane::TokenReader::String, file.readAll().toStdString());
-    std::vector<orvane::Token> tokens;
+    std::string text;
     orvane::Token token;
     while (reader.Get(token))
-        tokens.push_back(token);
-    return TokenText(tokens);
+        text += std::string(reader.Text()) + "\n";
+    return text;
 }
 
 // What a read took in: the names of the items of each pool, and the kept records as text.

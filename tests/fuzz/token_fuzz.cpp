@@ -1,5 +1,6 @@
 // The token reader on any input: every read that does not match the next token throws and
-// consumes nothing; the tokens read, written again, read back as the same tokens.
+// consumes nothing; the tokens read, written again, read back as the same tokens, and so do
+// their texts as they stood (what a kept record is written back in).
 #include "fuzzcheck.h"
 
 #include "orvane/base/tokenreader.h"
@@ -91,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     CheckShortPath(FuzzText(data, size));
     std::vector<Token> tokens;
+    // Not at the start: a text there that begins as a byte order mark would lose it.
+    std::string texts = "\n";
     {
         TokenReader tr(TokenReader::String, FuzzText(data, size));
         Token peeked;
@@ -101,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(tr.Get(token) && tr.Consumed() == consumed + 1);
                 FUZZ_CHECK(SameToken(token, peeked));
                 tokens.push_back(token);
+                texts += std::string(tr.Text()) + "\n";
             }
         } catch (const Exception&) {
         }
@@ -126,6 +130,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(back.Get(read));
         } catch (const Exception& exception) {
             std::fprintf(stderr, "written tokens do not read back: %s\n%s\n", exception.what(), tw.Str().c_str());
+            std::abort();
+        }
+        FUZZ_CHECK(SameToken(read, token));
+    }
+    TokenReader asRead(TokenReader::String, texts);
+    for (const Token& token : tokens) {
+        Token read;
+        try {
+            FUZZ_CHECK(asRead.Get(read));
+        } catch (const Exception& exception) {
+            std::fprintf(stderr, "tokens as they stood do not read back: %s\n%s\n", exception.what(), texts.c_str());
             std::abort();
         }
         FUZZ_CHECK(SameToken(read, token));

@@ -142,8 +142,8 @@ TEST_F(KvrInstallTest, SpecialFilesAreSkippedWithTheirReason)
     const QString lines = outcome.mLines.join('\n');
     EXPECT_TRUE(lines.contains("dangling.olx: skipped: cannot open file " + ext + "/dangling.olx: No such file or directory"))
         << qPrintable(lines);
-    for (const char* name : {"dir.olx", "fifo.olx"})
-        EXPECT_TRUE(lines.contains(QString("%1: skipped: cannot read %2/%1: not a regular file").arg(name, ext)))
+    for (const auto& [name, kind] : {std::pair{"dir.olx", "a directory"}, std::pair{"fifo.olx", "a FIFO"}})
+        EXPECT_TRUE(lines.contains(QString("%1: skipped: cannot read %2/%1: not a regular file (it is %3)").arg(name, ext, kind)))
             << qPrintable(lines);
 }
 

@@ -1,6 +1,7 @@
 #include "coretest.h"
 
 #include "orvane/base/exception.h"
+#include "orvane/base/regularfile.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokentext.h"
 #include "orvane/base/tokenwriter.h"
@@ -442,6 +443,123 @@ TEST(TokenReader, RefusesWhatIsNotARegularFile)
         const std::string message = ExceptionMessage([&] { TokenReader tr(file); });
         EXPECT_NE(message.find(file + ": not a regular file"), std::string::npos) << message;
     }
+}
+
+// What it is stands beside the refusal; a link that leads back to itself says so, where the
+// system would speak of levels of links.
+TEST(TokenReader, RefusalSaysWhatTheFileIs)
+{
+    const std::string dir = TestTempPath();
+    ASSERT_EQ(mkfifo((dir + "/fifo.gen").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir + "/self.gen").c_str(), (dir + "/self.gen").c_str()), 0);
+    ASSERT_EQ(symlink("b.gen", (dir + "/a.gen").c_str()), 0);
+    ASSERT_EQ(symlink("a.gen", (dir + "/b.gen").c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir, ": not a regular file (it is a directory)"},
+        {dir + "/fifo.gen", ": not a regular file (it is a FIFO)"},
+        {"/dev/zero", ": not a regular file (it is a device)"},
+        {dir + "/self.gen", ": a symbolic link that points to itself"},
+        {dir + "/a.gen", ": symbolic links that point to each other in a loop"},
+    };
+    for (const auto& [file, reason] : cases) {
+        const std::string message = ExceptionMessage([&] { TokenReader tr(file); });
+        EXPECT_NE(message.find(file + reason), std::string::npos) << message;
+    }
+    EXPECT_TRUE(FileMissing(dir + "/gone.gen"));
+    EXPECT_FALSE(FileMissing(dir + "/self.gen"));
+    EXPECT_FALSE(FileMissing(dir));
+}
+
+// Each token's text comes back exactly as it stood, whichever path lexed it, after a peek
+// and after a seek: what a kept record is written back in.
+TEST(TokenReader, TextOfEveryKindOfTokenIsAsItStood)
+{
+    const std::vector<std::string> tokens = {
+        "<FutureType>", "1", "-12", "\"three\"", "\"two words\"", "three", "0x0b", "0X1F", "2.50", "1e+17", "-1.5e-3",
+        "inf", "+Flag+", "+Two Words+", "\"a\\\"b\\\\c\\nd\"", "\"line\none\"", "\"\"", "<A at=x b=\"y z\">", "</A>",
+        "< /FutureType>"};
+    std::string text;
+    for (const std::string& token : tokens)
+        text += token + "  % comment\n";
+    for (bool plain : {false, true}) {
+        for (bool peek : {false, true}) {
+            SCOPED_TRACE(std::string(plain ? "general lexer" : "short path") + (peek ? ", peeked" : ""));
+            TokenReader tr(TokenReader::String, text);
+            tr.PlainLexing(plain);
+            Token token;
+            std::vector<std::string> texts;
+            TokenReader::Position middle;
+            while (true) {
+                if (peek && !tr.Peek(token))
+                    break;
+                if (texts.size() == 5)
+                    middle = tr.Tell();
+                if (!tr.Get(token))
+                    break;
+                texts.emplace_back(tr.Text());
+            }
+            EXPECT_EQ(texts, tokens);
+            tr.Seek(middle);
+            tr.Get(token);
+            EXPECT_EQ(tr.Text(), tokens.at(5));
+        }
+    }
+}
+
+// A 0 byte is no part of any token: inside an option, a string, an attribute or a marker
+// it is refused as it is everywhere else, with its line, instead of cutting a name short.
+TEST(TokenReader, ZeroByteIsRefusedInsideEveryToken)
+{
+    using namespace std::string_literals;
+    const std::string inputs[] = {"<A>\n x +Vi\0sual+ </A>"s, "<A>\n x \"Vi\0sual\" </A>"s,
+                                  "<A>\n <B n=\"a\0b\"> </B> </A>"s, "<A>\n <B\0> </B> </A>"s,
+                                  "<A>\n x Vi\0sual </A>"s};
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        TokenReader tr(TokenReader::String, input);
+        const std::string message = ExceptionMessage([&] {
+            Token token;
+            while (tr.Get(token)) {
+            }
+        });
+        EXPECT_NE(message.find("unexpected character 0x00 (string, line 2)"), std::string::npos) << message;
+    }
+}
+
+// An unterminated string, attribute or marker names the line where it starts, not the end
+// of the input or of the marker.
+TEST(TokenReader, UnterminatedTokensNameTheLineWhereTheyStart)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<A>\n 1\n \"open\n 2\n\n", "unterminated string (string, line 3)"},
+        {"<A>\n <B n=\"open>\n 1 2\n </B>\n", "unterminated string (string, line 2)"},
+        {"<A>\n <B n=\"x\"\n\n", "unterminated marker <B (string, line 2)"},
+    };
+    for (const auto& [input, error] : cases) {
+        TokenReader tr(TokenReader::String, input);
+        const std::string message = ExceptionMessage([&] {
+            Token token;
+            while (tr.Get(token)) {
+            }
+        });
+        EXPECT_NE(message.find(error), std::string::npos) << message;
+    }
+}
+
+// A UTF-8 byte order mark is passed over and told; a UTF-16 one is named in the refusal.
+TEST(TokenReader, ByteOrderMarks)
+{
+    TokenReader marked(TokenReader::String, "\xEF\xBB\xBF<A>\n 1 </A>");
+    EXPECT_TRUE(marked.ByteOrderMark());
+    marked.ReadBegin("A");
+    EXPECT_EQ(marked.ReadInteger(), 1);
+    TokenReader plain(TokenReader::String, "<A> </A>");
+    EXPECT_FALSE(plain.ByteOrderMark());
+    using namespace std::string_literals;
+    TokenReader wide(TokenReader::String, "\xFF\xFE<\0A\0>\0"s);
+    const std::string message = ExceptionMessage([&] { wide.ReadBegin("A"); });
+    EXPECT_NE(message.find("UTF-16 byte order mark: a token file is UTF-8 (string, line 1)"), std::string::npos)
+        << message;
 }
 
 TEST(TokenReader, RefusesAFileBeyondTheBound)

@@ -58,7 +58,7 @@ TEST_F(KelKeptRecordsTest, NameOfAKeptRecordIsTaken)
     ScrOperation* parallel = mpBrowser->ScriptProgram()->At(QStringLiteral("Parallel_1"));
     ASSERT_NE(parallel, nullptr);
     EXPECT_EQ(parallel->Initialize(), ScrOperation::Error);
-    EXPECT_EQ(parallel->StateMessage(), "cannot read Machine2");
+    EXPECT_EQ(parallel->StateMessage(), "cannot read Machine2: unknown type \"Bogus\" (" + mDir + "/factory.pro, line 31)");
     EXPECT_TRUE(parallel->StateDetail().startsWith("unknown type \"Bogus\"")) << qPrintable(parallel->StateDetail());
 
     ASSERT_EQ(mpBrowser->SaveProject(mDir + "/saved.pro"), 1);

@@ -258,9 +258,11 @@ TEST_F(KelnoraProcessTest, BadFilesEndInABoxOrAWarningAndStayAsTheyWere)
             << qPrintable(asLinked.mOut);
         // The one box at the end of the open names the variable and its file.
         EXPECT_EQ(asLinked.mErr.count("kelnora box"), 1) << qPrintable(asLinked.mErr);
-        EXPECT_TRUE(asLinked.mErr.contains("line 3: variable \"G\": its linked file \"" +
-                                           QFileInfo(file).absoluteFilePath() +
-                                           "\" failed to load; a save keeps that file as it is"))
+        // With why, whatever it is.
+        EXPECT_TRUE(asLinked.mErr.contains(QRegularExpression(
+            QRegularExpression::escape("line 3: variable \"G\": its linked file \"" + QFileInfo(file).absoluteFilePath() +
+                                       "\" failed to load: ") +
+            ".+; a save keeps that file as it is")))
             << qPrintable(asLinked.mErr);
         EXPECT_EQ(FileBytes(file), before);
     }

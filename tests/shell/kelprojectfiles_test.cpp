@@ -100,7 +100,10 @@ TEST_F(KelProjectFilesTest, LinkedTimedGeneratorSurvivesASave)
         mpBrowser->LoadProject(mDir + "/proj.pro");
         ASSERT_TRUE(opening.AllAnswered()) << qPrintable(opening.Missed());
         EXPECT_TRUE(opening.SeenText(0).contains("line 2: variable \"T\": its linked file \"" + mDir +
-                                                 "/timed.mok\" failed to load; a save keeps that file as it is"))
+                                                 "/timed.mok\" failed to load: " + mDir +
+                                                 "/timed.mok holds a value of type \"TimedGenerator\", which the "
+                                                 "variable of type \"" + type + "\" cannot hold; a save keeps that "
+                                                 "file as it is"))
             << qPrintable(opening.SeenText(0));
         ASSERT_EQ(mpBrowser->CurrentFile(), QFileInfo(mDir + "/proj.pro").canonicalFilePath());
         ShowActive();

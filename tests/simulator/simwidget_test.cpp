@@ -469,6 +469,15 @@ TEST_F(SimSectionTest, ReadToleratesOrderRepetitionAndStrangers)
     EXPECT_TRUE(mSim.AnimateSupervisorAction()->isChecked());
     EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 3);
     EXPECT_TRUE(mSim.DevFile().isEmpty());
+    // What a save does not write again is named with its line: an option it does not know,
+    // a stray number, an option given twice; a section it does not know is kept.
+    QStringList notes;
+    for (const WspReadNote& note : mSim.ReadNotes())
+        notes << note.Text();
+    EXPECT_EQ(notes, (QStringList{"line 2: token \"+Unknown+\": skipped; a save drops it",
+                                  "line 2: token \"42\": skipped; a save drops it",
+                                  "line 2: section \"Other\": not read; a save writes it back as it was",
+                                  "line 2: token \"+Plant+\": skipped; a save drops it"}));
 }
 
 TEST_F(SimSectionTest, NoPoolWritesNothingAndClearResets)

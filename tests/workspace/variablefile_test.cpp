@@ -153,10 +153,13 @@ TEST_F(WspVariableFileTest, UnknownTokensAreSkipped)
     EXPECT_EQ(back->IntegerValue(), 5);
     EXPECT_TRUE(back->Plant());
 
-    // A section or a type it does not know fails the read: the pool keeps such a record
-    // as it stands instead of dropping what it cannot hold.
+    // A section or a type it does not know, or more than a save writes again in its link or
+    // its value, fails the read: the pool keeps such a record as it stands instead of
+    // dropping what it cannot hold.
     for (const char* text : {"<Variable> n Integer <Other> 1 2 <Deep> 3 </Deep> </Other> </Variable>",
-                             "<Variable> \"x\" \"NoSuchType\" <Value> <Foo> 1 </Foo> </Value> </Variable>"}) {
+                             "<Variable> \"x\" \"NoSuchType\" <Value> <Foo> 1 </Foo> </Value> </Variable>",
+                             "<Variable> n Integer <Value> <Integer> 5 </Integer> 6 </Value> </Variable>",
+                             "<Variable> n Integer <File> n.mok 7 </File> </Variable>"}) {
         WriteText(file, text);
         EXPECT_THROW(ReadRecord(file), orvane::Exception) << text;
     }

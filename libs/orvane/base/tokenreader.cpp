@@ -28,6 +28,8 @@ namespace orvane {
 
 namespace {
 
+const std::string kWide = "UTF-16 byte order mark: a token file is UTF-8";
+
 // The NUL bytes after every text: the short path reads its text in blocks of this size.
 constexpr std::size_t kTextPadding = 64;
 const char kNoText[kTextPadding] = {};
@@ -208,6 +210,7 @@ void TokenReader::Block::Load(const char* p)
 TokenReader::TokenReader(const std::string& fileName)
     : mFileName(fileName), mFile(std::make_unique<FileText>(fileName)), mText(mFile->View())
 {
+    SkipByteOrderMark();
 }
 
 TokenReader::TokenReader(Mode, const std::string& text) : mFileName("string")
@@ -216,6 +219,17 @@ TokenReader::TokenReader(Mode, const std::string& text) : mFileName("string")
     mOwnedText = text;
     mOwnedText.append(kTextPadding, '\0');
     mText = std::string_view(mOwnedText.data(), text.size());
+    SkipByteOrderMark();
+}
+
+// Editors on some systems start a UTF-8 file with the mark; it says nothing the format
+// does not say already.
+void TokenReader::SkipByteOrderMark()
+{
+    mByteOrderMark = mText.substr(0, 3) == "\xEF\xBB\xBF";
+    if (mByteOrderMark)
+        mPos = mTokenStart = 3;
+    mWideMark = mText.substr(0, 2) == "\xFF\xFE" || mText.substr(0, 2) == "\xFE\xFF";
 }
 
 TokenReader::~TokenReader() = default;
@@ -230,9 +244,33 @@ std::string TokenReader::FileLine(int line) const
     return "(" + mFileName + ", line " + std::to_string(line) + ")";
 }
 
+// Whatever fails in a UTF-16 text fails for that: its cause is named instead.
 void TokenReader::Fail(const std::string& whoami, const std::string& message, unsigned id) const
 {
-    throw Exception(whoami, message + " " + FileLine(), id);
+    throw Exception(whoami, (mWideMark ? kWide : message) + " " + FileLine(), id);
+}
+
+void TokenReader::FailAt(int line, const std::string& message) const
+{
+    throw Exception("TokenReader::Get", (mWideMark ? kWide : message) + " " + FileLine(line), 50);
+}
+
+namespace {
+
+std::string Unexpected(char c)
+{
+    // A message shows a control character as its code, so that it stays one line of text.
+    char shown[8];
+    std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(c)) ? "'%c'" : "0x%02x",
+                  static_cast<unsigned char>(c));
+    return std::string("unexpected character ") + shown;
+}
+
+} // namespace
+
+void TokenReader::UnexpectedCharacter(char c) const
+{
+    Fail("TokenReader::Get", Unexpected(c));
 }
 
 void TokenReader::SkipSpace()
@@ -256,21 +294,32 @@ void TokenReader::SkipSpace()
 
 void TokenReader::LexQuoted(std::string& text)
 {
-    // at the opening quote
+    // at the opening quote, whose line an unterminated string names: the end of the input,
+    // or of the attribute, is no help in finding it. A fault leaves the reader at the quote,
+    // where the next read meets it again, as any read that fails does.
+    const int line = mLine;
+    const std::size_t open = mPos;
+    const auto fail = [&](int at, const std::string& message) {
+        mPos = open;
+        mLine = line;
+        FailAt(at, message);
+    };
     ++mPos;
     text.clear();
     const std::size_t n = mText.size();
     std::size_t start = mPos;
     while (true) {
         if (mPos >= n)
-            Fail("TokenReader::Get", "unterminated string");
+            fail(line, "unterminated string");
         char c = mText[mPos];
         if (c == '"')
             break;
+        if (c == '\0')
+            fail(mLine, Unexpected(c));
         if (c == '\\') {
             text.append(mText, start, mPos - start);
             if (mPos + 1 >= n)
-                Fail("TokenReader::Get", "unterminated string");
+                fail(line, "unterminated string");
             char e = mText[mPos + 1];
             switch (e) {
             case '"': text += '"'; break;
@@ -294,6 +343,7 @@ void TokenReader::LexGeneral(Token& token)
 {
     token.mWord = std::string_view();
     SkipSpace();
+    mTokenStart = mPos;
     const std::size_t n = mText.size();
     if (mPos >= n) {
         token.SetNone();
@@ -307,6 +357,7 @@ void TokenReader::LexGeneral(Token& token)
         return std::string(mText.substr(start, mPos - start));
     };
     if (c == '<') {
+        const int line = mLine;
         ++mPos;
         // "< /A>" is an end marker too: a begin marker's label never starts with "/", which
         // would be written back as an end marker.
@@ -325,8 +376,13 @@ void TokenReader::LexGeneral(Token& token)
         const std::string& name = token.StringValue();
         while (true) {
             SkipSpace();
-            if (mPos >= n)
-                Fail("TokenReader::Get", "unterminated marker <" + name);
+            if (mPos >= n || mText[mPos] == '\0') {
+                const bool unterminated = mPos >= n;
+                const int at = mLine;
+                mPos = mTokenStart;
+                mLine = line;
+                FailAt(unterminated ? line : at, unterminated ? "unterminated marker <" + name : Unexpected('\0'));
+            }
             if (mText[mPos] == '>') {
                 ++mPos;
                 break;
@@ -364,17 +420,15 @@ void TokenReader::LexGeneral(Token& token)
         std::size_t eol = mText.find('\n', mPos + 1);
         if (close == std::string::npos || (eol != std::string::npos && eol < close))
             Fail("TokenReader::Get", "unterminated option");
+        // A name that a 0 byte cuts would read as another option, or as none a reader knows.
+        if (std::memchr(mText.data() + mPos + 1, '\0', close - mPos - 1))
+            UnexpectedCharacter('\0');
         token.SetOption(std::string(mText.substr(mPos + 1, close - mPos - 1)));
         mPos = close + 1;
         return;
     }
-    if (!IsBareChar(c)) {
-        // A message shows a control character as its code, so that it stays one line of text.
-        char shown[8];
-        std::snprintf(shown, sizeof shown, std::isprint(static_cast<unsigned char>(c)) ? "'%c'" : "0x%02x",
-                      static_cast<unsigned char>(c));
-        Fail("TokenReader::Get", std::string("unexpected character ") + shown);
-    }
+    if (!IsBareChar(c))
+        UnexpectedCharacter(c);
     const char* first = mText.data() + mPos;
     while (mPos < n && IsBareChar(mText[mPos]))
         ++mPos;
@@ -599,7 +653,7 @@ std::string TokenReader::ReadOption()
 
 TokenReader::Position TokenReader::Tell() const
 {
-    return Position{mPos, mLine, mPeeked, mPeek, mPeekLine, mLabels, mConsumed};
+    return Position{mPos, mLine, mPeeked, mPeek, mPeekLine, mLabels, mConsumed, mTokenStart};
 }
 
 void TokenReader::Seek(const Position& position)
@@ -611,6 +665,7 @@ void TokenReader::Seek(const Position& position)
     mPeekLine = position.mPeekLine;
     mLabels = position.mLabels;
     mConsumed = position.mConsumed;
+    mTokenStart = position.mTokenStart;
     // The scanned block may lie anywhere: the next scan loads the one at mPos.
     mBlock = Block();
 }

@@ -27,6 +27,11 @@ inline constexpr std::uint64_t kMaxTokenFileSize = std::uint64_t(1) << 30;
 // operations throw then, so that no loop over a truncated file can spin forever.
 // At level 0 the end of input is not an error: Peek and Get return false.
 //
+// A 0 byte is no part of any token: outside a token, inside an option or inside a quoted
+// string alike it throws, naming its line. An unterminated string, marker or attribute
+// names the line where it starts. A UTF-8 byte order mark at the start of the input is
+// passed over (ByteOrderMark tells); a UTF-16 one is named in every error.
+//
 // The common tokens (bare words and decimal integers) take a short path, inline here;
 // everything else goes through the general lexer, which reads every form alone when
 // PlainLexing is on. A bare word in the token that the reader holds (Peek(), Get()) refers
@@ -69,6 +74,12 @@ public:
     // The number of tokens consumed so far: tells a reader that failed before its record
     // from one that failed after reading it.
     long long Consumed() const { return mConsumed; }
+    // The input began with a UTF-8 byte order mark, which the reader passed over.
+    bool ByteOrderMark() const { return mByteOrderMark; }
+    // The text in the input of the token that the last Get or Read... consumed, exactly as
+    // it stood there ("three" with its quotes, 0x0b in hexadecimal); valid until the next
+    // operation on the reader.
+    std::string_view Text() const { return mText.substr(mTokenStart, mPos - mTokenStart); }
 
     // Next token without consuming it; false at the end of input at level 0.
     bool Peek(Token& token);
@@ -132,6 +143,7 @@ public:
         int mPeekLine = 1;
         std::vector<std::string> mLabels;
         long long mConsumed = 0;
+        std::size_t mTokenStart = 0;
     };
     Position Tell() const;
     // Only to a position that Tell of this reader gave.
@@ -165,18 +177,27 @@ private:
         return mPeek;
     }
     static bool DecimalValue(const char* p, std::size_t n, unsigned long long& value);
-    void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
+    [[noreturn]] void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
+    // A fault of a token that starts on an earlier line than the one the reader stands at.
+    [[noreturn]] void FailAt(int line, const std::string& message) const;
     void Expected(const std::string& whoami, const std::string& what);
     void CheckEof(const std::string& whoami);
     void SkipSpace();
+    void SkipByteOrderMark();
     void LexQuoted(std::string& text);
+    [[noreturn]] void UnexpectedCharacter(char c) const;
 
     std::string mFileName;
     std::unique_ptr<FileText> mFile;
     std::string mOwnedText;
     std::string_view mText;
     std::size_t mPos = 0;
+    // Where the token lexed last begins.
+    std::size_t mTokenStart = 0;
     int mLine = 1;
+    bool mByteOrderMark = false;
+    // The text starts with a UTF-16 byte order mark.
+    bool mWideMark = false;
     bool mPeeked = false;
     Token mPeek;
     // The line of the peeked token, read only while one is peeked.
@@ -280,6 +301,7 @@ inline bool TokenReader::LexShort(Token& token)
     const char* data = mText.data();
     const char* first = mBlock.SpaceEnd(data + mPos, mLine);
     mPos = std::size_t(first - data);
+    mTokenStart = mPos;
     // The ends of words from first on, within the block that holds first.
     const std::uint64_t ends = mBlock.end >> (first - mBlock.at);
     if (mPlainLexing || (ends & 1) || *first == '.')

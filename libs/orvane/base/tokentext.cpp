@@ -71,7 +71,8 @@ std::string Quote(const std::string& text)
 
 std::string BareOrQuoted(const std::string& text)
 {
-    if (text.empty())
+    // At the start of a file a bare word would lose what reads as a byte order mark.
+    if (text.empty() || text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return Quote(text);
     for (char c : text)
         if (!IsBareChar(c) || c == '\\')

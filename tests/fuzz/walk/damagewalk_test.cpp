@@ -1,7 +1,10 @@
 // The damage walk: copies of the example project, each damaged at random (sections swapped,
-// nested in others, duplicated, the file cut short, stray tokens), opened and saved by the
-// main window as the user's Open and Save do. Every record of a damaged copy that the save
-// does not write back must be named, with its line, in the box at the end of the open.
+// nested in others, duplicated, the file cut short, stray tokens, a 0 byte inside a token, a
+// quote dropped, a byte order mark, CR LF line ends, stray tokens in the window state),
+// opened and saved by the main window as the user's Open and Save do. Every record of a
+// damaged copy that the save does not write back must be named, with its line, in the box
+// at the end of the open; a refused copy names its cause's line (a 0 byte's own, the line
+// where an unterminated string starts); a mark or other line ends change nothing saved.
 // A record here is a section of the example that the example's own save writes back as
 // it was read: what a damaged copy holds of it is known to the token.
 #include "shell/kelprojectbrowser.h"
@@ -23,7 +26,10 @@
 namespace {
 
 const QString kExample = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
+// The first kinds' copies, and as many again of the later kinds, drawn apart so that the
+// first ones stay the copies they were.
 const int kCopies = 240;
+const int kLaterCopies = 200;
 
 QString ReadText(const QString& fileName)
 {
@@ -112,8 +118,27 @@ struct Lines {
     }
 };
 
-// One damage, at random: 0 swap, 1 nest, 2 duplicate, 3 cut short, 4 stray token.
-QString Damaged(const QString& text, std::mt19937& random, int kind)
+// The line where a string starts that runs to the end of the text; 0 when none does.
+int UnterminatedLine(const QString& text)
+{
+    int line = 1;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\n')
+            ++line;
+        else if (start > 0 && text.at(i) == '\\')
+            line += text.mid(++i, 1) == "\n";
+        else if (text.at(i) == '"')
+            start = start > 0 ? 0 : line;
+    }
+    return start;
+}
+
+const int kKinds = 10;
+// One damage, at random: 0 swap, 1 nest, 2 duplicate, 3 cut short, 4 stray token, 5 a 0 byte
+// in the last token of a line (returned in zeroLine), 6 a quote dropped, 7 a byte order mark,
+// 8 CR LF line ends, 9 stray tokens in the window state.
+QString Damaged(const QString& text, std::mt19937& random, int kind, int* zeroLine = nullptr)
 {
     Lines lines(text);
     QStringList out = lines.mLines;
@@ -158,6 +183,30 @@ QString Damaged(const QString& text, std::mt19937& random, int kind)
         const QString all = out.join('\n');
         return all.left(pick(all.size()));
     }
+    case 5: {
+        int line = pick(out.size());
+        while (out.at(line).trimmed().isEmpty())
+            line = pick(out.size());
+        out[line].insert(out.at(line).size() - 1, QChar(0));
+        if (zeroLine)
+            *zeroLine = line + 1;
+        return out.join('\n');
+    }
+    case 6: {
+        const QString all = out.join('\n');
+        QList<int> quotes;
+        for (int i = 0; i < all.size(); ++i)
+            if (all.at(i) == '"' && (i == 0 || all.at(i - 1) != '\\'))
+                quotes.append(i);
+        return QString(all).remove(quotes.at(pick(quotes.size())), 1);
+    }
+    case 7: return QChar(0xfeff) + text;
+    case 8: return QString(text).replace("\n", "\r\n");
+    case 9: {
+        // None that opens a window: it would stay open for the copies after it.
+        static const QStringList strays = {"12 \"x\"", "+Later+", "-0x1f 2.50", "<Geometry> 1 2 </Geometry> three"};
+        return QString(text).replace("<GuiState>", "<GuiState> " + strays.at(pick(strays.size())));
+    }
     default: {
         static const QStringList strays = {"42", "\"stray\"", "+Stray+", "stray", "-1.5", "<Stray>", "</Stray>",
                                            "<Stray> 1 </Stray>", "</Variable>", "<Options>"};
@@ -172,13 +221,16 @@ class DamageWalk : public BrowserTest {
 protected:
     // Opens the file as Open does and saves it as Save As does: the lines the box at the
     // end of the open named, or false when the open was refused.
-    bool OpenAndSave(const QString& file, const QString& saved, QSet<int>& named)
+    bool OpenAndSave(const QString& file, const QString& saved, QSet<int>& named, QString* refusal = nullptr)
     {
         mPrompt.mMessages.clear();
         mpBrowser->LoadProject(file);
         for (const MokMessage& message : mPrompt.mMessages) {
-            if (message.mText.startsWith("Cannot read file"))
+            if (message.mText.startsWith("Cannot read file")) {
+                if (refusal)
+                    *refusal = message.mInformative;
                 return false;
+            }
             if (message.mText.startsWith("Parts of")) {
                 const QRegularExpression line("^line (\\d+):", QRegularExpression::MultilineOption);
                 for (auto match = line.globalMatch(message.mInformative); match.hasNext();)
@@ -209,13 +261,16 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
     QSet<int> none;
     ASSERT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
     QSet<QString> records;
-    const QHash<QString, int> kept = Counts(Sections(ReadText(mDir + "/intact-saved.pro")));
+    const QString intact = ReadText(mDir + "/intact-saved.pro");
+    const QHash<QString, int> kept = Counts(Sections(intact));
     for (const Section& section : Sections(example))
         if (kept.contains(section.mTokens))
             records.insert(section.mTokens);
     ASSERT_GT(records.size(), 20);
 
-    static const char* const kinds[] = {"swap", "nest", "duplicate", "cut short", "stray token"};
+    static const char* const kinds[kKinds] = {"swap",         "nest",        "duplicate", "cut short",
+                                              "stray token",  "0 byte",      "quote",     "byte order",
+                                              "CR LF",        "window state"};
     struct Row {
         int mCopies = 0;
         int mRefused = 0;
@@ -223,22 +278,45 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         int mLost = 0;
         int mUnnamed = 0;
     };
-    Row rows[5];
-    std::mt19937 random(52);
-    for (int copy = 0; copy < kCopies; ++copy) {
-        const int kind = copy % 5;
-        QString damaged = Damaged(example, random, kind);
-        // Some copies take a second damage of another kind.
-        if (copy % 3 == 0 && kind != 3)
+    Row rows[kKinds];
+    std::mt19937 first(52);
+    std::mt19937 later(61);
+    for (int copy = 0; copy < kCopies + kLaterCopies; ++copy) {
+        const int kind = copy < kCopies ? copy % 5 : 5 + copy % (kKinds - 5);
+        std::mt19937& random = copy < kCopies ? first : later;
+        int zeroLine = 0;
+        QString damaged = Damaged(example, random, kind, &zeroLine);
+        // Some copies of the first kinds take a second damage of another of them.
+        if (copy % 3 == 0 && copy < kCopies && kind != 3)
             damaged = Damaged(damaged, random, (kind + 1 + copy / 5) % 5 == 3 ? 0 : (kind + 1 + copy / 5) % 5);
         const QString file = mDir + QStringLiteral("/copy%1.pro").arg(copy);
         WriteText(file, damaged);
         Row& row = rows[kind];
         ++row.mCopies;
         QSet<int> named;
-        if (!OpenAndSave(file, mDir + "/saved.pro", named)) {
+        QString refusal;
+        const int unterminated = kind == 6 ? UnterminatedLine(damaged) : 0;
+        if (!OpenAndSave(file, mDir + "/saved.pro", named, &refusal)) {
             ++row.mRefused;
+            EXPECT_TRUE(refusal.contains(QRegularExpression(", line \\d+\\)"))) << "copy " << copy << ": " << qPrintable(refusal);
+            if (kind == 5) {
+                EXPECT_TRUE(refusal.contains(QStringLiteral("unexpected character 0x00 (%1, line %2)").arg(file).arg(zeroLine)))
+                    << "copy " << copy << ": " << qPrintable(refusal);
+            }
+            if (unterminated > 0 && refusal.contains("unterminated string")) {
+                EXPECT_TRUE(refusal.contains(QStringLiteral("(%1, line %2)").arg(file).arg(unterminated)))
+                    << "copy " << copy << ": " << qPrintable(refusal);
+            }
             continue;
+        }
+        // A 0 byte is never taken in; a mark or other line ends change nothing a save writes.
+        EXPECT_NE(kind, 5) << "copy " << copy << " opened";
+        if (kind == 7 || kind == 8) {
+            EXPECT_EQ(ReadText(mDir + "/saved.pro"), intact) << "copy " << copy << " (" << kinds[kind] << ")";
+        }
+        // What the window state holds beyond its two options is named on its line.
+        if (kind == 9) {
+            EXPECT_TRUE(named.contains(165)) << "copy " << copy << ": " << qPrintable(damaged.mid(damaged.indexOf("<GuiState>"), 80));
         }
         const QList<Section> held = Sections(damaged);
         const QHash<QString, int> written = Counts(Sections(ReadText(mDir + "/saved.pro")));
@@ -274,7 +352,7 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
     }
     Row total;
     std::printf("%-12s %7s %8s %8s %6s %13s\n", "damage", "copies", "refused", "records", "lost", "without line");
-    for (int kind = 0; kind < 5; ++kind) {
+    for (int kind = 0; kind < kKinds; ++kind) {
         const Row& row = rows[kind];
         std::printf("%-12s %7d %8d %8d %6d %13d\n", kinds[kind], row.mCopies, row.mRefused, row.mRecords, row.mLost,
                     row.mUnnamed);

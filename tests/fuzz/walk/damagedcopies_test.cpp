@@ -1,0 +1,281 @@
+// Damaged copies of the example project, one of each kind a user met, opened with the main
+// window's Open and saved with its Save As through the real dialogs and boxes: each box
+// says what it should in its place, a refused copy names its cause and its line and asks
+// nothing about its code, and the save writes back what was read, a kept record token for
+// token in the very words it was read in.
+#include "script/scrprogbrowser.h"
+
+#include "orvane/base/exception.h"
+#include "orvane/base/tokenreader.h"
+
+#include "browserfixture.h"
+#include "userdriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kExample = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/small-factory.pro");
+const QString kLuaBox = QStringLiteral("holds Lua code: Sum, Report.");
+
+// The tokens of a text: each as it stood (words) or as the token format writes it.
+QStringList Tokens(const QByteArray& text, bool words)
+{
+    QStringList tokens;
+    orvane::TokenReader reader(orvane::TokenReader::String, text.toStdString());
+    orvane::Token token;
+    try {
+        while (reader.Get(token))
+            tokens.append(QString::fromStdString(words ? std::string(reader.Text()) : token.Str()));
+    } catch (const orvane::Exception&) {
+        // A damaged text: the tokens up to the damage.
+    }
+    return tokens;
+}
+
+bool ContainsRun(const QStringList& tokens, const QStringList& run)
+{
+    return ('\n' + tokens.join('\n') + '\n').contains('\n' + run.join('\n') + '\n');
+}
+
+QByteArray Replaced(QByteArray text, const QByteArray& from, const QByteArray& to)
+{
+    EXPECT_TRUE(text.contains(from)) << from.constData();
+    return text.replace(from, to);
+}
+
+// The records of the example: every section two levels below "Project".
+QList<QStringList> ExampleRecords()
+{
+    QList<QStringList> records;
+    int level = 0;
+    QStringList record;
+    for (const QString& token : Tokens(FileBytes(kExample), false)) {
+        const bool begin = token.startsWith('<') && !token.startsWith("</");
+        if (begin)
+            ++level;
+        if (level >= 3 || !record.isEmpty())
+            record.append(token);
+        if (token.startsWith("</"))
+            --level;
+        if (!record.isEmpty() && level == 2) {
+            records.append(record);
+            record.clear();
+        }
+    }
+    return records;
+}
+
+QString Kind(const QString& path)
+{
+    struct stat info;
+    if (lstat(qPrintable(path), &info) != 0)
+        return "none";
+    if (S_ISLNK(info.st_mode))
+        return "link to " + QFileInfo(path).symLinkTarget();
+    return S_ISFIFO(info.st_mode) ? "fifo" : S_ISDIR(info.st_mode) ? "dir" : "file";
+}
+
+class DamagedCopies : public BrowserTest {
+protected:
+    // Answers the box that opened: "Do not run" to the question about the code, else its
+    // one button; its texts go to mBoxes.
+    UserDriver::Answer Answer()
+    {
+        return [this](QWidget* box) {
+            mBoxes.append(UserDriver::Texts(box).join('\n'));
+            if (!UserDriver::Click(box, "Do not run") && !UserDriver::Click(box, "OK"))
+                UserDriver::Click(box, "Ok");
+        };
+    }
+
+    // Runs the main window's command of that text with the file chosen in its dialog and
+    // boxes more boxes answered after it; no other window may open.
+    void Run(const QString& command, const QString& file, int boxes)
+    {
+        mBoxes.clear();
+        UserDriver user;
+        // Bounds generous enough for a loaded machine.
+        user.ChooseFile(file, 20000);
+        for (int i = 0; i < boxes; ++i)
+            user.Then(Answer(), 20000);
+        user.NoDialog(300);
+        Trigger(command);
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return user.AllAnswered(); }, 60000)) << qPrintable(user.Missed());
+        EXPECT_TRUE(user.Missed().isEmpty()) << qPrintable(user.Missed());
+    }
+
+    QStringList mBoxes;
+};
+
+} // namespace
+
+TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause)
+{
+    ShowActive();
+    const QByteArray example = FileBytes(kExample);
+    // What the save of the intact example writes, to compare the copies that must save the same.
+    const QString intactDir = TestTempDir();
+    QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", intactDir + "/small-factory.dev");
+    QFile::copy(kExample, intactDir + "/factory.pro");
+    Run("&Open...", intactDir + "/factory.pro", 1);
+    Run("Save &As...", intactDir + "/saved.pro", 0);
+    const QStringList intact = Tokens(FileBytes(intactDir + "/saved.pro"), false);
+    ASSERT_GT(intact.size(), 200);
+
+    const QByteArray kept = "<Variable> Mystery FutureType <FutureType> 1 \"three\" \"two words\" three -12 0x0b 2.50 "
+                            "1e+17 inf +Flag+ <Part kind=x label=\"a b\"> </Part> < /FutureType> </Variable>";
+    const QByteArray link = "Machine1 System +Visual+ +Plant+\n      <File> m.mok </File>";
+    struct Copy {
+        const char* mName;
+        std::function<QByteArray(const QByteArray&)> mDamage;
+        // Makes what the copy's directory needs beside the project.
+        std::function<void(const QString& dir)> mPrepare;
+        // What each box says, in order; %1 is the project's directory.
+        QStringList mBoxes;
+        // Opened: a run of tokens the save holds word for word; the whole intact save.
+        QByteArray mKept;
+        bool mSameAsIntact = false;
+    };
+    const auto none = [](const QString&) {};
+    const auto linked = [&](const QByteArray& t) { return Replaced(t, "Machine1 System +Visual+ +Plant+", link); };
+    const QString refused = QStringLiteral("Cannot read file %1/factory.pro\nlibORVANE Error: ");
+    const QString parts = QStringLiteral("Parts of %1/factory.pro were not read\n");
+    const QList<Copy> copies = {
+        {"0 byte inside a flag",
+         [](const QByteArray& t) {
+             return Replaced(t, "Machine2 System +Visual+", QByteArray("Machine2 System +Vi\0sual+", 25));
+         },
+         none, {refused + "unexpected character 0x00 (%1/factory.pro, line 31)"}, {}},
+        // Read after the code and the script: no question about the code of a file refused.
+        {"0 byte after the script",
+         [](const QByteArray& t) {
+             return Replaced(t, "small-factory.dev\n", QByteArray("small-factory.dev\0\n", 19));
+         },
+         none, {refused + "unexpected character 0x00 (%1/factory.pro, line 134)"}, {}},
+        // Before the window state below opens the trace window, which stays open.
+        {"byte order mark", [](const QByteArray& t) { return "\xEF\xBB\xBF" + t; }, none,
+         {kLuaBox, parts + "line 1: byte order mark \"EF BB BF\": passed over; a save writes the file without it"}, {},
+         true},
+        {"line ends CR LF", [](const QByteArray& t) { return QByteArray(t).replace("\n", "\r\n"); }, none, {kLuaBox},
+         {}, true},
+        {"kept record of every token kind",
+         [&](const QByteArray& t) { return Replaced(t, "  <VariablePool>\n", "  <VariablePool>\n" + kept + "\n"); },
+         none,
+         {kLuaBox, parts + "line 3: variable \"Mystery\": not read; a save writes it back as it was"}, kept},
+        {"stray tokens in the window state",
+         [](const QByteArray& t) { return Replaced(t, "<GuiState>\n", "<GuiState>\n    +Trace+ 12 \"x\"\n"); }, none,
+         {kLuaBox, parts + "line 166: token \"12\": skipped; a save drops it\n"
+                           "line 166: token \"x\": skipped; a save drops it"},
+         "<GuiState> +Trace+ </GuiState>"},
+        {"stray tokens in records",
+         [](const QByteArray& t) {
+             return Replaced(Replaced(t, "Machine2 System +Visual+ +Plant+", "Machine2 System +Visual+ +Plant+ +Later+ 42"),
+                             "Sum +Shown+", "Sum +Shown+ \"stray\"");
+         },
+         none,
+         {kLuaBox, parts + "line 31: token \"+Later+\": skipped; a save drops it\n"
+                           "line 31: token \"42\": skipped; a save drops it\n"
+                           "line 86: token \"stray\": skipped; a save drops it"},
+         "Machine2 System +Visual+ +Plant+ <Value>"},
+        {"unterminated string",
+         [](const QByteArray& t) {
+             const int at = t.lastIndexOf("\"Clear Arguments\"");
+             return QByteArray(t).remove(at, 1);
+         },
+         none, {refused + "unterminated string (%1/factory.pro, line 128)"}, {}},
+        {"unterminated attribute",
+         [](const QByteArray& t) { return Replaced(t, "<GuiState>", "<GuiState note=\"open>"); }, none,
+         {refused + "unterminated string (%1/factory.pro, line 165)"}, {}},
+        {"linked file is a directory", linked, [](const QString& dir) { QDir(dir).mkdir("m.mok"); },
+         {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" failed to load: not a regular "
+                           "file (it is a directory); a save keeps that file as it is"},
+         "<File> m.mok </File>"},
+        {"linked file is a FIFO", linked,
+         [](const QString& dir) { ASSERT_EQ(mkfifo(qPrintable(dir + "/m.mok"), 0600), 0); },
+         {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" failed to load: not a regular "
+                           "file (it is a FIFO); a save keeps that file as it is"},
+         "<File> m.mok </File>"},
+        {"linked file is /dev/zero", linked, [](const QString& dir) { QFile::link("/dev/zero", dir + "/m.mok"); },
+         {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" failed to load: not a regular "
+                           "file (it is a device); a save keeps that file as it is"},
+         "<File> m.mok </File>"},
+        {"linked file links to itself", linked,
+         [](const QString& dir) { ASSERT_EQ(symlink(qPrintable(dir + "/m.mok"), qPrintable(dir + "/m.mok")), 0); },
+         {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" failed to load: a symbolic "
+                           "link that points to itself; a save keeps that file as it is"},
+         "<File> m.mok </File>"},
+        {"linked file is missing", linked, none,
+         {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" is missing; a save does not "
+                           "make it anew"},
+         "<File> m.mok </File>"},
+    };
+    const QList<QStringList> records = ExampleRecords();
+    ASSERT_EQ(records.size(), 10);
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.mName);
+        const QString dir = TestTempDir();
+        QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", dir + "/small-factory.dev");
+        const QByteArray damaged = copy.mDamage(example);
+        QFile file(dir + "/factory.pro");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        copy.mPrepare(dir);
+        const QString before = Kind(dir + "/m.mok");
+
+        Run("&Open...", dir + "/factory.pro", copy.mBoxes.size());
+        ASSERT_EQ(mBoxes.size(), copy.mBoxes.size());
+        for (int i = 0; i < copy.mBoxes.size(); ++i)
+            EXPECT_TRUE(mBoxes.at(i).contains(QString(copy.mBoxes.at(i)).replace("%1", dir))) << qPrintable(mBoxes.at(i));
+        if (copy.mBoxes.first().startsWith("Cannot read")) {
+            EXPECT_TRUE(mpBrowser->CurrentFile().isEmpty());
+            continue;
+        }
+        Run("Save &As...", dir + "/saved.pro", 0);
+        const QByteArray saved = FileBytes(dir + "/saved.pro");
+        const QStringList written = Tokens(saved, false);
+        for (const QStringList& record : records) {
+            if (ContainsRun(Tokens(damaged, false), record)) {
+                EXPECT_TRUE(ContainsRun(written, record)) << qPrintable(record.mid(0, 3).join(' '));
+            }
+        }
+        if (!copy.mKept.isEmpty()) {
+            EXPECT_TRUE(ContainsRun(Tokens(saved, true), Tokens(copy.mKept, true))) << saved.constData();
+        }
+        if (copy.mSameAsIntact) {
+            EXPECT_EQ(written.join(QLatin1Char('\n')).toStdString(), intact.join(QLatin1Char('\n')).toStdString());
+        }
+        EXPECT_EQ(Kind(dir + "/m.mok"), before);
+    }
+}
+
+// An operation that names a kept variable: its step says why the variable could not be read.
+TEST_F(DamagedCopies, StepOnAnOperationNamingAKeptVariableTellsTheReadersReason)
+{
+    ShowActive();
+    const QString dir = TestTempDir();
+    QFile file(dir + "/factory.pro");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Replaced(FileBytes(kExample), "Machine2 System", "Machine2 Bogus"));
+    file.close();
+    Run("&Open...", dir + "/factory.pro", 2);
+    QPushButton* step = nullptr;
+    for (QPushButton* button : mpBrowser->ScriptBrowser()->findChildren<QPushButton*>())
+        if (button->text().remove('&') == "Step")
+            step = button;
+    ASSERT_NE(step, nullptr);
+    step->click();
+    EXPECT_EQ(mpBrowser->statusBar()->currentMessage().toStdString(),
+              ("0: Parallel: failed: cannot read Machine2: unknown type \"Bogus\" (" + dir + "/factory.pro, line 31).")
+                  .toStdString());
+}
