@@ -219,7 +219,6 @@ void KelProjectController::LoadProject(const QString& name)
     QString error;
     // The question about the project's code comes once the file has been read whole: a
     // file refused further on asks nothing, and none of its code runs.
-    WspFunctionPool* functions = mpBrowser->FunctionPool();
     functions->HoldLuaInstall(true);
     {
         KelWaitCursor wait;
