@@ -419,6 +419,14 @@ void SimWidget::StaleRun(const QString& what)
         mStaleChanges.append(what);
 }
 
+void SimWidget::StaleFile(const QString& what)
+{
+    if (mExecutor.CurrentStep() > 0)
+        StaleRun(what);
+    else
+        mNeedReset = true;
+}
+
 void SimWidget::CheckSources()
 {
     if (mNeedReset || !mpVarPool)

@@ -194,6 +194,9 @@ private:
     // Marks the animation stale after a change of what the run depends on (lower case,
     // "the attributes of a"): the reset names it and the steps it drops.
     void StaleRun(const QString& what);
+    // The same for a file the run writes or follows: before the first step nothing is
+    // dropped, so the reset needs no word.
+    void StaleFile(const QString& what);
     // Marks the animation stale when the sources differ from those it was built from.
     void CheckSources();
     // Resets when the executor no longer matches the workspace or the configuration; true

@@ -220,7 +220,7 @@ void SimWidget::DevFile(const QString& name)
     // A device file named but not loaded stays in view, with why.
     mpDeviceContainer->setVisible(!mDevFile.isEmpty());
     mpDeviceWidget->setVisible(!mDevFile.isEmpty());
-    mNeedReset = true;
+    StaleFile(tr("the device file"));
 }
 
 void SimWidget::UserDevFile(bool on)
@@ -260,10 +260,7 @@ void SimWidget::LogFile(const QString& name)
     }
     mpLogFileAction->setChecked(!mLogFile.isEmpty());
     // The log begins with a reset; steps made before are dropped, and the next step says so.
-    if (mExecutor.CurrentStep() > 0)
-        StaleRun(tr("the log file"));
-    else
-        mNeedReset = true;
+    StaleFile(tr("the log file"));
 }
 
 void SimWidget::UserLogFile(bool on)

@@ -152,6 +152,30 @@ TEST_F(SimWidgetTest, PendingResetComesFirst)
     EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
 }
 
+// Choosing a device or a log file in the middle of a run starts it again, with a word.
+TEST_F(SimWidgetTest, AFileChosenMidRunSaysWhatItDropped)
+{
+    Animate(false, true);
+    const QString dir = QDir(TestTempDir()).absolutePath();
+    const QList<std::pair<QString, std::function<void()>>> choices{
+        {"The device file", [&] { mSim.DevFile(dir + "/missing.dev"); }},
+        {"The log file", [&] { mSim.LogFile(dir + "/mid.log"); }},
+    };
+    for (const auto& [what, choose] : choices) {
+        SCOPED_TRACE(what.toStdString());
+        mSim.Reset();
+        mSim.Step(3);
+        choose();
+        SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+        mSim.Step(1);
+        EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.back().at(0).toString().startsWith(
+            what + " changed: the simulation starts again, 3 steps dropped"))
+            << qPrintable(messages.back().at(0).toString());
+    }
+}
+
 // A double click used to execute on the executor as the last reset built it, and logged
 // a transition that the generator no longer had; now a stale executor starts again first.
 TEST_F(SimWidgetTest, ADoubleClickExecutesOnTheModelAsItIsNow)
