@@ -195,20 +195,32 @@ QStringList Entries(QMenu* menu)
 
 // Every shown button of the window has an Alt key that no other button, labelled field or
 // menu of the window has.
+// The shown buttons that take an Alt key: a text without letter or digit ("+") has
+// nothing to underline, and a tool button shows its action's text.
+QList<QAbstractButton*> KeyableButtons(QWidget* window)
+{
+    QList<QAbstractButton*> keyable;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && !qobject_cast<QToolButton*>(button) &&
+            std::any_of(button->text().cbegin(), button->text().cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            keyable << button;
+    return keyable;
+}
+
 void ExpectOwnButtonKeys(QWidget* window, const QString& where)
 {
+    // The buttons of a page shown after its window get their keys in a queued call.
+    UserDriver::WaitFor([window] {
+        const QList<QAbstractButton*> buttons = KeyableButtons(window);
+        return std::all_of(buttons.cbegin(), buttons.cend(),
+                           [](const QAbstractButton* button) { return Mnemonic(button->text()) != 0; });
+    });
     QMap<int, QString> keys;
     if (auto* main = qobject_cast<QMainWindow*>(window))
         for (QAction* title : main->menuBar()->actions())
             keys.insert(Mnemonic(title->text()), "menu " + title->text());
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        // A text without letter or digit ("+") has nothing to underline.
-        const bool keyable = std::any_of(button->text().cbegin(), button->text().cend(),
-                                         [](QChar c) { return c.isLetterOrNumber(); });
-        if (!button->isVisible() || !keyable || qobject_cast<QToolButton*>(button))
-            continue;
+    for (QAbstractButton* button : KeyableButtons(window))
         ExpectKeyOfItsOwn(button->text(), where + " > " + button->text(), keys);
-    }
 }
 
 class KeyboardTest : public MenuKeysTest {
