@@ -212,6 +212,25 @@ void WspPoolView::paintEvent(QPaintEvent* event)
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
+namespace {
+
+bool IsModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void WspPoolView::TryEdit(int row, int column, QKeyEvent* event)
 {
     const QModelIndex index = model() ? model()->index(row, column) : QModelIndex();
@@ -295,7 +314,11 @@ void WspPoolView::keyPressEvent(QKeyEvent* event)
         return;
     default:
         QTableView::keyPressEvent(event);
-        mInsertMode = false;
-        mEditNextMode = false;
+        // A modifier pressed alone (the Shift of a capital in the new name) reaches the list
+        // from the name's editor: the Return after the name must still go on to the next.
+        if (!IsModifier(event->key())) {
+            mInsertMode = false;
+            mEditNextMode = false;
+        }
     }
 }

@@ -86,6 +86,26 @@ protected:
 
 } // namespace
 
+// A window system types a capital as Shift pressed alone, then the letter: the Shift
+// reaches the list from the name's editor and must not end the inserting.
+TEST_F(WindowKeysTest, ACapitalTypedWithShiftKeepsReturnInserting)
+{
+    NewProject();
+    BackToList();
+    ASSERT_TRUE(Typed("<Ctrl+Home><Ins>"));
+    for (const char* name : {"A", "B"}) {
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Shift);
+        ASSERT_TRUE(Typed(name));
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Shift, Qt::ShiftModifier);
+        ASSERT_TRUE(Typed("<Return>"));
+    }
+    ASSERT_TRUE(Typed("<Esc>"));
+    ASSERT_EQ(Pool()->Size(), 4);
+    EXPECT_EQ(Pool()->At(1)->Name(), "A");
+    EXPECT_EQ(Pool()->At(2)->Name(), "B");
+    mpBrowser->CloseAllWindows();
+}
+
 // New Project's window and one opened by Ctrl+Return have the keyboard in their first
 // table: Insert adds an event at once.
 TEST_F(WindowKeysTest, AnOpenedWindowTakesInsertInItsFirstTable)
