@@ -1,9 +1,7 @@
 // The keyboard alone, from a new project to a saved composition: every step is a key
 // pressed on the window that is shown and active, as the keyboard help page walks it.
-#include "browserfixture.h"
-#include "userdriver.h"
+#include "keyboardfixture.h"
 
-#include "mokrel/mokaltkeys.h"
 #include "mokrel/mokgeneratorview.h"
 #include "script/scroperation.h"
 #include "script/scropwidget.h"
@@ -22,45 +20,13 @@
 
 namespace {
 
-class KeyboardPathTest : public BrowserTest {
+class KeyboardPathTest : public KeyboardBrowserTest {
 protected:
     void SetUp() override
     {
-        BrowserTest::SetUp();
-        MokAltKeys::Install();
+        KeyboardBrowserTest::SetUp();
         ShowActive();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mpBrowser.get()));
-    }
-
-    static bool Typed(const QString& keys)
-    {
-        const bool typed = UserDriver::Type(keys);
-        QApplication::processEvents();
-        return typed;
-    }
-
-    // Types the keys that open a menu and picks the entry at the end of path in it.
-    bool Chosen(const QString& keys, const QStringList& path)
-    {
-        UserDriver driver;
-        driver.Choose(path);
-        if (!Typed(keys))
-            return false;
-        const bool answered = UserDriver::WaitFor([&driver] { return driver.AllAnswered(); });
-        if (!answered)
-            ADD_FAILURE() << qPrintable(driver.Missed());
-        return answered;
-    }
-
-    // The active window of the variable, once it has the keyboard.
-    static WspItemWindow* ActiveWindowOf(WspVariable* variable)
-    {
-        WspItemWindow* window = nullptr;
-        UserDriver::WaitFor([&] {
-            window = variable ? KelProjectBrowser::FindItemWindow(variable->Id()) : nullptr;
-            return window && UserDriver::IsActive(window);
-        });
-        return window && UserDriver::IsActive(window) ? window : nullptr;
     }
 
     static int Rows(MokGeneratorView* view, int tab)

@@ -2,12 +2,10 @@
 // Tab from the list through every operation in program order, Space on an operation's arrow
 // button, names typed into its boxes, Ctrl+S; operations inserted by the Menu key behind the
 // current one, which Up and Home move; Alt+I and Alt+X and what the status bar says then.
-#include "browserfixture.h"
-#include "userdriver.h"
+#include "keyboardfixture.h"
 
 #include "lua/wspfunction.h"
 #include "lua/wspfunctionpool.h"
-#include "mokrel/mokaltkeys.h"
 #include "mokrel/mokluamodel.h"
 #include "script/scroperation.h"
 #include "script/scropwidget.h"
@@ -30,21 +28,8 @@ namespace {
 
 using Names = QList<QStringList>;
 
-class ScriptKeysTest : public BrowserTest {
+class ScriptKeysTest : public KeyboardBrowserTest {
 protected:
-    void SetUp() override
-    {
-        BrowserTest::SetUp();
-        MokAltKeys::Install();
-    }
-
-    static bool Typed(const QString& keys)
-    {
-        const bool typed = UserDriver::Type(keys);
-        QApplication::processEvents();
-        return typed;
-    }
-
     ScrProgWidget* Editor() const { return mpBrowser->ScriptBrowser()->ProgWidget(); }
     ScrProgram* Program() const { return mpBrowser->ScriptProgram(); }
     WspVariablePool* Variables() const { return mpBrowser->VariablePool(); }
@@ -109,19 +94,6 @@ protected:
         ASSERT_TRUE(first && operation->isAncestorOf(first));
         ASSERT_EQ(first->property("ParameterNumI").toInt(), 0);
         ASSERT_TRUE(Typed(names.join("<Tab>") + "<Tab>"));
-    }
-
-    // Types the keys that open a menu and picks the entry at the end of path in it.
-    static bool Chosen(const QString& keys, const QStringList& path)
-    {
-        UserDriver driver;
-        driver.Choose(path);
-        if (!Typed(keys))
-            return false;
-        const bool answered = UserDriver::WaitFor([&driver] { return driver.AllAnswered(); });
-        if (!answered)
-            ADD_FAILURE() << qPrintable(driver.Missed());
-        return answered;
     }
 
     bool InsertParallel() { return Chosen("<Menu>", {"Insert Operation", "CoreOrvane", "Parallel"}); }

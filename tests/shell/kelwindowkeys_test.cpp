@@ -2,10 +2,8 @@
 // shown and active windows: a window that opens takes Insert at once, Return on a new name
 // goes on to the next, Home and End move in the list, whose current row shows, and a value
 // typed after a name is taken or refused with a word.
-#include "browserfixture.h"
-#include "userdriver.h"
+#include "keyboardfixture.h"
 
-#include "mokrel/mokaltkeys.h"
 #include "mokrel/mokgeneratorview.h"
 #include "workspace/wspitemwindow.h"
 #include "workspace/wsppoolview.h"
@@ -20,12 +18,11 @@
 
 namespace {
 
-class WindowKeysTest : public BrowserTest {
+class WindowKeysTest : public KeyboardBrowserTest {
 protected:
     void SetUp() override
     {
-        BrowserTest::SetUp();
-        MokAltKeys::Install();
+        KeyboardBrowserTest::SetUp();
         ShowActive();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mpBrowser.get()));
         List()->setFocus();
@@ -55,26 +52,8 @@ protected:
         ASSERT_EQ(QApplication::focusWidget(), List());
     }
 
-    static bool Typed(const QString& keys)
-    {
-        const bool typed = UserDriver::Type(keys);
-        QApplication::processEvents();
-        return typed;
-    }
-
     WspPoolView* List() const { return mpBrowser->VariablePoolBrowser()->PoolView(); }
     WspVariablePool* Pool() const { return mpBrowser->VariablePool(); }
-
-    // The window of the variable once it is active and has the keyboard.
-    static WspItemWindow* ActiveWindowOf(WspVariable* variable)
-    {
-        WspItemWindow* window = nullptr;
-        UserDriver::WaitFor([&] {
-            window = variable ? KelProjectBrowser::FindItemWindow(variable->Id()) : nullptr;
-            return window && UserDriver::IsActive(window) && QApplication::focusWidget();
-        });
-        return window && UserDriver::IsActive(window) ? window : nullptr;
-    }
 
     static int Rows(WspItemWindow* window, int tab)
     {
