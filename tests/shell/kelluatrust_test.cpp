@@ -58,6 +58,22 @@ protected:
         return QSettings().value("trustedLuaCode").toStringList().value(0);
     }
 
+    // The real program's settings, in which "Run" is remembered for the project's code.
+    QByteArray TrustedSettings()
+    {
+        const QString hash = TrustedHash();
+        EXPECT_FALSE(hash.isEmpty());
+        QDir(mDir).mkpath("config/Orvane");
+        return "trustedLuaCode=" + hash.toLatin1() + "\n";
+    }
+
+    // The real program on the project, whose code hangs at its open.
+    void StartHanging(const KelnoraRun& run, QProcess& process)
+    {
+        QFile::remove(mMarker);
+        run.Start(process, QStringLiteral(KEL_BIN_DIR "/kelnora"), {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    }
+
     bool Ran() const { return QFile::exists(mMarker); }
     QString OperationState() const { return mpBrowser->ScriptProgram()->At(0)->StateMessage(); }
 
@@ -184,23 +200,16 @@ TEST_F(KelLuaTrustTest, CodeThatNeverCameBackIsAskedAboutFirst)
 TEST_F(KelLuaTrustTest, ProjectWhoseCodeHangsOpensAgainWithoutRunningIt)
 {
     WriteProject(" if os.getenv('KELNORA_TEST_HANG') then string.find(string.rep('a', 1e5), '.-.-.-.-.-b') end");
-    const QString hash = TrustedHash();
-    ASSERT_FALSE(hash.isEmpty());
-    QDir(mDir).mkpath("config/Orvane");
-    const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
-    const QString program = QStringLiteral(KEL_BIN_DIR "/kelnora");
-
-    QFile::remove(mMarker);
+    const KelnoraRun run(mDir, TrustedSettings());
     QProcess first;
-    run.Start(first, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    StartHanging(run, first);
     ASSERT_TRUE(run.WaitForSetting(first, WspLuaTrust::msRunningKey)) << "the open did not note the running code";
     ASSERT_TRUE(UserDriver::WaitFor([&] { return Ran(); }, 30000));
     first.kill();
     first.waitForFinished();
 
-    QFile::remove(mMarker);
     QProcess again;
-    run.Start(again, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    StartHanging(run, again);
     const QString err = KelnoraRun::Finish(again);
     EXPECT_EQ(again.exitCode(), 0) << qPrintable(err);
     EXPECT_TRUE(err.contains("did not finish running its Lua code")) << qPrintable(err);
@@ -239,15 +248,9 @@ TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
 {
     WriteProject(" if os.getenv('KELNORA_TEST_HANG') then local function loop() while true do end end "
                  "xpcall(loop, loop) end");
-    const QString hash = TrustedHash();
-    ASSERT_FALSE(hash.isEmpty());
-    QDir(mDir).mkpath("config/Orvane");
-    const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
-    const QString program = QStringLiteral(KEL_BIN_DIR "/kelnora");
-
-    QFile::remove(mMarker);
+    const KelnoraRun run(mDir, TrustedSettings());
     QProcess first;
-    run.Start(first, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    StartHanging(run, first);
     const QString cancelled = KelnoraRun::Finish(first);
     EXPECT_EQ(first.exitCode(), 0) << qPrintable(cancelled);
     EXPECT_TRUE(Ran());
@@ -255,9 +258,8 @@ TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
     EXPECT_FALSE(cancelled.contains("did not finish")) << qPrintable(cancelled);
     EXPECT_TRUE(cancelled.contains("kelnora test: shown hostile.pro")) << qPrintable(cancelled);
 
-    QFile::remove(mMarker);
     QProcess again;
-    run.Start(again, program, {mProject}, {{"KELNORA_TEST_HANG", "1"}});
+    StartHanging(run, again);
     const QString asked = KelnoraRun::Finish(again);
     EXPECT_EQ(again.exitCode(), 0) << qPrintable(asked);
     EXPECT_TRUE(asked.contains("did not finish running its Lua code")) << qPrintable(asked);
@@ -273,10 +275,7 @@ TEST_F(KelLuaTrustTest, ExitEndsTheProgramWhileTheOpenIsStuck)
     const QString fifo = mDir + "/never-written";
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     WriteProject(" local f = os.getenv('KELNORA_TEST_FIFO') if f then io.open(f):read('*a') end");
-    const QString hash = TrustedHash();
-    ASSERT_FALSE(hash.isEmpty());
-    QDir(mDir).mkpath("config/Orvane");
-    const KelnoraRun run(mDir, "trustedLuaCode=" + hash.toLatin1() + "\n");
+    const KelnoraRun run(mDir, TrustedSettings());
 
     QFile::remove(mMarker);
     QProcess process;
