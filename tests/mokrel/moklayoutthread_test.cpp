@@ -91,8 +91,14 @@ TEST(MokLayoutThread, ACrashOfTheLayoutProgramEndsInAnError)
     thread.Finish(&client);
     thread.Request(&client, Ring(4), client.Done());
     thread.Finish(&client);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer takes the signal and ends the program itself, its report the last line.
+    const QString crash = "The layout program ended abnormally: ";
+#else
+    const QString crash = "The layout program ended abnormally: signal 11";
+#endif
     ASSERT_EQ(client.mErrors.size(), 1);
-    EXPECT_TRUE(client.mErrors.first().startsWith("The layout program ended abnormally: signal 11")) << qPrintable(client.mErrors.first());
+    EXPECT_TRUE(client.mErrors.first().startsWith(crash)) << qPrintable(client.mErrors.first());
     EXPECT_EQ(client.mNodes, (QList<int>{0, 4}));
 }
 
