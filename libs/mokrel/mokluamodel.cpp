@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -109,8 +110,17 @@ void MokLuaModel::ImportFile(const QString& fileName)
 {
     std::unique_ptr<orvane::Type> fresh(OrvaneObject()->New());
     if (IsLuaSource(fileName)) {
-        DefinitionOf(*fresh).LuaCode(orvane::ReadRegularFile(MokStyle::LfnFromQStr(fileName), orvane::kMaxTokenFileSize,
-                                                             "MokLuaModel::ImportFile"));
+        const std::string code = orvane::ReadRegularFile(MokStyle::LfnFromQStr(fileName), orvane::kMaxTokenFileSize,
+                                                         "MokLuaModel::ImportFile");
+        // Lua would run the code only up to it, and no token file could hold it.
+        const std::size_t zero = code.find('\0');
+        if (zero != std::string::npos)
+            throw orvane::Exception("MokLuaModel::ImportFile",
+                                    "unexpected character 0x00 (" + MokStyle::LfnFromQStr(fileName) + ", line " +
+                                        std::to_string(std::count(code.begin(), code.begin() + zero, '\n') + 1) +
+                                        "): Lua source is text",
+                                    50);
+        DefinitionOf(*fresh).LuaCode(code);
     } else {
         if (fileName.isEmpty())
             throw orvane::Exception("MokLuaModel::ImportFile", "no file name given", 2);

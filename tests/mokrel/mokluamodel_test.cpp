@@ -116,6 +116,20 @@ TEST(MokLuaModel, ImportedFilesNameTheObject)
     }
     MokLuaModel model("LuaPlainScript");
     EXPECT_THROW(model.ImportFile(dir + "/missing.lua"), orvane::Exception);
+
+    // Lua would run source only up to a 0 byte, and no project could hold it.
+    const char zero[] = "print(1)\nre\0turn 2\n";
+    WriteFile(dir + "/zero.lua", QByteArray(zero, sizeof zero - 1));
+    try {
+        model.ImportFile(dir + "/zero.lua");
+        ADD_FAILURE() << "a 0 byte was imported";
+    } catch (const orvane::Exception& exception) {
+        EXPECT_NE(std::string(exception.MessageText()).find("unexpected character 0x00 (" + MokStyle::LfnFromQStr(dir) +
+                                               "/zero.lua, line 2)"),
+                  std::string::npos)
+            << exception.MessageText();
+    }
+    EXPECT_TRUE(model.Code().isEmpty());
 }
 
 TEST(MokLuaView, CommitsAreUndoableEditsAndBadSignaturesAreRefused)

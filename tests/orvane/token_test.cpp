@@ -589,6 +589,24 @@ TEST(TokenWriter, FileWriteReplacesOnlyOnSuccess)
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"project.pro"});
 }
 
+// The reader refuses a 0 byte in every token, so the writer refuses to write one: the
+// save fails and the file it would replace stays as it was.
+TEST(TokenWriter, AStringWithAZeroByteIsRefusedAndTheOldFileKept)
+{
+    using namespace std::string_literals;
+    const std::string dir = TestTempPath();
+    const std::string file = dir + "/project.pro";
+    WriteFile(file, "<Old> </Old>\n");
+    const std::string message = ExceptionMessage([&] {
+        TokenWriter tw(file);
+        tw.WriteBegin("New");
+        tw.WriteString("a\0b"s);
+    });
+    EXPECT_NE(message.find("cannot write a string with a 0 byte to " + file), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(file), "<Old> </Old>\n");
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"project.pro"});
+}
+
 TEST(TokenWriter, CloseRenamesIntoPlace)
 {
     const std::string dir = TestTempPath();

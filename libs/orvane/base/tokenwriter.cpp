@@ -278,6 +278,12 @@ void TokenWriter::WriteString(const std::string& text)
         }
         return;
     }
+    // The reader refuses a 0 byte in every token: a save that wrote one would not open.
+    if (text.find('\0') != std::string::npos)
+        throw Exception("TokenWriter::WriteString",
+                        "cannot write a string with a 0 byte to " + (mFileName.empty() ? "string" : mFileName) +
+                            ": the file would not read back",
+                        2);
     Put(BareOrQuoted(text), false);
 }
 
