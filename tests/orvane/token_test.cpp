@@ -511,7 +511,7 @@ TEST(TokenReader, TextOfEveryKindOfTokenIsAsItStood)
 TEST(TokenReader, ZeroByteIsRefusedInsideEveryToken)
 {
     using namespace std::string_literals;
-    const std::string inputs[] = {"<A>\n x +Vi\0sual+ </A>"s, "<A>\n x \"Vi\0sual\" </A>"s,
+    const std::string inputs[] = {"<A>\n x +Vi\0sual+ </A>"s, "<A>\n x \"Vi\0sual\" </A>"s, "<A>\n x \"Vi\\\0sual\" </A>"s,
                                   "<A>\n <B n=\"a\0b\"> </B> </A>"s, "<A>\n <B\0> </B> </A>"s,
                                   "<A>\n x Vi\0sual </A>"s};
     for (const std::string& input : inputs) {

@@ -321,6 +321,8 @@ void TokenReader::LexQuoted(std::string& text)
             if (mPos + 1 >= n)
                 fail(line, "unterminated string");
             char e = mText[mPos + 1];
+            if (e == '\0')
+                fail(mLine, Unexpected(e));
             switch (e) {
             case '"': text += '"'; break;
             case '\\': text += '\\'; break;
