@@ -46,14 +46,22 @@ protected:
                        .toUtf8());
     }
 
-    // The hash under which "Run" is remembered for the project's code, from an open in this
-    // process, where the environment keeps the code from hanging.
-    QString TrustedHash()
+    // Opens the project, answering "Run" to the box that asks about its code.
+    bool OpenAnsweringRun()
     {
         UserDriver user;
         user.Press("Run");
         mpBrowser->LoadProject(mProject);
-        EXPECT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
+        if (!user.AllAnswered())
+            ADD_FAILURE() << user.Missed().toStdString();
+        return user.AllAnswered();
+    }
+
+    // The hash under which "Run" is remembered for the project's code, from an open in this
+    // process, where the environment keeps the code from hanging.
+    QString TrustedHash()
+    {
+        OpenAnsweringRun();
         EXPECT_TRUE(Ran());
         return QSettings().value("trustedLuaCode").toStringList().value(0);
     }
@@ -112,12 +120,7 @@ TEST_F(KelLuaTrustTest, RefusedCodeStaysUninstalledUntilTheConsoleResets)
 
 TEST_F(KelLuaTrustTest, RunIsRememberedForThatCodeOnly)
 {
-    {
-        UserDriver user;
-        user.Press("Run");
-        mpBrowser->LoadProject(mProject);
-        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
-    }
+    ASSERT_TRUE(OpenAnsweringRun());
     MokPrompt::Install(&mPrompt);
     EXPECT_TRUE(Ran());
     EXPECT_NE(OperationState(), "invalid function");
@@ -160,12 +163,7 @@ TEST_F(KelLuaTrustTest, SavedProjectsOpenWithoutAQuestion)
 // runs it, and the note goes once the code has come back.
 TEST_F(KelLuaTrustTest, CodeThatNeverCameBackIsAskedAboutFirst)
 {
-    {
-        UserDriver user;
-        user.Press("Run");
-        mpBrowser->LoadProject(mProject);
-        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
-    }
+    ASSERT_TRUE(OpenAnsweringRun());
     ASSERT_TRUE(Ran());
     EXPECT_TRUE(QSettings().value(WspLuaTrust::msRunningKey).toString().isEmpty());
     const QString hash = QSettings().value("trustedLuaCode").toStringList().value(0);
@@ -222,12 +220,7 @@ TEST_F(KelLuaTrustTest, ProjectWhoseCodeHangsOpensAgainWithoutRunningIt)
 TEST_F(KelLuaTrustTest, FailedCodeIsAskedAboutAgain)
 {
     WriteProject(" error('broken')");
-    {
-        UserDriver user;
-        user.Press("Run");
-        mpBrowser->LoadProject(mProject);
-        ASSERT_TRUE(user.AllAnswered()) << user.Missed().toStdString();
-    }
+    ASSERT_TRUE(OpenAnsweringRun());
     MokPrompt::Install(&mPrompt);
     ASSERT_TRUE(Ran());
     EXPECT_TRUE(QSettings().value("trustedLuaCode").toStringList().isEmpty());
