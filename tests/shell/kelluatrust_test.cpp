@@ -262,7 +262,8 @@ TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
 
 // The project named at the start runs code that sits in one call of a C function (the
 // open of a FIFO that nobody writes) before the main window shows: once Cancel did not
-// stop it, the busy box offers Exit, which ends the program.
+// stop it, the busy box offers Exit, which ends the program, and says that only Exit works:
+// no other window shows yet.
 TEST_F(KelLuaTrustTest, ExitEndsTheProgramWhileTheOpenIsStuck)
 {
     const QString fifo = mDir + "/never-written";
@@ -277,7 +278,10 @@ TEST_F(KelLuaTrustTest, ExitEndsTheProgramWhileTheOpenIsStuck)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "killed after the bound: the program did not end";
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
     EXPECT_TRUE(Ran());
-    EXPECT_TRUE(err.contains("cannot be stopped")) << qPrintable(err);
+    EXPECT_TRUE(err.contains("cannot be stopped. No other window shows yet: Exit ends the program; this box "
+                             "closes when the call returns."))
+        << qPrintable(err);
+    EXPECT_FALSE(err.contains("The other windows work meanwhile")) << qPrintable(err);
     EXPECT_TRUE(err.contains("kelnora test: Exit")) << qPrintable(err);
     EXPECT_FALSE(err.contains("kelnora test: shown")) << qPrintable(err);
 }
