@@ -12,9 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +263,43 @@ TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
     EXPECT_TRUE(asked.contains("did not finish running its Lua code")) << qPrintable(asked);
     EXPECT_TRUE(asked.contains("kelnora test: shown hostile.pro")) << qPrintable(asked);
     EXPECT_FALSE(Ran()) << "\"Open Without Running\" ran the code";
+}
+
+// A project opened while the main window shows runs code that sits in one call of a C
+// function: once Cancel did not stop it, the busy box says that Exit works, here and in
+// the other windows, and that the project, not open yet, holds nothing to save. When the
+// call returns the open ends.
+TEST_F(KelLuaTrustTest, BusyBoxOfAnOpenSaysWhatWorksMeanwhile)
+{
+    const QString fifo = mDir + "/released-later";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    WriteProject(" local f = os.getenv('KELNORA_TEST_FIFO') if f then io.open(f):read('*a') end");
+    qputenv("KELNORA_TEST_FIFO", fifo.toLocal8Bit());
+    ShowActive();
+    QString said;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->text() != "Running Lua code ...")
+                continue;
+            if (!box->informativeText().contains("cannot be stopped")) {
+                box->button(QMessageBox::Cancel)->click();
+                return;
+            }
+            said = box->informativeText();
+            poll.stop();
+            // The writer's end lets the read return.
+            ::close(::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK));
+        }
+    });
+    poll.start(20);
+    EXPECT_TRUE(OpenAnsweringRun());
+    qunsetenv("KELNORA_TEST_FIFO");
+    EXPECT_EQ(said, "Cancel did not stop it: the code is inside one call of a C function and cannot be stopped. The "
+                    "project is not open yet, so there is nothing to save: Exit, here or in the other windows, ends "
+                    "the program; this box closes when the call returns.");
+    EXPECT_TRUE(Ran());
 }
 
 // The project named at the start runs code that sits in one call of a C function (the
