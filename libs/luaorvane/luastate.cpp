@@ -754,6 +754,8 @@ void LuaState::Open()
         if (FunctionRegistry::G()->Definitionp(name)->HasFactory())
             SetClosure(mpLL, name, LuaGuarded<CallRegistered>);
     lua_setglobal(mpLL, "orvane");
+    // Last of the globals: what a package must leave as it is, the program's own wrappers
+    // included.
     LuaStandard::Record(mpLL);
     lua_sethook(mpLL, CountHook, LUA_MASKCOUNT, kHookCount);
 }
