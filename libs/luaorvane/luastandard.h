@@ -13,7 +13,7 @@ namespace orvane {
 // globals and library functions of its own, but neither replace nor remove these: a
 // package that did would change what every later chunk of the user's does, without a word.
 //
-// Record keeps the values of a fresh interpreter in its registry; Guard notes the table
+// Record keeps the values of a fresh interpreter in its registry; Note keeps the table
 // workspace before a package's code runs, and Restore then puts back whatever that code
 // replaced or removed and says what it was. All work on raw tables: no metamethod that the
 // code set runs.
