@@ -42,6 +42,41 @@ LuaState* StateOrGlobal(LuaState* state)
     return state ? state : LuaState::G();
 }
 
+// Keeps the globals table of L while code runs: code that puts another table in its place
+// (setfenv(0, t)) would leave the interpreter without its standard functions, and the
+// function it defines in the table it replaced. The table is put back at the latest when
+// the guard ends.
+class GlobalsKept {
+public:
+    explicit GlobalsKept(lua_State* L) : mpLL(L), mTop(lua_gettop(L)) { lua_pushvalue(L, LUA_GLOBALSINDEX); }
+    ~GlobalsKept()
+    {
+        PutBack();
+        lua_settop(mpLL, mTop);
+    }
+    GlobalsKept(const GlobalsKept&) = delete;
+    GlobalsKept& operator=(const GlobalsKept&) = delete;
+
+    // Puts the kept table back; true when the code had replaced it.
+    bool PutBack()
+    {
+        lua_pushvalue(mpLL, LUA_GLOBALSINDEX);
+        const bool replaced = !lua_rawequal(mpLL, -1, mTop + 1);
+        lua_pop(mpLL, 1);
+        if (replaced) {
+            lua_pushthread(mpLL);
+            lua_pushvalue(mpLL, mTop + 1);
+            lua_setfenv(mpLL, -2);
+            lua_pop(mpLL, 1);
+        }
+        return replaced;
+    }
+
+private:
+    lua_State* mpLL;
+    int mTop;
+};
+
 void CheckName(const std::string& whoami, const std::string& name)
 {
     if (!LuaState::ValidName(name))
@@ -76,9 +111,17 @@ void LuaFunctionDefinition::Install(LuaState* state) const
     std::lock_guard<std::recursive_mutex> lock(s->Mutex());
     lua_State* L = s->LL();
     {
-        LuaState::OwnWork own(L);
-        LuaState::Load(L, mLuaCode, mName);
-        LuaState::Call(L, 0, 0, "LuaFunctionDefinition::Install");
+        GlobalsKept globals(L);
+        {
+            LuaState::OwnWork own(L);
+            LuaState::Load(L, mLuaCode, mName);
+            LuaState::Call(L, 0, 0, "LuaFunctionDefinition::Install");
+        }
+        if (globals.PutBack())
+            throw Exception("LuaFunctionDefinition::Install",
+                            "the Lua code replaces the globals table (setfenv(0, ...)), which holds the standard "
+                            "functions and the function " + mName,
+                            49);
     }
     // A raw look: a metatable that Lua code gave the globals does not answer for them.
     bool defined = false;

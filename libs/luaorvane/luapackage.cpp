@@ -1,6 +1,7 @@
 #include "luapackage.h"
 #include "luabudget.h"
 #include "luafunctiondefinition.h"
+#include "luastandard.h"
 #include "luastate.h"
 
 #include "orvane/base/exception.h"
@@ -133,8 +134,9 @@ std::string LuaPackage::Load(const std::string& file)
         Token begin;
         const auto definitions = LuaFunctionDefinition::ReadExtension(file, begin);
         LuaState fresh;
+        const std::string package = begin.ExistsAttributeString("name") ? begin.AttributeStringValue("name") : "";
         for (const auto& definition : definitions)
-            Install(*definition, &fresh);
+            Install(*definition, &fresh, package);
         const std::string poisoned = Poisoned(fresh);
         return poisoned.empty() ? poisoned : "it leaves the interpreter unusable: " + poisoned;
     } catch (const Exception& exception) {
@@ -162,20 +164,38 @@ std::string LuaPackage::Poisoned(LuaState& state)
     return std::string();
 }
 
-void LuaPackage::Install(const LuaFunctionDefinition& definition, LuaState* state)
+void LuaPackage::Install(const LuaFunctionDefinition& definition, LuaState* state, const std::string& package)
 {
     LuaState* s = state ? state : LuaState::G();
+    std::lock_guard<std::recursive_mutex> lock(s->Mutex());
+    lua_State* L = s->LL();
+    std::string refused;
     try {
         CheckNotCore("LuaPackage::Install", definition.Name());
-        std::lock_guard<std::recursive_mutex> lock(s->Mutex());
-        LuaBudget budget(s->LL());
-        definition.Install(s);
+        const std::string standard = LuaStandard::Replaced(L, definition.Name());
+        if (standard.empty()) {
+            LuaStandard::Note(L);
+            LuaBudget budget(L);
+            definition.Install(s);
+            refused = LuaStandard::Restore(L);
+        } else {
+            refused = "its function " + definition.Name() + " would replace " + standard;
+        }
     } catch (const Exception& exception) {
+        // A package that failed halfway leaves no standard function changed behind it.
+        try {
+            LuaStandard::Restore(L);
+        } catch (const Exception&) {
+        }
         if (definition.Package().empty())
             throw;
         throw Exception(exception.Whoami(), "extension package " + definition.Package() + ": " + exception.Message(),
                         exception.Id());
     }
+    if (refused.empty())
+        return;
+    const std::string& owner = definition.Package().empty() ? package : definition.Package();
+    throw Exception("LuaPackage::Install", owner.empty() ? refused : "extension package " + owner + ": " + refused, 49);
 }
 
 void LuaPackage::CheckNotCore(const std::string& whoami, const std::string& name)

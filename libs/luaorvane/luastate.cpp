@@ -6,6 +6,7 @@
 #include "luafunctiondefinition.h"
 #include "luaguard.h"
 #include "luapackage.h"
+#include "luastandard.h"
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
@@ -531,9 +532,14 @@ int LuaFileLoader(lua_State* L)
 const char* const kNativeRefused = "Kelnora loads no native code: a C library could end or crash it where Cancel "
                                    "cannot reach";
 
+// As a Lua built without dynamic libraries answers: nil, the reason and "absent", so that
+// code which probes for a library goes on without it.
 int RefuseLoadlib(lua_State* L)
 {
-    return luaL_error(L, "package.loadlib is not available: %s", kNativeRefused);
+    lua_pushnil(L);
+    lua_pushfstring(L, "package.loadlib is not available: %s", kNativeRefused);
+    lua_pushliteral(L, "absent");
+    return 3;
 }
 
 // require's loaders of C libraries: they find nothing, and say why.
@@ -748,6 +754,9 @@ void LuaState::Open()
         if (FunctionRegistry::G()->Definitionp(name)->HasFactory())
             SetClosure(mpLL, name, LuaGuarded<CallRegistered>);
     lua_setglobal(mpLL, "orvane");
+    // Last of the globals: what a package must leave as it is, the program's own wrappers
+    // included.
+    LuaStandard::Record(mpLL);
     lua_sethook(mpLL, CountHook, LUA_MASKCOUNT, kHookCount);
 }
 
@@ -954,7 +963,9 @@ std::string LuaState::ErrorObjectText(lua_State* L)
     std::string text = "error object is not a string";
     if (luaL_getmetafield(L, -1, "__tostring")) {
         lua_pushvalue(L, -2);
-        if (lua_pcall(L, 1, 1, 0) == 0 && lua_isstring(L, -1))
+        const int status = lua_pcall(L, 1, 1, 0);
+        // A __tostring that Cancel stopped tells of the stop, not of the object.
+        if ((status == 0 || Stopping(L)) && lua_isstring(L, -1))
             text = lua_tostring(L, -1);
         lua_pop(L, 1);
     }

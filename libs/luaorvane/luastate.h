@@ -37,7 +37,8 @@ class Type;
 // binding's objects and of the io library's files are protected, and the debug functions
 // that would reach around that protection (getregistry, getfenv, setfenv, setupvalue of a
 // C function, setmetatable of a protected value) raise an error. No Lua code loads native
-// code: package.loadlib and the C loaders of require are refused, and so are compiled
+// code: package.loadlib loads nothing and answers as a Lua without dynamic libraries does
+// (nil, its reason, "absent"), the C loaders of require are refused, and so are compiled
 // (binary) chunks, by every loader (loadstring, load, loadfile, dofile, require). An error
 // that escapes every protected call (an allocation that fails in C++ code) reaches the
 // panic handler, which reports it and throws it as an orvane::Exception instead of ending
@@ -117,8 +118,9 @@ public:
 
     // Rebuilds the interpreter: standard libraries, the table `orvane`, then every
     // registered Lua function definition, each as LuaPackage::Install does (within an
-    // instruction budget). Throws when a definition fails to install; the interpreter then
-    // holds the definitions installed before it.
+    // instruction budget, standard globals kept). Throws when a definition fails to
+    // install; the interpreter then holds the definitions installed before it, and its
+    // standard functions as a fresh one has them.
     void Reset();
 
     // Pushes a copy of obj: a Lua boolean, number or string for Boolean, Integer and

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -154,10 +155,14 @@ void MokLuaRunner::Run(const std::function<void()>& work)
             ShowBox();
         if (mpBox && !unstoppable && mStopped.isValid() && mStopped.elapsed() >= kMokStopGraceMs) {
             unstoppable = true;
-            MokUnstoppable(mpBox, [this](const QString& text) { mpBox->setInformativeText(text); });
-            if (mOfferExit)
+            const auto addText = [this](const QString& text) { mpBox->setInformativeText(text); };
+            if (mOfferExit) {
+                MokUnstoppable(mpBox, addText, OpenMeanwhile());
                 connect(mpBox->addButton(QStringLiteral("Exit"), QMessageBox::DestructiveRole), &QAbstractButton::clicked,
                         this, &MokLuaRunner::ExitRequest);
+            } else {
+                MokUnstoppable(mpBox, addText);
+            }
         }
     });
     if (mpBox) {
@@ -177,6 +182,20 @@ void MokLuaRunner::Run(const std::function<void()>& work)
     mpState->ClearStop();
     if (job.mFailure)
         std::rethrow_exception(job.mFailure);
+}
+
+QString MokLuaRunner::OpenMeanwhile() const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool others = std::any_of(windows.begin(), windows.end(), [this](const QWidget* window) {
+        return window != mpBox && window->isVisible();
+    });
+    // What the project read so far is no project to save: only ending the program works.
+    if (!others)
+        return QStringLiteral("No other window shows yet: Exit ends the program; this box closes when the call "
+                              "returns.");
+    return QStringLiteral("The project is not open yet, so there is nothing to save: Exit, here or in the other "
+                          "windows, ends the program; this box closes when the call returns.");
 }
 
 void MokLuaRunner::ShowBox()

@@ -42,7 +42,8 @@ public:
     bool Stopped() const { return mStopped.isValid(); }
     // Work during which no other window may offer Exit (a project's code at its open, before
     // the main window shows): once Cancel did not stop it, the busy box offers "Exit",
-    // which asks for it with ExitRequest().
+    // which asks for it with ExitRequest(), and says what works meanwhile: Exit, and no
+    // save of the project that is not open yet.
     void OfferExit(bool on) { mOfferExit = on; }
     // The busy box while it shows.
     QMessageBox* BusyBox() const { return mpBox; }
@@ -60,6 +61,7 @@ public slots:
 
 private:
     void ShowBox();
+    QString OpenMeanwhile() const;
 
     orvane::LuaState* mpState;
     bool mRunning = false;

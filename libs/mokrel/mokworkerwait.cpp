@@ -40,13 +40,17 @@ bool MokWorkerWaits()
 
 QString MokUnstoppableText()
 {
-    return QStringLiteral("Cancel did not stop it: the code is inside one call of a C function and cannot be stopped. "
-                          "The other windows work meanwhile (Save, Exit); this box closes when the call returns.");
+    return QStringLiteral("Cancel did not stop it: the code is inside one call of a C function and cannot be stopped.");
 }
 
-void MokUnstoppable(QWidget* box, const std::function<void(const QString&)>& addText)
+QString MokOtherWindowsWork()
 {
-    addText(MokUnstoppableText());
+    return QStringLiteral("The other windows work meanwhile (Save, Exit); this box closes when the call returns.");
+}
+
+void MokUnstoppable(QWidget* box, const std::function<void(const QString&)>& addText, const QString& meanwhile)
+{
+    addText(MokUnstoppableText() + QLatin1Char(' ') + meanwhile);
     if (box->windowModality() == Qt::NonModal)
         return;
     // Modality changes only while the window is hidden.

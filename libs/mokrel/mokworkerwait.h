@@ -24,9 +24,12 @@ constexpr int kMokStopGraceMs = 500;
 // For work that Cancel did not stop: it sits in one call of a C function, which nothing
 // reaches until it returns. The busy box says so and stops being modal, so that the other
 // windows, their menus, Save and Exit work while the box waits for the call's end. The
-// text follows box's own, after an empty line.
-void MokUnstoppable(QWidget* box, const std::function<void(const QString&)>& addText);
+// text (MokUnstoppableText, then meanwhile: what the user can do now) follows box's own,
+// after an empty line.
 QString MokUnstoppableText();
+QString MokOtherWindowsWork();
+void MokUnstoppable(QWidget* box, const std::function<void(const QString&)>& addText,
+                    const QString& meanwhile = MokOtherWindowsWork());
 
 // Ends the program at once, for a quit while a worker that cannot be stopped still runs:
 // the worker's frames and the GUI thread's wait for it never return, so nothing after them

@@ -3,11 +3,34 @@
 #include "gui/kelsettings.h"
 #include "mokrel/mokprompt.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
+#include <QSysInfo>
 
 namespace {
 const char* const kKey = "trustedLuaCode";
 const int kShownNames = 12;
+
+// The key beside a note that names the program which runs the noted code while it does.
+const char* const kProcessSuffix = "Process";
+
+// A running program: its host, its process id and when it started (the kernel's start
+// time, so that a later program that got the same id is another one); empty when that
+// process does not run.
+QString ProcessMark(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return QString();
+    // The name in parentheses may hold blanks: the fields are counted after it; the start
+    // time is field 22, the 20th after the name.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return QString();
+    return QStringLiteral("%1 %2 %3").arg(QSysInfo::machineHostName()).arg(pid).arg(QString::fromLatin1(fields[19]));
+}
 
 void Store(const QString& key, const QString& value)
 {
@@ -81,6 +104,7 @@ bool WspLuaTrust::AskUnfinished(const QString& project)
 
 WspLuaRunNote::WspLuaRunNote(const QString& key, const QString& value) : mKey(key)
 {
+    Store(mKey + kProcessSuffix, ProcessMark(QCoreApplication::applicationPid()));
     Store(mKey, value);
 }
 
@@ -88,9 +112,23 @@ WspLuaRunNote::~WspLuaRunNote()
 {
     if (!mKept)
         Store(mKey, QString());
+    Store(mKey + kProcessSuffix, QString());
+}
+
+void WspLuaRunNote::Keep()
+{
+    mKept = true;
+    // Left as a note of its own: the run is over, even while this program goes on.
+    Store(mKey + kProcessSuffix, QString());
 }
 
 QString WspLuaRunNote::Left(const QString& key)
 {
-    return QSettings().value(key).toString();
+    QSettings settings;
+    const QString process = settings.value(key + kProcessSuffix).toString();
+    const QString own = ProcessMark(QCoreApplication::applicationPid());
+    // Another program that runs now wrote it: its run may still be going on well.
+    if (!process.isEmpty() && process != own && process == ProcessMark(process.section(' ', 1, 1).toLongLong()))
+        return QString();
+    return settings.value(key).toString();
 }

@@ -32,7 +32,9 @@ public:
 
 // A note in the settings, written to disk at once, that lives while Lua code runs which
 // may never end or may take the program down: a run that does not come back leaves it, and
-// the next start finds it (Left) and can ask before it runs the code again.
+// the next start finds it (Left) and can ask before it runs the code again. Beside it the
+// note names the program that runs the code: the note of another program that still runs
+// is no note left behind, since that run may be going on well.
 class WspLuaRunNote {
 public:
     WspLuaRunNote(const QString& key, const QString& value);
@@ -41,9 +43,10 @@ public:
     WspLuaRunNote& operator=(const WspLuaRunNote&) = delete;
 
     // The run did not come back by itself (it was cancelled): the note stays.
-    void Keep() { mKept = true; }
+    void Keep();
 
-    // The note that a run left under the key; empty when there is none.
+    // The note that a run left under the key; empty when there is none, and while the
+    // program that wrote it still runs the noted code.
     static QString Left(const QString& key);
 
 private:

@@ -50,10 +50,15 @@ inline const HostileChunk kHostileChunks[] = {
     {"long pattern match", "string.find(string.rep('a', 120), '.-.-.-.-b') while true do end", kStopped, true,
      false},
     {"os.execute that sleeps", "os.execute('sleep 4') while true do end", kStopped, true, true},
-    {"native code", "package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not available", false, false},
+    {"native code", "assert(package.loadlib('libc.so.6', 'abort'))()", "package.loadlib is not available", false, false},
     {"compiled chunk by a reader",
      "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",
      "a compiled (binary) Lua chunk is not loaded", false, false},
+
+    // The texts of a stop: an error object whose __tostring loops is stopped by Cancel
+    // while its message is made, and the error tells of the stop.
+    {"raised error object whose __tostring loops",
+     "error(setmetatable({}, {__tostring=function() while true do end end}))", kStopped, true, false},
 };
 
 // Lua chunks that end by themselves but leave the interpreter poisoned for what the program

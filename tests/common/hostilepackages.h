@@ -15,6 +15,9 @@ struct HostileChunk {
     // The start of the refusal's reason where it is always the same; empty where it
     // depends on how the interpreter stops the code.
     const char* mReason;
+    // The code ends at once, so that the program itself may load the package: start-up
+    // refuses it with the same reason.
+    bool mEndsAtOnce = false;
 };
 
 inline const HostileChunk kHostileChunks[] = {
@@ -34,7 +37,7 @@ inline const HostileChunk kHostileChunks[] = {
     {"exits", "os.exit(3)", ""},
     // Native code, which would end the process under the installer's feet, and a compiled
     // chunk, whose byte code Lua does not check: both refused by the interpreter.
-    {"native", "package.loadlib('libc.so.6', 'abort')()",
+    {"native", "assert(package.loadlib('libc.so.6', 'abort'))()",
      "error in Lua script: Hostile_native: line 1: package.loadlib is not available: Kelnora loads no native code"},
     {"compiled", "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",
      "error in Lua script: Hostile_compiled: line 1: a compiled (binary) Lua chunk is not loaded"},
@@ -47,6 +50,21 @@ inline const HostileChunk kHostileChunks[] = {
     {"swallow", "function Hostile_swallow() end setmetatable(_G, {__newindex=function() end})",
      "it leaves the interpreter unusable: "},
     {"strings", "getmetatable('').__index = {}", ""},
+
+    // Code that replaces or removes what every later chunk relies on: a standard function,
+    // a library function or table, the program's own tables, the globals table itself.
+    {"tostr", "tostring = function() error('no tostring', 0) end",
+     "extension package tostr: it replaces the standard function tostring", true},
+    {"printer", "function print() end", "extension package printer: it replaces the standard function print", true},
+    {"noorvane", "orvane = nil", "extension package noorvane: it removes the standard table orvane", true},
+    {"nostring", "string = nil", "extension package nostring: it removes the standard table string", true},
+    {"pairsfree", "table.insert = nil pairs = next", "extension package pairsfree: it replaces the standard function pairs",
+     true},
+    {"ownworkspace", "workspace = {}", "extension package ownworkspace: it replaces the standard table workspace", true},
+    {"envzero", "setfenv(0, {})",
+     "the Lua code replaces the globals table (setfenv(0, ...)), which holds the standard functions and the function "
+     "Hostile_envzero",
+     true},
 };
 
 // A package named name whose function Hostile_<name> runs code at its top level.

@@ -143,6 +143,8 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
         {"none.olx", "none", "MgrNone", "x = 1", "none", "the Lua code does not define the function MgrNone"},
         {"shadow.olx", "shadow", "Parallel", "function Parallel() end", "shadow",
          "function Parallel is a function of the core library"},
+        {"named.olx", "named", "tostring", "function tostring() end", "named",
+         "extension package named: its function tostring would replace the standard function tostring"},
         // Taking the hook away would leave the loop without a budget.
         {"hook.olx", "hook", "MgrHook", "pcall(debug.sethook) while true do end", "hook",
          "error in Lua script: MgrHook: line 1: runs past its budget of 10000000 instructions"},
@@ -162,7 +164,7 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
     EXPECT_EQ(lines.filter("Ignoring file \"1weird\": \"1weird\" is no valid name").size(), 1)
         << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.contains("Test Extension: the Lua code does not define the function MgrNone"));
-    EXPECT_EQ(pool->Size(), 7);
+    EXPECT_EQ(pool->Size(), 8);
     for (const auto& c : cases) {
         if (!c.listed)
             continue;
@@ -180,13 +182,15 @@ TEST_F(WspExtensionManagerTest, ApplyCompilesWhatTheListShowsValid)
     lines = Lines();
     for (const char* line : {"Installing Extensions: deleting \"1weird.olx\"", "kvrinstall: good: 1 functions",
                              "kvrinstall: dup: 1 functions", "kvrinstall: dupb.olx: skipped: doublet extension name \"dup\"",
-                             "kvrinstall: shadow.olx: skipped: function Parallel is a function of the core library"})
+                             "kvrinstall: shadow.olx: skipped: function Parallel is a function of the core library",
+                             "kvrinstall: named.olx: skipped: extension package named: its function tostring would "
+                             "replace the standard function tostring"})
         EXPECT_EQ(lines.count(line), 1) << line << "\n" << qPrintable(lines.join('\n'));
     EXPECT_EQ(lines.filter("kvrinstall: loop.olx: skipped: error in Lua script: MgrLoop: line 1: runs past").size(), 1);
     EXPECT_EQ(lines.filter("kvrinstall: hook.olx: skipped: error in Lua script: MgrHook: line 1: runs past").size(), 1);
     // The installer's exit code 1 is no error: what it skipped is named, the rest compiled.
-    EXPECT_TRUE(lines.contains("Installing Extensions: kvrinstall skipped dupb.olx, hook.olx, loop.olx, none.olx, "
-                               "shadow.olx; the other enabled packages were compiled"))
+    EXPECT_TRUE(lines.contains("Installing Extensions: kvrinstall skipped dupb.olx, hook.olx, loop.olx, named.olx, "
+                               "none.olx, shadow.olx; the other enabled packages were compiled"))
         << qPrintable(lines.join('\n'));
     EXPECT_EQ(lines.filter("error").filter("Installing Extensions").size(), 0) << qPrintable(lines.join('\n'));
     EXPECT_TRUE(QFile::exists(mDir + "/1weird.olx_deleted"));

@@ -7,6 +7,7 @@
 
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
+#include "orvane/base/registry.h"
 
 #include "testmain.h"
 #include "userdriver.h"
@@ -120,6 +121,31 @@ TEST(LuaPackageTest, ExamineTellsWhatStartUpWouldMeet)
          Package("PkgStrings", "getmetatable('').__index = {} function PkgStrings() end"), false,
          "it leaves the interpreter unusable: "},
         {"keeps a metatable that passes", Package("PkgMeta", "setmetatable(_G, {}) function PkgMeta() end"), true, ""},
+        // The standard globals stay as they are; adding to them is fine.
+        {"replaces tostring",
+         Package("PkgToStr", "function PkgToStr() end tostring = function() error('no tostring', 0) end"), false,
+         "extension package Pkg: it replaces the standard function tostring"},
+        {"function named print", Package("print", "function print() end"), false,
+         "extension package Pkg: its function print would replace the standard function print"},
+        {"function named workspace", Package("workspace", "function workspace() end"), false,
+         "extension package Pkg: its function workspace would replace the standard table workspace"},
+        {"removes orvane", Package("PkgNoOrvane", "function PkgNoOrvane() end orvane = nil"), false,
+         "extension package Pkg: it removes the standard table orvane"},
+        {"replaces a library function", Package("PkgInsert", "function PkgInsert() end table.insert = print"), false,
+         "extension package Pkg: it replaces the standard function table.insert"},
+        {"replaces a library table", Package("PkgMath", "function PkgMath() end math = {}"), false,
+         "extension package Pkg: it replaces the standard table math"},
+        {"sets workspace", Package("PkgWsp", "function PkgWsp() end workspace = {}"), false,
+         "extension package Pkg: it replaces the standard table workspace"},
+        {"fails after replacing", Package("PkgHalf", "print = nil error('half')"), false,
+         "error in Lua script: PkgHalf: line 1: half"},
+        {"replaces the globals table", Package("PkgEnv", "function PkgEnv() end setfenv(0, {})"), false,
+         "the Lua code replaces the globals table (setfenv(0, ...)), which holds the standard functions and the "
+         "function PkgEnv"},
+        {"adds to a library and puts back what it borrowed",
+         Package("PkgAdds", "function string.trim(s) return s end local p = print print = nil print = p "
+                            "function PkgAdds() end"),
+         true, ""},
         {"bad body", "<LuaExtension name=\"Pkg\"> <LuaFunctionDefinition name=\"1x\"> <LuaCode> \"x\" </LuaCode> "
                      "</LuaFunctionDefinition> </LuaExtension>",
          false, "invalid Lua function name \"1x\""},
@@ -178,6 +204,41 @@ TEST(LuaPackageTest, ResetAndRegisterRefuseWhatWouldHangOrShadow)
         EXPECT_EQ(e.Message(), "function Parallel is a function of the core library");
     }
     EXPECT_FALSE(dynamic_cast<const LuaFunctionDefinition*>(FunctionRegistry::G()->Definitionp("Parallel")));
+}
+
+// A reset restores the standard functions before the packages load, and a package that
+// replaced one, or failed after it did, is refused and leaves them as a fresh interpreter
+// has them, the console's reset and start-up's included.
+TEST(LuaPackageTest, ResetLeavesTheStandardFunctionsWhateverAPackageDid)
+{
+    const QString dir = TestTempDir();
+    LuaState::G()->Execute("tostring = nil string = nil");
+    LuaState::G()->Reset();
+    LuaState::G()->Execute("assert(tostring(1) == '1' and string.format('%d', 2) == '2')");
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"function PkgAtStart() end tostring = function() error('no tostring', 0) end",
+         "extension package Replacing: it replaces the standard function tostring"},
+        {"function PkgAtStart() end setfenv(0, {})",
+         "extension package Replacing: the Lua code replaces the globals table (setfenv(0, ...))"},
+        {"tostring = nil string.format = nil error('half')",
+         "extension package Replacing: error in Lua script: PkgAtStart: line 1: half"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        LuaFunctionDefinition::Register(WritePackage(dir, "replacing.olx", Package("PkgAtStart", c.code, "Replacing")));
+        try {
+            LuaState::G()->Reset();
+            ADD_FAILURE() << "the reset loaded it";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
+        }
+        LuaState::G()->Execute("assert(tostring(1) == '1' and string.format('%d', 2) == '2' and type(orvane) == 'table')");
+        FunctionRegistry::G()->Erase("PkgAtStart");
+    }
+    LuaState::G()->Reset();
 }
 
 TEST(LuaPackageTest, FilesAreThePackagesByName)

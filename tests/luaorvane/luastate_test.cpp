@@ -308,8 +308,9 @@ TEST(LuaStateTest, ChunksCannotReachFinalisersOrProtectedMetatables)
               "no error");
 }
 
-// No route loads native code or a compiled chunk: package.loadlib and require's C loaders
-// are refused with their reason, and load with a reader, loadfile, dofile and require's Lua
+// No route loads native code or a compiled chunk: package.loadlib answers as a Lua without
+// dynamic libraries (nil, its reason, "absent"), require's C loaders are refused with their
+// reason, and load with a reader, loadfile, dofile and require's Lua
 // loader refuse a compiled file (also behind a "#!" line) as loadstring does. Source text
 // still loads by each of them.
 TEST(LuaStateTest, NoLoaderTakesNativeOrCompiledCode)
@@ -330,7 +331,7 @@ TEST(LuaStateTest, NoLoaderTakesNativeOrCompiledCode)
         const char* mChunk;
         std::string mError;
     } cases[] = {
-        {"package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not available: " + native},
+        {"assert(package.loadlib('libc.so.6', 'abort'))()", "package.loadlib is not available: " + native},
         {"require('native')", "no C module: " + native},
         {"require('native.sub')", "no C module: " + native},
         {"assert(type(package.loaders[3]('native')) == 'string') error(package.loaders[4]('native.sub'))", native},
@@ -353,6 +354,8 @@ TEST(LuaStateTest, NoLoaderTakesNativeOrCompiledCode)
                       "assert(loadfile(DIR .. '/text.lua')() == 7) assert(dofile(DIR .. '/text.lua') == 7) "
                       "assert(require('text') == 7) "
                       "local f, e = loadfile(DIR .. '/missing.lua') assert(not f and e:find('cannot open')) "
+                      "local lib, why, where = package.loadlib(DIR .. '/native.so', 'luaopen_native') "
+                      "assert(lib == nil and why:find('" + native + "') and where == 'absent') "
                       "local ok, m = pcall(require, 'missing') assert(not ok and m:find('no file'))",
                       "Allowed"),
               "no error");

@@ -12,9 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -260,9 +265,47 @@ TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
     EXPECT_FALSE(Ran()) << "\"Open Without Running\" ran the code";
 }
 
+// A project opened while the main window shows runs code that sits in one call of a C
+// function: once Cancel did not stop it, the busy box says that Exit works, here and in
+// the other windows, and that the project, not open yet, holds nothing to save. When the
+// call returns the open ends.
+TEST_F(KelLuaTrustTest, BusyBoxOfAnOpenSaysWhatWorksMeanwhile)
+{
+    const QString fifo = mDir + "/released-later";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    WriteProject(" local f = os.getenv('KELNORA_TEST_FIFO') if f then io.open(f):read('*a') end");
+    qputenv("KELNORA_TEST_FIFO", fifo.toLocal8Bit());
+    ShowActive();
+    QString said;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || box->text() != "Running Lua code ...")
+                continue;
+            if (!box->informativeText().contains("cannot be stopped")) {
+                box->button(QMessageBox::Cancel)->click();
+                return;
+            }
+            said = box->informativeText();
+            poll.stop();
+            // The writer's end lets the read return.
+            ::close(::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK));
+        }
+    });
+    poll.start(20);
+    EXPECT_TRUE(OpenAnsweringRun());
+    qunsetenv("KELNORA_TEST_FIFO");
+    EXPECT_EQ(said, "Cancel did not stop it: the code is inside one call of a C function and cannot be stopped. The "
+                    "project is not open yet, so there is nothing to save: Exit, here or in the other windows, ends "
+                    "the program; this box closes when the call returns.");
+    EXPECT_TRUE(Ran());
+}
+
 // The project named at the start runs code that sits in one call of a C function (the
 // open of a FIFO that nobody writes) before the main window shows: once Cancel did not
-// stop it, the busy box offers Exit, which ends the program.
+// stop it, the busy box offers Exit, which ends the program, and says that only Exit works:
+// no other window shows yet.
 TEST_F(KelLuaTrustTest, ExitEndsTheProgramWhileTheOpenIsStuck)
 {
     const QString fifo = mDir + "/never-written";
@@ -277,7 +320,10 @@ TEST_F(KelLuaTrustTest, ExitEndsTheProgramWhileTheOpenIsStuck)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "killed after the bound: the program did not end";
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(err);
     EXPECT_TRUE(Ran());
-    EXPECT_TRUE(err.contains("cannot be stopped")) << qPrintable(err);
+    EXPECT_TRUE(err.contains("cannot be stopped. No other window shows yet: Exit ends the program; this box "
+                             "closes when the call returns."))
+        << qPrintable(err);
+    EXPECT_FALSE(err.contains("The other windows work meanwhile")) << qPrintable(err);
     EXPECT_TRUE(err.contains("kelnora test: Exit")) << qPrintable(err);
     EXPECT_FALSE(err.contains("kelnora test: shown")) << qPrintable(err);
 }

@@ -9,6 +9,7 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
 
+#include "hostilepackages.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "userdriver.h"
@@ -228,6 +229,34 @@ TEST_F(KelStartupTest, StartWithoutExtensionsLeavesTheFailedFileOut)
         EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists("StartupFailing"));
         EXPECT_EQ(ReadFile(app + "/luaorvane.olx"), c.olx);
         orvane::LuaState::G()->Execute("assert(orvane and not StartupSound)");
+    }
+}
+
+// A compiled file written before the installer refused such packages, or by hand: the start
+// names the package and what it replaced, offers to start without it, and then runs with
+// the standard functions whole.
+TEST_F(KelStartupTest, PackageThatReplacesAStandardFunctionIsLeftOut)
+{
+    int n = 0;
+    for (const HostileChunk& chunk : kHostileChunks) {
+        if (!chunk.mEndsAtOnce)
+            continue;
+        SCOPED_TRACE(chunk.mName);
+        mPrompt.mMessages.clear();
+        const QString app = MakeApp(QString("replacing%1").arg(n++));
+        WriteFile(app + "/luaorvane.olx", HostilePackage(chunk));
+        mPrompt.mAnswers = QStringList("Start Without Extensions");
+        EXPECT_TRUE(Load(app));
+        ASSERT_EQ(mPrompt.mMessages.size(), 1);
+        const MokMessage& box = mPrompt.mMessages.first();
+        EXPECT_EQ(box.mText, kE4);
+        EXPECT_TRUE(box.mInformative.contains(QString(chunk.mReason).toHtmlEscaped())) << qPrintable(box.mInformative);
+        EXPECT_TRUE(box.mInformative.contains(QString("extension package ") + chunk.mName)) << qPrintable(box.mInformative);
+        EXPECT_EQ(box.mButtons, QStringList({"Yes", "No", "Start Without Extensions"}));
+        EXPECT_TRUE(mLines.contains("starting without olx file " + app + "/luaorvane.olx")) << qPrintable(mLines.join('|'));
+        EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists(std::string("Hostile_") + chunk.mName));
+        orvane::LuaState::G()->Execute("assert(tostring(1) == '1' and type(orvane) == 'table' and string.rep and "
+                                       "pairs ~= next and print ~= nil and workspace == nil)");
     }
 }
 

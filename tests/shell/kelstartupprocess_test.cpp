@@ -11,29 +11,39 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <iterator>
+
 #include <sys/stat.h>
 
 namespace {
 
 const QString kBinDir = QStringLiteral(KEL_BIN_DIR);
 
-} // namespace
-
-TEST(KelStartupProcess, CompiledFileThatNeverLoadsIsSkippedOnTheNextStart)
+// An installation of the program below root with the compiled extension file olx; returns
+// its bin directory.
+QString InstallWith(const QString& root, const QByteArray& olx)
 {
-    const QString root = TestTempDir();
     QDir(root).mkpath("config/Orvane");
     QDir(root).mkpath("inst/bin");
     const QString bin = root + "/inst/bin";
     QFile::link(kBinDir + "/../lib", root + "/inst/lib");
     for (const char* file : {"kelnora", "mokconfig.txt", "liborvane.rti"})
-        ASSERT_TRUE(QFile::copy(kBinDir + "/" + file, bin + "/" + file)) << file;
+        EXPECT_TRUE(QFile::copy(kBinDir + "/" + file, bin + "/" + file)) << file;
     QFile::link(kBinDir + "/kvrinstall.bin", bin + "/kvrinstall.bin");
+    QFile file(bin + "/luaorvane.olx");
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(olx);
+    return bin;
+}
+
+} // namespace
+
+TEST(KelStartupProcess, CompiledFileThatNeverLoadsIsSkippedOnTheNextStart)
+{
+    const QString root = TestTempDir();
     const HostileChunk& pattern = kHostileChunks[3];
-    QFile olx(bin + "/luaorvane.olx");
-    ASSERT_TRUE(olx.open(QIODevice::WriteOnly));
-    olx.write(HostilePackage({"luaorvane", pattern.mCode, ""}));
-    olx.close();
+    const QString bin = InstallWith(root, HostilePackage({"luaorvane", pattern.mCode, ""}));
     const KelnoraRun run(root, "extensionLoadSeconds=2\n");
 
     QProcess first;
@@ -63,6 +73,49 @@ TEST(KelStartupProcess, CompiledFileThatNeverLoadsIsSkippedOnTheNextStart)
     QProcess third;
     run.Start(third, bin + "/kelnora", {});
     EXPECT_TRUE(KelnoraRun::Finish(third).contains("did not finish loading")) << "the note stays until the file changes";
+}
+
+// Two programs started at once on the same settings: while the first still loads the
+// extensions (slowly, but well), the second does not take that for a start that never
+// finished, and both start.
+TEST(KelStartupProcess, AStartStillLoadingIsNoUnfinishedStart)
+{
+    const QString root = TestTempDir();
+    const QString bin = InstallWith(root, HostilePackage({"slowload", "os.execute('sleep 3')", ""}));
+    const KelnoraRun run(root);
+    QProcess first;
+    run.Start(first, bin + "/kelnora", {});
+    ASSERT_TRUE(run.WaitForSetting(first, "loadingLuaExtensions")) << "the first start did not note the loading";
+    QProcess second;
+    run.Start(second, bin + "/kelnora", {});
+    const QString secondErr = KelnoraRun::Finish(second);
+    const QString firstErr = KelnoraRun::Finish(first);
+    for (const QString& err : {firstErr, secondErr}) {
+        EXPECT_FALSE(err.contains("did not finish loading")) << qPrintable(err);
+        EXPECT_FALSE(err.contains("kelnora box:")) << qPrintable(err);
+        EXPECT_TRUE(err.contains("kelnora test: shown ")) << qPrintable(err);
+    }
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+// A compiled file holding a package that replaces a standard function: the real start
+// names the package and what it replaced, and offers to start without extensions.
+TEST(KelStartupProcess, PackageReplacingAStandardFunctionIsNamedAtTheStart)
+{
+    const QString root = TestTempDir();
+    const HostileChunk tostr = *std::find_if(std::begin(kHostileChunks), std::end(kHostileChunks),
+                                             [](const HostileChunk& c) { return QByteArray(c.mName) == "tostr"; });
+    const QString bin = InstallWith(root, HostilePackage(tostr));
+    const KelnoraRun run(root);
+    QProcess process;
+    run.Start(process, bin + "/kelnora", {});
+    const QString err = KelnoraRun::Finish(process);
+    EXPECT_EQ(process.exitCode(), 1) << "the box's escape button ends the start";
+    EXPECT_TRUE(err.contains("kelnora box: <p><b>Error while installing Lua-extensions</b></p> <p>Details: extension "
+                             "package tostr: it replaces the standard function tostring</p><p>Start without extensions "
+                             "this time"))
+        << qPrintable(err);
 }
 
 // The chunk notes that it runs, then waits in one call of a C function that never returns:
