@@ -451,6 +451,93 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
     EXPECT_EQ(stored.Parameter(), (std::vector<double>{3, 9, 0, 2}));
 }
 
+// In the event table's context menu a refusal shows in room kept for it: no field moves or
+// shrinks, so a click aimed at one lands on it. Clicks beside the fields (on a label, the
+// refusal, the blank below) leave the menu open, where they used to choose its entry and
+// close it.
+TEST_F(SimEventAttributeWidgetTest, ARefusalMovesNoFieldAndClicksBesideThemKeepTheMenu)
+{
+    mSim.resize(600, 500);
+    mSim.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mSim));
+    QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
+    ASSERT_GT(disabled->rowCount(), 0);
+    const std::string event = disabled->item(0, 0)->text().toStdString();
+    QString refusal;
+    QStringList moved;
+    QStringList closedBy;
+    UserDriver::WhenMenuOpens([&](QWidget*) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu->actions().size() != 1)
+            return;
+        auto* editor = qobject_cast<SimEventAttributeWidget*>(
+            qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget());
+        // As the window system delivers them: through the menu's window, to what is there.
+        const auto click = [&](QWidget* widget, QPoint pos = QPoint(-1, -1)) {
+            if (pos == QPoint(-1, -1))
+                pos = widget->rect().center();
+            const QPoint at = widget->mapTo(menu, pos);
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            QCoreApplication::processEvents();
+            return menu->isVisible();
+        };
+        QList<QWidget*> fields;
+        for (QWidget* field : editor->findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) || qobject_cast<QCheckBox*>(field))
+                && field->isVisibleTo(editor) && !qobject_cast<QComboBox*>(field->parentWidget()))
+                fields << field;
+        const auto places = [&] {
+            QList<QRect> rects;
+            for (QWidget* field : fields)
+                rects << QRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+            return rects;
+        };
+        const QList<QRect> before = places();
+        QCheckBox* stochastic = editor->findChildren<QCheckBox*>().at(1);
+        QLineEdit* lambda = Field(editor->findChild<QStackedWidget*>()->widget(1), "lambda:");
+        if (!click(stochastic) || !stochastic->isChecked() || !click(lambda)) {
+            closedBy << "the fields";
+            return;
+        }
+        QTest::keyClick(menu->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(menu->windowHandle(), Qt::Key_0);
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QLabel* shown = nullptr;
+        for (QLabel* label : editor->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith("Not taken"))
+                shown = label;
+        refusal = shown ? shown->text() : QString();
+        const QList<QRect> after = places();
+        for (int i = 0; i < fields.size(); ++i)
+            if (after.at(i) != before.at(i))
+                moved << fields.at(i)->metaObject()->className();
+        QWidget* page = editor->findChild<QStackedWidget*>()->currentWidget();
+        const std::pair<const char*, std::function<bool()>> beside[] = {
+            {"the label tmin:", [&] { return click(page->findChild<QLabel*>()); }},
+            {"the refusal", [&] { return !shown || click(shown); }},
+            {"the gap before a field", [&] { return click(lambda, QPoint(-4, lambda->height() / 2)); }},
+            {"the blank below", [&] { return click(editor, QPoint(editor->width() / 2, editor->height() - 3)); }},
+        };
+        for (const auto& [what, clicked] : beside)
+            if (!clicked()) {
+                closedBy << what;
+                return;
+            }
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+    });
+    QTimer::singleShot(UserDriver::Bound(20000), [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
+    ASSERT_TRUE(UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); }));
+    EXPECT_TRUE(closedBy.isEmpty()) << "the menu closed on a click on " << qPrintable(closedBy.join(", "));
+    EXPECT_EQ(refusal, "Not taken: lambda (the rate) must be above 0");
+    EXPECT_TRUE(moved.isEmpty()) << qPrintable(moved.join(", "));
+    EXPECT_EQ(Describe(Stored(event.c_str())), "Extern Exponential 0 0 1");
+}
+
 // An attribute typed into the shown editor used to throw the run away at the next step
 // with only "Simulation: done"; a field left as it was used to do the same.
 TEST_F(SimEventAttributeWidgetTest, AChangedAttributeStartsTheRunAgainAndSaysSo)
