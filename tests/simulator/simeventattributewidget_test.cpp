@@ -95,6 +95,33 @@ protected:
         return QString();
     }
 
+    // Shows the panel, opens the editor's menu on the first event of its Disabled table by a
+    // right click and runs act on the menu and the editor once the menu has the keyboard;
+    // a menu still open at the end of the bound is closed. The event, empty when the panel
+    // showed none.
+    std::string InEventMenu(const std::function<void(QMenu*, SimEventAttributeWidget*)>& act)
+    {
+        mSim.resize(600, 500);
+        mSim.show();
+        QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
+        if (!QTest::qWaitForWindowExposed(&mSim) || disabled->rowCount() == 0)
+            return std::string();
+        UserDriver::WhenMenuOpens([&](QWidget*) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu->actions().size() != 1)
+                return;
+            act(menu, qobject_cast<SimEventAttributeWidget*>(
+                          qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget()));
+        });
+        QTimer::singleShot(UserDriver::Bound(20000), [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
+        UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); });
+        return disabled->item(0, 0)->text().toStdString();
+    }
+
     std::unique_ptr<SimEventAttributeWidget> mpEditor;
     QCheckBox* mpPriority = nullptr;
     QCheckBox* mpStochastic = nullptr;
@@ -388,20 +415,9 @@ TEST_F(SimEventAttributeWidgetTest, TheFieldsHoldOnlyTheEditedEventsValues)
 // with the keyboard; Return finishes a field; the menu stays open until Esc.
 TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
 {
-    mSim.resize(600, 500);
-    mSim.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mSim));
-    QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
-    ASSERT_GT(disabled->rowCount(), 0);
-    const std::string event = disabled->item(0, 0)->text().toStdString();
     bool open = false;
     QString missed;
-    UserDriver::WhenMenuOpens([&](QWidget*) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || menu->actions().size() != 1)
-            return;
-        auto* editor = qobject_cast<SimEventAttributeWidget*>(
-            qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget());
+    const std::string event = InEventMenu([&](QMenu* menu, SimEventAttributeWidget* editor) {
         const QList<QComboBox*> combos = editor->findChildren<QComboBox*>();
         QWidget* stochastic = editor->findChildren<QCheckBox*>().at(1);
         QWidget* tmin = Field(editor->findChild<QStackedWidget*>()->widget(0), "tmin:");
@@ -436,13 +452,8 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
         open = menu->isVisible();
         press({Qt::Key_Escape});
     });
-    // A menu that the keys could not close goes at the end of the bound.
-    QTimer::singleShot(UserDriver::Bound(20000), [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
-    ASSERT_TRUE(UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); }));
+    ASSERT_FALSE(event.empty());
+    ASSERT_FALSE(QApplication::activePopupWidget());
     EXPECT_TRUE(open) << qPrintable(missed);
     const SimEventAttribute stored = Stored(event.c_str());
     EXPECT_TRUE(stored.Stochastic());
@@ -457,21 +468,10 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
 // close it.
 TEST_F(SimEventAttributeWidgetTest, ARefusalMovesNoFieldAndClicksBesideThemKeepTheMenu)
 {
-    mSim.resize(600, 500);
-    mSim.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mSim));
-    QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
-    ASSERT_GT(disabled->rowCount(), 0);
-    const std::string event = disabled->item(0, 0)->text().toStdString();
     QString refusal;
     QStringList moved;
     QStringList closedBy;
-    UserDriver::WhenMenuOpens([&](QWidget*) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || menu->actions().size() != 1)
-            return;
-        auto* editor = qobject_cast<SimEventAttributeWidget*>(
-            qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget());
+    const std::string event = InEventMenu([&](QMenu* menu, SimEventAttributeWidget* editor) {
         // As the window system delivers them: through the menu's window, to what is there.
         const auto click = [&](QWidget* widget, QPoint pos = QPoint(-1, -1)) {
             if (pos == QPoint(-1, -1))
@@ -526,12 +526,8 @@ TEST_F(SimEventAttributeWidgetTest, ARefusalMovesNoFieldAndClicksBesideThemKeepT
             }
         QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
     });
-    QTimer::singleShot(UserDriver::Bound(20000), [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
-    ASSERT_TRUE(UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); }));
+    ASSERT_FALSE(event.empty());
+    ASSERT_FALSE(QApplication::activePopupWidget());
     EXPECT_TRUE(closedBy.isEmpty()) << "the menu closed on a click on " << qPrintable(closedBy.join(", "));
     EXPECT_EQ(refusal, "Not taken: lambda (the rate) must be above 0");
     EXPECT_TRUE(moved.isEmpty()) << qPrintable(moved.join(", "));
