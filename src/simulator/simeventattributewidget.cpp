@@ -275,6 +275,7 @@ void SimEventAttributeWidget::ShowFresh()
     mpTypeCombo->setCurrentIndex(fresh.Stochastics());
     const auto* density = std::find(std::begin(kComboDensities), std::end(kComboDensities), fresh.Density());
     mpDensityCombo->setCurrentIndex(int(density - std::begin(kComboDensities)));
+    static_assert(std::size(kFreshTexts) == sizeof(mpParameterEdits) / sizeof(*mpParameterEdits));
     for (int i = 0; i < int(std::size(mpParameterEdits)); ++i)
         mpParameterEdits[i]->setText(QString::fromLatin1(kFreshTexts[i]));
     mpStack->setCurrentIndex(ChosenPage());
