@@ -260,6 +260,8 @@ TEST_F(ScrProgWidgetTest, RowsAreAsHighAsTheirTextAndOpeningOneMovesNoneAbove)
     const int rows = 5;
     for (int i = 0; i < rows; ++i)
         Append("Parallel", {"G1", "G2", QStringLiteral("R%1").arg(i)});
+    // The compact lines name the variables bound above.
+    mEditor->Update();
     ShowEditor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mEditor.get()));
     const auto frame = [&](int row) { return mEditor->OpWidget(row)->parentWidget(); };
@@ -306,6 +308,7 @@ TEST_F(ScrProgWidgetTest, RowsAreAsHighAsTheirTextAndOpeningOneMovesNoneAbove)
         for (int row = 0; row < rows; ++row) {
             before << onScreen(row);
             heights << frame(row)->height();
+            EXPECT_EQ(heights.last(), frame(row)->heightForWidth(frame(row)->width())) << row;
         }
         const int scroll = bar->value();
         auto* arrow = mEditor->OpWidget(c.mRow)->findChild<QToolButton*>();
