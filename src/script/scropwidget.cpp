@@ -269,8 +269,9 @@ void ScrOpWidget::UpdateAll()
     connect(mOperation, &ScrOperation::VariantChanged, this, &ScrOpWidget::UpdateVariant, Qt::UniqueConnection);
     connect(mOperation, &ScrOperation::VectorChanged, this, qOverload<int>(&ScrOpWidget::UpdateParameter),
             Qt::UniqueConnection);
-    // As high as its parameters wrap at its width (its row in the program editor).
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // As high as its text wraps at its width (its row in the program editor), and no
+    // higher: free space below the operations is not its.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
     mSelected = false;
     emit NotifyTabControls();
 }

@@ -259,8 +259,10 @@ int ScrProgWidget::InsertOpWidget(int row)
     frame->setLineWidth(2);
     // A row is as high as its operation at the list's width: its parameters wrap, so its
     // size hint is its height at the narrowest width, and a fixed height would make the
-    // list at least as long as all rows at that width. The spacer takes the rest.
-    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // list at least as long as all rows at that width. It never grows beyond that: the
+    // wrapping line asks for height, and rows that took a share of the free space would be
+    // mostly blank and move when another one opens. The spacer takes the rest.
+    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

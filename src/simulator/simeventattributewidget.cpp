@@ -16,12 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +33,12 @@ const orvane::SimEventAttribute::DensityType kComboDensities[] = {
     orvane::SimEventAttribute::Exponential, orvane::SimEventAttribute::Gauss, orvane::SimEventAttribute::Uniform};
 const int kFirstEdit[] = {0, 4, 7};
 const int kEditCount[] = {4, 3, 2};
+// What each edit shows for an event that has no value of its own: values the density
+// takes (a rate or a deviation of 0 is not taken), in the order of mpParameterEdits.
+const char* const kFreshTexts[] = {"0", "0", "0", "1", "0", "0", "1", "0", "0"};
+// The refusal below the fields has the room of this many lines, also while none is shown:
+// the fields keep their place, and a click aimed at one lands on it.
+const int kRefusalLines = 3;
 
 // A row [spacing 10, label, stretch 10, field], the label the field's buddy.
 QHBoxLayout* NewRow(const QString& text, QWidget* field)
@@ -72,7 +80,7 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     mpNameEdit->SymbolCompleter(simulator->EventCompleter());
     mpNameEdit->SymbolMode(MokSymbolEdit::KnownSymbol);
     mpPriorityCheck = new QCheckBox(tr("Priority Attribute"), this);
-    mpLevelEdit = new QLineEdit(QStringLiteral("0"), this);
+    mpLevelEdit = new QLineEdit(this);
     mpLevelEdit->setValidator(new QIntValidator(-100000, 100000, mpLevelEdit));
     mpPriorityPanel = new QWidget(this);
     mpStochasticCheck = new QCheckBox(tr("Stochastic Attribute"), this);
@@ -83,7 +91,7 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     mpStochasticPanel = new QWidget(this);
     mpStack = new QStackedWidget(this);
     for (QLineEdit*& edit : mpParameterEdits)
-        edit = new QLineEdit(QStringLiteral("0"), this);
+        edit = new QLineEdit(this);
     mpPages[GaussPage] = NewPage({tr("tmin:"), tr("tmax:"), tr("mue:"), tr("sigma:")}, kFirstEdit[GaussPage], 2);
     mpPages[ExponentialPage] = NewPage({tr("tmin:"), tr("tmax:"), tr("lambda:")}, kFirstEdit[ExponentialPage], 2);
     mpPages[UniformPage] = NewPage({tr("tmin:"), tr("tmax:")}, kFirstEdit[UniformPage], 2);
@@ -92,9 +100,13 @@ SimEventAttributeWidget::SimEventAttributeWidget(SimWidget* simulator, QWidget* 
     mpRefusalLabel = new QLabel(this);
     mpRefusalLabel->setWordWrap(true);
     mpRefusalLabel->setTextFormat(Qt::PlainText);
+    mpRefusalLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mpRefusalLabel->setFixedHeight(kRefusalLines * mpRefusalLabel->fontMetrics().lineSpacing());
+    QSizePolicy refusalPolicy = mpRefusalLabel->sizePolicy();
+    refusalPolicy.setRetainSizeWhenHidden(true);
+    mpRefusalLabel->setSizePolicy(refusalPolicy);
     mpRefusalLabel->hide();
-    // The page of the density the combo box shows, also before an attribute is shown.
-    mpStack->setCurrentIndex(PageOf(kComboDensities[mpDensityCombo->currentIndex()]));
+    ShowFresh();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -256,6 +268,21 @@ void SimEventAttributeWidget::Name(const QString& name)
     Name(MokStyle::StrFromQStr(name));
 }
 
+void SimEventAttributeWidget::ShowFresh()
+{
+    const orvane::SimEventAttribute fresh;
+    mpLevelEdit->setText(QStringLiteral("%1").arg(fresh.PriorityLevel()));
+    mpTypeCombo->setCurrentIndex(fresh.Stochastics());
+    const auto* density = std::find(std::begin(kComboDensities), std::end(kComboDensities), fresh.Density());
+    mpDensityCombo->setCurrentIndex(int(density - std::begin(kComboDensities)));
+    static_assert(std::size(kFreshTexts) == sizeof(mpParameterEdits) / sizeof(*mpParameterEdits));
+    for (int i = 0; i < int(std::size(mpParameterEdits)); ++i)
+        mpParameterEdits[i]->setText(QString::fromLatin1(kFreshTexts[i]));
+    mpStack->setCurrentIndex(ChosenPage());
+}
+
+// What the controls show of another event (a level, a density's fields) is not this
+// event's: it starts from fresh values and then shows its own attribute.
 void SimEventAttributeWidget::Name(const std::string& name)
 {
     if (!mpSimulator->Alphabet().Exists(name))
@@ -264,6 +291,7 @@ void SimEventAttributeWidget::Name(const std::string& name)
     const QString text = MokStyle::QStrFromStr(name);
     if (mpNameEdit->text() != text)
         mpNameEdit->setSymbol(text);
+    ShowFresh();
     Attribute(mpSimulator->EventAttribute(name));
 }
 
@@ -335,6 +363,23 @@ void SimEventAttributeWidget::keyPressEvent(QKeyEvent* event)
         event->accept();
     else
         QWidget::keyPressEvent(event);
+}
+
+// A click beside the fields stays here: passed on, it would reach the menu that holds the
+// editor, which takes it for a choice of its entry and closes.
+void SimEventAttributeWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void SimEventAttributeWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void SimEventAttributeWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 // Tab and Backtab go round the editor's own fields: the menu around it would take them to

@@ -10,6 +10,7 @@
 class MokSymbolEdit;
 class QCheckBox;
 class QKeyEvent;
+class QMouseEvent;
 class QLabel;
 class QComboBox;
 class QLineEdit;
@@ -21,10 +22,12 @@ class SimWidget;
 // committed edit reads the controls into the copy, shows it again and stores it in the
 // simulator at once. Checking the other kind switches the attribute to it; the kind that
 // is on cannot be unchecked. Each density has fields of its own; choosing another takes
-// the bounds tmin and tmax along. Parameters the simulation cannot draw from (a negative
-// bound, tmin above tmax, a rate or deviation of 0 or below) are not taken: the editor
-// names the field and why, and keeps what was typed. Inside a menu its fields are walked
-// and finished with the keyboard (Tab, Return) without closing the menu.
+// the bounds tmin and tmax along. The fields hold the edited event's values or values
+// every density takes, never another event's. Parameters the simulation cannot draw from
+// (a negative bound, tmin above tmax, a rate or deviation of 0 or below) are not taken:
+// the editor names the field and why in room kept for it below the fields, and keeps what
+// was typed. Inside a menu its fields are walked and finished with the keyboard (Tab,
+// Return), and clicked, without closing the menu.
 class SimEventAttributeWidget : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +44,9 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -52,6 +58,8 @@ private:
     QList<QLineEdit*> PageEdits(int page) const;
     // The page of the density the combo box shows.
     int ChosenPage() const;
+    // The level, the type, the density and its fields as for an event without attribute.
+    void ShowFresh();
     // The density combo box chose another density: its page takes the bounds shown.
     void DensityChosen();
     // Whether a commit reads the stochastic parameters: the box of that kind is the one

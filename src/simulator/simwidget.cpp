@@ -444,9 +444,24 @@ void SimWidget::CheckSources()
                             : tr("%1 changed: the simulation starts again").arg(changed));
 }
 
+QStringList SimWidget::ChangedAttributes() const
+{
+    QStringList changed;
+    const orvane::TaNameSet<orvane::SimEventAttribute>& used = mExecutor.Alphabet();
+    for (const orvane::Idx event : used.Elements()) {
+        const orvane::SimEventAttribute stored =
+            mSimEvents.Exists(event) ? mSimEvents.Attribute(event) : orvane::SimEventAttribute();
+        if (!(stored == used.Attribute(event)))
+            changed << MokStyle::QStrFromStr(used.SymbolicName(event));
+    }
+    return changed;
+}
+
 bool SimWidget::ResetIfStale(QString& reason)
 {
     CheckSources();
+    for (const QString& event : ChangedAttributes())
+        StaleRun(tr("the attributes of %1").arg(event));
     if (!mNeedReset)
         return false;
     reason = mStaleReason;
@@ -643,8 +658,9 @@ void SimWidget::ExecuteChosen(orvane::Idx event, bool zeroTimeFirst)
 
 // Event attributes and components
 
-// The executor draws its delays and picks among enabled events by the attributes: the run
-// so far was made under the old ones, so the next step starts again.
+// The executor draws its delays and picks among enabled events by the attributes: the next
+// step starts again when they differ from those the run so far was made under, which an
+// attribute changed and changed back before it does not (ChangedAttributes).
 void SimWidget::EventAttribute(const std::string& ev, const orvane::SimEventAttribute& sattr)
 {
     if (!mSimEvents.Exists(ev))
@@ -654,7 +670,6 @@ void SimWidget::EventAttribute(const std::string& ev, const orvane::SimEventAttr
         return;
     mSimEvents.Attribute(event, sattr);
     Modified(true);
-    StaleRun(tr("the attributes of %1").arg(MokStyle::QStrFromStr(ev)));
 }
 
 orvane::SimEventAttribute SimWidget::EventAttribute(const std::string& ev) const
@@ -725,7 +740,7 @@ void SimWidget::ConditionsEdited()
             stopped << name;
     }
     // A pending reset takes the conditions as they are then.
-    if (!mNeedReset && !changes.empty()) {
+    if (!mNeedReset && ChangedAttributes().isEmpty() && !changes.empty()) {
         mExecutor.ChangeConditions(mConditions);
         QStringList texts;
         if (!started.isEmpty())

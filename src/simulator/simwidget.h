@@ -199,6 +199,8 @@ private:
     void StaleFile(const QString& what);
     // Marks the animation stale when the sources differ from those it was built from.
     void CheckSources();
+    // The events whose stored attribute differs from the one the run uses.
+    QStringList ChangedAttributes() const;
     // Resets when the executor no longer matches the workspace or the configuration; true
     // when it did, with the reason for the user (empty when none was given).
     bool ResetIfStale(QString& reason);

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -245,6 +246,86 @@ TEST_F(ScrProgWidgetTest, ScrollRangeEndsAtTheLastOperation)
         const int listBottom = mEditor->ListWidget()->height();
         EXPECT_LE(listBottom - last.bottom(), 4) << "width " << width;
         EXPECT_EQ(bar->maximum() + mEditor->viewport()->height(), listBottom) << "width " << width;
+    }
+}
+
+// A collapsed row is as high as its text, not a share of the free space: five fit the list
+// of a 1600x1000 window with room to spare. Opening one with its arrow, on a list that
+// fits and on one scrolled half way, leaves the rows above it where they were on screen
+// and the other rows as high as before.
+TEST_F(ScrProgWidgetTest, RowsAreAsHighAsTheirTextAndOpeningOneMovesNoneAbove)
+{
+    AddSystem("G1");
+    AddSystem("G2");
+    const int rows = 5;
+    for (int i = 0; i < rows; ++i)
+        Append("Parallel", {"G1", "G2", QStringLiteral("R%1").arg(i)});
+    // The compact lines name the variables bound above.
+    mEditor->Update();
+    ShowEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mEditor.get()));
+    const auto frame = [&](int row) { return mEditor->OpWidget(row)->parentWidget(); };
+    const auto onScreen = [&](int row) { return frame(row)->mapTo(mEditor->viewport(), QPoint(0, 0)); };
+    const auto laidOut = [&](int width) {
+        return UserDriver::WaitFor([&] {
+            return mEditor->viewport()->width() >= width - 40 && frame(rows - 1)->width() >= width - 60;
+        });
+    };
+
+    mEditor->resize(1580, 850);
+    ASSERT_TRUE(laidOut(1580));
+    // Three lines of text: the name, the parameters, the status.
+    const int textHeight = 3 * frame(0)->fontMetrics().height();
+    for (int row = 0; row < rows; ++row) {
+        EXPECT_EQ(frame(row)->height(), frame(row)->heightForWidth(frame(row)->width())) << row;
+        EXPECT_LE(frame(row)->height(), textHeight + 30) << row;
+    }
+    EXPECT_LT(frame(rows - 1)->geometry().bottom(), mEditor->viewport()->height() / 2);
+
+    struct Case {
+        const char* mWhat;
+        QSize mSize;
+        bool mScrolled;
+        int mRow;
+    };
+    const Case cases[] = {
+        {"a list that fits", QSize(1580, 850), false, 2},
+        {"a scrolled list", QSize(500, 260), true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        mEditor->Update();
+        mEditor->resize(c.mSize);
+        ASSERT_TRUE(laidOut(c.mSize.width() - 20));
+        QCoreApplication::processEvents();
+        QScrollBar* bar = mEditor->verticalScrollBar();
+        if (c.mScrolled) {
+            ASSERT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum() / 2);
+        }
+        QList<QPoint> before;
+        QList<int> heights;
+        for (int row = 0; row < rows; ++row) {
+            before << onScreen(row);
+            heights << frame(row)->height();
+            EXPECT_EQ(heights.last(), frame(row)->heightForWidth(frame(row)->width())) << row;
+        }
+        const int scroll = bar->value();
+        auto* arrow = mEditor->OpWidget(c.mRow)->findChild<QToolButton*>();
+        ASSERT_TRUE(arrow && arrow->isVisible());
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        ASSERT_TRUE(mEditor->OpWidget(c.mRow)->Detailed());
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return frame(c.mRow)->height() > heights.at(c.mRow) + 50; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scroll);
+        for (int row = 0; row < rows; ++row) {
+            if (row != c.mRow) {
+                EXPECT_EQ(frame(row)->height(), heights.at(row)) << row;
+            }
+            if (row <= c.mRow) {
+                EXPECT_EQ(onScreen(row), before.at(row)) << row;
+            }
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 
+#include <functional>
 #include <vector>
 
 using orvane::SimEventAttribute;
@@ -73,6 +74,18 @@ protected:
         emit edit->editingFinished();
     }
     SimEventAttribute Stored(const char* event = "a") { return mSim.EventAttribute(event); }
+    // "priority 3", or "Trigger Gauss 2 10 5.5 1.25": the type, the density, the parameters.
+    static std::string Describe(const SimEventAttribute& attribute)
+    {
+        if (!attribute.Stochastic())
+            return "priority " + std::to_string(attribute.PriorityLevel());
+        static const char* const types[] = {"Extern", "Trigger", "Delay"};
+        static const char* const densities[] = {"Exponential", "Uniform", "Gauss"};
+        QStringList words{types[attribute.Stochastics()], densities[attribute.Density()]};
+        for (const double value : attribute.Parameter())
+            words << QString::number(value);
+        return words.join(' ').toStdString();
+    }
     // Why the last commit was not taken, as the editor shows it; empty when it was.
     QString Refusal() const
     {
@@ -80,6 +93,33 @@ protected:
             if (label->isVisibleTo(mpEditor.get()) && label->text().startsWith("Not taken"))
                 return label->text();
         return QString();
+    }
+
+    // Shows the panel, opens the editor's menu on the first event of its Disabled table by a
+    // right click and runs act on the menu and the editor once the menu has the keyboard;
+    // a menu still open at the end of the bound is closed. The event, empty when the panel
+    // showed none.
+    std::string InEventMenu(const std::function<void(QMenu*, SimEventAttributeWidget*)>& act)
+    {
+        mSim.resize(600, 500);
+        mSim.show();
+        QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
+        if (!QTest::qWaitForWindowExposed(&mSim) || disabled->rowCount() == 0)
+            return std::string();
+        UserDriver::WhenMenuOpens([&](QWidget*) {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu->actions().size() != 1)
+                return;
+            act(menu, qobject_cast<SimEventAttributeWidget*>(
+                          qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget()));
+        });
+        QTimer::singleShot(UserDriver::Bound(20000), [] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
+        UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); });
+        return disabled->item(0, 0)->text().toStdString();
     }
 
     std::unique_ptr<SimEventAttributeWidget> mpEditor;
@@ -200,23 +240,22 @@ TEST_F(SimEventAttributeWidgetTest, TypedValuesSurviveTheDensityAndWrongOnesAreR
     const auto stored = [&] { return Stored().Parameter(); };
     const std::vector<double> gauss{4, 8, 6, 1.5};
 
-    // Gauss takes the bounds typed for Uniform; its own sigma of 0 is not taken yet.
+    // Gauss takes the bounds typed for Uniform; its own fields start at values it takes.
     density(Qt::Key_Up);
     EXPECT_EQ(mpDensity->currentText(), "Gauss");
-    EXPECT_EQ(Texts(0, {"tmin:", "tmax:", "mue:", "sigma:"}), (QStringList{"4", "8", "0", "0"}));
-    EXPECT_EQ(Refusal(), "Not taken: sigma must be above 0");
-    EXPECT_EQ(Stored().Density(), SimEventAttribute::Uniform);
-    EXPECT_EQ(stored(), (std::vector<double>{4, 8}));
+    EXPECT_EQ(Texts(0, {"tmin:", "tmax:", "mue:", "sigma:"}), (QStringList{"4", "8", "0", "1"}));
+    EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+    EXPECT_EQ(Stored().Density(), SimEventAttribute::Gauss);
+    EXPECT_EQ(stored(), (std::vector<double>{4, 8, 0, 1}));
     type(Parameter(0, "mue:"), "6");
     type(Parameter(0, "sigma:"), "1.5");
     EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
-    EXPECT_EQ(Stored().Density(), SimEventAttribute::Gauss);
     EXPECT_EQ(stored(), gauss);
 
     density(Qt::Key_Up);
     EXPECT_EQ(mpDensity->currentText(), "Exponential");
-    EXPECT_EQ(Refusal(), "Not taken: lambda (the rate) must be above 0");
-    EXPECT_EQ(stored(), gauss);
+    EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+    EXPECT_EQ(stored(), (std::vector<double>{4, 8, 1}));
     type(Parameter(1, "lambda:"), "0.5");
     EXPECT_EQ(stored(), (std::vector<double>{4, 8, 0.5}));
     // Back to Gauss: its own parameters are as typed.
@@ -291,7 +330,9 @@ TEST_F(SimEventAttributeWidgetTest, EventTablesContextMenu)
     EXPECT_EQ(shown, event.toStdString());
 }
 
-// A fresh editor shows the page of the density its combo box shows.
+// A fresh editor shows the page of the density its combo box shows. An event without
+// attribute made stochastic takes each density at once: its fields start at values the
+// density takes.
 TEST_F(SimEventAttributeWidgetTest, FreshEditorShowsTheParametersOfItsDensity)
 {
     SimEventAttributeWidget fresh(&mSim);
@@ -299,26 +340,84 @@ TEST_F(SimEventAttributeWidgetTest, FreshEditorShowsTheParametersOfItsDensity)
     const QStackedWidget* stack = fresh.findChild<QStackedWidget*>();
     EXPECT_EQ(density->currentText(), "Exponential");
     EXPECT_TRUE(Field(stack->currentWidget(), "lambda:"));
+
+    Click(mpStochastic);
+    EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+    EXPECT_EQ(Describe(Stored()), "Extern Exponential 0 0 1");
+    const std::pair<QString, std::string> densities[] = {{"Gauss", "Extern Gauss 0 0 0 1"},
+                                                     {"Uniform", "Extern Uniform 0 0"},
+                                                     {"Exponential", "Extern Exponential 0 0 1"}};
+    for (const auto& [name, stored] : densities) {
+        Choose(mpDensity, name);
+        EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+        EXPECT_EQ(Describe(Stored()), stored);
+    }
+}
+
+// Rebound to another event by its name, the editor shows that event's values and fresh
+// ones where it has none: a commit stores nothing of the event it was opened on (its
+// Gauss parameters, its level, its type and density), and that event keeps its own.
+TEST_F(SimEventAttributeWidgetTest, TheFieldsHoldOnlyTheEditedEventsValues)
+{
+    const auto stochastic = [](SimEventAttribute::StochasticType type, SimEventAttribute::DensityType density,
+                               const std::vector<double>& parameter) {
+        SimEventAttribute attribute;
+        attribute.SetStochastic(type, density, parameter);
+        return attribute;
+    };
+    SimEventAttribute level3;
+    level3.SetPriority(3);
+    struct Case {
+        const char* mWhat;
+        SimEventAttribute mFirst;
+        SimEventAttribute mSecond;
+        std::function<void()> mAct;
+        std::string mStored;
+    };
+    mpEditor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mpEditor.get()));
+    mpEditor->activateWindow();
+    ASSERT_TRUE(UserDriver::WaitFor([&] { return UserDriver::IsActive(mpEditor.get()); }));
+    const auto gauss = [&] {
+        QTest::mouseClick(mpStochastic, Qt::LeftButton);
+        mpDensity->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(mpDensity, Qt::Key_Down);
+    };
+    const Case cases[] = {
+        {"Gauss parameters", stochastic(SimEventAttribute::Trigger, SimEventAttribute::Gauss, {2, 10, 5.5, 1.25}),
+         SimEventAttribute(), gauss, "Extern Gauss 0 0 0 1"},
+        {"a level", level3, stochastic(SimEventAttribute::Extern, SimEventAttribute::Exponential, {1, 4, 0.5}),
+         [&] { QTest::mouseClick(mpPriority, Qt::LeftButton); }, "priority 0"},
+        {"a type and a density", stochastic(SimEventAttribute::Delay, SimEventAttribute::Uniform, {4, 8}),
+         SimEventAttribute(), [&] { QTest::mouseClick(mpStochastic, Qt::LeftButton); }, "Extern Exponential 0 0 1"},
+    };
+    QLineEdit* name = Field(mpEditor.get(), "Event:");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        mSim.EventAttribute("b", c.mFirst);
+        mSim.EventAttribute("a", c.mSecond);
+        mpEditor->Name(QString("b"));
+        ASSERT_EQ(mpEditor->Name(), "b");
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, "a");
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        ASSERT_EQ(mpEditor->Name(), "a");
+        c.mAct();
+        EXPECT_TRUE(Refusal().isEmpty()) << qPrintable(Refusal());
+        EXPECT_EQ(Describe(Stored("a")), c.mStored);
+        EXPECT_EQ(Describe(Stored("b")), Describe(c.mFirst));
+    }
 }
 
 // In the event table's context menu the editor's fields are walked with Tab and chosen
 // with the keyboard; Return finishes a field; the menu stays open until Esc.
 TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
 {
-    mSim.resize(600, 500);
-    mSim.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mSim));
-    QTableWidget* disabled = mSim.findChildren<QTableWidget*>().at(2);
-    ASSERT_GT(disabled->rowCount(), 0);
-    const std::string event = disabled->item(0, 0)->text().toStdString();
     bool open = false;
     QString missed;
-    UserDriver::WhenMenuOpens([&](QWidget*) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || menu->actions().size() != 1)
-            return;
-        auto* editor = qobject_cast<SimEventAttributeWidget*>(
-            qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget());
+    const std::string event = InEventMenu([&](QMenu* menu, SimEventAttributeWidget* editor) {
         const QList<QComboBox*> combos = editor->findChildren<QComboBox*>();
         QWidget* stochastic = editor->findChildren<QCheckBox*>().at(1);
         QWidget* tmin = Field(editor->findChild<QStackedWidget*>()->widget(0), "tmin:");
@@ -348,24 +447,91 @@ TEST_F(SimEventAttributeWidgetTest, KeyboardKeepsTheContextMenuOpen)
         step(combos.at(1), {Qt::Key_Down});
         step(tmin, {Qt::Key_3, Qt::Key_Return});
         step(tmax, {Qt::Key_9, Qt::Key_Return});
-        // Until sigma is above 0 nothing is taken.
+        // Tab selects what a field holds: the 2 replaces the fresh sigma of 1.
         step(sigma, {Qt::Key_2, Qt::Key_Return});
         open = menu->isVisible();
         press({Qt::Key_Escape});
     });
-    // A menu that the keys could not close goes at the end of the bound.
-    QTimer::singleShot(UserDriver::Bound(20000), [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    UserDriver::RightClick(disabled->viewport(), disabled->visualItemRect(disabled->item(0, 0)).center());
-    ASSERT_TRUE(UserDriver::WaitFor([] { return !QApplication::activePopupWidget(); }));
+    ASSERT_FALSE(event.empty());
+    ASSERT_FALSE(QApplication::activePopupWidget());
     EXPECT_TRUE(open) << qPrintable(missed);
     const SimEventAttribute stored = Stored(event.c_str());
     EXPECT_TRUE(stored.Stochastic());
     EXPECT_EQ(stored.Stochastics(), SimEventAttribute::Trigger);
     EXPECT_EQ(stored.Density(), SimEventAttribute::Gauss);
     EXPECT_EQ(stored.Parameter(), (std::vector<double>{3, 9, 0, 2}));
+}
+
+// In the event table's context menu a refusal shows in room kept for it: no field moves or
+// shrinks, so a click aimed at one lands on it. Clicks beside the fields (on a label, the
+// refusal, the blank below) leave the menu open, where they used to choose its entry and
+// close it.
+TEST_F(SimEventAttributeWidgetTest, ARefusalMovesNoFieldAndClicksBesideThemKeepTheMenu)
+{
+    QString refusal;
+    QStringList moved;
+    QStringList closedBy;
+    const std::string event = InEventMenu([&](QMenu* menu, SimEventAttributeWidget* editor) {
+        // As the window system delivers them: through the menu's window, to what is there.
+        const auto click = [&](QWidget* widget, QPoint pos = QPoint(-1, -1)) {
+            if (pos == QPoint(-1, -1))
+                pos = widget->rect().center();
+            const QPoint at = widget->mapTo(menu, pos);
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            QCoreApplication::processEvents();
+            return menu->isVisible();
+        };
+        QList<QWidget*> fields;
+        for (QWidget* field : editor->findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) || qobject_cast<QCheckBox*>(field))
+                && field->isVisibleTo(editor) && !qobject_cast<QComboBox*>(field->parentWidget()))
+                fields << field;
+        const auto places = [&] {
+            QList<QRect> rects;
+            for (QWidget* field : fields)
+                rects << QRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+            return rects;
+        };
+        const QList<QRect> before = places();
+        QCheckBox* stochastic = editor->findChildren<QCheckBox*>().at(1);
+        QLineEdit* lambda = Field(editor->findChild<QStackedWidget*>()->widget(1), "lambda:");
+        if (!click(stochastic) || !stochastic->isChecked() || !click(lambda)) {
+            closedBy << "the fields";
+            return;
+        }
+        QTest::keyClick(menu->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(menu->windowHandle(), Qt::Key_0);
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QLabel* shown = nullptr;
+        for (QLabel* label : editor->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith("Not taken"))
+                shown = label;
+        refusal = shown ? shown->text() : QString();
+        const QList<QRect> after = places();
+        for (int i = 0; i < fields.size(); ++i)
+            if (after.at(i) != before.at(i))
+                moved << fields.at(i)->metaObject()->className();
+        QWidget* page = editor->findChild<QStackedWidget*>()->currentWidget();
+        const std::pair<const char*, std::function<bool()>> beside[] = {
+            {"the label tmin:", [&] { return click(page->findChild<QLabel*>()); }},
+            {"the refusal", [&] { return !shown || click(shown); }},
+            {"the gap before a field", [&] { return click(lambda, QPoint(-4, lambda->height() / 2)); }},
+            {"the blank below", [&] { return click(editor, QPoint(editor->width() / 2, editor->height() - 3)); }},
+        };
+        for (const auto& [what, clicked] : beside)
+            if (!clicked()) {
+                closedBy << what;
+                return;
+            }
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+    });
+    ASSERT_FALSE(event.empty());
+    ASSERT_FALSE(QApplication::activePopupWidget());
+    EXPECT_TRUE(closedBy.isEmpty()) << "the menu closed on a click on " << qPrintable(closedBy.join(", "));
+    EXPECT_EQ(refusal, "Not taken: lambda (the rate) must be above 0");
+    EXPECT_TRUE(moved.isEmpty()) << qPrintable(moved.join(", "));
+    EXPECT_EQ(Describe(Stored(event.c_str())), "Extern Exponential 0 0 1");
 }
 
 // An attribute typed into the shown editor used to throw the run away at the next step
@@ -383,10 +549,19 @@ TEST_F(SimEventAttributeWidgetTest, AChangedAttributeStartsTheRunAgainAndSaysSo)
     ASSERT_TRUE(UserDriver::WaitFor([level] { return level->hasFocus(); }));
     SignalRecorder messages(&mSim, &SimWidget::TextMessage);
 
-    // Finished as it was: the run goes on.
+    // Finished as it was, or changed and changed back before the step: the run goes on.
     ASSERT_TRUE(UserDriver::Type("<Return>"));
     mSim.Step();
     EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+    EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
+    level->selectAll();
+    ASSERT_TRUE(UserDriver::Type("7<Return>"));
+    EXPECT_EQ(Stored().PriorityLevel(), 7);
+    level->selectAll();
+    ASSERT_TRUE(UserDriver::Type("0<Return>"));
+    EXPECT_EQ(Stored().PriorityLevel(), 0);
+    mSim.Step();
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 6);
     EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
 
     level->selectAll();
@@ -395,10 +570,10 @@ TEST_F(SimEventAttributeWidgetTest, AChangedAttributeStartsTheRunAgainAndSaysSo)
     mSim.Step();
     EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
     EXPECT_EQ(messages.back().at(0).toString(),
-              "The attributes of a changed: the simulation starts again, 5 steps dropped. Simulation: done");
+              "The attributes of a changed: the simulation starts again, 6 steps dropped. Simulation: done");
     mSim.LogFile(QString());
     const QStringList events = SimLogEvents(log);
-    ASSERT_EQ(events.size(), 8) << events.join(' ').toStdString();
+    ASSERT_EQ(events.size(), 9) << events.join(' ').toStdString();
     EXPECT_EQ(events.at(0), "reset");
-    EXPECT_EQ(events.at(6), "reset");
+    EXPECT_EQ(events.at(7), "reset");
 }

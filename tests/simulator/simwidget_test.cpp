@@ -130,7 +130,8 @@ TEST_F(SimWidgetTest, StepExecutesTheProposalAndBackReverts)
 }
 
 // A changed attribute resets at the next step (a revert too) and says what it dropped;
-// the same attribute again, or writing the configuration (a save), keeps the run.
+// the same attribute again, one changed and changed back before the step, or writing the
+// configuration (a save), keeps the run.
 TEST_F(SimWidgetTest, PendingResetComesFirst)
 {
     Animate(false, true);
@@ -149,6 +150,23 @@ TEST_F(SimWidgetTest, PendingResetComesFirst)
     mSim.Modified(false);
     mSim.Step(2);
     EXPECT_EQ(mSim.Executor().CurrentStep(), 5);
+    EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
+
+    // The run depends on the stored values only: two events changed, one of them back.
+    orvane::SimEventAttribute late;
+    late.SetPriority(-4);
+    mSim.EventAttribute("a", orvane::SimEventAttribute());
+    mSim.EventAttribute("b", late);
+    mSim.EventAttribute("a", urgent);
+    EXPECT_TRUE(mSim.Modified());
+    mSim.Step(1);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 1);
+    EXPECT_EQ(messages.back().at(0).toString(),
+              "The attributes of b changed: the simulation starts again, 5 steps dropped. Simulation: done");
+    mSim.EventAttribute("b", orvane::SimEventAttribute());
+    mSim.EventAttribute("b", late);
+    mSim.Step(1);
+    EXPECT_EQ(mSim.Executor().CurrentStep(), 2);
     EXPECT_EQ(messages.back().at(0).toString(), "Simulation: done");
 }
 
