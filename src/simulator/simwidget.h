@@ -178,6 +178,8 @@ private:
 
     void CreateActions();
     void CreateLayout();
+    void UserReset();
+    QString NothingAnimatedText() const;
     // Whether the Animate actions take the variable into the composition.
     bool Animated(const WspVariable* variable) const;
     // A generator variable that the Animate actions take, and its value's address.
