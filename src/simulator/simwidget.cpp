@@ -171,7 +171,7 @@ void SimWidget::CreateLayout()
     mpStateTable->setSortingEnabled(true);
     mpStateTable->resizeColumnToContents(0);
     // An animation not built yet (as after loading a project) shows nothing to step: say how.
-    mpStatePlaceholder = new QLabel(tr("Press Init. (Ctrl+I) to animate the generators"));
+    mpStatePlaceholder = new QLabel(PressInitText());
     mpStatePlaceholder->setAlignment(Qt::AlignCenter);
     mpStatePlaceholder->setWordWrap(true);
     mpStatePlaceholder->setEnabled(false);
@@ -311,6 +311,7 @@ void SimWidget::Reset()
     Quit();
     mNeedReset = false;
     mRunning = false;
+    mpStatePlaceholder->setText(PressInitText());
     mStaleReason.clear();
     mStaleChanges.clear();
     if (!mpVarPool)
@@ -364,8 +365,17 @@ void SimWidget::UserReset()
     if (RefusedWhileRunning())
         return;
     Reset();
-    if (mpVarPool && mComponentNames.isEmpty())
-        emit TextMessage(NothingAnimatedText(), 5000);
+    if (!mpVarPool || !mComponentNames.isEmpty())
+        return;
+    // The status bar's text goes, the empty table keeps it in full.
+    const QString why = NothingAnimatedText();
+    mpStatePlaceholder->setText(why);
+    emit TextMessage(why, 5000);
+}
+
+QString SimWidget::PressInitText()
+{
+    return tr("Press Init. (Ctrl+I) to animate the generators");
 }
 
 QString SimWidget::NothingAnimatedText() const

@@ -180,6 +180,7 @@ private:
     void CreateLayout();
     void UserReset();
     QString NothingAnimatedText() const;
+    static QString PressInitText();
     // Whether the Animate actions take the variable into the composition.
     bool Animated(const WspVariable* variable) const;
     // A generator variable that the Animate actions take, and its value's address.

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -281,6 +282,11 @@ TEST_F(SimWidgetTest, AnAnimationOfNothingSaysWhy)
         for (const QVariantList& message : messages)
             texts << message.at(0).toString();
         EXPECT_EQ(texts, c.mMessage.isEmpty() ? QStringList() : QStringList{c.mMessage});
+        // The empty table says it too, where no other message overwrites it.
+        QStringList labels;
+        for (const QLabel* label : mSim.findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(c.mMessage.isEmpty() || labels.contains(c.mMessage)) << labels.join("; ").toStdString();
     }
 
     // Unticking Animate Plant, the user's toggle, animates every generator again.

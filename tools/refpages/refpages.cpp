@@ -104,7 +104,8 @@ std::string OptionItem(const std::string& option, const std::vector<std::string>
     if (option == RefPages::msClearArguments)
         return "<li><b>Clear Arguments</b>: once the operation is done, the variable" + std::string(one ? "" : "s") +
                " bound to " + names + (one ? " is" : " are") +
-               " emptied (its type stays), unless the variable is persistent, has a visual representation or "
+               " emptied (" + (one ? "its type stays), unless it" : "each keeps its type), unless a variable") +
+               " is persistent, has a visual representation or "
                "is also a result of the operation. For example, an intermediate " + RefPages::Escape(on.front()) +
                " that an earlier operation computed only for this one holds no memory after it.</li>\n";
     if (option == RefPages::msMinimalRealisation)
