@@ -32,7 +32,7 @@ Idx State(lua_State* L, const vGenerator& g, int index)
     const std::string name = StringArgument(L, index, "state");
     const Idx x = g.StateIndex(name);
     if (!x)
-        throw Exception("LuaState", "state " + name + " not found in generator " + g.Name(), 49);
+        throw Exception("LuaState", "state " + name + " not found in " + g.Mention(), 49);
     return x;
 }
 
@@ -41,7 +41,7 @@ Idx Event(lua_State* L, const vGenerator& g, int index)
     const std::string name = StringArgument(L, index, "event");
     const Idx ev = g.EventIndex(name);
     if (!ev || !g.ExistsEvent(ev))
-        throw Exception("LuaState", "event " + name + " not found in generator " + g.Name(), 49);
+        throw Exception("LuaState", "event " + name + " not found in " + g.Mention(), 49);
     return ev;
 }
 

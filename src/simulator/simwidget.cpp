@@ -118,7 +118,7 @@ void SimWidget::CreateActions()
         return action;
     };
     mpInitAction = newAction(tr("&Init"), tr("reset to initial states"), QKeySequence(tr("Ctrl+I")));
-    connect(mpInitAction, &QAction::triggered, this, &SimWidget::Reset);
+    connect(mpInitAction, &QAction::triggered, this, &SimWidget::UserReset);
     mpStepAction = newAction(tr("&Step"), tr("execute transitions"), QKeySequence(tr("Ctrl+N")));
     connect(mpStepAction, &QAction::triggered, this, [this] { Step(); });
     mpRevertAction = newAction(tr("&Revert"), tr("revert last transitions"), QKeySequence(tr("Ctrl+Shift+N")));
@@ -129,10 +129,10 @@ void SimWidget::CreateActions()
     connect(mpStopAction, &QAction::triggered, this, &SimWidget::Quit);
     mpAnimateSupervisorAction = newAction(tr("Animate Supervisor"), tr("animate supervisor models"));
     mpAnimateSupervisorAction->setCheckable(true);
-    connect(mpAnimateSupervisorAction, &QAction::triggered, this, &SimWidget::Reset);
+    connect(mpAnimateSupervisorAction, &QAction::triggered, this, &SimWidget::UserReset);
     mpAnimatePlantAction = newAction(tr("Animate Plant"), tr("animate plant models"));
     mpAnimatePlantAction->setCheckable(true);
-    connect(mpAnimatePlantAction, &QAction::triggered, this, &SimWidget::Reset);
+    connect(mpAnimatePlantAction, &QAction::triggered, this, &SimWidget::UserReset);
     mpLogFileAction = newAction(tr("Log File..."), tr("set file for logging"));
     mpLogFileAction->setCheckable(true);
     connect(mpLogFileAction, &QAction::triggered, this, qOverload<bool>(&SimWidget::UserLogFile));
@@ -171,7 +171,7 @@ void SimWidget::CreateLayout()
     mpStateTable->setSortingEnabled(true);
     mpStateTable->resizeColumnToContents(0);
     // An animation not built yet (as after loading a project) shows nothing to step: say how.
-    mpStatePlaceholder = new QLabel(tr("Press Init. (Ctrl+I) to animate the generators"));
+    mpStatePlaceholder = new QLabel(PressInitText());
     mpStatePlaceholder->setAlignment(Qt::AlignCenter);
     mpStatePlaceholder->setWordWrap(true);
     mpStatePlaceholder->setEnabled(false);
@@ -311,6 +311,7 @@ void SimWidget::Reset()
     Quit();
     mNeedReset = false;
     mRunning = false;
+    mpStatePlaceholder->setText(PressInitText());
     mStaleReason.clear();
     mStaleChanges.clear();
     if (!mpVarPool)
@@ -355,6 +356,51 @@ void SimWidget::Reset()
     if (mpStatistics)
         mpStatistics->Reset();
     Update();
+}
+
+// The user's Init. or choice of what is animated: an animation of nothing says why, as
+// the ticks that choose the generators are in another tab.
+void SimWidget::UserReset()
+{
+    if (RefusedWhileRunning())
+        return;
+    Reset();
+    if (!mpVarPool || !mComponentNames.isEmpty())
+        return;
+    // The status bar's text goes, the empty table keeps it in full.
+    const QString why = NothingAnimatedText();
+    mpStatePlaceholder->setText(why);
+    emit TextMessage(why, 5000);
+}
+
+QString SimWidget::PressInitText()
+{
+    return tr("Press Init. (Ctrl+I) to animate the generators");
+}
+
+QString SimWidget::NothingAnimatedText() const
+{
+    bool anyGenerator = false;
+    for (WspItem* item : mpVarPool->Items()) {
+        auto* variable = qobject_cast<WspVariable*>(item);
+        if (variable && dynamic_cast<const orvane::vGenerator*>(variable->OrvaneObject()))
+            anyGenerator = true;
+    }
+    if (!anyGenerator)
+        return tr("Nothing to animate: the workspace has no generator");
+    if (!mSources.isEmpty())
+        return tr("Nothing to animate: no chosen generator can be animated");
+    QStringList ticks, actions;
+    if (mpAnimatePlantAction->isChecked()) {
+        ticks << tr("\"Plant Model\"");
+        actions << tr("Animate Plant");
+    }
+    if (mpAnimateSupervisorAction->isChecked()) {
+        ticks << tr("\"Supervisor Model\"");
+        actions << tr("Animate Supervisor");
+    }
+    return tr("Nothing to animate: no generator has %1 ticked in its properties (Configure > %2)")
+        .arg(ticks.join(tr(" or ")), actions.join(tr(", ")));
 }
 
 // A device run lets the device's inputs come first of all: they take the lowest

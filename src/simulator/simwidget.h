@@ -178,6 +178,9 @@ private:
 
     void CreateActions();
     void CreateLayout();
+    void UserReset();
+    QString NothingAnimatedText() const;
+    static QString PressInitText();
     // Whether the Animate actions take the variable into the composition.
     bool Animated(const WspVariable* variable) const;
     // A generator variable that the Animate actions take, and its value's address.

@@ -151,4 +151,34 @@ TEST_F(LuaCore, EveryFunctionOnce)
     }
 }
 
+// A generator made in Lua has no name: an error says so instead of leaving a gap where
+// the name would be.
+TEST_F(LuaCore, ErrorsCallAGeneratorWithoutNameUnnamed)
+{
+    Run(R"(
+        p = orvane.System() p:InsEvent("a") p:InsState("x") p:SetInitState("x") p:SetTransition("x", "a", "x")
+        s = orvane.Generator() s:InsEvent("a") s:InsState("y") s:InsState("z") s:SetInitState("y")
+        s:SetTransition("y", "a", "y") s:SetTransition("y", "a", "z")
+    )");
+    struct Row {
+        const char* mChunk;
+        const char* mMessage;
+    } rows[] = {
+        {"orvane.SupConClosed(p, s)", "argument Specification: an unnamed generator is not deterministic"},
+        {"orvane.IsControllable(p, s)", "argument Sup: an unnamed generator is not deterministic"},
+        {"p:SetInitState('nowhere')", "state nowhere not found in an unnamed generator"},
+        {"p:SetTransition('x', 'b', 'x')", "event b not found in an unnamed generator"},
+        {"p:StateName(7, 'w')", "state 7 not found in an unnamed generator"},
+    };
+    for (const Row& row : rows) {
+        try {
+            Run(row.mChunk);
+            ADD_FAILURE() << row.mChunk << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(row.mMessage), std::string::npos) << row.mChunk << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).find("generator  "), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace

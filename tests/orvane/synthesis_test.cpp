@@ -126,6 +126,7 @@ TEST_F(SmallFactory, Errors)
     foreign.InsEvent("alpha_1");
     foreign.InsInitState();
     System nondet = plant;
+    nondet.Name("Line");
     nondet.SetTransition(1, Ev("alpha_1"), 1);
     SymbolTable table;
     System otherTable;
@@ -140,7 +141,8 @@ TEST_F(SmallFactory, Errors)
         std::vector<std::string> mMentions;
     } rows[] = {
         {"foreign event", [&] { SupConClosed(plant, foreign, result); }, 100, {"SupConClosed", "Specification", "gamma"}},
-        {"non-deterministic plant", [&] { SupConCmplClosed(nondet, mBuffer, result); }, 101, {"Plant"}},
+        {"non-deterministic plant", [&] { SupConCmplClosed(nondet, mBuffer, result); }, 101,
+         {"argument Plant: generator Line is not deterministic"}},
         {"non-deterministic sup", [&] { IsControllable(plant, nondet); }, 101, {"Sup"}},
         {"symbol tables", [&] { Parallel(plant, otherTable, result); }, 67, {"Parallel"}},
         {"empty vector", [&] { Product(empty, result); }, 80, {"Product", "GVector"}},

@@ -7,13 +7,17 @@
 #include "../workspace/signalrecorder.h"
 
 #include "luaorvane/luastate.h"
+#include "orvane/base/registry.h"
 #include "mokrel/mokluamodel.h"
 
 #include <lua.hpp>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -74,6 +78,38 @@ TEST_F(ScrOperationTest, VariantSwitchKeepsMatchingBindingsOnly)
     EXPECT_EQ(op->OptionsSize(), 0);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(op->Variant("NoSuchVariant"), -1);
+}
+
+// Each function's reference page names, for each variant, the options that an operation
+// calling it shows, in the operation's order.
+TEST_F(ScrOperationTest, ReferencePagesNameTheOptionsOfEachVariant)
+{
+    const QDir reference(QString(KEL_BIN_DIR) + "/../doc/reference");
+    const QRegularExpression variant("<h3>([^<]+)</h3>.*?<p class=\"options\">Options in the Script tab: ([^<]*)</p>",
+                                     QRegularExpression::DotMatchesEverythingOption);
+    int pages = 0;
+    for (const std::string& name : orvane::FunctionRegistry::G()->Names()) {
+        QFile page(reference.filePath(QString::fromStdString(name) + ".html"));
+        if (!page.open(QIODevice::ReadOnly))
+            continue;
+        ++pages;
+        SCOPED_TRACE(name);
+        ScrOperation* op = AddOperation(QString::fromStdString(name));
+        ASSERT_TRUE(op);
+        int v = 0;
+        for (auto it = variant.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext(); ++v) {
+            const QRegularExpressionMatch match = it.next();
+            ASSERT_LT(v, op->VariantsSize());
+            op->Variant(v);
+            EXPECT_EQ(match.captured(1), op->VariantName(v));
+            QStringList options;
+            for (int k = 0; k < op->OptionsSize(); ++k)
+                options << op->OptionName(k);
+            EXPECT_EQ(match.captured(2), options.isEmpty() ? QString("none") : options.join(", "));
+        }
+        EXPECT_EQ(v, op->VariantsSize());
+    }
+    EXPECT_GE(pages, 18);
 }
 
 TEST_F(ScrOperationTest, OptionsFollowTheSignature)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -257,6 +258,67 @@ TEST_F(SimWidgetTest, InitsMarkerIsInTheLogAtOnce)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.endsWith("event b\n% reset\n% components: P1 P2\n")) << text.toStdString();
     mSim.LogFile(QString());
+}
+
+// Init. or a choice in Configure that animates nothing says why in the status bar: the
+// ticks that choose the generators are in the variables' properties, out of sight here.
+TEST_F(SimWidgetTest, AnAnimationOfNothingSaysWhy)
+{
+    QPushButton* init = nullptr;
+    for (QPushButton* button : mSim.findChildren<QPushButton*>())
+        if (button->text() == "Init.")
+            init = button;
+    ASSERT_NE(init, nullptr);
+    const QString none = "Nothing to animate: no generator has %1 ticked in its properties (Configure > %2)";
+    const struct {
+        const char* mWhat;
+        bool mSupervisor;
+        bool mPlant;
+        QStringList mPlants;
+        QString mMessage;
+    } cases[] = {
+        {"plants, none ticked", false, true, {}, none.arg("\"Plant Model\"", "Animate Plant")},
+        {"supervisors, none ticked", true, false, {}, none.arg("\"Supervisor Model\"", "Animate Supervisor")},
+        {"both, none ticked", true, true, {},
+         none.arg("\"Plant Model\" or \"Supervisor Model\"", "Animate Plant, Animate Supervisor")},
+        {"only a refused generator ticked", false, true, {"Bad"}, "Nothing to animate: no chosen generator can be animated"},
+        {"one plant ticked", false, true, {"P2"}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        for (WspItem* item : mPool.Items()) {
+            auto* variable = static_cast<WspVariable*>(item);
+            variable->Plant(c.mPlants.contains(variable->Name()));
+            variable->Supervisor(false);
+        }
+        mSim.AnimateSupervisorAction()->setChecked(c.mSupervisor);
+        mSim.AnimatePlantAction()->setChecked(c.mPlant);
+        SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+        QTest::mouseClick(init, Qt::LeftButton);
+        EXPECT_EQ(mSim.ComponentNames().isEmpty(), !c.mMessage.isEmpty());
+        QStringList texts;
+        for (const QVariantList& message : messages)
+            texts << message.at(0).toString();
+        EXPECT_EQ(texts, c.mMessage.isEmpty() ? QStringList() : QStringList{c.mMessage});
+        // The empty table says it too, where no other message overwrites it.
+        QStringList labels;
+        for (const QLabel* label : mSim.findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(c.mMessage.isEmpty() || labels.contains(c.mMessage)) << labels.join("; ").toStdString();
+    }
+
+    // Unticking Animate Plant, the user's toggle, animates every generator again.
+    SignalRecorder messages(&mSim, &SimWidget::TextMessage);
+    mSim.AnimatePlantAction()->trigger();
+    EXPECT_EQ(mSim.ComponentNames(), (QStringList{"P1", "P2", "S", "Spec"}));
+    EXPECT_TRUE(messages.isEmpty());
+
+    WspVariablePool empty;
+    mSim.VariablePool(&empty);
+    QTest::mouseClick(init, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), "Nothing to animate: the workspace has no generator");
+    mSim.VariablePool(&mPool);
 }
 
 // The workspace's generators carry no clocks: a time lock comes from a timed generator of

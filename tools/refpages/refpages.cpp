@@ -2,7 +2,9 @@
 
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
+#include "orvane/gen/vgenerator.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,6 +68,58 @@ std::string LuaCall(const std::string& name, const Signature& signature)
     return (outs.empty() ? "" : outs + " = ") + "orvane." + name + "(" + ins + ")";
 }
 
+// "a, b" or, in a sentence, "a, b and c".
+std::string Join(const std::vector<std::string>& words, bool sentence = false)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : sentence && i + 1 == words.size() ? " and " : ", ") + words[i];
+    return text;
+}
+
+bool IsGenerator(const std::string& type)
+{
+    const TypeDefinition* definition = TypeRegistry::G()->Definitionp(type);
+    return definition && dynamic_cast<const vGenerator*>(definition->Prototype());
+}
+
+// The parameters an option of a script operation acts on: the inputs for Clear Arguments,
+// the generator results for the other two.
+std::vector<std::string> OptionParameters(const Signature& signature, bool results)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < signature.Size(); ++i) {
+        const Parameter& p = signature.At(i);
+        if (results ? p.mAttr != Parameter::In && IsGenerator(p.mType) : p.mAttr == Parameter::In)
+            names.push_back(p.mName);
+    }
+    return names;
+}
+
+// What each option does, on the parameters of the first variant that offers it.
+std::string OptionItem(const std::string& option, const std::vector<std::string>& on)
+{
+    const std::string names = RefPages::Escape(Join(on, true));
+    const bool one = on.size() == 1;
+    if (option == RefPages::msClearArguments)
+        return "<li><b>Clear Arguments</b>: once the operation is done, the variable" + std::string(one ? "" : "s") +
+               " bound to " + names + (one ? " is" : " are") +
+               " emptied (" + (one ? "its type stays), unless it" : "each keeps its type), unless a variable") +
+               " is persistent, has a visual representation or "
+               "is also a result of the operation. For example, an intermediate " + RefPages::Escape(on.front()) +
+               " that an earlier operation computed only for this one holds no memory after it.</li>\n";
+    if (option == RefPages::msMinimalRealisation)
+        return "<li><b>Minimal Realisation</b>: the result" + std::string(one ? " " : "s ") + names +
+               (one ? " is" : " are") + " replaced by " + (one ? "its" : "their") +
+               " minimal realisation, as <a href=\"StateMin.html\">StateMin</a> computes it: states with the "
+               "same future become one, and the same sequences are generated and marked. For example, a result of 12 "
+               "states in which two pairs of states have the same future comes out with 10.</li>\n";
+    return "<li><b>Clear State Names</b>: the result" + std::string(one ? " " : "s ") + names +
+           (one ? " is" : " are") + " computed without state names: the states are known by their numbers, "
+           "which saves time and memory on large results. For example, a state that would be named "
+           "<code>Idle|Empty</code> is shown by its number, such as <code>1</code>.</li>\n";
+}
+
 void WriteFile(const std::string& fileName, const std::string& text)
 {
     std::ofstream out(fileName, std::ios::binary);
@@ -97,9 +151,51 @@ std::string RefPages::FunctionPage(const FunctionDefinition& definition)
                     Escape(p.mType) + "</a></td><td>" + Parameter::AStr(p.mAttr) + "</td></tr>\n";
         }
         html += "</table>\n<p>Lua:</p>\n<pre>" + Escape(LuaCall(definition.Name(), signature)) + "</pre>\n";
+        const std::vector<std::string> options = Options(signature);
+        html += "<p class=\"options\">Options in the Script tab: " + (options.empty() ? "none" : Join(options)) +
+                "</p>\n";
     }
     html += "<p>From Lua, the first variant whose parameters take the arguments runs.</p>\n";
+    html += OptionsSection(definition);
+    for (const TaskPage& task : msTaskPages)
+        for (const char* function : task.mFunctions)
+            if (function == definition.Name())
+                html += std::string("<p>See <a href=\"../") + task.mPage + "\">" + task.mTitle + "</a>: " +
+                        task.mWhy + ".</p>\n";
     return html + kFooter;
+}
+
+std::vector<std::string> RefPages::Options(const Signature& signature)
+{
+    std::vector<std::string> options;
+    if (!OptionParameters(signature, false).empty())
+        options.push_back(msClearArguments);
+    if (!OptionParameters(signature, true).empty()) {
+        options.push_back(msMinimalRealisation);
+        options.push_back(msClearStateNames);
+    }
+    return options;
+}
+
+std::string RefPages::OptionsSection(const FunctionDefinition& definition)
+{
+    std::string items;
+    for (const char* option : {msClearArguments, msMinimalRealisation, msClearStateNames}) {
+        for (int v = 0; v < definition.VariantsSize(); ++v) {
+            const Signature& signature = definition.Variant(v);
+            const std::vector<std::string> options = Options(signature);
+            if (std::find(options.begin(), options.end(), option) != options.end()) {
+                items += OptionItem(option, OptionParameters(signature, option != std::string(msClearArguments)));
+                break;
+            }
+        }
+    }
+    if (items.empty())
+        return {};
+    return "<h2><a name=\"options\"></a>Options in the Script tab</h2>\n<p>An operation that calls " +
+           Escape(definition.Name()) + " shows the options of its variant below its parameters, all off at first, "
+           "and keeps them with the program (see <a href=\"../kelnora_script.html#options\">the Script tab</a>). "
+           "They act after the function has run:</p>\n<ul>\n" + items + "</ul>\n";
 }
 
 std::vector<std::string> RefPages::Write(const std::string& outDir)

@@ -6,6 +6,7 @@
 namespace orvane {
 class Documentation;
 class FunctionDefinition;
+class Signature;
 }
 
 // Writes the help's reference pages: one HTML page a registered type and function
@@ -31,4 +32,27 @@ public:
     static std::string Escape(const std::string& text);
     // The first sentence of a documentation text, for the Reference page's list.
     static std::string Summary(const std::string& text);
+
+    // The options a script operation offers for a variant, in the operation's order: Clear
+    // Arguments where the variant reads a parameter, the other two where it gives a generator.
+    static std::vector<std::string> Options(const orvane::Signature& signature);
+    // The page's section on those options; empty when no variant has one.
+    static std::string OptionsSection(const orvane::FunctionDefinition& definition);
+    static constexpr const char* msClearArguments = "Clear Arguments";
+    static constexpr const char* msMinimalRealisation = "Minimal Realisation";
+    static constexpr const char* msClearStateNames = "Clear State Names";
+
+    // A help page on a task that the reference pages of its functions link to.
+    struct TaskPage {
+        const char* mPage;
+        const char* mTitle;
+        const char* mWhy;
+        std::vector<const char*> mFunctions;
+    };
+    static inline const std::vector<TaskPage> msTaskPages = {
+        {"kelnora_nonblocking.html", "A nonblocking supervisor",
+         "why the result of SupConClosed may block, and how SupConClosed and Trim repeated give the "
+         "supremal controllable and nonblocking supervisor",
+         {"SupConClosed", "Trim", "IsTrim", "IsControllable"}},
+    };
 };

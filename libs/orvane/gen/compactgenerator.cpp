@@ -40,7 +40,7 @@ void CompactGenerator::Build(const vGenerator& g)
         return it != mStates.end() && *it == x ? std::uint32_t(it - mStates.begin()) : std::uint32_t(-1);
     };
     auto invalid = [&g](const std::string& what) {
-        throw Exception("CompactGenerator", "generator " + g.Name() + " refers to " + what, 95);
+        throw Exception("CompactGenerator", g.Mention() + " refers to " + what, 95);
     };
 
     // The generator's own events map to their positions plus one (0: not in the alphabet),

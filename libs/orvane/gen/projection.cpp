@@ -47,7 +47,7 @@ void Deterministic(const vGenerator& g, vGenerator& result)
 void Project(const vGenerator& g, const NameSet& projAlph, vGenerator& result)
 {
     if (projAlph.SymbolTablep() != g.EventSymbolTablep())
-        throw Exception("Project", "argument ProjAlph uses another symbol table than generator " + g.Name(), 67);
+        throw Exception("Project", "argument ProjAlph uses another symbol table than " + g.Mention(), 67);
     std::vector<Idx> events;
     std::set_intersection(g.Alphabet().Elements().begin(), g.Alphabet().Elements().end(),
                           projAlph.Elements().begin(), projAlph.Elements().end(), std::back_inserter(events));

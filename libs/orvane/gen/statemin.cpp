@@ -146,7 +146,7 @@ void StateMin(const vGenerator& g, vGenerator& result)
         // The argument is read once, by untracked walks, into its compact form.
         CompactGenerator c(g);
         if (!c.Deterministic())
-            throw Exception("StateMin", "generator " + g.Name() + " is not deterministic", 101);
+            throw Exception("StateMin", g.Mention() + " is not deterministic", 101);
 
         // The accessible states in ascending index order.
         const std::vector<char> accessible = c.Accessible();

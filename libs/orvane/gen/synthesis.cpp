@@ -54,9 +54,9 @@ public:
         mpP = std::make_unique<CompactGenerator>(plant, mEvents);
         mpS = std::make_unique<CompactGenerator>(spec, mEvents);
         if (!mpP->Deterministic())
-            throw Exception(whoami, "argument Plant: generator " + plant.Name() + " is not deterministic", 101);
+            throw Exception(whoami, "argument Plant: " + plant.Mention() + " is not deterministic", 101);
         if (!mpS->Deterministic())
-            throw Exception(whoami, "argument " + specArgument + ": generator " + spec.Name() +
+            throw Exception(whoami, "argument " + specArgument + ": " + spec.Mention() +
                                         " is not deterministic", 101);
         mContr.assign(mEvents.size(), 0);
         mObs.assign(mEvents.size(), 1);

@@ -141,7 +141,7 @@ protected:
         if ((mpAlphabet && !alphabet) || (mpStates && !states) || (mpTransRel && !transRel)
             || (mpGlobalAttribute && !global)) {
             std::ostringstream message;
-            message << "cannot cast attributes for generator " << Name();
+            message << "cannot cast attributes for " << Mention();
             throw Exception("Generator::UpdateCore", message.str(), IdWrongType, false);
         }
         mpTypedAlphabet = alphabet;
@@ -164,7 +164,7 @@ private:
     [[noreturn]] void ThrowCast(const std::string& whoami, const std::string& what, const Type& attr) const
     {
         std::ostringstream message;
-        message << "cannot cast " << what << " attribute " << attr.ToString() << " for generator " << Name();
+        message << "cannot cast " << what << " attribute " << attr.ToString() << " for " << Mention();
         throw Exception(whoami, message.str(), IdWrongType, false);
     }
 };

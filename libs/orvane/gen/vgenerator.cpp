@@ -441,6 +441,11 @@ Idx vGenerator::StateIndex(const std::string& name) const
     return mpStateSymbolTable->Index(name);
 }
 
+std::string vGenerator::Mention() const
+{
+    return mMyName.empty() ? std::string("an unnamed generator") : "generator " + mMyName;
+}
+
 std::string vGenerator::StateName(Idx x) const
 {
     return mpStateSymbolTable->Symbol(x);
@@ -449,7 +454,7 @@ std::string vGenerator::StateName(Idx x) const
 void vGenerator::StateName(Idx x, const std::string& name)
 {
     if (!ExistsState(x))
-        throw Exception("vGenerator::StateName", "state " + ToStringInteger(x) + " not found in generator " + mMyName, 90);
+        throw Exception("vGenerator::StateName", "state " + ToStringInteger(x) + " not found in " + Mention(), 90);
     if (name.empty()) {
         mpStateSymbolTable->ClrEntry(x);
         return;
@@ -458,7 +463,7 @@ void vGenerator::StateName(Idx x, const std::string& name)
     if (named == x)
         return;
     if (named != 0)
-        throw Exception("vGenerator::StateName", "state name \"" + name + "\" already used in generator " + mMyName, 90);
+        throw Exception("vGenerator::StateName", "state name \"" + name + "\" already used in " + Mention(), 90);
     mpStateSymbolTable->ClrEntry(x);
     mpStateSymbolTable->InsEntry(x, name);
 }
@@ -493,7 +498,7 @@ Idx vGenerator::InsInitState(const std::string& name)
 void vGenerator::SetInitState(Idx x)
 {
     if (!ExistsState(x))
-        throw Exception("vGenerator::SetInitState", "state " + ToStringInteger(x) + " not found in generator " + mMyName, 90);
+        throw Exception("vGenerator::SetInitState", "state " + ToStringInteger(x) + " not found in " + Mention(), 90);
     mInitStates.Insert(x);
 }
 
@@ -501,7 +506,7 @@ void vGenerator::SetInitState(const std::string& name)
 {
     Idx x = StateIndex(name);
     if (!x)
-        ThrowUnknown("vGenerator::SetInitState", "state name \"" + name + "\" not found in generator " + mMyName);
+        ThrowUnknown("vGenerator::SetInitState", "state name \"" + name + "\" not found in " + Mention());
     SetInitState(x);
 }
 
@@ -537,7 +542,7 @@ Idx vGenerator::InsMarkedState(const std::string& name)
 void vGenerator::SetMarkedState(Idx x)
 {
     if (!ExistsState(x))
-        throw Exception("vGenerator::SetMarkedState", "state " + ToStringInteger(x) + " not found in generator " + mMyName, 90);
+        throw Exception("vGenerator::SetMarkedState", "state " + ToStringInteger(x) + " not found in " + Mention(), 90);
     mMarkedStates.Insert(x);
 }
 
@@ -545,7 +550,7 @@ void vGenerator::SetMarkedState(const std::string& name)
 {
     Idx x = StateIndex(name);
     if (!x)
-        ThrowUnknown("vGenerator::SetMarkedState", "state name \"" + name + "\" not found in generator " + mMyName);
+        ThrowUnknown("vGenerator::SetMarkedState", "state name \"" + name + "\" not found in " + Mention());
     SetMarkedState(x);
 }
 
@@ -565,7 +570,7 @@ bool vGenerator::SetTransition(Idx x1, Idx ev, Idx x2)
 {
     Transition t(x1, ev, x2);
     if (!ExistsState(x1) || !ExistsState(x2) || !ExistsEvent(ev))
-        throw Exception("vGenerator::SetTransition", "transition " + TStr(t) + " refers to unknown states or events in generator " + mMyName, 95);
+        throw Exception("vGenerator::SetTransition", "transition " + TStr(t) + " refers to unknown states or events in " + Mention(), 95);
     return mpTransRel->Insert(t);
 }
 
@@ -575,9 +580,9 @@ bool vGenerator::SetTransition(const std::string& x1, const std::string& ev, con
     Idx s2 = StateIndex(x2);
     Idx e = EventIndex(ev);
     if (!s1 || !s2)
-        ThrowUnknown("vGenerator::SetTransition", "state name \"" + (s1 ? x2 : x1) + "\" not found in generator " + mMyName);
+        ThrowUnknown("vGenerator::SetTransition", "state name \"" + (s1 ? x2 : x1) + "\" not found in " + Mention());
     if (!e || !ExistsEvent(e))
-        ThrowUnknown("vGenerator::SetTransition", "event \"" + ev + "\" not found in generator " + mMyName);
+        ThrowUnknown("vGenerator::SetTransition", "event \"" + ev + "\" not found in " + Mention());
     return SetTransition(s1, e, s2);
 }
 

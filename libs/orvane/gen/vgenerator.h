@@ -71,6 +71,9 @@ public:
 
     void Name(const std::string& name) override { mMyName = name; }
     const std::string& Name() const override { return mMyName; }
+    // The generator as error texts name it: "generator Plant", or "an unnamed generator"
+    // for one without a name (as one made in Lua).
+    std::string Mention() const;
 
     // Symbol tables.
     SymbolTable* EventSymbolTablep() const { return mpEventSymbolTable; }

@@ -9,7 +9,7 @@ namespace {
 [[noreturn]] void Refuse(const TimedGenerator& generator, const std::string& why)
 {
     std::ostringstream message;
-    message << "generator \"" << generator.Name() << "\" " << why << "\n";
+    message << generator.Mention() << " " << why << "\n";
     throw Exception("Executor::Executor", message.str(), 200, false);
 }
 } // namespace
