@@ -47,6 +47,10 @@ public:
     static QStringList InsertableTypes();
     // True while the pool is alive: the Lua access takes no other address for a pool.
     static bool Registered(const void* pool);
+    // While a project file is read, the table `workspace` waits: it is installed once
+    // after the read, not again for each variable that the read makes or changes.
+    // Released (false), it is installed when a change waited for it.
+    void HoldLuaInstall(bool hold);
 
 public slots:
     int UserExternalSave();
@@ -68,4 +72,6 @@ signals:
 private:
     // Set while an installation waits for a worker to leave the interpreter.
     bool mLuaInstallPending = false;
+    bool mLuaInstallHeld = false;
+    bool mLuaInstallWaited = false;
 };
