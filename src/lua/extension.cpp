@@ -24,7 +24,6 @@ Extension::Extension(QObject* parent) : WspItem(parent)
 {
     mName = QStringLiteral("Extension");
     HelpPage(QStringLiteral("kelnora_extensions.html"));
-    setProperty("Item", mName);
     mPersistent = false;
     mType = TypeExtension;
     mVisual = true;
@@ -77,7 +76,7 @@ void Extension::Enabled(bool enabled)
     mEnabled = enabled;
     emitDataChanged();
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 bool Extension::ExtensionFile(const QString& file)
@@ -104,7 +103,7 @@ bool Extension::ExtensionFile(const QString& file)
         mFunctions.append(MokStyle::QStrFromStr(definition->Name()));
     Name(MokStyle::QStrFromStr(test.mName));
     Show();
-    emit NotifyProperties();
+    EmitProperties();
     return true;
 }
 
@@ -116,7 +115,7 @@ void Extension::TakenFunction(const QString& reason)
     if (!reason.isEmpty())
         ExtensionProgress(QStringLiteral("Test Extension: ") + reason);
     Show();
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void Extension::Show()

@@ -44,7 +44,6 @@ WspExtensionManager::WspExtensionManager(QObject* parent) : WspItem(parent)
 {
     mName = QStringLiteral("Extension Manager");
     HelpPage(QStringLiteral("kelnora_extensions.html"));
-    setProperty("Item", mName);
     mPersistent = false;
     mType = TypeWspExtensionManager;
     mVisual = true;

@@ -303,7 +303,7 @@ void WspFunction::DoRead(orvane::TokenReader& reader, const QString& label)
         mModel->OrvaneName(mName);
     Modified(false);
     CheckSignatures();
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspFunction::DoExportFile(const QString& file, const QString&)

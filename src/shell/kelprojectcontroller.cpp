@@ -220,6 +220,8 @@ void KelProjectController::LoadProject(const QString& name)
     // The question about the project's code comes once the file has been read whole: a
     // file refused further on asks nothing, and none of its code runs.
     functions->HoldLuaInstall(true);
+    WspVariablePool* variables = mpBrowser->VariablePool();
+    variables->HoldLuaInstall(true);
     {
         KelWaitCursor wait;
         try {
@@ -231,6 +233,8 @@ void KelProjectController::LoadProject(const QString& name)
                 error = QStringLiteral("(token mismatch)");
         }
     }
+    // The functions' code may use the table workspace: it goes in first.
+    variables->HoldLuaInstall(false);
     const bool installWaited = functions->HoldLuaInstall(false);
     if (!error.isNull()) {
         // Nothing of the previous project is left, and it must not be overwritten by

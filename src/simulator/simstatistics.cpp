@@ -9,7 +9,6 @@ SimStatistics::SimStatistics(SimWidget* simulator) : WspItem(simulator), mpSimWi
     mType = TypeSimStatistics;
     mName = QStringLiteral("Statistics");
     HelpPage(QStringLiteral("kelnora_statistics.html"));
-    setProperty("Item", mName);
     mPersistent = false;
     mVisual = true;
     mSatelite = true;

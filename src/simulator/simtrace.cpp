@@ -22,7 +22,6 @@ SimTrace::SimTrace(SimWidget* simulator) : WspItem(simulator), mpSimWidget(simul
     mType = TypeSimTrace;
     mName = QStringLiteral("Trace");
     HelpPage(QStringLiteral("kelnora_trace.html"));
-    setProperty("Item", mName);
     mPersistent = false;
     mVisual = true;
     mSatelite = true;

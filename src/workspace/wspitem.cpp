@@ -8,6 +8,7 @@
 #include "orvane/base/exception.h"
 
 #include <QMenu>
+#include <QThread>
 #include <QWidgetAction>
 
 #include <new>
@@ -15,6 +16,17 @@
 namespace {
 // Instance numbers are never reused; item windows are found by them.
 int gNextId = 0;
+
+// Runs relay in the pool's thread: at once from it, queued from another thread, as a
+// connection of the default kind would.
+template <class Relay>
+void ToPool(WspPool* pool, Relay&& relay)
+{
+    if (QThread::currentThread() == pool->thread())
+        relay();
+    else
+        QMetaObject::invokeMethod(pool, std::forward<Relay>(relay), Qt::QueuedConnection);
+}
 }
 
 WspItem::WspItem(QObject* parent)
@@ -28,9 +40,6 @@ WspItem::WspItem(QObject* parent)
       mSatelite(false),
       mModified(false)
 {
-    setProperty("Item", mName);
-    setEditable(true);
-    setEnabled(true);
 }
 
 WspItem::~WspItem()
@@ -46,6 +55,28 @@ int WspItem::type() const
 WspPool* WspItem::Pool() const
 {
     return qobject_cast<WspPool*>(model());
+}
+
+// A blocked item's signals reach nobody, its pool included.
+void WspItem::EmitProperties()
+{
+    if (WspPool* pool = signalsBlocked() ? nullptr : Pool())
+        ToPool(pool, [pool] { pool->RelayProperties(); });
+    emit NotifyProperties();
+}
+
+void WspItem::EmitModified(bool modified)
+{
+    if (WspPool* pool = signalsBlocked() ? nullptr : Pool())
+        ToPool(pool, [pool, modified] { pool->ChildModified(modified); });
+    emit NotifyModified(modified);
+}
+
+void WspItem::EmitShowItemRequest(bool show)
+{
+    if (WspPool* pool = signalsBlocked() ? nullptr : Pool())
+        ToPool(pool, [pool, name = mName, show] { pool->RelayShowItemRequest(name, show); });
+    emit ShowItemRequest(mName, show);
 }
 
 QWidget* WspItem::NewMainWidget()
@@ -99,26 +130,24 @@ QString WspItem::HelpPage()
 
 QString WspItem::WhatsThis()
 {
-    return mWhatsThis;
+    return WhatsThisText();
+}
+
+QString WspItem::WhatsThisText() const
+{
+    return mToolTip + "<a href=\"" + mHelpPage + "\">[Help]</a>";
 }
 
 void WspItem::ToolTip(const QString& text)
 {
     mToolTip = text;
-    UpdateWhatsThis();
+    emitDataChanged();
 }
 
 void WspItem::HelpPage(const QString& page)
 {
     mHelpPage = page;
-    UpdateWhatsThis();
-}
-
-void WspItem::UpdateWhatsThis()
-{
-    mWhatsThis = mToolTip + "<a href=\"" + mHelpPage + "\">[Help]</a>";
-    setData(mToolTip, Qt::ToolTipRole);
-    setData(mWhatsThis, Qt::WhatsThisRole);
+    emitDataChanged();
 }
 
 void WspItem::Modified(bool flag)
@@ -126,13 +155,21 @@ void WspItem::Modified(bool flag)
     if (flag == mModified)
         return;
     mModified = flag;
-    emit NotifyModified(flag);
+    EmitModified(flag);
 }
 
 QVariant WspItem::data(int role) const
 {
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return mName;
+    // The tips are made from the item's own texts, not kept in the row as copies: a small
+    // variable would hold its tips twice, and a project holds many of them. An item that
+    // was given neither text has none.
+    const bool tips = !mToolTip.isNull() || !mHelpPage.isNull();
+    if (role == Qt::ToolTipRole)
+        return tips ? QVariant(mToolTip) : QVariant();
+    if (role == Qt::WhatsThisRole)
+        return tips ? QVariant(WhatsThisText()) : QVariant();
     return QStandardItem::data(role);
 }
 
@@ -241,7 +278,7 @@ void WspItem::ShowItem(bool show)
     if (!mVisual)
         return;
     mShown = show;
-    emit ShowItemRequest(mName, show);
+    EmitShowItemRequest(show);
 }
 
 void WspItem::EmitStatusMessage(const QString& text)
@@ -266,7 +303,7 @@ void WspItem::UserPersistent(bool flag)
     if (mPersistent)
         Filename(QString());
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspItem::ChildModified(bool flag)
@@ -300,11 +337,10 @@ void WspItem::DoName(const QString& name)
     if (name == mName)
         return;
     mName = name;
-    setProperty("Item", mName);
     setData(mName, Qt::DisplayRole);
     emitDataChanged();
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspItem::DoPersistent(bool flag)
@@ -320,7 +356,7 @@ void WspItem::DoVisual(bool flag)
         ShowItem(false);
     mVisual = flag;
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspItem::DoLocked(bool flag)

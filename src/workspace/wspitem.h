@@ -49,6 +49,10 @@ void WarnFileError(const QString& file, bool save, const orvane::Exception& exce
 // item holds (widgets, records, files) comes in through the virtual hooks.
 class WspItem : public QObject, public QStandardItem {
     Q_OBJECT
+    // The name under which the pool knows the sender of a request (WspPool::SenderItemName);
+    // actions and widgets that act for an item carry it as a dynamic property. A property
+    // of the class costs an item nothing.
+    Q_PROPERTY(QString Item READ Name)
 
 public:
     explicit WspItem(QObject* parent = nullptr);
@@ -143,6 +147,14 @@ signals:
     void NotifyMainData();
 
 protected:
+    // Emit NotifyProperties(), NotifyModified(bool) and ShowItemRequest(name, show), each
+    // relayed first by the pool that holds the item (the model of its row). The pool is
+    // called, not connected: a project holds up to a hundred thousand items, and the
+    // connections of one cost more memory than a small variable's whole value.
+    void EmitProperties();
+    void EmitModified(bool modified);
+    void EmitShowItemRequest(bool show);
+
     virtual void DoWrite(orvane::TokenWriter& writer, const QString& label);
     virtual void DoRead(orvane::TokenReader& reader, const QString& label);
     virtual void DoExportFile(const QString& file, const QString& label);
@@ -166,7 +178,6 @@ protected:
     bool mLocked;
     QString mToolTip;
     QString mHelpPage;
-    QString mWhatsThis;
     QString mFileTitle;
     QString mFileSuffix;
     QStringList mFileFilters;
@@ -192,7 +203,8 @@ private:
     // Before a silent save over a linked file that another program changed: overwrite it, or
     // keep it and read the item again from it. False when the file is not to be written.
     bool MayOverwriteChangedFile();
-    void UpdateWhatsThis();
+    // The tool tip followed by the link to the help page.
+    QString WhatsThisText() const;
     // The file chosen in a dialog: empty when cancelled.
     QString AskFile(int kind, const QString& title, const QString& start, bool link = false) const;
     // Exports to (save) or imports from the chosen file with an error box on failure;

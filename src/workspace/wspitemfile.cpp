@@ -261,5 +261,5 @@ void WspItem::UserFile(bool link)
         Modified(true);
     else if (WspPool* pool = Pool())
         pool->Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }

@@ -194,9 +194,6 @@ int WspPool::Insert(int row, WspItem* candidate)
     insertRow(row, item);
     IndexInserted(row, item);
     ShareName(item->Name(), item);
-    connect(item, &WspItem::ShowItemRequest, this, &WspPool::ShowItemRequest);
-    connect(item, &WspItem::NotifyProperties, this, &WspPool::NotifyProperties);
-    connect(item, &WspItem::NotifyModified, this, &WspPool::ChildModified);
     item->PoolHook(this);
     Modified(true);
     emit NotifyProperties();

@@ -87,7 +87,8 @@ public:
     // The record kept as read under that name: the name stays taken while it is kept, so
     // that no second item of that name is made beside it. Null when there is none.
     const WspReadNote* KeptRecord(const QString& name) const;
-    // The line of the item's record in the file last read; 0 for an item not read.
+    // The line of a linked item's record in the file last read; 0 for an item not read or
+    // not linked to a file.
     int RecordLine(const QString& name) const { return mRecordLines.value(name); }
     // What a record under that label is called in the notes.
     virtual QString RecordKind(const std::string& label) const;
@@ -175,4 +176,11 @@ protected:
     bool mChildChanging = false;
     WspReadNotes mReadNotes;
     QHash<QString, int> mRecordLines;
+
+private:
+    // What an item of the pool emits, relayed as the pool's own (WspItem::EmitProperties and
+    // the like).
+    friend class WspItem;
+    void RelayProperties() { emit NotifyProperties(); }
+    void RelayShowItemRequest(const QString& name, bool show) { emit ShowItemRequest(name, show); }
 };

@@ -51,7 +51,9 @@ void WspPool::Read(orvane::TokenReader& reader, const QString& label)
                     delete candidate;
                     return false;
                 }
-                mRecordLines.insert(candidate->Name(), line);
+                // Only a linked file can fail after the read, and its note names the line.
+                if (candidate->HasFile())
+                    mRecordLines.insert(candidate->Name(), line);
                 return true;
             },
             "WspPool::Read(): ignoring invalid variable");

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHash>
 #include <QMenu>
 #include <QTextDocument>
 #include <QThread>
@@ -37,6 +38,32 @@ std::string Quoted(const QString& text)
 {
     return "\"" + MokStyle::StrFromQStr(text) + "\"";
 }
+
+// The type's name and its help page, as all variables of the type share them: a project
+// of many variables of a few types holds each text once. GUI thread only, as a variable's
+// type is set there.
+struct TypeTexts {
+    QString mType;
+    QString mHelpPage;
+};
+
+const TypeTexts& SharedTypeTexts(const QString& type)
+{
+    static QHash<QString, TypeTexts> shared;
+    TypeTexts& texts = shared[type];
+    if (texts.mType.isNull())
+        texts.mType = type;
+    // Asked each time: a registry read later documents a type anew.
+    const QString page = "reference/" + MokTypeRegistry::DocumentationHtml(type);
+    if (page != texts.mHelpPage)
+        texts.mHelpPage = page;
+    return texts;
+}
+
+// What the link dialogs of every variable say.
+const QString kFileTitle = QStringLiteral("Link Kelnora Variable \"%1\" to File");
+const QString kFileSuffix = QStringLiteral("mok");
+const QStringList kFileFilters{QStringLiteral("Mok Generators/Alphabets (*.mok)"), QStringLiteral("Any File (*.*)")};
 
 } // namespace
 
@@ -78,15 +105,16 @@ void WspVariable::OrvaneType(const QString& type)
 {
     if (type == mOrvaneType)
         return;
-    mOrvaneType = type;
+    const TypeTexts& texts = SharedTypeTexts(type);
+    mOrvaneType = texts.mType;
     if (Elementary())
         Persistent(true);
     Visual(mVisual && !Elementary());
     Allocate();
-    mFileTitle = "Link Kelnora Variable \"%1\" to File";
-    mFileSuffix = "mok";
-    mFileFilters = QStringList{"Mok Generators/Alphabets (*.mok)", "Any File (*.*)"};
-    HelpPage("reference/" + MokTypeRegistry::DocumentationHtml(type));
+    mFileTitle = kFileTitle;
+    mFileSuffix = kFileSuffix;
+    mFileFilters = kFileFilters;
+    HelpPage(texts.mHelpPage);
     ToolTip();
     Modified(true);
 }
@@ -173,7 +201,7 @@ void WspVariable::Allocate()
     }
     Modified(false);
     // Windows rebuild their views on the new model here, before the old model goes.
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspVariable::DoVisual(bool flag)
@@ -209,7 +237,7 @@ void WspVariable::DoVisual(bool flag)
     }
     mVisual = flag;
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspVariable::DoPersistent(bool flag)
@@ -259,14 +287,14 @@ void WspVariable::Plant(bool plant)
 {
     mPlant = plant;
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspVariable::Supervisor(bool supervisor)
 {
     mSupervisor = supervisor;
     Modified(true);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 orvane::Type* WspVariable::OrvaneObject()
@@ -338,7 +366,7 @@ void WspVariable::Assign(WspVariable* other)
     if (mModel && other->mModel) {
         mModel->Assign(*other->mModel);
         mModel->OrvaneName(mName);
-        emit NotifyProperties();
+        EmitProperties();
     } else if (mModel) {
         if (orvane::Type* object = other->OrvaneObject()) {
             OrvaneObject(object->Copy());
@@ -502,15 +530,17 @@ QString WspVariable::ToolTip()
     }
     if (gWorkerRunning)
         return mToolTip;
-    QString text = "<p>" + mOrvaneType + ": " + MokTypeRegistry::DocumentationPlain(mOrvaneType) + "</p>";
-    if (mCurrentObject) {
-        QString brief = MokStyle::QStrFromStr(mCurrentObject->ToSText());
-        brief.replace('%', ' ');
-        text += "<p>" + Qt::convertFromPlainText(brief, Qt::WhiteSpaceNormal) + "</p>";
+    QString text;
+    if (ValueText(text)) {
+        text = QString("%1 [=%2]").arg(mOrvaneType, text);
+    } else {
+        text = "<p>" + mOrvaneType + ": " + MokTypeRegistry::DocumentationPlain(mOrvaneType) + "</p>";
+        if (mCurrentObject) {
+            QString brief = MokStyle::QStrFromStr(mCurrentObject->ToSText());
+            brief.replace('%', ' ');
+            text += "<p>" + Qt::convertFromPlainText(brief, Qt::WhiteSpaceNormal) + "</p>";
+        }
     }
-    QString value;
-    if (ValueText(value))
-        text = QString("%1 [=%2]").arg(mOrvaneType, value);
     WspItem::ToolTip(text);
     return mToolTip;
 }
@@ -612,10 +642,14 @@ void WspVariable::ShowStatistics()
 
 void WspVariable::MouseClick(const MokElement& elem)
 {
+    if (WspVariablePool* pool = signalsBlocked() ? nullptr : Pool())
+        pool->RelayMouseClick(mName, elem);
     emit MouseClick(mName, elem);
 }
 
 void WspVariable::MouseDoubleClick(const MokElement& elem)
 {
+    if (WspVariablePool* pool = signalsBlocked() ? nullptr : Pool())
+        pool->RelayMouseDoubleClick(mName, elem);
     emit MouseDoubleClick(mName, elem);
 }

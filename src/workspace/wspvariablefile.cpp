@@ -125,7 +125,6 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
                                                              reader.FileLine(), 50);
     Name(name);
     OrvaneType(type);
-    const QString dir = DirectoryOf(reader.FileName());
     // What the File and Value sections hold beyond what a save writes again makes the pool
     // keep the record as it stands.
     const auto unread = [&reader](const orvane::Token& token, const char* what) {
@@ -157,7 +156,7 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
             // An absolute path stays as it is; a relative one is taken from the project's
             // place. An empty name links nothing (it would name the project's directory).
             if (!file.trimmed().isEmpty())
-                Filename(QDir(dir).absoluteFilePath(file));
+                Filename(QDir(DirectoryOf(reader.FileName())).absoluteFilePath(file));
         } else if (token.IsBegin("Value")) {
             reader.ReadBegin("Value");
             ReadValue(reader);
@@ -176,7 +175,7 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
     reader.ReadEnd(section);
     ToolTip();
     Modified(false);
-    emit NotifyProperties();
+    EmitProperties();
 }
 
 void WspVariable::DoExportFile(const QString& file, const QString&)

@@ -77,20 +77,6 @@ int WspVariablePool::InsertType(int row, const QString& type)
     return result;
 }
 
-int WspVariablePool::Insert(int row, WspItem* item)
-{
-    auto* variable = qobject_cast<WspVariable*>(item);
-    if (!variable)
-        return -1;
-    const int result = WspPool::Insert(row, item);
-    if (result >= 0 && WspPool::At(result) == variable) {
-        connect(variable, qOverload<const QString&, const MokElement&>(&WspVariable::MouseDoubleClick), this, &WspVariablePool::MouseDoubleClick,
-                Qt::UniqueConnection);
-        connect(variable, qOverload<const QString&, const MokElement&>(&WspVariable::MouseClick), this, &WspVariablePool::MouseClick, Qt::UniqueConnection);
-    }
-    return result;
-}
-
 QString WspVariablePool::RecordKind(const std::string& label) const
 {
     return label == "Variable" ? QStringLiteral("variable") : WspPool::RecordKind(label);

@@ -28,7 +28,6 @@ public:
     int Insert(int row) override;
     // A new variable of the core type at the row, named after the type; its row or -1.
     int InsertType(int row, const QString& type);
-    int Insert(int row, WspItem* item) override;
     WspItem* NewItem() override;
     QString RecordKind(const std::string& label) const override;
     WspItem* ItemCast(QObject* object) override;
@@ -47,6 +46,10 @@ public:
     static QStringList InsertableTypes();
     // True while the pool is alive: the Lua access takes no other address for a pool.
     static bool Registered(const void* pool);
+    // While a project file is read, the table `workspace` waits: it is installed once
+    // after the read, not again for each variable that the read makes or changes.
+    // Released (false), it is installed when a change waited for it.
+    void HoldLuaInstall(bool hold);
 
 public slots:
     int UserExternalSave();
@@ -66,6 +69,14 @@ signals:
     void NotifyUserErased(const QString& name);
 
 private:
+    // A variable's mouse signals, relayed with its name: the variable calls its pool, as
+    // it does for the signals that every pool relays (WspItem::EmitProperties).
+    friend class WspVariable;
+    void RelayMouseClick(const QString& varname, const MokElement& elem) { emit MouseClick(varname, elem); }
+    void RelayMouseDoubleClick(const QString& varname, const MokElement& elem) { emit MouseDoubleClick(varname, elem); }
+
     // Set while an installation waits for a worker to leave the interpreter.
     bool mLuaInstallPending = false;
+    bool mLuaInstallHeld = false;
+    bool mLuaInstallWaited = false;
 };

@@ -28,18 +28,6 @@ namespace {
 // again.
 const int kInstallRetryMs = 50;
 
-std::string AccessorText(const std::string& name)
-{
-    return "function workspace." + name + "(...)\n"
-           "if arg['n']==0 then\n"
-           "  return workspace['.get_value'](workspace['.pool'],'" + name + "')\n"
-           "else if arg['n']==1 then\n"
-           "  workspace['.set_value'](workspace['.pool'],'" + name + "',arg[1])\n"
-           "end\n"
-           "end\n"
-           "end\n";
-}
-
 // Only the address of a live pool counts; any other userdata is refused.
 WspVariablePool* PoolArgument(lua_State* L)
 {
@@ -144,8 +132,40 @@ int WspSetValue(lua_State* L)
     return orvane::LuaGuard(L, -1, [L] { return SetValue(L); });
 }
 
+namespace {
+
+// The accessor workspace.NAME(...), a closure over the variable's name (upvalue 1) and the
+// pool (upvalue 2): without argument it returns what WspGetValue gives for the variable,
+// with one it stores the value through WspSetValue, with more it does nothing.
+int Accessor(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    if (count > 1)
+        return 0;
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
+    return count == 0 ? WspGetValue(L) : WspSetValue(L);
+}
+
+} // namespace
+
+void WspVariablePool::HoldLuaInstall(bool hold)
+{
+    mLuaInstallHeld = hold;
+    if (hold || !mLuaInstallWaited)
+        return;
+    mLuaInstallWaited = false;
+    LuaInstall();
+}
+
 void WspVariablePool::LuaInstall()
 {
+    if (mLuaInstallHeld) {
+        mLuaInstallWaited = true;
+        return;
+    }
     orvane::LuaState* state = orvane::LuaState::G();
     // A worker running Lua holds the interpreter; the table is rebuilt once it has left,
     // and the GUI thread never waits for it.
@@ -160,16 +180,16 @@ void WspVariablePool::LuaInstall()
         }
         return;
     }
-    std::vector<std::string> texts;
-    for (int row = 0; row < Size(); ++row)
-        if (WspVariable* variable = At(row))
-            texts.push_back(AccessorText(MokStyle::StrFromQStr(variable->Name())));
+    std::vector<std::string> names;
+    names.reserve(std::size_t(Size()));
+    for (const WspItem* item : Items())
+        names.push_back(MokStyle::StrFromQStr(item->Name()));
     bool stopped = false;
     try {
         // Raw stores in a protected call: neither a metatable that Lua code gave the globals
         // nor a full interpreter takes the program down here.
-        orvane::LuaState::OwnCall(state->LL(), "Workspace", [this, &texts, &stopped](lua_State* L) {
-            lua_createtable(L, 0, 0);
+        orvane::LuaState::OwnCall(state->LL(), "Workspace", [this, &names, &stopped](lua_State* L) {
+            lua_createtable(L, 0, int(names.size()) + 3);
             lua_pushliteral(L, "workspace");
             lua_pushvalue(L, -2);
             lua_rawset(L, LUA_GLOBALSINDEX);
@@ -182,15 +202,19 @@ void WspVariablePool::LuaInstall()
             lua_pushliteral(L, ".pool");
             lua_pushlightuserdata(L, this);
             lua_rawset(L, -3);
-            for (const std::string& text : texts) {
-                // A short chunk name: Lua keeps the name of every function's chunk, and
-                // thousands of long names that differ in a few characters only crowd its
-                // string table.
-                if (luaL_loadbuffer(L, text.data(), text.size(), "=workspace") != 0) {
+            for (const std::string& name : names) {
+                // The accessor's field is its name in Lua code: a variable that Lua code
+                // cannot name (a keyword) ends the installation, as its definition in Lua
+                // would fail to compile.
+                if (!orvane::LuaState::ValidName(name)) {
                     stopped = true;
                     break;
                 }
-                lua_call(L, 0, 0);
+                lua_pushlstring(L, name.data(), name.size());
+                lua_pushvalue(L, -1);
+                lua_pushlightuserdata(L, this);
+                lua_pushcclosure(L, Accessor, 2);
+                lua_rawset(L, -3);
             }
         });
     } catch (const orvane::Exception& exception) {

@@ -518,6 +518,18 @@ TEST_F(KelProjectTest, NoWindowForAVariableWithoutVisualRepresentation)
     EXPECT_FALSE(KelProjectBrowser::FindItemWindow(pool->At(row)->Id()));
 }
 
+// The table workspace is installed once the whole file is read: the variables that the
+// script's operations make while it is read have their accessors as well.
+TEST_F(KelProjectTest, EveryVariableOfAnOpenedProjectHasItsAccessor)
+{
+    mpBrowser->LoadProject(kExample);
+    ASSERT_TRUE(mpBrowser->VariablePool()->Exists("Supervisor"));
+    mpBrowser->ShowConsole();
+    MokConsoleWidget* console = mpBrowser->Console()->ConsoleWidget();
+    console->Execute("type(workspace.Machine1) .. type(workspace.Plant) .. type(workspace.Supervisor)");
+    EXPECT_TRUE(console->Transcript().endsWith("\nfunctionfunctionfunction")) << console->Transcript().toStdString();
+}
+
 // What a user does in the console of the running program: read a variable, write another.
 TEST_F(KelProjectTest, ConsoleReadsAndWritesTheWorkspacesVariables)
 {

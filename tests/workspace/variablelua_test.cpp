@@ -165,3 +165,31 @@ TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
     worker.join();
     EXPECT_EQ(wrong, 0);
 }
+
+// A variable that Lua code cannot name (a keyword) ends the installation at its row, with
+// the warning: the variables before it have accessors, it and those after it have none.
+TEST_F(WspVariableLuaTest, AKeywordEndsTheInstallationAtItsRow)
+{
+    ConsoleCapture console;
+    const int row = mPool->Insert(1, QString("end"));
+    ASSERT_EQ(row, 1);
+    mPool->At(row)->OrvaneType("Integer");
+    Run("assert(workspace.n() == 7 and rawget(workspace, 'end') == nil and workspace.G == nil)");
+    ASSERT_FALSE(console.mLines.empty());
+    for (const std::string& line : console.mLines)
+        EXPECT_EQ(line, "ORVANE_WARNING:   Workspace: could not install access functions\n");
+    ASSERT_TRUE(mPool->Erase("end"));
+    Run("assert(workspace.G():TypeName() == 'Generator')");
+}
+
+// While a read holds the table, the pool's changes leave it as it is; the release installs
+// it once with all of them.
+TEST_F(WspVariableLuaTest, AHeldTableIsInstalledAtTheRelease)
+{
+    mPool->HoldLuaInstall(true);
+    ASSERT_EQ(mPool->Append("late"), 2);
+    ASSERT_TRUE(mPool->Rename("n", "m"));
+    Run("assert(workspace.late == nil and workspace.m == nil and type(workspace.n) == 'function')");
+    mPool->HoldLuaInstall(false);
+    Run("assert(workspace.n == nil and workspace.m() == 7 and type(workspace.late) == 'function')");
+}

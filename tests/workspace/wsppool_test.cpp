@@ -5,7 +5,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
+#include <QThread>
 #include "signalrecorder.h"
+#include "userdriver.h"
+
+#include <thread>
 
 namespace {
 
@@ -466,4 +470,33 @@ TEST(WspPool, RowsAreRemovedThroughThePool)
     EXPECT_FALSE(pool->removeRows(1, 5));
     EXPECT_FALSE(pool->removeRows(0, 1, pool->index(0, 0)));
     EXPECT_EQ(pool->Size(), 2);
+}
+
+// An item tells its pool of a change in the pool's thread: from another thread the pool
+// hears of it once its own thread runs again.
+TEST(WspPool, AChangeInAnotherThreadReachesThePoolInItsOwn)
+{
+    std::unique_ptr<TestPool> pool(NewPool({"a"}));
+    QThread* heard = nullptr;
+    QObject::connect(pool.get(), &WspPool::NotifyModified, [&heard] { heard = QThread::currentThread(); });
+    std::thread([&pool] { pool->At(0)->Modified(true); }).join();
+    EXPECT_FALSE(pool->Modified());
+    EXPECT_TRUE(UserDriver::WaitFor([&pool] { return pool->Modified(); }));
+    EXPECT_EQ(heard, pool->thread());
+}
+
+// The row's tips are the item's own texts: a new one changes the row, so that views show it.
+TEST(WspPool, ANewTipChangesTheRow)
+{
+    std::unique_ptr<TestPool> pool(NewPool({"a"}));
+    const QModelIndex row = pool->index(0, 0);
+    EXPECT_FALSE(pool->data(row, Qt::ToolTipRole).isValid());
+    int changes = 0;
+    QObject::connect(pool.get(), &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+    pool->At(0)->ToolTip("belt");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(pool->data(row, Qt::ToolTipRole).toString(), "belt");
+    pool->At(0)->HelpPage("belt.html");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(pool->data(row, Qt::WhatsThisRole).toString(), "belt<a href=\"belt.html\">[Help]</a>");
 }
