@@ -181,6 +181,7 @@ ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functi
     mListLayout->setSpacing(0);
     ClearWidgets();
     setWidget(mListWidget);
+    mListWidget->installEventFilter(this);
     setWidgetResizable(true);
     mListWidget->setAutoFillBackground(true);
     // A scroll area takes drops through its viewport, in the viewport's coordinates.
@@ -501,6 +502,31 @@ void ScrProgWidget::OrderTabs()
         }
 }
 
+void ScrProgWidget::EnterCurrent()
+{
+    ScrOpWidget* widget = OpWidget(mPosition);
+    if (!widget || !widget->EnterParameters())
+        return;
+    // The boxes just shown have their place once the list has grown around them.
+    mShowFocus = QApplication::focusWidget();
+    ensureWidgetVisible(mShowFocus);
+}
+
+bool ScrProgWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool laidOut = event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize;
+    if (watched == mListWidget && laidOut && mShowFocus)
+        // After the list has placed its rows.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mShowFocus && mShowFocus->hasFocus())
+                    ensureWidgetVisible(mShowFocus);
+            },
+            Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
 void ScrProgWidget::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
@@ -568,8 +594,8 @@ void ScrProgWidget::mouseMoveEvent(QMouseEvent* event)
         OperationMove(source, mDropIndex);
 }
 
-// Up, Down, Home and End move the current operation while the list has the keyboard; in
-// an operation's box they are the box's.
+// Up, Down, Home and End move the current operation while the list has the keyboard, and
+// Return goes into its boxes; in an operation's box they are the box's.
 void ScrProgWidget::keyPressEvent(QKeyEvent* event)
 {
     const int last = mProgram->Size() - 1;
@@ -586,6 +612,8 @@ void ScrProgWidget::keyPressEvent(QKeyEvent* event)
         MakeCurrent(0);
     else if (moves && event->key() == Qt::Key_End)
         MakeCurrent(last);
+    else if (moves && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        EnterCurrent();
     else
         QWidget::keyPressEvent(event);
 }

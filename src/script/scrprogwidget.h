@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 
@@ -90,6 +91,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class BusyGuard;
@@ -111,6 +113,8 @@ private:
     void MakeCurrent(int row);
     // With the keyboard in the list, the current operation's frame shows it.
     void MarkCurrent();
+    // The keyboard goes into the current operation's first parameter box.
+    void EnterCurrent();
     // Tab goes from the list through every operation's controls in program order.
     void OrderTabs();
     void InitializeProgram();
@@ -142,4 +146,6 @@ private:
     ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
     bool mTabsPending = false;
+    // The box that Return went into: it is scrolled to once the list has grown around it.
+    QPointer<QWidget> mShowFocus;
 };
