@@ -9,6 +9,8 @@
 #include "script/scrprogram.h"
 #include "workspace/wspvariablepool.h"
 
+#include "mokrel/mokstyle.h"
+#include "orvane/base/registry.h"
 #include "orvane/base/tokenreader.h"
 
 #include "appbench.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -49,13 +52,16 @@ QString Project(int n)
         variables->OrvaneType(QString::fromLatin1(name), QStringLiteral("System"));
     }
     ScrProgram* program = browser->ScriptProgram();
+    // The editor is not rebuilt for each operation made here.
+    const QSignalBlocker blocker(program);
     for (int row = 0; row < n; ++row) {
         ScrOperation* operation = program->At(program->Insert(row, QStringLiteral("Parallel")));
         const QStringList names{"A", "B", QStringLiteral("R%1").arg(row)};
         for (int i = 0; i < names.size(); ++i)
             operation->ParameterVar(names.at(i), i);
     }
-    browser->SaveProject(file);
+    if (browser->SaveProject(file) != 1)
+        qFatal("the project was not saved");
     return file;
 }
 
@@ -95,11 +101,13 @@ void BM_OpenProgram(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         browser->LoadProject(file);
-        // Until the window has shown what it read.
+        // Until the window has shown what it read, and has deleted the widgets it
+        // discarded, as its event loop does.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         seconds += clock.nsecsElapsed() * 1e-9;
         if (browser->ScriptProgram()->Size() != n)
-            state.SkipWithError("the project did not load");
+            state.SkipWithError(qPrintable(QString("the project did not load: %1 operations").arg(browser->ScriptProgram()->Size())));
     }
     state.counters["per_token_pass"] = seconds / state.iterations() / TokenPass(file);
     state.SetItemsProcessed(state.iterations() * n);
@@ -118,5 +126,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AppBenchSettings(gDir);
+    // The registry as the build put it beside the program.
+    orvane::LoadRegistry(MokStyle::LfnFromQStr(QCoreApplication::applicationDirPath() + "/../bin/liborvane.rti"));
     return RunWidgetBenchmarks(argc, argv);
 }

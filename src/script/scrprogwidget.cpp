@@ -85,11 +85,12 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
 }
 
 // The widget that Tab goes to from widget, if it is the next one in the chain that takes
-// the keyboard by Tab, apart from widget's own parts (the edit of a combo box).
-QWidget* NextTabStop(QWidget* widget)
+// the keyboard by Tab, apart from widget's own parts (the edit of a combo box) other than
+// those within rows (the controls of the operations, for the list).
+QWidget* NextTabStop(QWidget* widget, const QWidget* rows = nullptr)
 {
     for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
-        if ((next->focusPolicy() & Qt::TabFocus) && !widget->isAncestorOf(next))
+        if ((next->focusPolicy() & Qt::TabFocus) && (!widget->isAncestorOf(next) || (rows && rows->isAncestorOf(next))))
             return next;
     return nullptr;
 }
@@ -233,6 +234,8 @@ void ScrProgWidget::ClearWidgets()
     while (QLayoutItem* item = mListLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
+            // Out of the window's Tab chain at once: the new rows take their place there.
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -254,7 +257,7 @@ int ScrProgWidget::InsertOpWidget(int row)
     ScrOperation* operation = mProgram->At(row);
     if (!operation)
         return 1;
-    auto* frame = new OperationFrame(mListWidget);
+    auto* frame = new OperationFrame(mRowHolder ? mRowHolder : mListWidget);
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setLineWidth(2);
@@ -306,8 +309,17 @@ void ScrProgWidget::Update()
     // rows are there.
     mListLayout->setEnabled(false);
     ClearWidgets();
+    // A new widget comes last in the window's Tab chain, and each move in the chain costs a
+    // walk of the whole chain. The rows are made in a holder that is moved behind the list
+    // once, with all it holds; taken into the list, within the window, they keep their
+    // place, so that the chain is in order with a single move.
+    QWidget holder(mListWidget);
+    holder.setFocusPolicy(Qt::TabFocus);
+    setTabOrder(this, &holder);
+    mRowHolder = &holder;
     for (int row = 0; row < mProgram->Size(); ++row)
         InsertOpWidget(row);
+    mRowHolder = nullptr;
     OrderTabs();
     MarkCurrent();
     mListLayout->setEnabled(true);
@@ -496,7 +508,7 @@ void ScrProgWidget::OrderTabs()
     for (ScrOpWidget* widget : qAsConst(mOpWidgets))
         for (QWidget* control : widget->TabControls()) {
             // Moving a widget in the chain costs a walk of the whole window's chain.
-            if (NextTabStop(previous) != control)
+            if (NextTabStop(previous, previous == this ? mListWidget : nullptr) != control)
                 setTabOrder(previous, control);
             previous = control;
         }

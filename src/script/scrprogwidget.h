@@ -146,6 +146,8 @@ private:
     ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
     bool mTabsPending = false;
+    // While a rebuild makes the rows: where they are made (Update).
+    QWidget* mRowHolder = nullptr;
     // The box that Return went into: it is scrolled to once the list has grown around it.
     QPointer<QWidget> mShowFocus;
 };
