@@ -86,11 +86,13 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
 
 // The widget that Tab goes to from widget, if it is the next one in the chain that takes
 // the keyboard by Tab, apart from widget's own parts (the edit of a combo box) other than
-// those within rows (the controls of the operations, for the list).
+// those within rows (the controls of the operations, for the list). Hidden widgets (rows
+// of the last rebuild, until they are deleted) are passed over, as Tab does.
 QWidget* NextTabStop(QWidget* widget, const QWidget* rows = nullptr)
 {
     for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
-        if ((next->focusPolicy() & Qt::TabFocus) && (!widget->isAncestorOf(next) || (rows && rows->isAncestorOf(next))))
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible()
+            && (!widget->isAncestorOf(next) || (rows && rows->isAncestorOf(next))))
             return next;
     return nullptr;
 }
@@ -234,8 +236,6 @@ void ScrProgWidget::ClearWidgets()
     while (QLayoutItem* item = mListLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
-            // Out of the window's Tab chain at once: the new rows take their place there.
-            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
