@@ -1,7 +1,9 @@
 // The Script tab by keys alone on the shown main window, as the keyboard help page walks it:
 // Tab from the list through every operation in program order, Space on an operation's arrow
 // button, names typed into its boxes, Ctrl+S; operations inserted by the Menu key behind the
-// current one, which Up and Home move; Alt+I and Alt+X and what the status bar says then.
+// current one, which Up and Home move; Return into the current operation's first box, and a
+// refused name that keeps the keyboard in its box; Alt+I and Alt+X and what the status bar
+// says then; statuses that follow a rename and a type change.
 #include "keyboardfixture.h"
 
 #include "lua/wspfunction.h"
@@ -24,6 +26,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -115,6 +119,13 @@ protected:
         for (auto match = parameters.globalMatch(text); match.hasNext();)
             names.append(match.next().captured(1).simplified().split(' '));
         return names;
+    }
+
+    // The widget of the operation at the row shows the text in one of its labels.
+    bool Shows(int row, const QString& text) const
+    {
+        const QList<QLabel*> labels = Editor()->OpWidget(row)->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&text](const QLabel* label) { return label->text() == text; });
     }
 
     QStringList VariableNames() const
@@ -298,10 +309,7 @@ TEST_F(ScriptKeysTest, AStatusFollowsAVariableRename)
     ASSERT_TRUE(Variables()->At(QStringLiteral("Plant")));
     EXPECT_EQ(second->ParameterVar(0, 0), QStringLiteral("Plant"));
     EXPECT_EQ(second->StateMessage(), QStringLiteral("waiting for Plant"));
-    bool shown = false;
-    for (QLabel* label : Editor()->OpWidget(1)->findChildren<QLabel*>())
-        shown = shown || label->text() == QStringLiteral("waiting for Plant");
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Shows(1, QStringLiteral("waiting for Plant")));
     mpBrowser->CloseAllWindows();
 }
 
@@ -327,10 +335,7 @@ TEST_F(ScriptKeysTest, AStatusFollowsATypeChange)
     emit type->activated(type->currentIndex());
     ASSERT_EQ(Variables()->At(QStringLiteral("A"))->OrvaneType(), QStringLiteral("Integer"));
     EXPECT_EQ(operation->StateMessage(), QStringLiteral("type mismatch A"));
-    bool shown = false;
-    for (QLabel* label : Editor()->OpWidget(0)->findChildren<QLabel*>())
-        shown = shown || label->text() == QStringLiteral("type mismatch A");
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Shows(0, QStringLiteral("type mismatch A")));
     mpBrowser->CloseAllWindows();
 }
 
