@@ -243,6 +243,11 @@ struct UndoCase {
     const char* mRedoKey;
 };
 
+void PrintTo(const UndoCase& c, std::ostream* os)
+{
+    *os << c.mUndos << " undos, " << c.mRedos << " redos " << c.mRedoKey;
+}
+
 class UndoHistoryTest : public FunctionEditTest, public ::testing::WithParamInterface<UndoCase> {};
 
 // Typing, a step of the function, typing: each Ctrl+Z in the code editor goes one state back
