@@ -274,14 +274,21 @@ int ScrProgWidget::InsertOpWidget(int row)
     connect(widget, &ScrOpWidget::NotifyModified, this, &ScrProgWidget::ChildModified);
     connect(widget, &ScrOpWidget::TextMessage, this, &ScrProgWidget::TextMessage);
     connect(widget, &ScrOpWidget::NotifyTabControls, this, &ScrProgWidget::OrderTabs);
+    mOpWidgets.insert(row, widget);
+    if (!mRowHolder)
+        PlaceRow(row);
+    return 0;
+}
+
+void ScrProgWidget::PlaceRow(int row)
+{
+    QFrame* frame = Frame(row);
     mListLayout->insertWidget(row, frame);
     // In a shown list: shown now, complete, rather than by the layout once the rebuild has
     // returned. A hidden list (another tab, a window not shown yet) shows it with itself;
     // showing it now would only lay it out before anything can see it.
     if (mListWidget->isVisible())
         frame->show();
-    mOpWidgets.insert(row, widget);
-    return 0;
 }
 
 int ScrProgWidget::RemoveOpWidget(int row)
@@ -310,16 +317,23 @@ void ScrProgWidget::Update()
     mListLayout->setEnabled(false);
     ClearWidgets();
     // A new widget comes last in the window's Tab chain, and each move in the chain costs a
-    // walk of the whole chain. The rows are made in a holder that is moved behind the list
-    // once, with all it holds; taken into the list, within the window, they keep their
-    // place, so that the chain is in order with a single move.
-    QWidget holder(mListWidget);
-    holder.setFocusPolicy(Qt::TabFocus);
-    setTabOrder(this, &holder);
-    mRowHolder = &holder;
-    for (int row = 0; row < mProgram->Size(); ++row)
-        InsertOpWidget(row);
-    mRowHolder = nullptr;
+    // walk of the whole chain. The rows are made in a holder, which holds them in order at
+    // the end of the chain; moved behind the list, with its focus proxy inside, it takes
+    // all it holds along; taken into the list, within the window, they keep their place.
+    {
+        QWidget holder(mListWidget);
+        holder.setFocusPolicy(Qt::TabFocus);
+        mRowHolder = &holder;
+        for (int row = 0; row < mProgram->Size(); ++row)
+            InsertOpWidget(row);
+        mRowHolder = nullptr;
+        if (!mOpWidgets.isEmpty() && !mOpWidgets.first()->TabControls().isEmpty())
+            holder.setFocusProxy(mOpWidgets.first()->TabControls().first());
+        setTabOrder(this, &holder);
+        holder.setFocusProxy(nullptr);
+        for (int row = 0; row < mOpWidgets.size(); ++row)
+            PlaceRow(row);
+    }
     OrderTabs();
     MarkCurrent();
     mListLayout->setEnabled(true);

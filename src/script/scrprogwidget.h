@@ -99,6 +99,8 @@ private:
     void ClearWidgets();
     int InsertOpWidget(int row);
     int RemoveOpWidget(int row);
+    // Puts the frame of the row into the list.
+    void PlaceRow(int row);
     QFrame* Frame(int row) const;
     // A point of the viewport, where drops arrive, in the list widget's coordinates.
     QPoint ToList(const QPoint& pos) const;
