@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QUndoStack>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -71,10 +72,12 @@ MokLuaView::MokLuaView(QWidget* parent)
     mpEditor->setIndentationsUseTabs(false);
     mpEditor->setIndentationWidth(2);
     mpEditor->installEventFilter(this);
+    connect(mpEditor, &QsciScintilla::textChanged, this, &MokLuaView::UpdateUndoActions);
 
     mpDocumentation->setMaximumHeight(QFontMetrics(font).lineSpacing() * 3 + 12);
     mpDocumentation->setPlaceholderText(tr("What the function does"));
     mpDocumentation->installEventFilter(this);
+    mpDocumentation->setTabChangesFocus(true);
     mpSignatures->setColumnCount(3);
     mpSignatures->setHeaderLabels({tr("Signature / Parameter"), tr("Type"), tr("In/Out")});
     mpSignatures->header()->setSectionResizeMode(QHeaderView::Stretch);
@@ -156,25 +159,98 @@ void MokLuaView::DoFlush()
         return;
     const QString code = mpEditor->text();
     const QString documentation = mpDocumentation->toPlainText();
-    if (code != model->Code())
+    if (code != model->Code()) {
         model->Code(code);
+        if (model->Code() == code)
+            ForgetTyping();
+    }
     if (!model->IsPlainScript())
         model->Documentation(documentation);
 }
 
-// The code editor undoes its own typing back to the code the function holds; from there on
-// Undo and Redo are the window's, as in its Edit menu: the function's steps, a rename among
-// them. Left unaccepted, the key goes to the window's shortcut.
+// The editor's own history holds only what was typed on the function's code: what was
+// typed before is a step of the function's now, or gone with an undone one.
+void MokLuaView::ForgetTyping()
+{
+    mpEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    UpdateUndoActions();
+}
+
+bool MokLuaView::Typed() const
+{
+    return LuaModel() && mpEditor->text() != LuaModel()->Code();
+}
+
+bool MokLuaView::TypingUndoable() const
+{
+    return Typed() && mpEditor->isUndoAvailable();
+}
+
+bool MokLuaView::TypingRedoable() const
+{
+    return LuaModel() && mpEditor->isRedoAvailable();
+}
+
+bool MokLuaView::UndoTyping()
+{
+    if (TypingUndoable()) {
+        mpEditor->undo();
+        return true;
+    }
+    // Typing undone back to the function's code is redone after the steps before it: it
+    // becomes a step of its own, which the model's Undo takes back at once.
+    if (TypingRedoable()) {
+        while (mpEditor->isRedoAvailable())
+            mpEditor->redo();
+        const QString typed = mpEditor->text();
+        if (Typed()) {
+            LuaModel()->Code(typed);
+            if (LuaModel()->Code() == typed)
+                Model()->UndoStack()->undo();
+        }
+        ForgetTyping();
+    }
+    return false;
+}
+
+bool MokLuaView::RedoTyping()
+{
+    if (!TypingRedoable())
+        return false;
+    mpEditor->redo();
+    return true;
+}
+
+// Undo and Redo in the code editor walk the window's one history, as its Edit menu does:
+// the typing first, then the function's steps, a rename among them. The editor's own keys
+// would walk its typing alone. Tab leaves the documentation, and Ctrl+Tab types a tab there.
 bool MokLuaView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && (watched == mpEditor || watched == mpDocumentation))
         DoFlush();
-    if (event->type() == QEvent::ShortcutOverride && watched == mpEditor && LuaModel()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool typed = mpEditor->text() != LuaModel()->Code();
-        if ((key->matches(QKeySequence::Undo) && !(typed && mpEditor->isUndoAvailable()))
-            || (key->matches(QKeySequence::Redo) && !mpEditor->isRedoAvailable()))
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && watched == mpEditor) {
+        auto* press = static_cast<QKeyEvent*>(event);
+        const bool undo = IsUndoKey(press);
+        if (undo || IsRedoKey(press)) {
+            if (event->type() == QEvent::ShortcutOverride)
+                press->accept();
+            else if (undo)
+                Undo();
+            else
+                Redo();
             return true;
+        }
+    }
+    if (key && watched == mpDocumentation) {
+        auto* press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_Tab && press->modifiers() == Qt::ControlModifier) {
+            if (event->type() == QEvent::ShortcutOverride)
+                press->accept();
+            else
+                mpDocumentation->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
     }
     return MokView::eventFilter(watched, event);
 }
@@ -191,6 +267,7 @@ void MokLuaView::UpdateFromModel()
         mpEditor->getCursorPosition(&line, &index);
         mpEditor->setText(code);
         mpEditor->setCursorPosition(qMin(line, mpEditor->lines() - 1), index);
+        ForgetTyping();
     }
     const QString documentation = model->Documentation();
     if (mpDocumentation->toPlainText() != documentation) {

@@ -38,9 +38,16 @@ protected:
     void DoModel() override;
     void DoFlush() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool UndoTyping() override;
+    bool RedoTyping() override;
+    bool TypingUndoable() const override;
+    bool TypingRedoable() const override;
 
 private:
     MokLuaModel* LuaModel() const;
+    // The code editor holds what the function's code does not.
+    bool Typed() const;
+    void ForgetTyping();
     void UpdateFromModel();
     void UpdateMarkers();
     void UpdateSignatures();

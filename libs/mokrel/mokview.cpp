@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QUndoStack>
 
@@ -22,6 +23,12 @@ MokView::MokView(QWidget* parent)
       mpRedoAction(NewEditAction(this, tr("&Redo"), QKeySequence::Redo)),
       mpUndoAction(NewEditAction(this, tr("&Undo"), QKeySequence::Undo))
 {
+    // Both keys that users know for Redo, whatever the platform's scheme names first.
+    QList<QKeySequence> redo = mpRedoAction->shortcuts();
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redo.contains(key))
+            redo << key;
+    mpRedoAction->setShortcuts(redo);
     connect(mpCutAction, &QAction::triggered, this, &MokView::Cut);
     connect(mpCopyAction, &QAction::triggered, this, &MokView::Copy);
     connect(mpPasteAction, &QAction::triggered, this, &MokView::Paste);
@@ -69,19 +76,34 @@ void MokView::Paste()
     ForwardToFocus("paste");
 }
 
+// What an open editor holds is the newest edit: its own history goes first; past that, it
+// is committed, which leaves nothing to redo after it.
 void MokView::Redo()
 {
-    if (mpModel)
-        mpModel->UndoStack()->redo();
+    if (!mpModel || RedoTyping())
+        return;
+    DoFlush();
+    mpModel->UndoStack()->redo();
 }
 
 void MokView::Undo()
 {
-    if (!mpModel)
+    if (!mpModel || UndoTyping())
         return;
-    // What an open editor holds is an edit of its own: commit it, then undo it.
     DoFlush();
     mpModel->UndoStack()->undo();
+}
+
+bool MokView::IsUndoKey(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Undo);
+}
+
+bool MokView::IsRedoKey(const QKeyEvent* key)
+{
+    const QKeySequence typed(int(key->modifiers() & ~Qt::KeypadModifier) | key->key());
+    return key->matches(QKeySequence::Redo) || typed == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
+           || typed == QKeySequence(Qt::CTRL | Qt::Key_Y);
 }
 
 void MokView::ReportError(const QString& text)
@@ -102,8 +124,13 @@ void MokView::ForwardToFocus(const char* slot)
 void MokView::UpdateUndoActions()
 {
     QUndoStack* stack = mpModel ? mpModel->UndoStack() : nullptr;
-    mpUndoAction->setEnabled(stack && stack->canUndo());
-    mpRedoAction->setEnabled(stack && stack->canRedo());
-    mpUndoAction->setText(stack && stack->canUndo() ? tr("&Undo %1").arg(stack->undoText()) : tr("&Undo"));
-    mpRedoAction->setText(stack && stack->canRedo() ? tr("&Redo %1").arg(stack->redoText()) : tr("&Redo"));
+    const bool undoTyping = stack && TypingUndoable();
+    const bool redoTyping = stack && TypingRedoable();
+    const bool undo = stack && stack->canUndo();
+    // Typing not committed yet leaves nothing of the model's to redo after it.
+    const bool redo = stack && stack->canRedo() && !undoTyping;
+    mpUndoAction->setEnabled(undoTyping || undo);
+    mpRedoAction->setEnabled(redoTyping || redo);
+    mpUndoAction->setText(undoTyping ? tr("&Undo Typing") : undo ? tr("&Undo %1").arg(stack->undoText()) : tr("&Undo"));
+    mpRedoAction->setText(redoTyping ? tr("&Redo Typing") : redo ? tr("&Redo %1").arg(stack->redoText()) : tr("&Redo"));
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
 
 // The editor of a model. It offers three lists of actions (file, further edit, view) and
 // five single edit actions, in this order: Cut, Copy, Paste, Redo, Undo. Redo and Undo
@@ -34,6 +35,9 @@ public:
     // Where the user is in the view (its tab, its zoom), for a view that replaces this one.
     virtual QVariant ViewState() const { return QVariant(); }
     virtual void ViewState(const QVariant&) {}
+    // The keys of Undo and Redo (Redo has two: Ctrl+Shift+Z and Ctrl+Y).
+    static bool IsUndoKey(const QKeyEvent* key);
+    static bool IsRedoKey(const QKeyEvent* key);
 
 public slots:
     void Cut();
@@ -49,6 +53,14 @@ protected:
     virtual void DoModel() {}
     // Commits what the open editors hold into the model.
     virtual void DoFlush() {}
+    // Typing that an editor holds and has not committed is the newest part of the view's
+    // one history: Undo and Redo walk it before the model's steps. True when they did.
+    virtual bool UndoTyping() { return false; }
+    virtual bool RedoTyping() { return false; }
+    virtual bool TypingUndoable() const { return false; }
+    virtual bool TypingRedoable() const { return false; }
+    // Enables and names Undo and Redo after the model's stack and the typing.
+    void UpdateUndoActions();
 
     QList<QAction*> mFileActions;
     QList<QAction*> mEditActions;
@@ -56,7 +68,6 @@ protected:
 
 private:
     void ForwardToFocus(const char* slot);
-    void UpdateUndoActions();
 
     QPointer<MokModel> mpModel;
     QAction* mpCutAction;

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -343,6 +345,27 @@ void ScrOpWidget::More()
     UpdateVariant();
 }
 
+bool ScrOpWidget::EnterParameters()
+{
+    if (!mOperation || !mContent)
+        return false;
+    if (!mDetailed)
+        More();
+    const QList<QWidget*> controls = TabControls();
+    QWidget* first = nullptr;
+    for (QWidget* control : controls)
+        if (qobject_cast<ParameterComboBox*>(control)) {
+            first = control;
+            break;
+        }
+    if (!first)
+        first = controls.value(controls.size() > 1 ? 1 : 0);
+    if (!first)
+        return false;
+    first->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 // The boxes are made when they are shown, after every widget that was there before: their
 // creation does not give their order.
 QList<QWidget*> ScrOpWidget::TabControls() const
@@ -503,7 +526,9 @@ void ScrOpWidget::UpdateParameter(int n)
         box->setProperty("ParameterNumI", n);
         box->setProperty("ParameterNumJ", j);
         box->setProperty("Variable", mOperation->ParameterVar(n, j));
+        box->installEventFilter(this);
         UpdateVariableComboBox(box);
+        connect(box->lineEdit(), &QLineEdit::textEdited, box, [box] { box->setProperty("Refused", QVariant()); });
         connect(box, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setParameterVar);
         // The box takes what it shows when it is left by Tab or a click, as on Return; not
         // when it loses the keyboard because its row is being rebuilt.
@@ -591,18 +616,16 @@ void ScrOpWidget::BindParameter(QObject* control, QString text)
     if (text == kNew)
         text = mOperation->VariablePool()->UniqueName(mOperation->ParameterName(i, j));
     if (!MokStyle::ValidSymbol(text)) {
-        emit TextMessage(QStringLiteral("\"%1\" is no variable name: %2").arg(text, MokStyle::NameRule()), 5000);
+        Refuse(control, text, QStringLiteral("\"%1\" is no variable name: %2").arg(text, MokStyle::NameRule()));
         return;
     }
-    // A variable of another type would be bound only for Init. to find it wrong; the box
-    // gives back the name it had.
+    // A variable of another type would be bound only for Init. to find it wrong.
     WspVariable* variable = mOperation->VariablePool()->At(text);
     if (variable && variable->OrvaneObject() && !mOperation->TypeCheck(text, i, j)) {
-        emit TextMessage(QStringLiteral("\"%1\" is not bound: it is of type %2, and %3 of %4 takes %5.")
-                             .arg(text, variable->OrvaneType(), mOperation->ParameterName(i, j),
-                                  mOperation->FunctionName(), mOperation->ParameterType(i)),
-                         5000);
-        UpdateVariableComboBox(qobject_cast<QComboBox*>(control));
+        Refuse(control, text,
+               QStringLiteral("\"%1\" is not bound: it is of type %2, and %3 of %4 takes %5.")
+                   .arg(text, variable->OrvaneType(), mOperation->ParameterName(i, j), mOperation->FunctionName(),
+                        mOperation->ParameterType(i)));
         return;
     }
     mOperation->ParameterVar(text, i, j);
@@ -611,6 +634,44 @@ void ScrOpWidget::BindParameter(QObject* control, QString text)
     control->setProperty("Variable", text);
     UpdateVariableComboBox(qobject_cast<QComboBox*>(control));
     Modified(true);
+}
+
+// The keyboard stays in the box, on the refused text, so that what is typed next replaces
+// it rather than landing in the next box. Left unchanged once more, the box gives back the
+// name it had and lets the keyboard go (eventFilter).
+void ScrOpWidget::Refuse(QObject* control, const QString& text, const QString& reason)
+{
+    emit TextMessage(reason, 5000);
+    auto* box = qobject_cast<QComboBox*>(control);
+    if (!box)
+        return;
+    UpdateVariableComboBox(box);
+    if (!box->isVisible())
+        return;
+    box->setProperty("Refused", text);
+    box->setEditText(text);
+    // Refused on leaving: the focus change under way ends first.
+    QPointer<QComboBox> refused(box);
+    QMetaObject::invokeMethod(
+        this,
+        [refused, text] {
+            if (!refused || !refused->isVisible() || refused->currentText() != text)
+                return;
+            refused->setFocus(Qt::OtherFocusReason);
+            refused->lineEdit()->selectAll();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ScrOpWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        if (auto* box = qobject_cast<ParameterComboBox*>(watched);
+            box && box->property("Refused").isValid() && box->property("Refused").toString() == box->currentText()) {
+            box->setProperty("Refused", QVariant());
+            UpdateVariableComboBox(box);
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScrOpWidget::setVectorCount()

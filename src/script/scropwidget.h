@@ -59,6 +59,9 @@ public:
     // The controls that Tab reaches, in the order shown: the arrow button and, in the
     // detailed view, the variant, each parameter's dimension and boxes, the options.
     QList<QWidget*> TabControls() const;
+    // Shows the parameter boxes and gives the keyboard to the first one (to the first
+    // control when there is none); false when there is nothing to give it to.
+    bool EnterParameters();
     virtual void Modified(bool modified);
     bool Modified() const { return mModified; }
 
@@ -97,6 +100,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Takes the widget out of its layout and deletes it once its signals are through: it
@@ -106,6 +110,8 @@ private:
     void WatchStatusLabel(QLabel* label);
     // Binds the element that the control's properties name to the variable text names.
     void BindParameter(QObject* control, QString text);
+    // Tells why text was not bound and keeps the keyboard on it in its box.
+    void Refuse(QObject* control, const QString& text, const QString& reason);
     void BuildCompactParameters(QVBoxLayout* layout);
     void BuildDetailedParameters(QVBoxLayout* layout);
     QVBoxLayout* NewParamsWidget(QVBoxLayout* container, QWidget*& widget);

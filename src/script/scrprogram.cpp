@@ -41,6 +41,20 @@ ScrProgram::ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, Q
             for (const QString& parameter : At(row)->ParametersBinding(name))
                 users->append(QStringLiteral("%1 (%2)").arg(At(row)->Name(), parameter));
     });
+    // A status tells of the variable's type ("type mismatch", "waiting for"): it is taken
+    // again at once, as after a rename; the outcome of a step stays as it is.
+    connect(variables, &WspVariablePool::NotifyUserRetyped, this, [this](const QString& name) {
+        for (int row = 0; row < Size(); ++row) {
+            ScrOperation* operation = At(row);
+            if (operation->ParametersBinding(name).isEmpty())
+                continue;
+            const ScrOperation::OperationState state = operation->State();
+            if (state != ScrOperation::Done && state != ScrOperation::Running) {
+                operation->Initialize();
+                operation->State();
+            }
+        }
+    });
     connect(variables, &WspVariablePool::NotifyUserErased, this, [this](const QString& name) {
         bool unbound = false;
         for (int row = 0; row < Size(); ++row)

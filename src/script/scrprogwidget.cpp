@@ -85,11 +85,14 @@ QString StepText(int pos, const QString& function, const StepOutcome& outcome)
 }
 
 // The widget that Tab goes to from widget, if it is the next one in the chain that takes
-// the keyboard by Tab, apart from widget's own parts (the edit of a combo box).
-QWidget* NextTabStop(QWidget* widget)
+// the keyboard by Tab, apart from widget's own parts (the edit of a combo box) other than
+// those within rows (the controls of the operations, for the list). Hidden widgets (rows
+// of the last rebuild, until they are deleted) are passed over, as Tab does.
+QWidget* NextTabStop(QWidget* widget, const QWidget* rows = nullptr)
 {
     for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
-        if ((next->focusPolicy() & Qt::TabFocus) && !widget->isAncestorOf(next))
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible()
+            && (!widget->isAncestorOf(next) || (rows && rows->isAncestorOf(next))))
             return next;
     return nullptr;
 }
@@ -181,6 +184,7 @@ ScrProgWidget::ScrProgWidget(WspVariablePool* variables, WspFunctionPool* functi
     mListLayout->setSpacing(0);
     ClearWidgets();
     setWidget(mListWidget);
+    mListWidget->installEventFilter(this);
     setWidgetResizable(true);
     mListWidget->setAutoFillBackground(true);
     // A scroll area takes drops through its viewport, in the viewport's coordinates.
@@ -253,7 +257,7 @@ int ScrProgWidget::InsertOpWidget(int row)
     ScrOperation* operation = mProgram->At(row);
     if (!operation)
         return 1;
-    auto* frame = new OperationFrame(mListWidget);
+    auto* frame = new OperationFrame(mRowHolder ? mRowHolder : mListWidget);
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setLineWidth(2);
@@ -272,14 +276,21 @@ int ScrProgWidget::InsertOpWidget(int row)
     connect(widget, &ScrOpWidget::NotifyModified, this, &ScrProgWidget::ChildModified);
     connect(widget, &ScrOpWidget::TextMessage, this, &ScrProgWidget::TextMessage);
     connect(widget, &ScrOpWidget::NotifyTabControls, this, &ScrProgWidget::OrderTabs);
+    mOpWidgets.insert(row, widget);
+    if (!mRowHolder)
+        PlaceRow(row);
+    return 0;
+}
+
+void ScrProgWidget::PlaceRow(int row)
+{
+    QFrame* frame = Frame(row);
     mListLayout->insertWidget(row, frame);
     // In a shown list: shown now, complete, rather than by the layout once the rebuild has
     // returned. A hidden list (another tab, a window not shown yet) shows it with itself;
     // showing it now would only lay it out before anything can see it.
     if (mListWidget->isVisible())
         frame->show();
-    mOpWidgets.insert(row, widget);
-    return 0;
 }
 
 int ScrProgWidget::RemoveOpWidget(int row)
@@ -307,8 +318,24 @@ void ScrProgWidget::Update()
     // rows are there.
     mListLayout->setEnabled(false);
     ClearWidgets();
-    for (int row = 0; row < mProgram->Size(); ++row)
-        InsertOpWidget(row);
+    // A new widget comes last in the window's Tab chain, and each move in the chain costs a
+    // walk of the whole chain. The rows are made in a holder, which holds them in order at
+    // the end of the chain; moved behind the list, with its focus proxy inside, it takes
+    // all it holds along; taken into the list, within the window, they keep their place.
+    {
+        QWidget holder(mListWidget);
+        holder.setFocusPolicy(Qt::TabFocus);
+        mRowHolder = &holder;
+        for (int row = 0; row < mProgram->Size(); ++row)
+            InsertOpWidget(row);
+        mRowHolder = nullptr;
+        if (!mOpWidgets.isEmpty() && !mOpWidgets.first()->TabControls().isEmpty())
+            holder.setFocusProxy(mOpWidgets.first()->TabControls().first());
+        setTabOrder(this, &holder);
+        holder.setFocusProxy(nullptr);
+        for (int row = 0; row < mOpWidgets.size(); ++row)
+            PlaceRow(row);
+    }
     OrderTabs();
     MarkCurrent();
     mListLayout->setEnabled(true);
@@ -497,10 +524,35 @@ void ScrProgWidget::OrderTabs()
     for (ScrOpWidget* widget : qAsConst(mOpWidgets))
         for (QWidget* control : widget->TabControls()) {
             // Moving a widget in the chain costs a walk of the whole window's chain.
-            if (NextTabStop(previous) != control)
+            if (NextTabStop(previous, previous == this ? mListWidget : nullptr) != control)
                 setTabOrder(previous, control);
             previous = control;
         }
+}
+
+void ScrProgWidget::EnterCurrent()
+{
+    ScrOpWidget* widget = OpWidget(mPosition);
+    if (!widget || !widget->EnterParameters())
+        return;
+    // The boxes just shown have their place once the list has grown around them.
+    mShowFocus = QApplication::focusWidget();
+    ensureWidgetVisible(mShowFocus);
+}
+
+bool ScrProgWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool laidOut = event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize;
+    if (watched == mListWidget && laidOut && mShowFocus)
+        // After the list has placed its rows.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mShowFocus && mShowFocus->hasFocus())
+                    ensureWidgetVisible(mShowFocus);
+            },
+            Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ScrProgWidget::showEvent(QShowEvent* event)
@@ -570,8 +622,8 @@ void ScrProgWidget::mouseMoveEvent(QMouseEvent* event)
         OperationMove(source, mDropIndex);
 }
 
-// Up, Down, Home and End move the current operation while the list has the keyboard; in
-// an operation's box they are the box's.
+// Up, Down, Home and End move the current operation while the list has the keyboard, and
+// Return goes into its boxes; in an operation's box they are the box's.
 void ScrProgWidget::keyPressEvent(QKeyEvent* event)
 {
     const int last = mProgram->Size() - 1;
@@ -588,6 +640,8 @@ void ScrProgWidget::keyPressEvent(QKeyEvent* event)
         MakeCurrent(0);
     else if (moves && event->key() == Qt::Key_End)
         MakeCurrent(last);
+    else if (moves && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        EnterCurrent();
     else
         QWidget::keyPressEvent(event);
 }

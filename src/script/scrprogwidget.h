@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 
@@ -90,6 +91,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class BusyGuard;
@@ -97,6 +99,8 @@ private:
     void ClearWidgets();
     int InsertOpWidget(int row);
     int RemoveOpWidget(int row);
+    // Puts the frame of the row into the list.
+    void PlaceRow(int row);
     QFrame* Frame(int row) const;
     // A point of the viewport, where drops arrive, in the list widget's coordinates.
     QPoint ToList(const QPoint& pos) const;
@@ -111,6 +115,8 @@ private:
     void MakeCurrent(int row);
     // With the keyboard in the list, the current operation's frame shows it.
     void MarkCurrent();
+    // The keyboard goes into the current operation's first parameter box.
+    void EnterCurrent();
     // Tab goes from the list through every operation's controls in program order.
     void OrderTabs();
     void InitializeProgram();
@@ -142,4 +148,8 @@ private:
     ProgramState mLastState = ProgramDone;
     bool mUpdatePending = false;
     bool mTabsPending = false;
+    // While a rebuild makes the rows: where they are made (Update).
+    QWidget* mRowHolder = nullptr;
+    // The box that Return went into: it is scrolled to once the list has grown around it.
+    QPointer<QWidget> mShowFocus;
 };

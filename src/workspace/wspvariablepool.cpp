@@ -102,6 +102,16 @@ bool WspVariablePool::OrvaneType(const QString& name, const QString& type)
     return true;
 }
 
+bool WspVariablePool::UserRetype(const QString& name, const QString& type)
+{
+    WspVariable* variable = At(name);
+    if (!variable || variable->OrvaneType() == type)
+        return variable;
+    variable->OrvaneType(type);
+    emit NotifyUserRetyped(name);
+    return true;
+}
+
 void WspVariablePool::ResetScriptStates()
 {
     for (WspItem* item : Items()) {

@@ -33,6 +33,8 @@ public:
     WspItem* ItemCast(QObject* object) override;
 
     bool OrvaneType(const QString& name, const QString& type);
+    // The same for a type the user chose: what uses the variable is told at once.
+    bool UserRetype(const QString& name, const QString& type);
     void ResetScriptStates();
     // Who uses the variable (the operations of script programs, as they answer
     // UsersRequest), each with the parameter that binds it.
@@ -67,6 +69,8 @@ signals:
     void UsersRequest(const QString& name, QStringList* users);
     // The user deleted the variable: what used it lets go of the name.
     void NotifyUserErased(const QString& name);
+    // The user gave the variable another type.
+    void NotifyUserRetyped(const QString& name);
 
 private:
     // A variable's mouse signals, relayed with its name: the variable calls its pool, as

@@ -252,7 +252,7 @@ void WspVariableProperties::ReType()
     if (!variable || type == variable->OrvaneType())
         return;
     if (MayRetype(variable, type))
-        mPool->OrvaneType(mName, type);
+        mPool->UserRetype(mName, type);
     else
         Update();
 }

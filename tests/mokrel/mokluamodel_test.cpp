@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -165,6 +167,33 @@ TEST(MokLuaView, CommitsAreUndoableEditsAndBadSignaturesAreRefused)
     MokLuaModel script("LuaPlainScript");
     std::unique_ptr<MokLuaView> scriptView(static_cast<MokLuaView*>(script.NewView()));
     EXPECT_FALSE(scriptView->SignatureTable()->isVisibleTo(scriptView.get()));
+}
+
+// Tab leaves the documentation as it leaves any form's field, and changes nothing; Ctrl+Tab
+// types a tab character there.
+TEST(MokLuaView, TabLeavesTheDocumentationAndCtrlTabTypesATab)
+{
+    MokLuaModel model("LuaFunctionDefinition");
+    model.Documentation("doubles");
+    model.Modified(false);
+    std::unique_ptr<MokLuaView> view(static_cast<MokLuaView*>(model.NewView()));
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QPlainTextEdit* documentation = view->DocumentationEdit();
+    documentation->setFocus();
+    documentation->moveCursor(QTextCursor::End);
+    QTest::keyClick(documentation, Qt::Key_Tab);
+    EXPECT_FALSE(documentation->hasFocus());
+    EXPECT_EQ(documentation->toPlainText(), "doubles");
+    model.FlushViews();
+    EXPECT_FALSE(model.Modified());
+
+    documentation->setFocus();
+    documentation->moveCursor(QTextCursor::End);
+    QTest::keyClick(documentation, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(documentation->hasFocus());
+    EXPECT_EQ(documentation->toPlainText(), "doubles\t");
 }
 
 // Documentation of one very long line froze the program for minutes while it was wrapped:

@@ -9,6 +9,7 @@
 #include "workspace/wspitemwindow.h"
 
 #include "mokrel/mokview.h"
+#include "luaorvane/luafunctiondefinition.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
@@ -220,5 +221,109 @@ TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->CValue(), 42);
 }
+
+// What a function holds at one point of its history: its code and its parameters.
+struct FunctionState {
+    QString mCode;
+    QStringList mParameters;
+};
+
+FunctionState StateOf(const QString& code, const MokLuaModel* model)
+{
+    QStringList parameters;
+    const orvane::Signature& signature = model->Definition()->Variant(0);
+    for (int i = 0; i < signature.Size(); ++i)
+        parameters << QString::fromStdString(signature.At(i).mName);
+    return {code, parameters};
+}
+
+struct UndoCase {
+    int mUndos;
+    int mRedos;
+    const char* mRedoKey;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os)
+{
+    *os << c.mUndos << " undos, " << c.mRedos << " redos " << c.mRedoKey;
+}
+
+class UndoHistoryTest : public FunctionEditTest, public ::testing::WithParamInterface<UndoCase> {};
+
+// Typing, a step of the function, typing: each Ctrl+Z in the code editor goes one state back
+// and each Redo one forward, whichever Redo key; the save holds the state reached.
+TEST_P(UndoHistoryTest, UndoAndRedoWalkTheStatesThatWere)
+{
+    const UndoCase& c = GetParam();
+    orvane::Signature signature("Variant_1");
+    signature.Append("a", "Integer", orvane::Parameter::In);
+    signature.Append("r", "Integer", orvane::Parameter::Out);
+    WspFunction* function =
+        AddLuaFunction(QStringLiteral("Dbl"), QStringLiteral("function Dbl(a)\n  return 2 * a\nend"), {signature});
+    auto* model = qobject_cast<MokLuaModel*>(function->Model());
+    auto window = OpenWindow(function);
+    auto* code = window->findChild<QsciScintilla*>();
+    ASSERT_NE(code, nullptr);
+    code->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([code] { return QApplication::focusWidget() == code; }));
+
+    QList<FunctionState> states{StateOf(code->text(), model)};
+    code->setCursorPosition(1, code->text(1).size() - 1);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral(" + 0")));
+    states << StateOf(code->text(), model);
+    Action(window.get(), QStringLiteral("Insert Parameter"))->trigger();
+    states << StateOf(code->text(), model);
+    code->setFocus();
+    code->setCursorPosition(1, code->text(1).size() - 1);
+    ASSERT_TRUE(UserDriver::Type(QStringLiteral(" + 1")));
+    states << StateOf(code->text(), model);
+    ASSERT_EQ(states.last().mCode, QStringLiteral("function Dbl(a)\n  return 2 * a + 0 + 1\nend"));
+    ASSERT_EQ(states.last().mParameters, QStringList({"a", "r", "Arg3"}));
+
+    int at = states.size() - 1;
+    const auto expectAt = [&](const QString& after) {
+        SCOPED_TRACE(after.toStdString());
+        EXPECT_EQ(code->text(), states.at(at).mCode);
+        EXPECT_EQ(StateOf(code->text(), model).mParameters, states.at(at).mParameters);
+    };
+    for (int k = 0; k < c.mUndos; ++k) {
+        ASSERT_TRUE(UserDriver::Type(QStringLiteral("<Ctrl+Z>")));
+        --at;
+        expectAt(QStringLiteral("undo %1").arg(k + 1));
+    }
+    for (int k = 0; k < c.mRedos; ++k) {
+        ASSERT_TRUE(UserDriver::Type(QString::fromLatin1(c.mRedoKey)));
+        ++at;
+        expectAt(QStringLiteral("redo %1").arg(k + 1));
+    }
+
+    // Saved, and read back as a project would be.
+    orvane::TokenWriter writer(orvane::TokenWriter::String);
+    mFunctions.Write(writer);
+    WspFunctionPool read;
+    orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
+    read.Read(reader);
+    auto* saved = qobject_cast<MokLuaModel*>(read.At(QStringLiteral("Dbl"))->Model());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Code(), states.at(at).mCode);
+    EXPECT_EQ(StateOf(saved->Code(), saved).mParameters, states.at(at).mParameters);
+}
+
+const UndoCase kUndoCases[] = {
+    {1, 0, ""}, {2, 0, ""}, {3, 0, ""},
+    {1, 1, "<Ctrl+Shift+Z>"}, {2, 1, "<Ctrl+Shift+Z>"}, {2, 2, "<Ctrl+Shift+Z>"},
+    {3, 1, "<Ctrl+Shift+Z>"}, {3, 2, "<Ctrl+Shift+Z>"}, {3, 3, "<Ctrl+Shift+Z>"},
+    {1, 1, "<Ctrl+Y>"}, {2, 1, "<Ctrl+Y>"}, {2, 2, "<Ctrl+Y>"},
+    {3, 1, "<Ctrl+Y>"}, {3, 2, "<Ctrl+Y>"}, {3, 3, "<Ctrl+Y>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Histories, UndoHistoryTest, ::testing::ValuesIn(kUndoCases),
+                         [](const ::testing::TestParamInfo<UndoCase>& info) {
+                             const UndoCase& c = info.param;
+                             QString name = QStringLiteral("Undo%1Redo%2").arg(c.mUndos).arg(c.mRedos);
+                             if (c.mRedos > 0)
+                                 name += QString::fromLatin1(c.mRedoKey).contains('Y') ? "CtrlY" : "CtrlShiftZ";
+                             return name.toStdString();
+                         });
 
 } // namespace

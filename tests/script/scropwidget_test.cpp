@@ -303,7 +303,8 @@ TEST_F(ScrOpWidgetTest, AParameterBoxTakesItsNameOnTabClickAndReturn)
 }
 
 // A name of a variable that the element does not take is refused at its box with the
-// reason: nothing is bound, and no variable is made.
+// reason: nothing is bound, and no variable is made; the keyboard stays in the box, so that
+// the next name typed goes there.
 TEST_F(ScrOpWidgetTest, ABoxRefusesAVariableOfAnotherType)
 {
     AddVariable(QStringLiteral("Count"), QStringLiteral("Integer"));
@@ -319,13 +320,13 @@ TEST_F(ScrOpWidgetTest, ABoxRefusesAVariableOfAnotherType)
     QTest::mouseClick(boxes.at(0)->lineEdit(), Qt::LeftButton);
     ASSERT_TRUE(UserDriver::Type(QStringLiteral("Count<Tab>Plant<Tab>")));
     ScrOperation* operation = Program()->At(0);
-    EXPECT_EQ(operation->ParameterVar(0, 0), QString());
-    EXPECT_EQ(boxes.at(0)->currentText(), QString());
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first().at(0).toString(),
               QStringLiteral("\"Count\" is not bound: it is of type Integer, and G1 of Parallel takes Generator."));
     // A system is a generator.
-    EXPECT_EQ(operation->ParameterVar(1, 0), QStringLiteral("Plant"));
+    EXPECT_EQ(operation->ParameterVar(0, 0), QStringLiteral("Plant"));
+    EXPECT_EQ(boxes.at(0)->currentText(), QStringLiteral("Plant"));
+    EXPECT_EQ(operation->ParameterVar(1, 0), QString());
     EXPECT_EQ(mVariables.Names(), variables);
 }
 

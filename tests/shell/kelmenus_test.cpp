@@ -207,18 +207,36 @@ QList<QAbstractButton*> KeyableButtons(QWidget* window)
     return keyable;
 }
 
-void ExpectOwnButtonKeys(QWidget* window, const QString& where)
+// The Alt keys of the window's menus, each with what has it.
+QMap<int, QString> MenuKeys(QWidget* window)
 {
-    // The buttons of a page shown after its window get their keys in a queued call.
-    UserDriver::WaitFor([window] {
-        const QList<QAbstractButton*> buttons = KeyableButtons(window);
-        return std::all_of(buttons.cbegin(), buttons.cend(),
-                           [](const QAbstractButton* button) { return Mnemonic(button->text()) != 0; });
-    });
     QMap<int, QString> keys;
     if (auto* main = qobject_cast<QMainWindow*>(window))
         for (QAction* title : main->menuBar()->actions())
             keys.insert(Mnemonic(title->text()), "menu " + title->text());
+    return keys;
+}
+
+// Every shown button has an Alt key that no menu and no button before it has.
+bool ButtonKeysOwn(QWidget* window)
+{
+    QMap<int, QString> keys = MenuKeys(window);
+    for (QAbstractButton* button : KeyableButtons(window)) {
+        const int key = Mnemonic(button->text());
+        if (!key || keys.contains(key))
+            return false;
+        keys.insert(key, button->text());
+    }
+    return true;
+}
+
+void ExpectOwnButtonKeys(QWidget* window, const QString& where)
+{
+    // The buttons of a page shown after its window get their keys in a queued call, and a
+    // button shown later (a layout that runs a while) gets its own then: until the keys
+    // are given, however long a loaded machine takes.
+    UserDriver::WaitFor([window] { return ButtonKeysOwn(window); }, 30000);
+    QMap<int, QString> keys = MenuKeys(window);
     for (QAbstractButton* button : KeyableButtons(window))
         ExpectKeyOfItsOwn(button->text(), where + " > " + button->text(), keys);
 }
@@ -403,14 +421,14 @@ TEST_F(KeyboardTest, EveryButtonHasAnAltKeyOfItsOwn)
 {
     for (int page = 0; page < Tabs()->count(); ++page) {
         Tabs()->setCurrentIndex(page);
-        QApplication::processEvents();
+        ASSERT_TRUE(UserDriver::WaitFor([this, page] { return Tabs()->widget(page)->isVisible(); }));
         ExpectOwnButtonKeys(mpBrowser.get(), "main window, " + Tabs()->tabText(page));
     }
     for (const WindowKind& kind : kWindows) {
         QMainWindow* window = kind.open(*mpBrowser);
         ASSERT_NE(window, nullptr) << kind.name;
         window->show();
-        QApplication::processEvents();
+        ASSERT_TRUE(UserDriver::WaitFor([window] { return window->isVisible(); })) << kind.name;
         ExpectOwnButtonKeys(window, kind.name);
     }
     UserDriver driver;

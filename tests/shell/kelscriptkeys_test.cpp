@@ -1,7 +1,9 @@
 // The Script tab by keys alone on the shown main window, as the keyboard help page walks it:
 // Tab from the list through every operation in program order, Space on an operation's arrow
 // button, names typed into its boxes, Ctrl+S; operations inserted by the Menu key behind the
-// current one, which Up and Home move; Alt+I and Alt+X and what the status bar says then.
+// current one, which Up and Home move; Return into the current operation's first box, and a
+// refused name that keeps the keyboard in its box; Alt+I and Alt+X and what the status bar
+// says then; statuses that follow a rename and a type change.
 #include "keyboardfixture.h"
 
 #include "lua/wspfunction.h"
@@ -16,6 +18,7 @@
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 #include "workspace/wspvariablepoolbrowser.h"
+#include "workspace/wspvariableproperties.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -23,6 +26,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +121,13 @@ protected:
         return names;
     }
 
+    // The widget of the operation at the row shows the text in one of its labels.
+    bool Shows(int row, const QString& text) const
+    {
+        const QList<QLabel*> labels = Editor()->OpWidget(row)->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&text](const QLabel* label) { return label->text() == text; });
+    }
+
     QStringList VariableNames() const
     {
         QStringList names = Variables()->Names();
@@ -174,6 +186,59 @@ TEST_F(ScriptKeysTest, AProgramBuiltByKeysSavesWhatWasTyped)
 
     EXPECT_EQ(SavedNames(), (Names{{"A", "B", "R0"}, {"C", "A", "R2"}, {"B", "C", "R1"}}));
     EXPECT_EQ(VariableNames(), (QStringList{"A", "B", "C", "R0", "R1", "R2"}));
+    mpBrowser->CloseAllWindows();
+}
+
+// Return in the list goes into the current operation's first box, however far down it is:
+// End, Return and three names fill the last of five operations.
+TEST_F(ScriptKeysTest, ReturnInTheListGoesIntoTheCurrentOperation)
+{
+    OpenProject(5);
+    ASSERT_TRUE(Typed("<End><Return>"));
+    EXPECT_EQ(Editor()->Position(), 4);
+    auto* first = qobject_cast<ParameterComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(first && Editor()->OpWidget(4)->isAncestorOf(first));
+    EXPECT_EQ(first->property("ParameterNumI").toInt(), 0);
+    EXPECT_TRUE(UserDriver::WaitFor([first] { return !first->visibleRegion().isEmpty(); }));
+    ASSERT_TRUE(Typed("A<Tab>B<Tab>R4<Tab>"));
+    // Past the last operation's boxes, on to the buttons below the list.
+    ASSERT_TRUE(TabTo(UserDriver::FindButton(mpBrowser->ScriptBrowser(), QStringLiteral("Init."))));
+    const QStringList unbound{"\"\"", "\"\"", "\"\""};
+    EXPECT_EQ(SavedNames(), (Names{unbound, unbound, unbound, unbound, {"A", "B", "R4"}}));
+    mpBrowser->CloseAllWindows();
+}
+
+// A name that its box refuses keeps the keyboard there, on the refused name, with the reason
+// in the status bar: the names typed next go to G1, G2 and GRes. Left once more unchanged,
+// the box gives back what it had.
+TEST_F(ScriptKeysTest, ARefusedNameKeepsTheKeyboardInItsBox)
+{
+    ASSERT_GE(Variables()->Append(QStringLiteral("N")), 0);
+    Variables()->OrvaneType(QStringLiteral("N"), QStringLiteral("Integer"));
+    OpenProject(2);
+    QStatusBar* bar = mpBrowser->statusBar();
+    ASSERT_TRUE(Typed("<Down><Return>"));
+    auto* g1 = qobject_cast<ParameterComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(g1 && Editor()->OpWidget(1)->isAncestorOf(g1));
+    ASSERT_TRUE(Typed("N<Tab>"));
+    EXPECT_TRUE(UserDriver::WaitFor([bar] { return bar->currentMessage().startsWith("\"N\" is not bound"); }))
+        << qPrintable(bar->currentMessage());
+    ASSERT_TRUE(UserDriver::WaitFor([g1] { return QApplication::focusWidget() == g1; }));
+    EXPECT_EQ(g1->currentText(), QStringLiteral("N"));
+    EXPECT_EQ(g1->lineEdit()->selectedText(), QStringLiteral("N"));
+    ASSERT_TRUE(Typed("A<Tab>B<Tab>R1<Tab>"));
+    EXPECT_TRUE(bar->currentMessage().startsWith("\"N\" is not bound")) << qPrintable(bar->currentMessage());
+
+    ASSERT_TRUE(TabTo(Editor(), QStringLiteral("<Shift+Tab>")));
+    ASSERT_TRUE(Typed("<Up><Return>N<Tab>"));
+    auto* other = qobject_cast<ParameterComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(other && Editor()->OpWidget(0)->isAncestorOf(other));
+    ASSERT_TRUE(UserDriver::WaitFor([other] { return other->currentText() == QStringLiteral("N"); }));
+    ASSERT_TRUE(Typed("<Tab>"));
+    EXPECT_NE(QApplication::focusWidget(), other);
+    EXPECT_EQ(other->currentText(), QString());
+    const QStringList unbound{"\"\"", "\"\"", "\"\""};
+    EXPECT_EQ(SavedNames(), (Names{unbound, {"A", "B", "R1"}}));
     mpBrowser->CloseAllWindows();
 }
 
@@ -244,10 +309,33 @@ TEST_F(ScriptKeysTest, AStatusFollowsAVariableRename)
     ASSERT_TRUE(Variables()->At(QStringLiteral("Plant")));
     EXPECT_EQ(second->ParameterVar(0, 0), QStringLiteral("Plant"));
     EXPECT_EQ(second->StateMessage(), QStringLiteral("waiting for Plant"));
-    bool shown = false;
-    for (QLabel* label : Editor()->OpWidget(1)->findChildren<QLabel*>())
-        shown = shown || label->text() == QStringLiteral("waiting for Plant");
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Shows(1, QStringLiteral("waiting for Plant")));
+    mpBrowser->CloseAllWindows();
+}
+
+// A used variable given another type in the Variables tab: the operation that binds it
+// says "type mismatch" at once, without Init.
+TEST_F(ScriptKeysTest, AStatusFollowsATypeChange)
+{
+    OpenProject(1);
+    ScrOperation* operation = Program()->At(0);
+    for (int i = 0; i < 3; ++i)
+        operation->ParameterVar(QStringList{"A", "B", "P"}.at(i), i);
+    ASSERT_TRUE(Typed("<Alt+I>"));
+    ASSERT_EQ(operation->State(), ScrOperation::Ready) << qPrintable(operation->StateMessage());
+
+    WspPoolView* list = mpBrowser->VariablePoolBrowser()->PoolView();
+    ASSERT_TRUE(Typed("<Ctrl+Shift+Tab>"));
+    list->setFocus();
+    ASSERT_EQ(Variables()->Index(QStringLiteral("A")), 0);
+    ASSERT_TRUE(Typed("<End><Home>"));
+    QComboBox* type = mpBrowser->VariablePoolBrowser()->Properties()->TypeBox();
+    ASSERT_TRUE(UserDriver::WaitFor([this, type] { return type->isEnabled() && Variables()->SelectedName() == "A"; }));
+    type->setCurrentText(QStringLiteral("Integer"));
+    emit type->activated(type->currentIndex());
+    ASSERT_EQ(Variables()->At(QStringLiteral("A"))->OrvaneType(), QStringLiteral("Integer"));
+    EXPECT_EQ(operation->StateMessage(), QStringLiteral("type mismatch A"));
+    EXPECT_TRUE(Shows(0, QStringLiteral("type mismatch A")));
     mpBrowser->CloseAllWindows();
 }
 
