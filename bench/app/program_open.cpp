@@ -3,7 +3,7 @@
 // operation list, its Tab order and its layout must grow with the operations, not with
 // their square. Once with the Script tab hidden (the list is put in order when it shows)
 // and once with it shown.
-#include "shell/kelprojectbrowser.h"
+#include "browserbench.h"
 
 #include "script/scroperation.h"
 #include "script/scrprogram.h"
@@ -30,13 +30,6 @@
 namespace {
 
 QTemporaryDir gDir;
-
-std::unique_ptr<KelProjectBrowser> NewBrowser()
-{
-    std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
-    browser->setAttribute(Qt::WA_DeleteOnClose, false);
-    return browser;
-}
 
 // Three systems and n operations of Parallel on them, each with a result of its own, as
 // the program saves them.

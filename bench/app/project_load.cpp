@@ -1,6 +1,6 @@
 // Loading a project of N Integer variables through the main window, as File > Open does:
 // the pool's name index must keep up with every insertion, not be rebuilt for each one.
-#include "shell/kelprojectbrowser.h"
+#include "browserbench.h"
 
 #include "workspace/wspvariablepool.h"
 
@@ -18,13 +18,6 @@
 namespace {
 
 QTemporaryDir gDir;
-
-std::unique_ptr<KelProjectBrowser> NewBrowser()
-{
-    std::unique_ptr<KelProjectBrowser> browser(new KelProjectBrowser);
-    browser->setAttribute(Qt::WA_DeleteOnClose, false);
-    return browser;
-}
 
 // The project file of n Integer variables, as the program writes it.
 QString Project(int n)
