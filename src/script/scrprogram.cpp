@@ -57,9 +57,12 @@ WspItem* ScrProgram::NewItem()
     return new ScrOperation;
 }
 
-// An operation's record is labelled with the function it calls.
+// An operation's record is labelled with the function it calls; a variable's record may
+// stand here by mistake.
 QString ScrProgram::RecordKind(const std::string& label) const
 {
+    if (label == "Variable")
+        return QStringLiteral("variable");
     const QString function = MokStyle::QStrFromStr(label);
     return MokFunctionRegistry::Exists(function) || mpFunctionPool->Exists(function) ? QStringLiteral("operation")
                                                                                     : WspPool::RecordKind(label);
@@ -139,6 +142,11 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
             RemoveAt(row);
     }
     reader.ReadEnd(section);
+    // A variable's record kept here keeps its name taken: no operation makes a new
+    // variable of that name beside it.
+    for (const WspReadNote& note : mReadNotes)
+        if (note.Kept() && note.mKind == QLatin1String("variable"))
+            mpVarPool->KeepName(note);
     Initialize();
     blocker.unblock();
     beginResetModel();

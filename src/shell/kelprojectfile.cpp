@@ -69,6 +69,16 @@ void KelProjectFile::Read(const QString& fileName)
         mark.mOutcome = QStringLiteral("passed over; a save writes the file without it");
         mNotes.append(mark);
     }
+    // Said once for the file: each name it spoils would only be "no valid name".
+    if (const int line = reader.NotUtf8Line()) {
+        WspReadNote encoding;
+        encoding.mKind = QStringLiteral("file");
+        encoding.mName = fileName;
+        encoding.mLine = line;
+        encoding.mOutcome = QStringLiteral("not UTF-8, first on this line; a name with bytes that are no UTF-8 is no "
+                                           "valid name, and its record is kept as read");
+        mNotes.append(encoding);
+    }
     for (int i = mSections.size() - 1; i > 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();

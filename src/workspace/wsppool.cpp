@@ -211,6 +211,7 @@ bool WspPool::RemoveAt(int row)
     if (!item)
         return false;
     emit ShowItemRequest(item->Name(), false);
+    mAsRead.remove(item);
     takeRow(row);
     Invalidate();
     ShareName(item->Name(), nullptr);
@@ -250,6 +251,7 @@ bool WspPool::RenameAt(int row, const QString& name)
         mNameIndex.insert(name, row);
     }
     const QString old = item->Name();
+    mAsRead.remove(item);
     ShareName(old, nullptr);
     ShareName(name, item);
     item->DoName(name);
@@ -310,6 +312,8 @@ void WspPool::Clear()
     ResetHeader();
     mFileDir.clear();
     mReadNotes.clear();
+    mAsRead.clear();
+    mKeptElsewhere.clear();
     mRecordLines.clear();
     Modified(false);
     mSelectedName.clear();
@@ -338,6 +342,8 @@ void WspPool::Modified(bool flag)
 void WspPool::ChildModified(bool flag)
 {
     if (flag) {
+        // Changed, the item writes its own record.
+        mAsRead.remove(qobject_cast<WspItem*>(sender()));
         mChildChanging = true;
         Modified(true);
         mChildChanging = false;
@@ -371,9 +377,10 @@ bool WspPool::ValidNewName(const QString& name) const
 
 const WspReadNote* WspPool::KeptRecord(const QString& name) const
 {
-    for (const WspReadNote& note : mReadNotes)
-        if (note.Kept() && note.mName == name && note.mKind != QLatin1String("section"))
-            return &note;
+    for (const WspReadNotes* notes : {&mReadNotes, &mKeptElsewhere})
+        for (const WspReadNote& note : *notes)
+            if (note.Kept() && note.mName == name && note.mKind != QLatin1String("section"))
+                return &note;
     return nullptr;
 }
 

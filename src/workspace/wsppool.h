@@ -87,6 +87,9 @@ public:
     // The record kept as read under that name: the name stays taken while it is kept, so
     // that no second item of that name is made beside it. Null when there is none.
     const WspReadNote* KeptRecord(const QString& name) const;
+    // A record of this pool's kind that another section keeps as read (one that stood in
+    // the wrong place): its name stays taken all the same. Emptied by Clear.
+    void KeepName(const WspReadNote& note) { mKeptElsewhere.append(note); }
     // The line of the item's record in the file last read; 0 for an item not read.
     int RecordLine(const QString& name) const { return mRecordLines.value(name); }
     // What a record under that label is called in the notes.
@@ -174,5 +177,9 @@ protected:
     bool mOwnChange = false;
     bool mChildChanging = false;
     WspReadNotes mReadNotes;
+    // The records whose write would not give back what was read, as read: written so
+    // until their item is changed.
+    QHash<const WspItem*, WspReadTokens> mAsRead;
+    WspReadNotes mKeptElsewhere;
     QHash<QString, int> mRecordLines;
 };
