@@ -118,6 +118,17 @@ void KelProjectFile::Read(const QString& fileName)
         }
     }
     reader.ReadEnd(kProject);
+    // What follows the project's end no reader takes in: named, with what follows it.
+    try {
+        if (reader.Peek(token)) {
+            const int line = reader.Line();
+            WspReadNote after = WspSkippedToken(token, line);
+            after.mOutcome = QStringLiteral("after the end of \"Project\"; a save drops it and what follows it");
+            mNotes.append(after);
+        }
+    } catch (const orvane::Exception&) {
+        // Damaged beyond the end: nothing of it is read either way.
+    }
 }
 
 WspReadNotes KelProjectFile::Notes() const

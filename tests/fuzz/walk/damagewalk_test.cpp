@@ -386,7 +386,10 @@ TokenDiff DiffTokens(const QByteArray& read, const QByteArray& saved, const QSet
             continue;
         const orvane::TextToken& token = tokens.at(difference.mRead);
         diff.mDiffering += int(difference.mCount);
-        if (named.contains(token.mLine) || named.contains(token.mLine - 1) || named.contains(token.mLine + 1))
+        const auto near = [&](int line) { return named.contains(line) || named.contains(line - 1) || named.contains(line + 1); };
+        // Of a section given twice alike, the box may name either: it names the one dropped.
+        const bool twice = difference.mKind == orvane::TokenDifference::Twice && difference.mOther < tokens.size();
+        if (near(token.mLine) || (twice && near(tokens.at(difference.mOther).mLine)))
             continue;
         diff.mUnnamed += int(difference.mCount);
         diff.mUnnamedAt << QStringLiteral("line %1: %2").arg(token.mLine).arg(QString::fromStdString(token.mText));
