@@ -686,9 +686,6 @@ const orvane::EventSet* SimWidget::ComponentAlphabet(int i) const
 // run depends on it (EventAttribute, ConditionsEdited); writing it changes nothing.
 void SimWidget::Modified(bool ch)
 {
-    // Changed, the simulator writes its own section.
-    if (ch)
-        mAsRead.clear();
     if (ch == mModified)
         return;
     mModified = ch;

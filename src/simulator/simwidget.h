@@ -294,7 +294,7 @@ private:
     WspReadNotes mReadNotes;
     // The section as read, while its write would not give it back: written so until the
     // simulator is changed.
-    WspReadTokens mAsRead;
+    WspRecordCheck mAsRead;
     QString mLogFile;
     QStringList mEventNames;
     QStringList mComponentNames;

@@ -48,10 +48,7 @@ void SimWidget::Write(orvane::TokenWriter& writer)
 {
     if (!mpVarPool)
         return;
-    if (mAsRead.empty())
-        WriteSection(writer);
-    else
-        WspWriteTokens(writer, mAsRead);
+    WspWriteChecked(writer, mAsRead, [this](orvane::TokenWriter& out) { WriteSection(out); });
     Modified(false);
 }
 
@@ -97,7 +94,7 @@ void SimWidget::Read(orvane::TokenReader& reader)
     }
     Quit();
     mReadNotes.clear();
-    mAsRead.clear();
+    mAsRead = WspRecordCheck();
     const orvane::TokenReader::Position start = reader.Tell();
     const int line = reader.Line();
     const int level = reader.Level();
@@ -109,7 +106,8 @@ void SimWidget::Read(orvane::TokenReader& reader)
             reader, [&] { ReadSection(reader); }, [&](orvane::TokenWriter& writer) { WriteSection(writer); },
             QStringLiteral("section"), [] { return QString::fromStdString(kSimulator); });
         mReadNotes += check.mNotes;
-        mAsRead = std::move(check.mAsRead);
+        check.mNotes.clear();
+        mAsRead = std::move(check);
     } catch (const orvane::Exception& exception) {
         // A fault of the file itself (a 0 byte, an unterminated string) is the open's to name.
         const bool past = reader.Level() == level && reader.Consumed() > consumed;
@@ -132,7 +130,11 @@ void SimWidget::Read(orvane::TokenReader& reader)
         note.mOutcome = tr("not read: %1; a save writes it back as it was until the simulator is changed")
                             .arg(MokStyle::QStrFromStr(exception.MessageText()).trimmed());
         mReadNotes.append(note);
-        mAsRead = std::move(tokens);
+        mAsRead = WspRecordCheck();
+        mAsRead.mAsRead = std::move(tokens);
+        orvane::TokenWriter written(orvane::TokenWriter::String, reader.FileName());
+        WriteSection(written);
+        mAsRead.mWritten = written.Str();
     }
     Modified(false);
     // The condition editor shows the conditions just read.
@@ -209,7 +211,7 @@ void SimWidget::Clear()
     Quit();
     DevFile(QString());
     mReadNotes.clear();
-    mAsRead.clear();
+    mAsRead = WspRecordCheck();
     mSimEvents.Clear();
     mConditions.Clear();
     // Nothing of the previous project's run stays in the trace and statistics windows.

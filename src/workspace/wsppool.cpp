@@ -342,8 +342,6 @@ void WspPool::Modified(bool flag)
 void WspPool::ChildModified(bool flag)
 {
     if (flag) {
-        // Changed, the item writes its own record.
-        mAsRead.remove(qobject_cast<WspItem*>(sender()));
         mChildChanging = true;
         Modified(true);
         mChildChanging = false;

@@ -179,7 +179,7 @@ protected:
     WspReadNotes mReadNotes;
     // The records whose write would not give back what was read, as read: written so
     // until their item is changed.
-    QHash<const WspItem*, WspReadTokens> mAsRead;
+    QHash<const WspItem*, WspRecordCheck> mAsRead;
     WspReadNotes mKeptElsewhere;
     QHash<QString, int> mRecordLines;
 };

@@ -21,11 +21,7 @@ void WspPool::Write(orvane::TokenWriter& writer, const QString& label)
     for (int row = 0; row < items.size(); ++row) {
         WspWriteKept(writer, mReadNotes, row);
         WspItem* item = items.at(row);
-        const auto asRead = mAsRead.constFind(item);
-        if (asRead != mAsRead.constEnd() && !item->Modified())
-            WspWriteTokens(writer, *asRead);
-        else
-            item->Write(writer, QString());
+        WspWriteChecked(writer, mAsRead.value(item), [item](orvane::TokenWriter& out) { item->Write(out, QString()); });
     }
     // Records kept behind rows that are gone since stay behind the last one.
     for (int row = items.size(); !mReadNotes.isEmpty() && row <= mReadNotes.last().mPlace; ++row)
@@ -99,8 +95,9 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
             [&] { return taken ? At(row)->Name() : QString(); });
         if (taken) {
             mReadNotes += check.mNotes;
+            check.mNotes.clear();
             if (!check.mAsRead.empty())
-                mAsRead.insert(At(row), std::move(check.mAsRead));
+                mAsRead.insert(At(row), std::move(check));
             return true;
         }
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");

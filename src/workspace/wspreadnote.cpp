@@ -77,6 +77,12 @@ void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int pl
 
 namespace {
 
+// A number in the file's own words: one beyond its field reads as another.
+QString Shown(const WspReadToken& token)
+{
+    return MokStyle::QStrFromStr(token.mToken.IsFloat() ? token.mText : token.mToken.Str());
+}
+
 QString Described(const WspReadTokens& tokens, const orvane::TokenDifference& difference)
 {
     const orvane::Token& token = tokens.at(difference.mRead).mToken;
@@ -85,7 +91,7 @@ QString Described(const WspReadTokens& tokens, const orvane::TokenDifference& di
         return QStringLiteral("a save gives more in section \"%1\"").arg(label);
     if (token.IsBegin())
         return QStringLiteral("section \"%1\"").arg(label);
-    return QStringLiteral("token \"%1\"").arg(MokStyle::QStrFromStr(token.Str()));
+    return QStringLiteral("token \"%1\"").arg(Shown(tokens.at(difference.mRead)));
 }
 
 } // namespace
@@ -133,7 +139,7 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
             continue;
         if (!token.mToken.IsBegin()) {
             // Stray tokens of one line share a line of the box.
-            const QString text = MokStyle::QStrFromStr(token.mToken.Str());
+            const QString text = Shown(token);
             WspReadNote& last = check.mNotes.last();
             if (last.mLine == token.mLine && last.mKind.startsWith(QLatin1String("token")) && last.mOutcome == kept) {
                 last.mKind = QStringLiteral("tokens");
@@ -141,6 +147,7 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
                 continue;
             }
             WspReadNote stray = WspSkippedToken(token.mToken, token.mLine);
+            stray.mName = text;
             stray.mOutcome = kept;
             check.mNotes.append(stray);
             continue;
@@ -163,5 +170,21 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
         check.mNotes.append(section);
     }
     check.mAsRead = std::move(tokens);
+    check.mWritten = writer.Str();
     return check;
+}
+
+void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,
+                     const std::function<void(orvane::TokenWriter&)>& write)
+{
+    if (!check.mAsRead.empty()) {
+        // Changed in any way (by the user, or by a rename it follows), the owner's own write.
+        orvane::TokenWriter probe(orvane::TokenWriter::String, writer.FileName());
+        write(probe);
+        if (probe.Str() == check.mWritten) {
+            WspWriteTokens(writer, check.mAsRead);
+            return;
+        }
+    }
+    write(writer);
 }

@@ -64,7 +64,12 @@ void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens);
 struct WspRecordCheck {
     WspReadNotes mNotes;
     WspReadTokens mAsRead;
+    // What the write gave: while it gives the same, the owner is unchanged since the read.
+    std::string mWritten;
 };
+// Writes what write gives, or the record as read while write gives what it gave at the read.
+void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,
+                     const std::function<void(orvane::TokenWriter&)>& write);
 extern const char* const kWspAsReadOutcome;
 // Reads the record at the reader's position through read, then compares what write gives
 // with the tokens read, by value and with the members of each section in any order. Where

@@ -518,7 +518,7 @@ TEST_F(SimSectionTest, ReadToleratesOrderRepetitionAndStrangers)
     in.open(QIODevice::ReadOnly);
     EXPECT_EQ(words(WriteSection(mSim, file + ".saved")), words(QString::fromUtf8(in.readAll())));
     // Changed, the simulator writes its own section.
-    mSim.Modified(true);
+    mSim.AnimateSupervisorAction()->setChecked(false);
     EXPECT_FALSE(WriteSection(mSim, file + ".saved").contains("+Unknown+"));
 }
 

@@ -102,6 +102,7 @@ void SimEventAttribute::DoRead(TokenReader& tr, const std::string& label, const 
             tr.ReadEnd("Flags");
         } else if (token.IsBegin("Priority")) {
             tr.ReadBegin("Priority");
+            tr.Peek();
             const std::string line = tr.FileLine();
             const long long priority = tr.ReadInteger();
             // Cut to an int, a priority would be another one than the file's.
