@@ -148,15 +148,7 @@ void NameSet::DoRead(TokenReader& tr, const std::string& label, const Type*)
         Token token;
         tr.Peek(token);
         if (token.IsBegin() && !read.empty()) {
-            // An element has one attribute, the section right after it: a section after
-            // that is no attribute of it, nor of the element before it, and is passed over.
-            if (attributed) {
-                tr.Get(token);
-                tr.ReadEnd(token.StringValue());
-            } else {
-                read.back().second.reset(DoReadAttribute(tr));
-                attributed = true;
-            }
+            ReadElementAttribute(tr, read.back().second, attributed);
             continue;
         }
         attributed = false;

@@ -464,6 +464,8 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         int mUnnamed = 0;
         int mDiffering = 0;
         int mTokensUnnamed = 0;
+        // The lines the boxes named.
+        int mBoxLines = 0;
     };
     Row rows[kKinds];
     std::mt19937 first(52);
@@ -519,6 +521,7 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         for (int line : named)
             lines << QString::number(line);
         std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        row.mBoxLines += named.size();
         const TokenDiff diff = DiffTokens(damaged, saved, named);
         row.mDiffering += diff.mDiffering;
         row.mTokensUnnamed += diff.mUnnamed;
@@ -555,12 +558,13 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         }
     }
     Row total;
-    std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s\n", "damage", "copies", "refused", "records", "lost",
-                "lost and", "differing", "named", "unnamed");
-    std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s\n", "", "", "", "", "", "unnamed", "tokens", "", "");
+    std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s %6s\n", "damage", "copies", "refused", "records", "lost",
+                "lost and", "differing", "named", "unnamed", "box");
+    std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s %6s\n", "", "", "", "", "", "unnamed", "tokens", "", "", "lines");
     const auto print = [](const char* name, const Row& row) {
-        std::printf("%-13s %6d %7d %7d %5d %8d %9d %6d %8d\n", name, row.mCopies, row.mRefused, row.mRecords, row.mLost,
-                    row.mUnnamed, row.mDiffering, row.mDiffering - row.mTokensUnnamed, row.mTokensUnnamed);
+        std::printf("%-13s %6d %7d %7d %5d %8d %9d %6d %8d %6d\n", name, row.mCopies, row.mRefused, row.mRecords,
+                    row.mLost, row.mUnnamed, row.mDiffering, row.mDiffering - row.mTokensUnnamed, row.mTokensUnnamed,
+                    row.mBoxLines);
     };
     for (int kind = 0; kind < kKinds; ++kind) {
         const Row& row = rows[kind];
@@ -572,6 +576,7 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         total.mUnnamed += row.mUnnamed;
         total.mDiffering += row.mDiffering;
         total.mTokensUnnamed += row.mTokensUnnamed;
+        total.mBoxLines += row.mBoxLines;
     }
     print("all", total);
     EXPECT_GE(total.mCopies, 200);
