@@ -87,8 +87,6 @@ QString Described(const WspReadTokens& tokens, const orvane::TokenDifference& di
 {
     const orvane::Token& token = tokens.at(difference.mRead).mToken;
     const QString label = MokStyle::QStrFromStr(token.StringValue());
-    if (difference.mKind == orvane::TokenDifference::Added)
-        return QStringLiteral("a save gives more in section \"%1\"").arg(label);
     if (token.IsBegin())
         return QStringLiteral("section \"%1\"").arg(label);
     return QStringLiteral("token \"%1\"").arg(Shown(tokens.at(difference.mRead)));
@@ -117,7 +115,13 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
     reader.Seek(end);
 
     WspRecordCheck check;
+    // What the write adds (a default, a name attribute) loses nothing of what was read.
     std::vector<orvane::TokenDifference> differences = orvane::CompareSections(tokens, written);
+    differences.erase(std::remove_if(differences.begin(), differences.end(),
+                                     [](const orvane::TokenDifference& difference) {
+                                         return difference.mKind == orvane::TokenDifference::Added;
+                                     }),
+                      differences.end());
     if (differences.empty() || tokens.empty())
         return check;
     std::stable_sort(differences.begin(), differences.end(),
@@ -132,11 +136,9 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
                         .arg(Described(tokens, differences.front()), QString::fromLatin1(kWspAsReadOutcome));
     check.mNotes.append(note);
     const QString in = QStringLiteral("%1 \"%2\"").arg(kind, record);
-    const QString kept = QStringLiteral("not read into %1; a save writes it back with the record until that is changed").arg(in);
+    const QString kept = QStringLiteral("not read as it stands into %1; a save writes it back with the record until that is changed").arg(in);
     for (const orvane::TokenDifference& difference : differences) {
         const WspReadToken& token = tokens.at(difference.mRead);
-        if (difference.mKind == orvane::TokenDifference::Added)
-            continue;
         if (!token.mToken.IsBegin()) {
             // Stray tokens of one line share a line of the box.
             const QString text = Shown(token);

@@ -504,7 +504,7 @@ TEST_F(SimSectionTest, ReadToleratesOrderRepetitionAndStrangers)
               QStringList({"line 2: section \"Other\": not read; a save writes it back as it was",
                            "line 1: section \"Simulator\": differs from what a save writes, first at line 2: token "
                            "\"+Unknown+\"; a save writes it back as it was read until it is changed",
-                           "line 2: tokens \"+Unknown+ 42 +Plant+\": not read into section \"Simulator\"; a save "
+                           "line 2: tokens \"+Unknown+ 42 +Plant+\": not read as it stands into section \"Simulator\"; a save "
                            "writes it back with the record until that is changed"})
                   .join('\n')
                   .toStdString());

@@ -342,7 +342,7 @@ TEST_F(WspVariablePoolTest, ARecordIsReadWholeOrWrittenBackAsReadAndNamed)
         {"<Variable> n Integer\n zz 42 \"str\" +Odd+\n" + value + " </Variable>",
          {"line 1: variable \"n\": differs from what a save writes, first at line 2: token \"zz\"; a save writes it back "
           "as it was read until it is changed",
-          "line 2: tokens \"zz 42 str +Odd+\": not read into variable \"n\"; a save writes it back with the record until "
+          "line 2: tokens \"zz 42 str +Odd+\": not read as it stands into variable \"n\"; a save writes it back with the record until "
           "that is changed"},
          5},
         {"<Variable> n Integer\n<Value> <Integer> 4 </Integer> </Value>\n" + value + " </Variable>",

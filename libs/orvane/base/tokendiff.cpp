@@ -80,8 +80,10 @@ struct Node {
     std::size_t mBegin = 0;
     std::size_t mEnd = 0;
     std::vector<std::size_t> mChildren;
-    // The marker's value, or the token's.
+    // The marker's label, or the token's value.
     std::string mMarker;
+    // The marker's attributes.
+    std::vector<std::pair<std::string, std::string>> mAttributes;
     // The whole value: the marker's with the members' in sorted order.
     std::string mKey;
     bool mSection = false;
@@ -105,7 +107,11 @@ std::vector<Node> Tree(const TextTokens& tokens)
         Node node;
         node.mBegin = node.mEnd = i;
         node.mSection = token.IsBegin();
-        node.mMarker = TokenValue(token, tokens[i].mText);
+        node.mMarker = node.mSection ? "<" + token.StringValue() : TokenValue(token, tokens[i].mText);
+        if (node.mSection) {
+            node.mAttributes = token.Attributes();
+            std::sort(node.mAttributes.begin(), node.mAttributes.end());
+        }
         nodes[open.back()].mChildren.push_back(nodes.size());
         nodes.push_back(node);
         if (node.mSection)
@@ -120,11 +126,12 @@ std::vector<Node> Tree(const TextTokens& tokens)
             node.mKey = node.mMarker;
             continue;
         }
+        node.mKey = TokenValue(tokens[node.mBegin].mToken, tokens[node.mBegin].mText);
         std::vector<std::string> keys;
         for (std::size_t child : node.mChildren)
             keys.push_back(nodes[child].mKey);
         std::sort(keys.begin(), keys.end());
-        node.mKey = node.mMarker + '\x1e';
+        node.mKey += '\x1e';
         for (const std::string& key : keys)
             node.mKey += key + '\x1f';
         node.mKey += '\x1d';
@@ -145,6 +152,13 @@ public:
 private:
     void Compare(const Node& read, const Node& written, bool closed)
     {
+        // An attribute that the written marker adds loses nothing; one it drops or changes does.
+        if (closed && !std::includes(written.mAttributes.begin(), written.mAttributes.end(), read.mAttributes.begin(),
+                                     read.mAttributes.end())) {
+            TokenDifference difference;
+            difference.mRead = read.mBegin;
+            mDifferences.push_back(difference);
+        }
         std::map<std::string, std::vector<std::size_t>> left;
         for (std::size_t i = written.mChildren.size(); i-- > 0;)
             left[mWritten[written.mChildren[i]].mKey].push_back(written.mChildren[i]);

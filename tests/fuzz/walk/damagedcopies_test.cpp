@@ -190,11 +190,11 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          none,
          {kLuaBox, parts + "line 30: variable \"Machine2\": differs from what a save writes, first at line 31: token "
                            "\"+Later+\"; a save writes it back as it was read until it is changed\n"
-                           "line 31: tokens \"+Later+ 42\": not read into variable \"Machine2\"; a save writes it back "
+                           "line 31: tokens \"+Later+ 42\": not read as it stands into variable \"Machine2\"; a save writes it back "
                            "with the record until that is changed\n"
                            "line 85: function \"Sum\": differs from what a save writes, first at line 86: token "
                            "\"stray\"; a save writes it back as it was read until it is changed\n"
-                           "line 86: token \"stray\": not read into function \"Sum\"; a save writes it back with the "
+                           "line 86: token \"stray\": not read as it stands into function \"Sum\"; a save writes it back with the "
                            "record until that is changed"},
          "Machine2 System +Visual+ +Plant+ +Later+ 42 <Value>"},
         {"unterminated string",
@@ -253,7 +253,7 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          none,
          {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 143: "
                            "section \"Bogus\"; a save writes it back as it was read until it is changed\n"
-                           "line 143: section \"Bogus\": not read into section \"Simulator\"; a save writes it back "
+                           "line 143: section \"Bogus\": not read as it stands into section \"Simulator\"; a save writes it back "
                            "with the record until that is changed"},
          "<Bogus> 1 2 3 </Bogus> beta_1 <SimEvent>", false, {},
          [this] { EXPECT_EQ(mpBrowser->findChild<SimWidget*>()->EventAttribute("alpha_1").PriorityLevel(), 2); }},
@@ -266,7 +266,7 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          [](const QByteArray& t) { return Replaced(t, "1.0 4.0", "18446744073709551617 -9223372036854775809"); }, none,
          {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 148: token "
                            "\"18446744073709551617\"; a save writes it back as it was read until it is changed\n"
-                           "line 148: tokens \"18446744073709551617 -9223372036854775809\": not read into section "
+                           "line 148: tokens \"18446744073709551617 -9223372036854775809\": not read as it stands into section "
                            "\"Simulator\"; a save writes it back with the record until that is changed"},
          "<Parameter> 18446744073709551617 -9223372036854775809 </Parameter>"},
         {"stray tokens in a linked variable",
@@ -274,7 +274,7 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          none,
          {kLuaBox, parts + "line 3: variable \"Machine1\": differs from what a save writes, first at line 4: token "
                            "\"zz\"; a save writes it back as it was read until it is changed\n"
-                           "line 4: tokens \"zz 42 str +Odd+\": not read into variable \"Machine1\"; a save writes it "
+                           "line 4: tokens \"zz 42 str +Odd+\": not read as it stands into variable \"Machine1\"; a save writes it "
                            "back with the record until that is changed\n"
                            "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" is missing; a save does not "
                            "make it anew"},
@@ -301,6 +301,10 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          {kLuaBox, parts + "line 87: variable \"BufferSpec\": not read; a save writes it back as it was"},
          "<Variable> BufferSpec System +Visual+", false, {},
          [this] { EXPECT_FALSE(mpBrowser->findChild<WspVariablePool*>()->Exists("BufferSpec")); }},
+        // A lone CR stays a CR, in the record's own words at least.
+        {"a lone CR inside a string",
+         [](const QByteArray& t) { return Replaced(t, "The sum of two integers", "The sum\rof two integers"); }, none,
+         {kLuaBox}, {}, false, "\"The sum\rof two integers\""},
         {"two byte order marks", [](const QByteArray& t) { return "\xEF\xBB\xBF\xEF\xBB\xBF" + t; }, none,
          {refused + "a second byte order mark \"EF BB BF\" where section \"Project\" is expected (%1/factory.pro, "
                     "line 1)"},
