@@ -158,7 +158,7 @@ void MokLuaView::DoFlush()
     const QString documentation = mpDocumentation->toPlainText();
     if (code != model->Code())
         model->Code(code);
-    if (!model->IsPlainScript())
+    if (!model->IsPlainScript() && documentation != mShownDocumentation)
         model->Documentation(documentation);
 }
 
@@ -202,6 +202,7 @@ void MokLuaView::UpdateFromModel()
         mpDocumentation->setLineWrapMode(longLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         mpDocumentation->setPlainText(documentation);
     }
+    mShownDocumentation = mpDocumentation->toPlainText();
     UpdateSignatures();
     UpdateMarkers();
 }

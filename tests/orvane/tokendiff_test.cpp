@@ -74,6 +74,10 @@ TEST(TokenDiff, DifferencesOfSections)
         {"<R> <S>\n<T> 1\n2 </T> </S> </R>", "<R> <S> <T> 1 3 </T> </S> </R>", {{K::Dropped, 3}, {K::Added, 3}}},
         {"<R> <S> 1 </S> </R>", "<R> </R>", {{K::Dropped, 1}}},
         {"<R> </R>", "<R> <S> </S> </R>", {{K::Added, 1}}},
+        {"<R> <F> \"\" <G> </G> </F> </R>", "<R> </R>", {}},
+        {"<Old> 1 </Old>", "<New> 1 </New>", {}},
+        // A write that gives nothing.
+        {"<R> 1 </R>", "", {{K::Dropped, 1}}},
         // An attribute added loses nothing; one changed or dropped does.
         {"<R> <S> 1 </S> </R>", "<R> <S n=\"x\"> 1 </S> </R>", {}},
         {"<R>\n<S n=x> 1 </S> </R>", "<R> <S n=y> 1 </S> </R>", {{K::Dropped, 2}}},

@@ -126,7 +126,9 @@ std::vector<Node> Tree(const TextTokens& tokens)
             node.mKey = node.mMarker;
             continue;
         }
-        node.mKey = TokenValue(tokens[node.mBegin].mToken, tokens[node.mBegin].mText);
+        // The root stands for no token.
+        if (n > 0)
+            node.mKey = TokenValue(tokens[node.mBegin].mToken, tokens[node.mBegin].mText);
         std::vector<std::string> keys;
         for (std::size_t child : node.mChildren)
             keys.push_back(nodes[child].mKey);
@@ -143,9 +145,27 @@ class Comparison {
 public:
     Comparison(const TextTokens& read, const TextTokens& written) : mRead(Tree(read)), mWritten(Tree(written)) {}
 
+    // A section of nothing but markers and empty strings: a save that drops it loses nothing.
+    bool Empty(const Node& node) const
+    {
+        if (!node.mSection)
+            return node.mMarker == "s";
+        for (std::size_t child : node.mChildren)
+            if (!Empty(mRead[child]))
+                return false;
+        return node.mAttributes.empty();
+    }
+
     std::vector<TokenDifference> Run()
     {
-        Compare(mRead[0], mWritten[0], false);
+        // One section each: the written one is what the read one became, under whatever
+        // label its writer gives it now (an operation of a legacy name).
+        const std::vector<std::size_t>& read = mRead[0].mChildren;
+        const std::vector<std::size_t>& written = mWritten[0].mChildren;
+        if (read.size() == 1 && written.size() == 1 && mRead[read[0]].mSection && mWritten[written[0]].mSection)
+            Compare(mRead[read[0]], mWritten[written[0]], true);
+        else
+            Compare(mRead[0], mWritten[0], false);
         return std::move(mDifferences);
     }
 
@@ -197,6 +217,8 @@ private:
                     Compare(child, mWritten[other], true);
                     continue;
                 }
+                if (Empty(child))
+                    continue;
                 // Another of its label that the written text gives.
                 for (std::size_t j = 0; j < read.mChildren.size(); ++j) {
                     const Node& sibling = mRead[read.mChildren[j]];

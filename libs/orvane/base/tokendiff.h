@@ -33,7 +33,9 @@ std::string TokenValue(const Token& token, std::string_view text);
 // Where a text read and the text written of it differ. Both hold one section each (a
 // begin marker, what it holds, its end marker), compared by value with the members of
 // every section in any order: a set written sorted, or sections written in another order,
-// are no difference, and sections pair by label. mRead indexes the token of the read text
+// are no difference, sections pair by label, and a section of nothing but markers and empty
+// strings that the written text drops loses nothing; the two sections themselves pair
+// whatever their labels. mRead indexes the token of the read text
 // that the difference stands at: the begin marker of a whole section (or of one whose
 // marker the written text gives without an attribute it had, or with another value of it),
 // or the end marker of the section that the written text gives more in.
