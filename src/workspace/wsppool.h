@@ -79,7 +79,9 @@ public:
     virtual int Insert(int row);
     virtual int Append() { return Insert(Size()); }
     // A record that the item's reader rejects, or that the pool does not take (its name is
-    // in use or no valid name), is kept as read and written back at its place.
+    // in use or no valid name), is kept as read and written back at its place; one whose
+    // item's write would not give back what was read is written back as read until the
+    // item is changed.
     virtual void Read(orvane::TokenReader& reader, const QString& label = QString());
     virtual void Write(orvane::TokenWriter& writer, const QString& label = QString());
     // What the last read did not take in; emptied by Clear.
