@@ -164,7 +164,7 @@ void MokLuaView::DoFlush()
         if (model->Code() == code)
             ForgetTyping();
     }
-    if (!model->IsPlainScript())
+    if (!model->IsPlainScript() && documentation != mShownDocumentation)
         model->Documentation(documentation);
 }
 
@@ -279,6 +279,7 @@ void MokLuaView::UpdateFromModel()
         mpDocumentation->setLineWrapMode(longLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         mpDocumentation->setPlainText(documentation);
     }
+    mShownDocumentation = mpDocumentation->toPlainText();
     UpdateSignatures();
     UpdateMarkers();
 }

@@ -56,6 +56,9 @@ private:
     QsciScintilla* mpEditor;
     QWidget* mpFunctionPane;
     QPlainTextEdit* mpDocumentation;
+    // The model's documentation as the editor shows it (a lone CR as a line break): only a
+    // text the user changed from it goes back into the model.
+    QString mShownDocumentation;
     QTreeWidget* mpSignatures;
     bool mFillingTable = false;
 };

@@ -71,9 +71,12 @@ WspItem* ScrProgram::NewItem()
     return new ScrOperation;
 }
 
-// An operation's record is labelled with the function it calls.
+// An operation's record is labelled with the function it calls; a variable's record may
+// stand here by mistake.
 QString ScrProgram::RecordKind(const std::string& label) const
 {
+    if (label == "Variable")
+        return QStringLiteral("variable");
     const QString function = MokStyle::QStrFromStr(label);
     return MokFunctionRegistry::Exists(function) || mpFunctionPool->Exists(function) ? QStringLiteral("operation")
                                                                                     : WspPool::RecordKind(label);
@@ -151,6 +154,11 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
             "ScrProgram::Read(): ignoring invalid operation");
         if (!taken)
             RemoveAt(row);
+        // A variable's record kept here keeps its name taken: no operation read after it
+        // makes a new variable of that name beside it.
+        if (!taken && !mReadNotes.isEmpty() && mReadNotes.last().Kept() &&
+            mReadNotes.last().mKind == QLatin1String("variable"))
+            mpVarPool->KeepName(mReadNotes.last());
     }
     reader.ReadEnd(section);
     Initialize();

@@ -69,6 +69,16 @@ void KelProjectFile::Read(const QString& fileName)
         mark.mOutcome = QStringLiteral("passed over; a save writes the file without it");
         mNotes.append(mark);
     }
+    // Said once for the file: each name it spoils would only be "no valid name".
+    if (const int line = reader.NotUtf8Line()) {
+        WspReadNote encoding;
+        encoding.mKind = QStringLiteral("file");
+        encoding.mName = fileName;
+        encoding.mLine = line;
+        encoding.mOutcome = QStringLiteral("not UTF-8, first on this line; a name with bytes that are no UTF-8 is no "
+                                           "valid name, and its record is kept as read");
+        mNotes.append(encoding);
+    }
     for (int i = mSections.size() - 1; i > 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();
@@ -108,6 +118,17 @@ void KelProjectFile::Read(const QString& fileName)
         }
     }
     reader.ReadEnd(kProject);
+    // What follows the project's end no reader takes in: named, with what follows it.
+    try {
+        if (reader.Peek(token)) {
+            const int line = reader.Line();
+            WspReadNote after = WspSkippedToken(token, line);
+            after.mOutcome = QStringLiteral("after the end of \"Project\"; a save drops it and what follows it");
+            mNotes.append(after);
+        }
+    } catch (const orvane::Exception&) {
+        // Damaged beyond the end: nothing of it is read either way.
+    }
 }
 
 WspReadNotes KelProjectFile::Notes() const

@@ -62,8 +62,11 @@ public:
     // simulation: their shortcuts work wherever such a window is active.
     QList<QAction*> ControlActions() const;
 
+    // The section as read while its write would not give it back and the simulator is unchanged.
     void Write(orvane::TokenWriter& writer);
-    // A section it does not know is kept as read and written back; a stray token is skipped.
+    // A section it does not know is kept as read and written back; what its reader does not
+    // take in as it stands is named, and the section is then written back as read until the
+    // simulator is changed; one its reader refuses is kept as read.
     void Read(orvane::TokenReader& reader);
     // What the last read did not take in; emptied by Clear.
     const WspReadNotes& ReadNotes() const { return mReadNotes; }
@@ -290,7 +293,13 @@ private:
     std::unique_ptr<orvane::vDevice> mpDevice;
     QString mDevFile;
     QString mDeviceError;
+    void ReadSection(orvane::TokenReader& reader);
+    void WriteSection(orvane::TokenWriter& writer);
+
     WspReadNotes mReadNotes;
+    // The section as read, while its write would not give it back: written so until the
+    // simulator is changed.
+    WspRecordCheck mAsRead;
     QString mLogFile;
     QStringList mEventNames;
     QStringList mComponentNames;

@@ -27,9 +27,6 @@ const std::string kSimEvents = "SimEvents";
 const std::string kConditions = "Conditions";
 const std::string kSupervisor = "Supervisor";
 const std::string kPlant = "Plant";
-// What the simulator keeps of a section whose reader passed over it.
-const QString kSimulatorKept =
-    QStringLiteral("the simulator does not read it there; a save writes it back at the end of \"Simulator\"");
 
 // The dialog that picks the device or the log file, opened on the file chosen before.
 MokFileRequest FileRequest(const QString& title, const QString& old, const QStringList& filters,
@@ -51,6 +48,12 @@ void SimWidget::Write(orvane::TokenWriter& writer)
 {
     if (!mpVarPool)
         return;
+    WspWriteChecked(writer, mAsRead, [this](orvane::TokenWriter& out) { WriteSection(out); });
+    Modified(false);
+}
+
+void SimWidget::WriteSection(orvane::TokenWriter& writer)
+{
     const QString dir = DirectoryOf(writer.FileName());
     writer.WriteBegin(kSimulator);
     writer.WriteString("\n");
@@ -65,7 +68,6 @@ void SimWidget::Write(orvane::TokenWriter& writer)
     mConditions.Write(writer, kConditions);
     WspWriteKept(writer, mReadNotes, 0);
     writer.WriteEnd(kSimulator);
-    Modified(false);
 }
 
 // Built apart from the animation's executor, which goes on from where it stands.
@@ -91,11 +93,60 @@ void SimWidget::Read(orvane::TokenReader& reader)
         return;
     }
     Quit();
+    mReadNotes.clear();
+    mAsRead = WspRecordCheck();
+    const orvane::TokenReader::Position start = reader.Tell();
+    const int line = reader.Line();
+    const int level = reader.Level();
+    const long long consumed = reader.Consumed();
+    try {
+        // What the section's reader passes over, or reads otherwise than a save writes it,
+        // is named, and the section is written back as read until the simulator is changed.
+        WspRecordCheck check = WspReadChecked(
+            reader, [&] { ReadSection(reader); }, [&](orvane::TokenWriter& writer) { WriteSection(writer); },
+            QStringLiteral("section"), [] { return QString::fromStdString(kSimulator); });
+        mReadNotes += check.mNotes;
+        check.mNotes.clear();
+        mAsRead = std::move(check);
+    } catch (const orvane::Exception& exception) {
+        // A fault of the file itself (a 0 byte, an unterminated string) is the open's to name.
+        const bool past = reader.Level() == level && reader.Consumed() > consumed;
+        if (!past && !reader.Recover(level)) {
+            reader.Peek();
+            throw;
+        }
+        const long long end = reader.Consumed();
+        reader.Seek(start);
+        WspReadTokens tokens;
+        while (reader.Consumed() < end)
+            tokens.push_back(WspGetToken(reader));
+        mReadNotes.clear();
+        mSimEvents.Clear();
+        mConditions.Clear();
+        WspReadNote note;
+        note.mKind = QStringLiteral("section");
+        note.mName = QString::fromStdString(kSimulator);
+        note.mLine = line;
+        note.mOutcome = tr("not read: %1; a save writes it back as it was until the simulator is changed")
+                            .arg(MokStyle::QStrFromStr(exception.MessageText()).trimmed());
+        mReadNotes.append(note);
+        mAsRead = WspRecordCheck();
+        mAsRead.mAsRead = std::move(tokens);
+        orvane::TokenWriter written(orvane::TokenWriter::String, reader.FileName());
+        WriteSection(written);
+        mAsRead.mWritten = written.Str();
+    }
+    Modified(false);
+    // The condition editor shows the conditions just read.
+    mpStatistics->Reset();
+}
+
+void SimWidget::ReadSection(orvane::TokenReader& reader)
+{
     mpAnimateSupervisorAction->setChecked(false);
     mpAnimatePlantAction->setChecked(false);
     mConditions.Clear();
     mSimEvents.Clear();
-    mReadNotes.clear();
     reader.ReadBegin(kSimulator);
     orvane::Token token;
     // A section read once already would replace what its first one set: kept as read.
@@ -109,15 +160,12 @@ void SimWidget::Read(orvane::TokenReader& reader)
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
         } else if (token.IsOption()) {
             // An option it does not know, or one given twice, the save does not write.
-            const int line = reader.Line();
             reader.Get(token);
             QAction* animate = token.StringValue() == kSupervisor ? mpAnimateSupervisorAction
                                : token.StringValue() == kPlant    ? mpAnimatePlantAction
                                                                   : nullptr;
-            if (animate && !animate->isChecked())
+            if (animate)
                 animate->setChecked(true);
-            else
-                mReadNotes.append(WspSkippedToken(token, line));
         } else if (token.IsBegin(kDevFile)) {
             devFileLine = reader.Line();
             reader.ReadBegin(kDevFile);
@@ -126,40 +174,20 @@ void SimWidget::Read(orvane::TokenReader& reader)
                 const QString name = MokStyle::QStrFromStr(reader.ReadString());
                 mDevFile = name.isEmpty() ? QString() : QDir(DirectoryOf(reader.FileName())).absoluteFilePath(name);
             }
-            // The section holds one name: the rest is not written again.
-            while (!reader.Eos(kDevFile)) {
-                const int line = reader.Line();
-                reader.Peek(token);
-                if (token.IsBegin()) {
-                    WspReadNote note = WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader));
-                    note.mOutcome = kSimulatorKept;
-                    mReadNotes.append(note);
-                } else {
-                    reader.Get(token);
-                    mReadNotes.append(WspSkippedToken(token, line));
-                }
-            }
+            // The section holds one name: the rest is named as not read.
             reader.ReadEnd(kDevFile);
         } else if (token.IsBegin(kSimEvents)) {
-            // What the event attributes' reader passes over is kept, and named with its line.
-            mReadNotes += WspReadChecked(
-                reader, [&] { mSimEvents.Read(reader, kSimEvents); },
-                [&](orvane::TokenWriter& writer) { mSimEvents.Write(writer, kSimEvents); }, kSimulatorKept, 0);
+            mSimEvents.Read(reader, kSimEvents);
         } else if (token.IsBegin(kConditions)) {
-            mReadNotes += WspReadChecked(
-                reader, [&] { mConditions.Read(reader, kConditions); },
-                [&](orvane::TokenWriter& writer) { mConditions.Write(writer, kConditions); }, kSimulatorKept, 0);
+            mConditions.Read(reader, kConditions);
         } else if (token.IsBegin()) {
             const int line = reader.Line();
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
         } else {
-            const int line = reader.Line();
             reader.Get(token);
-            mReadNotes.append(WspSkippedToken(token, line));
         }
     }
     reader.ReadEnd(kSimulator);
-    Modified(false);
     DevFile(mDevFile);
     // Told at the end of the open; the device box shows it until a device is loaded.
     if (!mDeviceError.isEmpty()) {
@@ -172,8 +200,6 @@ void SimWidget::Read(orvane::TokenReader& reader)
                             .arg(mDevFile, mDeviceError);
         mReadNotes.append(note);
     }
-    // The condition editor shows the conditions just read.
-    mpStatistics->Reset();
 }
 
 void SimWidget::Clear()
@@ -185,6 +211,7 @@ void SimWidget::Clear()
     Quit();
     DevFile(QString());
     mReadNotes.clear();
+    mAsRead = WspRecordCheck();
     mSimEvents.Clear();
     mConditions.Clear();
     // Nothing of the previous project's run stays in the trace and statistics windows.

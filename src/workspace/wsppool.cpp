@@ -208,6 +208,7 @@ bool WspPool::RemoveAt(int row)
     if (!item)
         return false;
     emit ShowItemRequest(item->Name(), false);
+    mAsRead.remove(item);
     takeRow(row);
     Invalidate();
     ShareName(item->Name(), nullptr);
@@ -247,6 +248,7 @@ bool WspPool::RenameAt(int row, const QString& name)
         mNameIndex.insert(name, row);
     }
     const QString old = item->Name();
+    mAsRead.remove(item);
     ShareName(old, nullptr);
     ShareName(name, item);
     item->DoName(name);
@@ -307,6 +309,8 @@ void WspPool::Clear()
     ResetHeader();
     mFileDir.clear();
     mReadNotes.clear();
+    mAsRead.clear();
+    mKeptElsewhere.clear();
     mRecordLines.clear();
     Modified(false);
     mSelectedName.clear();
@@ -368,9 +372,10 @@ bool WspPool::ValidNewName(const QString& name) const
 
 const WspReadNote* WspPool::KeptRecord(const QString& name) const
 {
-    for (const WspReadNote& note : mReadNotes)
-        if (note.Kept() && note.mName == name && note.mKind != QLatin1String("section"))
-            return &note;
+    for (const WspReadNotes* notes : {&mReadNotes, &mKeptElsewhere})
+        for (const WspReadNote& note : *notes)
+            if (note.Kept() && note.mName == name && note.mKind != QLatin1String("section"))
+                return &note;
     return nullptr;
 }
 

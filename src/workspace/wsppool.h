@@ -79,7 +79,9 @@ public:
     virtual int Insert(int row);
     virtual int Append() { return Insert(Size()); }
     // A record that the item's reader rejects, or that the pool does not take (its name is
-    // in use or no valid name), is kept as read and written back at its place.
+    // in use or no valid name), is kept as read and written back at its place; one whose
+    // item's write would not give back what was read is written back as read until the
+    // item is changed.
     virtual void Read(orvane::TokenReader& reader, const QString& label = QString());
     virtual void Write(orvane::TokenWriter& writer, const QString& label = QString());
     // What the last read did not take in; emptied by Clear.
@@ -87,6 +89,9 @@ public:
     // The record kept as read under that name: the name stays taken while it is kept, so
     // that no second item of that name is made beside it. Null when there is none.
     const WspReadNote* KeptRecord(const QString& name) const;
+    // A record of this pool's kind that another section keeps as read (one that stood in
+    // the wrong place): its name stays taken all the same. Emptied by Clear.
+    void KeepName(const WspReadNote& note) { mKeptElsewhere.append(note); }
     // The line of a linked item's record in the file last read; 0 for an item not read or
     // not linked to a file.
     int RecordLine(const QString& name) const { return mRecordLines.value(name); }
@@ -175,6 +180,10 @@ protected:
     bool mOwnChange = false;
     bool mChildChanging = false;
     WspReadNotes mReadNotes;
+    // The records whose write would not give back what was read, as read: written so
+    // until their item is changed.
+    QHash<const WspItem*, WspRecordCheck> mAsRead;
+    WspReadNotes mKeptElsewhere;
     QHash<QString, int> mRecordLines;
 
 private:

@@ -20,7 +20,8 @@ void WspPool::Write(orvane::TokenWriter& writer, const QString& label)
     const QList<WspItem*> items = Items();
     for (int row = 0; row < items.size(); ++row) {
         WspWriteKept(writer, mReadNotes, row);
-        items.at(row)->Write(writer, QString());
+        WspItem* item = items.at(row);
+        WspWriteChecked(writer, mAsRead.value(item), [item](orvane::TokenWriter& out) { item->Write(out, QString()); });
     }
     // Records kept behind rows that are gone since stay behind the last one.
     for (int row = items.size(); !mReadNotes.isEmpty() && row <= mReadNotes.last().mPlace; ++row)
@@ -83,29 +84,22 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     QString outcome = QString::fromLatin1(kWspKeptOutcome);
     QString reason;
     try {
-        // What the item's reader passed over inside its record is kept before the item. An
-        // item linked to a file is not written here: its write would write the file too.
+        // A record whose write does not give back what was read is written back as read
+        // until the item is changed.
         bool taken = false;
-        bool checked = false;
-        WspReadNotes passed = WspReadChecked(
+        WspRecordCheck check = WspReadChecked(
             reader, [&] { taken = read(); },
             [&](orvane::TokenWriter& writer) {
-                WspItem* item = taken ? At(row) : nullptr;
-                checked = item && !item->HasFile();
-                if (checked)
-                    item->Write(writer, QString());
+                if (taken)
+                    At(row)->Write(writer, QString());
             },
-            QString(), row);
+            start.mPeeked ? RecordKind(start.mPeek.StringValue()) : QStringLiteral("record"),
+            [&] { return taken ? At(row)->Name() : QString(); });
         if (taken) {
-            for (WspReadNote& note : passed) {
-                if (!note.Kept())
-                    continue;
-                note.mOutcome = QStringLiteral("%1 \"%2\" does not read it; a save writes it back before it")
-                                    .arg(start.mPeeked ? RecordKind(start.mPeek.StringValue()) : QStringLiteral("record"),
-                                         At(row)->Name());
-            }
-            if (checked)
-                mReadNotes += passed;
+            mReadNotes += check.mNotes;
+            check.mNotes.clear();
+            if (!check.mAsRead.empty())
+                mAsRead.insert(At(row), std::move(check));
             return true;
         }
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");

@@ -4,10 +4,11 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
-#include <map>
+#include <algorithm>
 
 const char* const kWspKeptOutcome = "not read; a save writes it back as it was";
 const char* const kWspSkippedOutcome = "skipped; a save drops it";
+const char* const kWspAsReadOutcome = "a save writes it back as it was read until it is changed";
 
 QString WspReadNote::Text() const
 {
@@ -17,8 +18,7 @@ QString WspReadNote::Text() const
 WspReadToken WspGetToken(orvane::TokenReader& reader)
 {
     WspReadToken token;
-    reader.Get(token.mToken);
-    token.mText = std::string(reader.Text());
+    orvane::GetTextToken(reader, token);
     return token;
 }
 
@@ -75,69 +75,118 @@ void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int pl
             WspWriteTokens(writer, note.mTokens);
 }
 
-WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
-                            const std::function<void(orvane::TokenWriter&)>& write, const QString& outcome, int place)
+namespace {
+
+// A number in the file's own words: one beyond its field reads as another.
+QString Shown(const WspReadToken& token)
+{
+    return MokStyle::QStrFromStr(token.mToken.IsFloat() ? token.mText : token.mToken.Str());
+}
+
+QString Described(const WspReadTokens& tokens, const orvane::TokenDifference& difference)
+{
+    const orvane::Token& token = tokens.at(difference.mRead).mToken;
+    const QString label = MokStyle::QStrFromStr(token.StringValue());
+    if (token.IsBegin())
+        return QStringLiteral("section \"%1\"").arg(label);
+    return QStringLiteral("token \"%1\"").arg(Shown(tokens.at(difference.mRead)));
+}
+
+} // namespace
+
+WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
+                              const std::function<void(orvane::TokenWriter&)>& write, const QString& kind,
+                              const std::function<QString()>& name)
 {
     const orvane::TokenReader::Position start = reader.Tell();
     read();
     const orvane::TokenReader::Position end = reader.Tell();
-    orvane::TokenWriter writer(orvane::TokenWriter::String);
+    // Under the file's name: a linked file's name is written relative to the project.
+    orvane::TokenWriter writer(orvane::TokenWriter::String, reader.FileName());
     write(writer);
-    std::map<std::string, int> written;
-    // The tokens right inside the section, by their text.
-    std::map<std::string, int> inside;
+    WspReadTokens written;
     orvane::TokenReader again(orvane::TokenReader::String, writer.Str());
-    orvane::Token token;
-    while (again.Get(token)) {
-        if (token.IsBegin())
-            ++written[token.StringValue()];
-        else if (!token.IsEnd() && again.Level() == 1)
-            ++inside[token.Str()];
-    }
-    const bool wrote = !writer.Str().empty();
-    // The tokens read once more, with their lines: the outermost section of a label that
-    // the write gives fewer times is kept, with what it holds; a token right inside the
-    // section that the write does not give again is named as skipped.
-    WspReadNotes notes;
+    for (WspReadToken token; orvane::GetTextToken(again, token);)
+        written.push_back(token);
     reader.Seek(start);
-    int level = 0;
-    int keptLevel = 0;
-    int keptLine = 0;
-    bool carries = false;
-    WspReadTokens kept;
-    while (reader.Consumed() < end.mConsumed) {
-        // Peeked first: the line of the token itself.
-        reader.Peek(token);
-        const int line = reader.Line();
-        reader.Get(token);
-        const std::string text(reader.Text());
-        if (token.IsBegin()) {
-            ++level;
-            // The section itself is the owner's, whatever label its write gives it.
-            if (level > 1 && kept.empty() && written[token.StringValue()]-- <= 0) {
-                keptLevel = level;
-                keptLine = line;
+    WspReadTokens tokens;
+    while (reader.Consumed() < end.mConsumed)
+        tokens.push_back(WspGetToken(reader));
+    reader.Seek(end);
+
+    WspRecordCheck check;
+    // What the write adds (a default, a name attribute) loses nothing of what was read.
+    std::vector<orvane::TokenDifference> differences = orvane::CompareSections(tokens, written);
+    differences.erase(std::remove_if(differences.begin(), differences.end(),
+                                     [](const orvane::TokenDifference& difference) {
+                                         return difference.mKind == orvane::TokenDifference::Added;
+                                     }),
+                      differences.end());
+    if (differences.empty() || tokens.empty())
+        return check;
+    std::stable_sort(differences.begin(), differences.end(),
+                     [](const orvane::TokenDifference& a, const orvane::TokenDifference& b) { return a.mRead < b.mRead; });
+    const QString record = name();
+    WspReadNote note;
+    note.mKind = kind;
+    note.mName = record;
+    note.mLine = tokens.front().mLine;
+    note.mOutcome = QStringLiteral("differs from what a save writes, first at line %1: %2; %3")
+                        .arg(tokens.at(differences.front().mRead).mLine)
+                        .arg(Described(tokens, differences.front()), QString::fromLatin1(kWspAsReadOutcome));
+    check.mNotes.append(note);
+    const QString in = QStringLiteral("%1 \"%2\"").arg(kind, record);
+    const QString kept = QStringLiteral("not read as it stands into %1; a save writes it back with the record until that is changed").arg(in);
+    for (const orvane::TokenDifference& difference : differences) {
+        const WspReadToken& token = tokens.at(difference.mRead);
+        if (!token.mToken.IsBegin()) {
+            // Stray tokens of one line share a line of the box.
+            const QString text = Shown(token);
+            WspReadNote& last = check.mNotes.last();
+            if (last.mLine == token.mLine && last.mKind.startsWith(QLatin1String("token")) && last.mOutcome == kept) {
+                last.mKind = QStringLiteral("tokens");
+                last.mName += ' ' + text;
+                continue;
             }
+            WspReadNote stray = WspSkippedToken(token.mToken, token.mLine);
+            stray.mName = text;
+            stray.mOutcome = kept;
+            check.mNotes.append(stray);
+            continue;
         }
-        if (wrote && level == 1 && !token.IsBegin() && !token.IsEnd() && inside[token.Str()]-- <= 0)
-            notes.append(WspSkippedToken(token, line));
-        if (keptLevel > 0) {
-            kept.push_back({token, text});
-            if (!token.IsBegin() && !token.IsEnd() && !(token.IsString() && token.StringValue().empty()))
-                carries = true;
+        WspReadNote section;
+        section.mKind = QStringLiteral("section");
+        section.mName = MokStyle::QStrFromStr(token.mToken.StringValue());
+        section.mLine = token.mLine;
+        section.mOutcome = kept;
+        if (difference.mKind == orvane::TokenDifference::Twice) {
+            section.mOutcome =
+                difference.mOther < tokens.size()
+                    ? QStringLiteral("given twice in %1, the one at line %2 is read; a save writes both back with the "
+                                     "record until it is changed")
+                          .arg(in)
+                          .arg(tokens.at(difference.mOther).mLine)
+                    : QStringLiteral("given twice in %1; a save writes both back with the record until it is changed")
+                          .arg(in);
         }
-        if (token.IsEnd() && level-- == keptLevel && keptLevel > 0) {
-            // A section of nothing but markers and empty strings carries nothing a save could lose.
-            if (carries) {
-                WspReadNote note = WspKeptNote(QStringLiteral("section"), keptLine, place, std::move(kept));
-                note.mOutcome = outcome;
-                notes.append(note);
-            }
-            kept.clear();
-            keptLevel = 0;
-            carries = false;
+        check.mNotes.append(section);
+    }
+    check.mAsRead = std::move(tokens);
+    check.mWritten = writer.Str();
+    return check;
+}
+
+void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,
+                     const std::function<void(orvane::TokenWriter&)>& write)
+{
+    if (!check.mAsRead.empty()) {
+        // Changed in any way (by the user, or by a rename it follows), the owner's own write.
+        orvane::TokenWriter probe(orvane::TokenWriter::String, writer.FileName());
+        write(probe);
+        if (probe.Str() == check.mWritten) {
+            WspWriteTokens(writer, check.mAsRead);
+            return;
         }
     }
-    reader.Seek(end);
-    return notes;
+    write(writer);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvane/base/token.h"
+#include "orvane/base/tokendiff.h"
 
 #include <QList>
 #include <QString>
@@ -14,13 +15,10 @@ class TokenReader;
 class TokenWriter;
 } // namespace orvane
 
-// A token as read, with its text in the file: what is kept is written back in the very
-// words it was read in ("three" stays quoted, 0x0b hexadecimal, 2.50 as it was).
-struct WspReadToken {
-    orvane::Token mToken;
-    std::string mText;
-};
-using WspReadTokens = std::vector<WspReadToken>;
+// A token as read, with its text in the file and its line: what is kept is written back in
+// the very words it was read in ("three" stays quoted, 0x0b hexadecimal, 2.50 as it was).
+using WspReadToken = orvane::TextToken;
+using WspReadTokens = orvane::TextTokens;
 // The next token of the reader with its text.
 WspReadToken WspGetToken(orvane::TokenReader& reader);
 
@@ -61,14 +59,27 @@ WspReadTokens WspReadWhole(orvane::TokenReader& reader);
 // line indented as deep as the first: the text grows with the number of tokens, not with
 // their nesting.
 void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens);
-// Reads the section at the reader's position through read, then keeps what of it the
-// owner's write would not give back: each outermost section inside it whose label
-// write gives fewer times and that holds more than empty strings, as a kept note of that
-// place with its line and the outcome; and names each token right inside it that write
-// does not give again (an option it does not know, a stray number) as skipped.
-// write must have no other effect than writing.
-WspReadNotes WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
-                            const std::function<void(orvane::TokenWriter&)>& write, const QString& outcome,
-                            int place);
+// What the check of a record found: the notes for the box, and the record's tokens as
+// read when its write does not give them back (none when it does).
+struct WspRecordCheck {
+    WspReadNotes mNotes;
+    WspReadTokens mAsRead;
+    // What the write gave: while it gives the same, the owner is unchanged since the read.
+    std::string mWritten;
+};
+// Writes what write gives, or the record as read while write gives what it gave at the read.
+void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,
+                     const std::function<void(orvane::TokenWriter&)>& write);
+extern const char* const kWspAsReadOutcome;
+// Reads the record at the reader's position through read, then compares what write gives
+// with the tokens read, by value and with the members of each section in any order. Where
+// they differ, the record is to be written back as read until its owner changes it: one
+// note names the record (kind, name() after the read), its line and the first token that
+// differs, and one note each names what its reader did not take in (a stray token, tokens
+// of one line together, a section given twice with the line of the one read, a section
+// passed over). write must have no other effect than writing.
+WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<void()>& read,
+                              const std::function<void(orvane::TokenWriter&)>& write, const QString& kind,
+                              const std::function<QString()>& name);
 // The kept notes of that place, in the order they were read.
 void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int place);

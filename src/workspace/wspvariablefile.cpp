@@ -125,6 +125,19 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
                                                              reader.FileLine(), 50);
     Name(name);
     OrvaneType(type);
+    // The flags may follow the value: a visual variable's value is read into its model,
+    // which must exist before.
+    const orvane::TokenReader::Position flags = reader.Tell();
+    while (!reader.Eos(section)) {
+        const orvane::Token& token = reader.Get();
+        if (token.IsOption() && token.StringValue() == "Visual" && !Elementary() && !mVisual) {
+            mVisual = true;
+            Allocate();
+        } else if (token.IsBegin()) {
+            reader.ReadEnd(std::string(token.StringValue()));
+        }
+    }
+    reader.Seek(flags);
     // What the File and Value sections hold beyond what a save writes again makes the pool
     // keep the record as it stands.
     const auto unread = [&reader](const orvane::Token& token, const char* what) {
@@ -142,10 +155,8 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
                 mSupervisor = true;
             else if (option == "Shown")
                 mShown = true;
-            else if (option == "Visual" && !Elementary()) {
+            else if (option == "Visual" && !Elementary())
                 mVisual = true;
-                Allocate();
-            }
             reader.Get(token);
         } else if (token.IsBegin("File")) {
             reader.ReadBegin("File");

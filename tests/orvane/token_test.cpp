@@ -534,6 +534,10 @@ TEST(TokenReader, UnterminatedTokensNameTheLineWhereTheyStart)
         {"<A>\n 1\n \"open\n 2\n\n", "unterminated string (string, line 3)"},
         {"<A>\n <B n=\"open>\n 1 2\n </B>\n", "unterminated string (string, line 2)"},
         {"<A>\n <B n=\"x\"\n\n", "unterminated marker <B (string, line 2)"},
+        // Run over lines, a string has most likely lost a quote above where it starts.
+        {"<A>\n 1\n \"open\n 2\n\n", "(string, line 3); a quote may be missing on that line or above it"},
+        // An attribute is never written over lines: its own marker is named.
+        {"<A>\n <B n=\"open>\n 1 2\n </B> <C m=\"x\"> </C>\n", "unterminated string in attribute n of marker <B (string, line 2)"},
     };
     for (const auto& [input, error] : cases) {
         TokenReader tr(TokenReader::String, input);
@@ -560,6 +564,44 @@ TEST(TokenReader, ByteOrderMarks)
     const std::string message = ExceptionMessage([&] { wide.ReadBegin("A"); });
     EXPECT_NE(message.find("UTF-16 byte order mark: a token file is UTF-8 (string, line 1)"), std::string::npos)
         << message;
+}
+
+// Causes in the file's own terms: a mark given twice, a number quoted as it stands.
+TEST(TokenReader, RefusalsNameTheirCauseInTheFilesOwnWords)
+{
+    TokenReader twice(TokenReader::String, "\xEF\xBB\xBF\xEF\xBB\xBF<Project> </Project>");
+    std::string message = ExceptionMessage([&] { twice.ReadBegin("Project"); });
+    EXPECT_NE(message.find("a second byte order mark \"EF BB BF\" where section \"Project\" is expected (string, line 1)"),
+              std::string::npos)
+        << message;
+    const std::pair<std::string, std::string> numbers[] = {
+        {"9223372036854775808", "integer expected, found 9223372036854775808 (string, line 1)"},
+        {"-9223372036854775809", "integer expected, found -9223372036854775809 (string, line 1)"},
+        {"2.50", "integer expected, found 2.50 (string, line 1)"},
+        {"\"7\"", "integer expected, found \"7\" (string, line 1)"},
+    };
+    for (const auto& [text, error] : numbers) {
+        TokenReader tr(TokenReader::String, text);
+        message = ExceptionMessage([&] { tr.ReadInteger(); });
+        EXPECT_NE(message.find(error), std::string::npos) << message;
+    }
+}
+
+TEST(TokenReader, NamesTheFirstLineThatIsNoUtf8)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"<A> caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 </A>", 0},
+        {"<A>\n caf\xE9\n x\xFF </A>", 2},
+        {"<A>\n\n \xC0\x80 </A>", 3},
+        {"\xED\xA0\x80", 1},
+        {"x\n\xE2\x82", 2},
+        {"\xF5\x80\x80\x80", 1},
+        {"\x80", 1},
+    };
+    for (const auto& [text, line] : cases) {
+        TokenReader tr(TokenReader::String, text);
+        EXPECT_EQ(tr.NotUtf8Line(), line) << text;
+    }
 }
 
 TEST(TokenReader, RefusesAFileBeyondTheBound)

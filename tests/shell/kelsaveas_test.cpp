@@ -203,8 +203,10 @@ TEST(KelSaveAs, DamagedProjectKeepsEveryIntactRecordAndSaysWhatItDidNotRead)
              QString moved = QString(t).remove(script);
              return moved.insert(moved.indexOf("      <SimEvent>\n") + 17, script);
          },
-         {"line 119: section \"Script\": the simulator does not read it there; a save writes it back at the end of "
-          "\"Simulator\""},
+         {"line 112: section \"Simulator\": differs from what a save writes, first at line 119: section \"Script\"; a "
+          "save writes it back as it was read until it is changed",
+          "line 119: section \"Script\": not read as it stands into section \"Simulator\"; a save writes it back with "
+          "the record until that is changed"},
          script},
     };
     const QList<QStringList> records = ExampleRecords();

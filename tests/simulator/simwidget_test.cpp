@@ -568,20 +568,38 @@ TEST_F(SimSectionTest, ReadToleratesOrderRepetitionAndStrangers)
               "+Plant+ +Unknown+ 42 <Other> <Nested> 1 </Nested> </Other> +Plant+ +Supervisor+\n"
               "<DevFile> </DevFile> <Conditions> </Conditions> </Simulator>");
     out.close();
+    QFile in(file);
     ReadSection(mSim, file);
     EXPECT_TRUE(mSim.AnimatePlantAction()->isChecked());
     EXPECT_TRUE(mSim.AnimateSupervisorAction()->isChecked());
     EXPECT_EQ(mSim.EventAttribute("a").PriorityLevel(), 3);
     EXPECT_TRUE(mSim.DevFile().isEmpty());
-    // What a save does not write again is named with its line: an option it does not know,
-    // a stray number, an option given twice; a section it does not know is kept.
+    // A section it does not know is kept; what a save would not write again (an option it
+    // does not know, a stray number, an option given twice) is named with its line, and the
+    // section is written back as it was read.
     QStringList notes;
     for (const WspReadNote& note : mSim.ReadNotes())
         notes << note.Text();
-    EXPECT_EQ(notes, (QStringList{"line 2: token \"+Unknown+\": skipped; a save drops it",
-                                  "line 2: token \"42\": skipped; a save drops it",
-                                  "line 2: section \"Other\": not read; a save writes it back as it was",
-                                  "line 2: token \"+Plant+\": skipped; a save drops it"}));
+    EXPECT_EQ(notes.join('\n').toStdString(),
+              QStringList({"line 2: section \"Other\": not read; a save writes it back as it was",
+                           "line 1: section \"Simulator\": differs from what a save writes, first at line 2: token "
+                           "\"+Unknown+\"; a save writes it back as it was read until it is changed",
+                           "line 2: tokens \"+Unknown+ 42 +Plant+\": not read as it stands into section \"Simulator\"; a save "
+                           "writes it back with the record until that is changed"})
+                  .join('\n')
+                  .toStdString());
+    const auto words = [](const QString& text) {
+        QStringList tokens;
+        orvane::TokenReader reader(orvane::TokenReader::String, text.toStdString());
+        for (orvane::Token token; reader.Get(token);)
+            tokens << QString::fromStdString(std::string(reader.Text()));
+        return tokens;
+    };
+    in.open(QIODevice::ReadOnly);
+    EXPECT_EQ(words(WriteSection(mSim, file + ".saved")), words(QString::fromUtf8(in.readAll())));
+    // Changed, the simulator writes its own section.
+    mSim.AnimateSupervisorAction()->setChecked(false);
+    EXPECT_FALSE(WriteSection(mSim, file + ".saved").contains("+Unknown+"));
 }
 
 TEST_F(SimSectionTest, NoPoolWritesNothingAndClearResets)

@@ -277,3 +277,104 @@ TEST_F(WspVariablePoolTest, PropertiesShowWhatLooksSelected)
     browser.ActiveItem("nobody");
     check("");
 }
+
+namespace {
+
+QByteArray PoolRoundTrip(WspVariablePool& pool, const QString& file, const QByteArray& text)
+{
+    QFile in(file);
+    EXPECT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(text);
+    in.close();
+    orvane::TokenReader reader(MokStyle::LfnFromQStr(file));
+    pool.Read(reader);
+    const QString saved = file + ".saved";
+    {
+        orvane::TokenWriter writer(MokStyle::LfnFromQStr(saved));
+        pool.Write(writer);
+        writer.Close();
+    }
+    QFile out(saved);
+    EXPECT_TRUE(out.open(QIODevice::ReadOnly));
+    return out.readAll();
+}
+
+// The tokens of a text in their own words.
+QStringList Words(const QByteArray& text)
+{
+    QStringList words;
+    orvane::TokenReader reader(orvane::TokenReader::String, text.toStdString());
+    for (orvane::Token token; reader.Get(token);)
+        words << QString::fromStdString(std::string(reader.Text()));
+    return words;
+}
+
+QStringList NoteTexts(const WspPool& pool)
+{
+    QStringList texts;
+    for (const WspReadNote& note : pool.ReadNotes())
+        texts << note.Text();
+    return texts;
+}
+
+} // namespace
+
+// A record that its write gives back reads whole, its flags before or after its value; one
+// that it does not give back is written back as read until the variable is changed, and
+// the box names it with its first differing token, its stray tokens and a section given twice.
+TEST_F(WspVariablePoolTest, ARecordIsReadWholeOrWrittenBackAsReadAndNamed)
+{
+    const QString file = TestTempDir() + "/pool.pro";
+    const QByteArray value = "<Value> <Integer> 5 </Integer> </Value>";
+    {
+        WspVariablePool pool;
+        PoolRoundTrip(pool, file, "<VariablePool> <Variable> n Integer " + value + " +Plant+ </Variable> </VariablePool>");
+        EXPECT_EQ(pool.At("n")->IntegerValue(), 5);
+        EXPECT_TRUE(pool.At("n")->Plant());
+        EXPECT_TRUE(pool.ReadNotes().isEmpty());
+    }
+    struct Case {
+        QByteArray mRecord;
+        QStringList mNotes;
+        int mValue;
+    };
+    const QList<Case> cases = {
+        {"<Variable> n Integer\n zz 42 \"str\" +Odd+\n" + value + " </Variable>",
+         {"line 1: variable \"n\": differs from what a save writes, first at line 2: token \"zz\"; a save writes it back "
+          "as it was read until it is changed",
+          "line 2: tokens \"zz 42 str +Odd+\": not read as it stands into variable \"n\"; a save writes it back with the record until "
+          "that is changed"},
+         5},
+        {"<Variable> n Integer\n<Value> <Integer> 4 </Integer> </Value>\n" + value + " </Variable>",
+         {"line 1: variable \"n\": differs from what a save writes, first at line 2: section \"Value\"; a save writes it "
+          "back as it was read until it is changed",
+          "line 2: section \"Value\": given twice in variable \"n\", the one at line 3 is read; a save writes both back "
+          "with the record until it is changed"},
+         5},
+        {"<Variable> n Integer <Value> <Integer>\n 18446744073709551617 </Integer> </Value> </Variable>", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mRecord.constData());
+        WspVariablePool pool;
+        const QByteArray text = "<VariablePool> " + c.mRecord + " </VariablePool>";
+        const QByteArray saved = PoolRoundTrip(pool, file, text);
+        if (!pool.Exists("n")) {
+            // Refused by its reader: kept as read, with the file's own words.
+            ASSERT_EQ(pool.ReadNotes().size(), 1);
+            EXPECT_TRUE(pool.ReadNotes().first().Kept());
+            EXPECT_EQ(Words(saved), Words(text));
+            continue;
+        }
+        EXPECT_EQ(NoteTexts(pool).join('\n').toStdString(), c.mNotes.join('\n').toStdString());
+        EXPECT_EQ(pool.At("n")->IntegerValue(), c.mValue);
+        EXPECT_EQ(Words(saved), Words(text));
+        // Once the variable is changed, its own write.
+        pool.At("n")->Value(6);
+        pool.At("n")->Commit();
+        orvane::TokenWriter writer(orvane::TokenWriter::String);
+        pool.Write(writer);
+        EXPECT_EQ(Words(QByteArray::fromStdString(writer.Str())),
+                  Words("<VariablePool> <Variable> n Integer <Value> <Integer> 6 </Integer> </Value> </Variable> "
+                        "</VariablePool>"));
+    }
+}

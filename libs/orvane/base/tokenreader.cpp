@@ -250,9 +250,9 @@ void TokenReader::Fail(const std::string& whoami, const std::string& message, un
     throw Exception(whoami, (mWideMark ? kWide : message) + " " + FileLine(), id);
 }
 
-void TokenReader::FailAt(int line, const std::string& message) const
+void TokenReader::FailAt(int line, const std::string& message, const std::string& after) const
 {
-    throw Exception("TokenReader::Get", (mWideMark ? kWide : message) + " " + FileLine(line), 50);
+    throw Exception("TokenReader::Get", (mWideMark ? kWide : message) + " " + FileLine(line) + after, 50);
 }
 
 namespace {
@@ -308,9 +308,18 @@ void TokenReader::LexQuoted(std::string& text)
     text.clear();
     const std::size_t n = mText.size();
     std::size_t start = mPos;
+    // A string that runs to the end over more lines has most likely lost a quote on an
+    // earlier line, where the pairing of quotes first went wrong: the one named is only
+    // where it was found.
+    const auto unterminated = [&] {
+        mPos = open;
+        const int last = mLine;
+        mLine = line;
+        FailAt(line, "unterminated string", last > line ? "; a quote may be missing on that line or above it" : "");
+    };
     while (true) {
         if (mPos >= n)
-            fail(line, "unterminated string");
+            unterminated();
         char c = mText[mPos];
         if (c == '"')
             break;
@@ -319,7 +328,7 @@ void TokenReader::LexQuoted(std::string& text)
         if (c == '\\') {
             text.append(mText, start, mPos - start);
             if (mPos + 1 >= n)
-                fail(line, "unterminated string");
+                unterminated();
             char e = mText[mPos + 1];
             if (e == '\0')
                 fail(mLine, Unexpected(e));
@@ -399,8 +408,16 @@ void TokenReader::LexGeneral(Token& token)
             ++mPos;
             SkipSpace();
             if (mPos < n && mText[mPos] == '"') {
+                // A written attribute never spans lines: one that does has lost its closing
+                // quote, which the marker's own line shows.
+                const int quoteLine = mLine;
                 std::string value;
                 LexQuoted(value);
+                if (mLine > quoteLine) {
+                    mPos = mTokenStart;
+                    mLine = line;
+                    FailAt(quoteLine, "unterminated string in attribute " + attribute + " of marker <" + name);
+                }
                 token.InsAttributeString(attribute, value);
                 continue;
             }
@@ -577,8 +594,14 @@ void TokenReader::ReadBegin(const std::string& label)
 
 void TokenReader::ReadBegin(const std::string& label, Token& token)
 {
-    if (!Next("TokenReader::ReadBegin").IsBegin(label))
+    if (!Next("TokenReader::ReadBegin").IsBegin(label)) {
+        // A mark that an editor added once more reads as a word of its own.
+        if (Text().substr(0, 3) == "\xEF\xBB\xBF")
+            Fail("TokenReader::ReadBegin", std::string(mByteOrderMark && mTokenStart == 3 ? "a second" : "a") +
+                                               " byte order mark \"EF BB BF\" where section \"" + label +
+                                               "\" is expected", 51);
         Fail("TokenReader::ReadBegin", "section \"" + label + "\" expected", 51);
+    }
     Get(token);
 }
 
@@ -610,7 +633,8 @@ void TokenReader::Expected(const std::string& whoami, const std::string& what)
 {
     Token token;
     Peek(token);
-    Fail(whoami, what + " expected, found " + (token.IsNone() ? std::string("end of input") : token.Str()), 50);
+    // In the file's own words: a number beyond a field's range reads as another one.
+    Fail(whoami, what + " expected, found " + (token.IsNone() ? std::string("end of input") : std::string(Text())), 50);
 }
 
 std::string TokenReader::ReadString()
@@ -670,6 +694,38 @@ void TokenReader::Seek(const Position& position)
     mTokenStart = position.mTokenStart;
     // The scanned block may lie anywhere: the next scan loads the one at mPos.
     mBlock = Block();
+}
+
+int TokenReader::NotUtf8Line() const
+{
+    int line = 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(mText.data());
+    const std::size_t n = mText.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            line += c == '\n';
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte, which rules out
+        // overlong forms, surrogates and values beyond U+10FFFF.
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf)
+            length = 2;
+        else if (c >= 0xe0 && c <= 0xef)
+            length = 3, low = c == 0xe0 ? 0xa0 : 0x80, high = c == 0xed ? 0x9f : 0xbf;
+        else if (c >= 0xf0 && c <= 0xf4)
+            length = 4, low = c == 0xf0 ? 0x90 : 0x80, high = c == 0xf4 ? 0x8f : 0xbf;
+        if (length == 0 || i + length > n || p[i + 1] < low || p[i + 1] > high)
+            return line;
+        for (std::size_t k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xbf)
+                return line;
+        i += length;
+    }
+    return 0;
 }
 
 bool TokenReader::Recover(int level)

@@ -76,6 +76,8 @@ public:
     long long Consumed() const { return mConsumed; }
     // The input began with a UTF-8 byte order mark, which the reader passed over.
     bool ByteOrderMark() const { return mByteOrderMark; }
+    // The first line that holds bytes which are no UTF-8; 0 when the whole text is UTF-8.
+    int NotUtf8Line() const;
     // The text in the input of the token that the last Get or Read... consumed, exactly as
     // it stood there ("three" with its quotes, 0x0b in hexadecimal); valid until the next
     // operation on the reader.
@@ -179,7 +181,7 @@ private:
     static bool DecimalValue(const char* p, std::size_t n, unsigned long long& value);
     [[noreturn]] void Fail(const std::string& whoami, const std::string& message, unsigned id = 50) const;
     // A fault of a token that starts on an earlier line than the one the reader stands at.
-    [[noreturn]] void FailAt(int line, const std::string& message) const;
+    [[noreturn]] void FailAt(int line, const std::string& message, const std::string& after = std::string()) const;
     void Expected(const std::string& whoami, const std::string& what);
     void CheckEof(const std::string& whoami);
     void SkipSpace();

@@ -126,8 +126,12 @@ TokenWriter::TokenWriter(const std::string& fileName)
     mBuffer.reserve(kFlushSize + 4096);
 }
 
-TokenWriter::TokenWriter(Mode mode)
-    : mMode(mode), mFileName("string"), mUncaught(std::uncaught_exceptions())
+TokenWriter::TokenWriter(Mode mode) : TokenWriter(mode, "string")
+{
+}
+
+TokenWriter::TokenWriter(Mode mode, const std::string& fileName)
+    : mMode(mode), mFileName(fileName), mUncaught(std::uncaught_exceptions())
 {
 }
 

@@ -25,6 +25,9 @@ public:
 
     explicit TokenWriter(const std::string& fileName);
     explicit TokenWriter(Mode mode);
+    // A string writer under a file's name: what it writes relative to its file (a linked
+    // file's name) comes out as a save to that file would write it.
+    TokenWriter(Mode mode, const std::string& fileName);
     ~TokenWriter();
     TokenWriter(const TokenWriter&) = delete;
     TokenWriter& operator=(const TokenWriter&) = delete;

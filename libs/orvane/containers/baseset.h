@@ -310,6 +310,10 @@ protected:
     // Reads the attribute section at the reader's position: a new attribute (caller owns),
     // or null when this set holds no attributes (the section is then passed over).
     virtual Type* DoReadAttribute(TokenReader& tr);
+    // Reads the section at the reader's position into the attribute of the element read
+    // last, when it is the first section after that element (attributed tells); a section
+    // after that is no attribute of it, nor of the element before it, and is passed over.
+    void ReadElementAttribute(TokenReader& tr, std::unique_ptr<Type>& attribute, bool& attributed);
     // Erases e from the element set of this detached set; iterators at it move on.
     bool EraseTracked(const T& e);
     Position EraseTracked(Position pos);
@@ -1016,6 +1020,19 @@ Type* TBaseSet<T, Cmp>::DoReadAttribute(TokenReader& tr)
     std::unique_ptr<Type> attribute(prototype->New());
     attribute->Read(tr, begin.StringValue(), this);
     return attribute.release();
+}
+
+template <class T, class Cmp>
+void TBaseSet<T, Cmp>::ReadElementAttribute(TokenReader& tr, std::unique_ptr<Type>& attribute, bool& attributed)
+{
+    if (attributed) {
+        Token begin;
+        tr.Get(begin);
+        tr.ReadEnd(begin.StringValue());
+        return;
+    }
+    attribute.reset(DoReadAttribute(tr));
+    attributed = true;
 }
 
 template <class T, class Cmp>

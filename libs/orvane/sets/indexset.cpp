@@ -53,13 +53,15 @@ void IndexSet::DoRead(TokenReader& tr, const std::string& label, const Type*)
     std::string name;
     std::string section = ReadSetBegin(tr, label, name);
     std::vector<std::pair<Idx, std::unique_ptr<Type>>> read;
+    bool attributed = false;
     while (!tr.Eos(section)) {
         Token token;
         tr.Peek(token);
         if (token.IsBegin() && !read.empty()) {
-            read.back().second.reset(DoReadAttribute(tr));
+            ReadElementAttribute(tr, read.back().second, attributed);
             continue;
         }
+        attributed = false;
         if (!token.IsInteger() || token.IntegerValue() <= 0 ||
             token.IntegerValue() > std::numeric_limits<Idx>::max())
             throw Exception("IndexSet::DoRead", "index expected " + tr.FileLine(), 50);

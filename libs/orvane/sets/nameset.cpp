@@ -143,13 +143,15 @@ void NameSet::DoRead(TokenReader& tr, const std::string& label, const Type*)
     std::string name;
     std::string section = ReadSetBegin(tr, label, name);
     std::vector<std::pair<std::string, std::unique_ptr<Type>>> read;
+    bool attributed = false;
     while (!tr.Eos(section)) {
         Token token;
         tr.Peek(token);
         if (token.IsBegin() && !read.empty()) {
-            read.back().second.reset(DoReadAttribute(tr));
+            ReadElementAttribute(tr, read.back().second, attributed);
             continue;
         }
+        attributed = false;
         if (!token.IsString() || !SymbolTable::ValidSymbol(token.StringValue()))
             throw Exception("NameSet::DoRead", "event name expected " + tr.FileLine(), 50);
         read.emplace_back(tr.ReadString(), nullptr);

@@ -4,6 +4,8 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <limits>
+
 namespace orvane {
 
 namespace {
@@ -100,7 +102,14 @@ void SimEventAttribute::DoRead(TokenReader& tr, const std::string& label, const 
             tr.ReadEnd("Flags");
         } else if (token.IsBegin("Priority")) {
             tr.ReadBegin("Priority");
-            SetPriority(int(tr.ReadInteger()));
+            tr.Peek();
+            const std::string line = tr.FileLine();
+            const long long priority = tr.ReadInteger();
+            // Cut to an int, a priority would be another one than the file's.
+            if (priority < std::numeric_limits<int>::min() || priority > std::numeric_limits<int>::max())
+                throw Exception("SimEventAttribute::DoRead",
+                                "priority " + std::string(tr.Text()) + " out of range " + line, 50);
+            SetPriority(int(priority));
             tr.ReadEnd("Priority");
         } else if (token.IsBegin("Stochastic")) {
             tr.ReadBegin("Stochastic");

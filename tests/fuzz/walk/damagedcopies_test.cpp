@@ -4,6 +4,8 @@
 // nothing about its code, and the save writes back what was read, a kept record token for
 // token in the very words it was read in.
 #include "script/scrprogbrowser.h"
+#include "simulator/simwidget.h"
+#include "workspace/wspvariablepool.h"
 
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
@@ -145,6 +147,9 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
         // Opened: a run of tokens the save holds word for word; the whole intact save.
         QByteArray mKept;
         bool mSameAsIntact = false;
+        // Bytes the save holds as they stand; a check of what the open made of it.
+        QByteArray mSavedBytes = QByteArray();
+        std::function<void()> mCheck = nullptr;
     };
     const auto none = [](const QString&) {};
     const auto linked = [&](const QByteArray& t) { return Replaced(t, "Machine1 System +Visual+ +Plant+", link); };
@@ -183,10 +188,15 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
                              "Sum +Shown+", "Sum +Shown+ \"stray\"");
          },
          none,
-         {kLuaBox, parts + "line 31: token \"+Later+\": skipped; a save drops it\n"
-                           "line 31: token \"42\": skipped; a save drops it\n"
-                           "line 86: token \"stray\": skipped; a save drops it"},
-         "Machine2 System +Visual+ +Plant+ <Value>"},
+         {kLuaBox, parts + "line 30: variable \"Machine2\": differs from what a save writes, first at line 31: token "
+                           "\"+Later+\"; a save writes it back as it was read until it is changed\n"
+                           "line 31: tokens \"+Later+ 42\": not read as it stands into variable \"Machine2\"; a save writes it back "
+                           "with the record until that is changed\n"
+                           "line 85: function \"Sum\": differs from what a save writes, first at line 86: token "
+                           "\"stray\"; a save writes it back as it was read until it is changed\n"
+                           "line 86: token \"stray\": not read as it stands into function \"Sum\"; a save writes it back with the "
+                           "record until that is changed"},
+         "Machine2 System +Visual+ +Plant+ +Later+ 42 <Value>"},
         {"unterminated string",
          [](const QByteArray& t) {
              const int at = t.lastIndexOf("\"Clear Arguments\"");
@@ -214,6 +224,91 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" failed to load: a symbolic "
                            "link that points to itself; a save keeps that file as it is"},
          "<File> m.mok </File>"},
+        // Read by the simulator: the earlier one is named with the line of the one read.
+        {"a section twice in a record",
+         [](const QByteArray& t) {
+             return Replaced(t, "        </Stochastic>\n      </SimEvent>\n      alpha_2",
+                             "        </Stochastic>\n        <Stochastic> +Delay+ +Uniform+ <Parameter> 2.0 3.0 </Parameter> "
+                             "</Stochastic>\n      </SimEvent>\n      alpha_2");
+         },
+         none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 145: "
+                           "section \"Stochastic\"; a save writes it back as it was read until it is changed\n"
+                           "line 145: section \"Stochastic\": given twice in section \"Simulator\", the one at line 151 "
+                           "is read; a save writes both back with the record until it is changed"},
+         "<Parameter> 1.0 4.0 </Parameter> </Stochastic> <Stochastic> +Delay+ +Uniform+ <Parameter> 2.0 3.0"},
+        // The flags after the value: the value is read into the visual variable all the same.
+        {"flags after the value",
+         [](const QByteArray& t) {
+             return Replaced(Replaced(t, "Machine1 System +Visual+ +Plant+\n", "Machine1 System\n"),
+                             "      </Value>\n    </Variable>\n    <Variable>\n      Machine2",
+                             "      </Value>\n      +Visual+ +Plant+\n    </Variable>\n    <Variable>\n      Machine2");
+         },
+         none, {kLuaBox}, "Idle alpha_1 Busy Busy beta_1 Idle"},
+        // Passed over: alpha_1 keeps its priority.
+        {"nonsense between events",
+         [](const QByteArray& t) {
+             return Replaced(t, "      </SimEvent>\n      beta_1", "      </SimEvent>\n      <Bogus> 1 2 3 </Bogus>\n      beta_1");
+         },
+         none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 143: "
+                           "section \"Bogus\"; a save writes it back as it was read until it is changed\n"
+                           "line 143: section \"Bogus\": not read as it stands into section \"Simulator\"; a save writes it back "
+                           "with the record until that is changed"},
+         "<Bogus> 1 2 3 </Bogus> beta_1 <SimEvent>", false, {},
+         [this] { EXPECT_EQ(mpBrowser->findChild<SimWidget*>()->EventAttribute("alpha_1").PriorityLevel(), 2); }},
+        {"priority beyond an int",
+         [](const QByteArray& t) { return Replaced(t, "          2\n", "          4294967296\n"); }, none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": not read: priority 4294967296 out of range (%1/factory.pro, "
+                           "line 140); a save writes it back as it was until the simulator is changed"},
+         "<Priority> 4294967296 </Priority>"},
+        {"parameter beyond a float's digits",
+         [](const QByteArray& t) { return Replaced(t, "1.0 4.0", "18446744073709551617 -9223372036854775809"); }, none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 148: token "
+                           "\"18446744073709551617\"; a save writes it back as it was read until it is changed\n"
+                           "line 148: tokens \"18446744073709551617 -9223372036854775809\": not read as it stands into section "
+                           "\"Simulator\"; a save writes it back with the record until that is changed"},
+         "<Parameter> 18446744073709551617 -9223372036854775809 </Parameter>"},
+        {"stray tokens in a linked variable",
+         [&](const QByteArray& t) { return Replaced(linked(t), "+Plant+\n      <File>", "+Plant+ zz 42 \"str\" +Odd+\n      <File>"); },
+         none,
+         {kLuaBox, parts + "line 3: variable \"Machine1\": differs from what a save writes, first at line 4: token "
+                           "\"zz\"; a save writes it back as it was read until it is changed\n"
+                           "line 4: tokens \"zz 42 str +Odd+\": not read as it stands into variable \"Machine1\"; a save writes it "
+                           "back with the record until that is changed\n"
+                           "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" is missing; a save does not "
+                           "make it anew"},
+         "+Plant+ zz 42 \"str\" +Odd+ <File> m.mok </File>"},
+        // The name in the bytes it was read in, in its record and in the operation naming it.
+        {"a name that is no UTF-8",
+         [](const QByteArray& t) { return QByteArray(t).replace("Machine1", "M\xE9" "achine1"); }, none,
+         {kLuaBox, parts + "line 3: variable \"M\uFFFDachine1\": its name is in use or no valid name; a save writes it "
+                           "back as it was\n"
+                           "line 4: file \"%1/factory.pro\": not UTF-8, first on this line; a name with bytes that are "
+                           "no UTF-8 is no valid name, and its record is kept as read\n"
+                           "line 113: operation \"Parallel_1\": differs from what a save writes, first at line 116: "
+                           "token \"M\uFFFDachine1\"; a save writes it back as it was read until it is changed"},
+         {}, false, "M\xE9" "achine1 Machine2 Plant"},
+        // Kept by the script, the variable's name stays taken: no empty one is made anew.
+        {"a variable record inside the script",
+         [](const QByteArray& t) {
+             const int from = t.indexOf("    <Variable>\n      BufferSpec");
+             const int to = t.indexOf("  </VariablePool>");
+             const QByteArray record = t.mid(from, to - from);
+             return Replaced(QByteArray(t).remove(from, to - from), "  <Script>\n", "  <Script>\n" + record);
+         },
+         none,
+         {kLuaBox, parts + "line 87: variable \"BufferSpec\": not read; a save writes it back as it was"},
+         "<Variable> BufferSpec System +Visual+", false, {},
+         [this] { EXPECT_FALSE(mpBrowser->findChild<WspVariablePool*>()->Exists("BufferSpec")); }},
+        // A lone CR stays a CR, in the record's own words at least.
+        {"a lone CR inside a string",
+         [](const QByteArray& t) { return Replaced(t, "The sum of two integers", "The sum\rof two integers"); }, none,
+         {kLuaBox}, {}, false, "\"The sum\rof two integers\""},
+        {"two byte order marks", [](const QByteArray& t) { return "\xEF\xBB\xBF\xEF\xBB\xBF" + t; }, none,
+         {refused + "a second byte order mark \"EF BB BF\" where section \"Project\" is expected (%1/factory.pro, "
+                    "line 1)"},
+         {}},
         {"linked file is missing", linked, none,
          {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" is missing; a save does not "
                            "make it anew"},
@@ -252,6 +347,11 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
         if (!copy.mKept.isEmpty()) {
             EXPECT_TRUE(ContainsRun(Tokens(saved, true), Tokens(copy.mKept, true))) << saved.constData();
         }
+        if (!copy.mSavedBytes.isEmpty()) {
+            EXPECT_TRUE(saved.contains(copy.mSavedBytes)) << saved.constData();
+        }
+        if (copy.mCheck)
+            copy.mCheck();
         if (copy.mSameAsIntact) {
             EXPECT_EQ(written.join(QLatin1Char('\n')).toStdString(), intact.join(QLatin1Char('\n')).toStdString());
         }

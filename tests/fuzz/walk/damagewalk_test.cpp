@@ -1,15 +1,21 @@
 // The damage walk: copies of the example project, each damaged at random (sections swapped,
 // nested in others, duplicated, the file cut short, stray tokens, a 0 byte inside a token, a
-// quote dropped, a byte order mark, CR LF line ends, stray tokens in the window state),
-// opened and saved by the main window as the user's Open and Save do. Every record of a
-// damaged copy that the save does not write back must be named, with its line, in the box
-// at the end of the open; a refused copy names its cause's line (a 0 byte's own, the line
-// where an unterminated string starts); a mark or other line ends change nothing saved.
-// A record here is a section of the example that the example's own save writes back as
-// it was read: what a damaged copy holds of it is known to the token.
+// quote dropped, a byte order mark, CR LF line ends, stray tokens in the window state, a
+// section twice in one record, one name in two records, a record's parts reordered, nonsense
+// between the simulator's events, numbers beyond their fields, names with bytes that are no
+// UTF-8, stray tokens inside records), opened and saved by the main window as the user's
+// Open and Save do. Every record of a damaged copy that the save does not write back must be
+// named, with its line, in the box at the end of the open, and so must every token that the
+// save writes otherwise than it was read (a token diff by value, the members of a section in
+// any order): it stands on a line the box names, or next to one. A refused copy names its
+// cause's line (a 0 byte's own, the line where an unterminated string starts); a mark or
+// other line ends change nothing saved. A record here is a section of the example that the
+// example's own save writes back as it was read: what a damaged copy holds of it is known
+// to the token.
 #include "shell/kelprojectbrowser.h"
 
 #include "orvane/base/exception.h"
+#include "orvane/base/tokendiff.h"
 #include "orvane/base/tokenreader.h"
 
 #include "browserfixture.h"
@@ -20,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -30,18 +37,20 @@ const QString kExample = QStringLiteral(KEL_SOURCE_DIR "/examples/small-factory/
 // first ones stay the copies they were.
 const int kCopies = 240;
 const int kLaterCopies = 200;
+// The kinds of records damaged within, each from a seed of its own.
+const int kRecordCopies = 280;
 
-QString ReadText(const QString& fileName)
+QByteArray ReadText(const QString& fileName)
 {
     QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteText(const QString& fileName, const QString& text)
+void WriteText(const QString& fileName, const QByteArray& text)
 {
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
+    file.write(text);
 }
 
 // A section of a file: its tokens as the token format writes them, and its lines.
@@ -54,7 +63,7 @@ struct Section {
 };
 
 // The sections inside "Project" of a text, as far as it reads.
-QList<Section> Sections(const QString& text)
+QList<Section> Sections(const QByteArray& text)
 {
     QList<Section> sections;
     QList<Section> open;
@@ -134,10 +143,41 @@ int UnterminatedLine(const QString& text)
     return start;
 }
 
-const int kKinds = 10;
+const int kKinds = 17;
 // One damage, at random: 0 swap, 1 nest, 2 duplicate, 3 cut short, 4 stray token, 5 a 0 byte
 // in the last token of a line (returned in zeroLine), 6 a quote dropped, 7 a byte order mark,
-// 8 CR LF line ends, 9 stray tokens in the window state.
+// 8 CR LF line ends, 9 stray tokens in the window state; inside records: 10 a section given
+// twice with other values, 11 one record's name given to another of its kind, 12 a record's
+// first words or first section moved to its end, 13 nonsense between the simulator's events,
+// 14 a number beyond its field's range or one written otherwise, 15 a name spoilt with bytes
+// that are no UTF-8 wherever it stands (see Spoilt), 16 stray tokens on a line of a record.
+const int kFirstRecordKind = 10;
+
+// The depth of each section of Lines: 0 for Project, 2 for a record.
+QList<int> Depths(const Lines& lines)
+{
+    QList<int> depths;
+    for (const QPair<int, int>& section : lines.mSections) {
+        int depth = 0;
+        for (const QPair<int, int>& outer : lines.mSections)
+            depth += outer.first < section.first && section.second < outer.second;
+        depths.append(depth);
+    }
+    return depths;
+}
+
+// The names that kind 15 spoils, and the bytes it spoils them with.
+const QStringList kSpoiltNames = {"Machine1", "Machine2", "BufferSpec", "Plant", "Supervisor"};
+const QList<QByteArray> kNotUtf8 = {"\xE9", "\xFF", "\xC0\x80", "\xED\xA0\x80", "\x80", "\xF5\x80\x80\x80", "\xE2\x82"};
+
+// Kind 15's copy in bytes: the name at 'name' of kSpoiltNames holds the bytes at 'bytes'
+// of kNotUtf8 after its first letter, wherever it stands.
+QByteArray Spoilt(const QByteArray& text, int name, int bytes)
+{
+    const QByteArray plain = kSpoiltNames.at(name).toUtf8();
+    return QByteArray(text).replace(plain, plain.left(1) + kNotUtf8.at(bytes) + plain.mid(1));
+}
+
 QString Damaged(const QString& text, std::mt19937& random, int kind, int* zeroLine = nullptr)
 {
     Lines lines(text);
@@ -200,6 +240,102 @@ QString Damaged(const QString& text, std::mt19937& random, int kind, int* zeroLi
                 quotes.append(i);
         return QString(all).remove(quotes.at(pick(quotes.size())), 1);
     }
+    case 10: {
+        // Inside a record, and given again with other values.
+        const QList<int> depths = Depths(lines);
+        int at = pick(sections);
+        while (depths.at(at) < 3)
+            at = pick(sections);
+        const QPair<int, int> inner = lines.mSections.at(at);
+        QStringList copy = out.mid(inner.first, inner.second - inner.first + 1);
+        for (QString& line : copy)
+            line.replace("a + b", "a - b").replace('1', '7').replace('2', '9').replace("Idle", "Gone");
+        for (int i = 0; i < copy.size(); ++i)
+            out.insert(inner.second + 1 + i, copy.at(i));
+        return out.join('\n');
+    }
+    case 11: {
+        static const QList<QStringList> kinds = {{"Machine1", "Machine2", "BufferSpec"},
+                                                 {"Sum", "Report"},
+                                                 {"Parallel_1", "SupConClosed_2"},
+                                                 {"alpha_1", "beta_1", "alpha_2"}};
+        const QStringList& names = kinds.at(pick(kinds.size()));
+        const int from = pick(names.size());
+        const int to = (from + 1 + pick(names.size() - 1)) % names.size();
+        for (QString& line : out) {
+            if (line.trimmed().section(' ', 0, 0) == names.at(from)) {
+                line.replace(line.indexOf(names.at(from)), names.at(from).size(), names.at(to));
+                break;
+            }
+        }
+        return out.join('\n');
+    }
+    case 12: {
+        const QList<int> depths = Depths(lines);
+        int at = pick(sections);
+        while (depths.at(at) != 2)
+            at = pick(sections);
+        const QPair<int, int> record = lines.mSections.at(at);
+        const QStringList words = out.at(record.first + 1).trimmed().split(' ');
+        if (words.size() > 2 && !words.first().startsWith('<')) {
+            // The flags after what the record holds.
+            const QString indent = out.at(record.first + 1).section(QRegularExpression("\\S"), 0, 0);
+            out[record.first + 1] = indent + words.mid(0, 2).join(' ');
+            out.insert(record.second, indent + words.mid(2).join(' '));
+            return out.join('\n');
+        }
+        // Its first section after the others.
+        for (const QPair<int, int>& inner : lines.mSections) {
+            if (inner.first > record.first && inner.second < record.second) {
+                const QStringList moved = out.mid(inner.first, inner.second - inner.first + 1);
+                for (int i = 0; i < moved.size(); ++i)
+                    out.removeAt(inner.first);
+                for (int i = 0; i < moved.size(); ++i)
+                    out.insert(record.second - moved.size() + i, moved.at(i));
+                return out.join('\n');
+            }
+        }
+        return Damaged(text, random, kind);
+    }
+    case 13: {
+        static const QStringList nonsense = {"<Bogus> 1 2 3 </Bogus>", "<Priority> -5 </Priority>", "zz 42 \"str\" +Odd+",
+                                             "<SimEvent> <Priority> 7 </Priority> </SimEvent>", "<Stochastic> </Stochastic>"};
+        QList<int> ends;
+        for (int i = 0; i < out.size(); ++i)
+            if (out.at(i).trimmed() == "</SimEvent>" || out.at(i).trimmed() == "<SimEvents>")
+                ends.append(i);
+        const int at = ends.at(pick(ends.size()));
+        out.insert(at + 1, "      " + nonsense.at(pick(nonsense.size())));
+        return out.join('\n');
+    }
+    case 14: {
+        static const QStringList numbers = {"18446744073709551617", "-9223372036854775809", "4294967296", "-0",
+                                            "-0.0", "2.50", "1e400", "0x10", "9223372036854775808"};
+        static const QRegularExpression number("(?<![\\w.\"-])-?\\d+(\\.\\d+)?(?![\\w.\"])");
+        QList<int> held;
+        for (int i = 0; i < out.size(); ++i)
+            if (number.match(out.at(i)).hasMatch() && !out.at(i).contains('<'))
+                held.append(i);
+        QString& line = out[held.at(pick(held.size()))];
+        QList<QRegularExpressionMatch> matches;
+        for (auto it = number.globalMatch(line); it.hasNext();)
+            matches.append(it.next());
+        const QRegularExpressionMatch match = matches.at(pick(matches.size()));
+        line.replace(match.capturedStart(), match.capturedLength(), numbers.at(pick(numbers.size())));
+        return out.join('\n');
+    }
+    case 16: {
+        static const QStringList strays = {"zz", "42", "\"str\"", "+Odd+", "zz 42 \"str\" +Odd+", "-0.5"};
+        const QList<int> depths = Depths(lines);
+        int at = pick(sections);
+        while (depths.at(at) < 2)
+            at = pick(sections);
+        const QPair<int, int> record = lines.mSections.at(at);
+        const int line = record.first + 1 + pick(record.second - record.first);
+        out[line - 1] = out.at(line - 1) + ' ' + strays.at(pick(strays.size()));
+        return out.join('\n');
+    }
+    case 15: return text;
     case 7: return QChar(0xfeff) + text;
     case 8: return QString(text).replace("\n", "\r\n");
     case 9: {
@@ -215,6 +351,50 @@ QString Damaged(const QString& text, std::mt19937& random, int kind, int* zeroLi
         return out.join('\n');
     }
     }
+}
+
+// The tokens of a text as far as it reads, with their words and lines.
+orvane::TextTokens TextTokens(const QByteArray& text)
+{
+    orvane::TextTokens tokens;
+    orvane::TokenReader reader(orvane::TokenReader::String, text.toStdString());
+    try {
+        for (orvane::TextToken token; orvane::GetTextToken(reader, token);)
+            tokens.push_back(token);
+    } catch (const orvane::Exception&) {
+        // A damaged text: its tokens up to the damage.
+    }
+    return tokens;
+}
+
+// What a token diff of a text read against the text saved found: the tokens of the read
+// text that the save writes otherwise or not at all, and those of them on no line that the
+// box named or next to one, with their lines.
+struct TokenDiff {
+    int mDiffering = 0;
+    int mUnnamed = 0;
+    QStringList mUnnamedAt;
+};
+
+TokenDiff DiffTokens(const QByteArray& read, const QByteArray& saved, const QSet<int>& named)
+{
+    TokenDiff diff;
+    const orvane::TextTokens tokens = TextTokens(read);
+    for (const orvane::TokenDifference& difference : orvane::CompareSections(tokens, TextTokens(saved))) {
+        // What a save adds (a section a new project has, empty) loses nothing of the file.
+        if (difference.mKind == orvane::TokenDifference::Added)
+            continue;
+        const orvane::TextToken& token = tokens.at(difference.mRead);
+        diff.mDiffering += int(difference.mCount);
+        const auto near = [&](int line) { return named.contains(line) || named.contains(line - 1) || named.contains(line + 1); };
+        // Of a section given twice alike, the box may name either: it names the one dropped.
+        const bool twice = difference.mKind == orvane::TokenDifference::Twice && difference.mOther < tokens.size();
+        if (near(token.mLine) || (twice && near(tokens.at(difference.mOther).mLine)))
+            continue;
+        diff.mUnnamed += int(difference.mCount);
+        diff.mUnnamedAt << QStringLiteral("line %1: %2").arg(token.mLine).arg(QString::fromStdString(token.mText));
+    }
+    return diff;
 }
 
 class DamageWalk : public BrowserTest {
@@ -256,46 +436,64 @@ protected:
 TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
 {
     QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
-    const QString example = ReadText(kExample);
-    WriteText(mDir + "/intact.pro", example);
+    const QByteArray exampleBytes = ReadText(kExample);
+    const QString example = QString::fromUtf8(exampleBytes);
+    WriteText(mDir + "/intact.pro", exampleBytes);
     QSet<int> none;
     ASSERT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
     QSet<QString> records;
-    const QString intact = ReadText(mDir + "/intact-saved.pro");
+    const QByteArray intact = ReadText(mDir + "/intact-saved.pro");
     const QHash<QString, int> kept = Counts(Sections(intact));
-    for (const Section& section : Sections(example))
+    for (const Section& section : Sections(exampleBytes))
         if (kept.contains(section.mTokens))
             records.insert(section.mTokens);
     ASSERT_GT(records.size(), 20);
+    // The oracle itself: the intact example saves with no token otherwise.
+    EXPECT_EQ(DiffTokens(exampleBytes, intact, none).mDiffering, 0);
 
-    static const char* const kinds[kKinds] = {"swap",         "nest",        "duplicate", "cut short",
-                                              "stray token",  "0 byte",      "quote",     "byte order",
-                                              "CR LF",        "window state"};
+    static const char* const kinds[kKinds] = {"swap",           "nest",        "duplicate",    "cut short",
+                                              "stray token",    "0 byte",      "quote",        "byte order",
+                                              "CR LF",          "window state", "twice inside", "same name",
+                                              "reordered",      "sim events",  "numbers",      "not UTF-8",
+                                              "stray inside"};
     struct Row {
         int mCopies = 0;
         int mRefused = 0;
         int mRecords = 0;
         int mLost = 0;
         int mUnnamed = 0;
+        int mDiffering = 0;
+        int mTokensUnnamed = 0;
+        // The lines the boxes named.
+        int mBoxLines = 0;
     };
     Row rows[kKinds];
     std::mt19937 first(52);
     std::mt19937 later(61);
-    for (int copy = 0; copy < kCopies + kLaterCopies; ++copy) {
-        const int kind = copy < kCopies ? copy % 5 : 5 + copy % (kKinds - 5);
-        std::mt19937& random = copy < kCopies ? first : later;
+    std::mt19937 inside(67);
+    for (int copy = 0; copy < kCopies + kLaterCopies + kRecordCopies; ++copy) {
+        const bool within = copy >= kCopies + kLaterCopies;
+        const int kind = copy < kCopies ? copy % 5
+                         : !within      ? 5 + copy % 5
+                                        : kFirstRecordKind + copy % (kKinds - kFirstRecordKind);
+        std::mt19937& random = copy < kCopies ? first : !within ? later : inside;
         int zeroLine = 0;
-        QString damaged = Damaged(example, random, kind, &zeroLine);
+        QString damagedText = Damaged(example, random, kind, &zeroLine);
         // Some copies of the first kinds take a second damage of another of them.
         if (copy % 3 == 0 && copy < kCopies && kind != 3)
-            damaged = Damaged(damaged, random, (kind + 1 + copy / 5) % 5 == 3 ? 0 : (kind + 1 + copy / 5) % 5);
+            damagedText = Damaged(damagedText, random, (kind + 1 + copy / 5) % 5 == 3 ? 0 : (kind + 1 + copy / 5) % 5);
+        QByteArray damaged = damagedText.toUtf8();
+        if (kind == 15) {
+            const int name = int(random() % kSpoiltNames.size());
+            damaged = Spoilt(damaged, name, int(random() % kNotUtf8.size()));
+        }
         const QString file = mDir + QStringLiteral("/copy%1.pro").arg(copy);
         WriteText(file, damaged);
         Row& row = rows[kind];
         ++row.mCopies;
         QSet<int> named;
         QString refusal;
-        const int unterminated = kind == 6 ? UnterminatedLine(damaged) : 0;
+        const int unterminated = kind == 6 ? UnterminatedLine(damagedText) : 0;
         if (!OpenAndSave(file, mDir + "/saved.pro", named, &refusal)) {
             ++row.mRefused;
             EXPECT_TRUE(refusal.contains(QRegularExpression(", line \\d+\\)"))) << "copy " << copy << ": " << qPrintable(refusal);
@@ -311,15 +509,27 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         }
         // A 0 byte is never taken in; a mark or other line ends change nothing a save writes.
         EXPECT_NE(kind, 5) << "copy " << copy << " opened";
+        const QByteArray saved = ReadText(mDir + "/saved.pro");
         if (kind == 7 || kind == 8) {
-            EXPECT_EQ(ReadText(mDir + "/saved.pro"), intact) << "copy " << copy << " (" << kinds[kind] << ")";
+            EXPECT_EQ(saved, intact) << "copy " << copy << " (" << kinds[kind] << ")";
         }
         // What the window state holds beyond its two options is named on its line.
         if (kind == 9) {
-            EXPECT_TRUE(named.contains(165)) << "copy " << copy << ": " << qPrintable(damaged.mid(damaged.indexOf("<GuiState>"), 80));
+            EXPECT_TRUE(named.contains(165)) << "copy " << copy << ": " << qPrintable(damagedText.mid(damagedText.indexOf("<GuiState>"), 80));
         }
+        QStringList lines;
+        for (int line : named)
+            lines << QString::number(line);
+        std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        row.mBoxLines += named.size();
+        const TokenDiff diff = DiffTokens(damaged, saved, named);
+        row.mDiffering += diff.mDiffering;
+        row.mTokensUnnamed += diff.mUnnamed;
+        EXPECT_EQ(diff.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), saved otherwise without a line:\n"
+                                    << qPrintable(diff.mUnnamedAt.join('\n')) << "\nthe box named lines "
+                                    << qPrintable(lines.join(' '));
         const QList<Section> held = Sections(damaged);
-        const QHash<QString, int> written = Counts(Sections(ReadText(mDir + "/saved.pro")));
+        const QHash<QString, int> written = Counts(Sections(saved));
         QHash<QString, int> namedCount;
         for (const Section& section : held) {
             if (!records.contains(section.mTokens))
@@ -333,9 +543,6 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
             if (withLine)
                 ++namedCount[section.mTokens];
         }
-        QStringList lines;
-        for (int line : named)
-            lines << QString::number(line);
         const QHash<QString, int> read = Counts(held);
         for (auto it = read.cbegin(); it != read.cend(); ++it) {
             if (!records.contains(it.key()))
@@ -351,19 +558,28 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         }
     }
     Row total;
-    std::printf("%-12s %7s %8s %8s %6s %13s\n", "damage", "copies", "refused", "records", "lost", "without line");
+    std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s %6s\n", "damage", "copies", "refused", "records", "lost",
+                "lost and", "differing", "named", "unnamed", "box");
+    std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s %6s\n", "", "", "", "", "", "unnamed", "tokens", "", "", "lines");
+    const auto print = [](const char* name, const Row& row) {
+        std::printf("%-13s %6d %7d %7d %5d %8d %9d %6d %8d %6d\n", name, row.mCopies, row.mRefused, row.mRecords,
+                    row.mLost, row.mUnnamed, row.mDiffering, row.mDiffering - row.mTokensUnnamed, row.mTokensUnnamed,
+                    row.mBoxLines);
+    };
     for (int kind = 0; kind < kKinds; ++kind) {
         const Row& row = rows[kind];
-        std::printf("%-12s %7d %8d %8d %6d %13d\n", kinds[kind], row.mCopies, row.mRefused, row.mRecords, row.mLost,
-                    row.mUnnamed);
+        print(kinds[kind], row);
         total.mCopies += row.mCopies;
         total.mRefused += row.mRefused;
         total.mRecords += row.mRecords;
         total.mLost += row.mLost;
         total.mUnnamed += row.mUnnamed;
+        total.mDiffering += row.mDiffering;
+        total.mTokensUnnamed += row.mTokensUnnamed;
+        total.mBoxLines += row.mBoxLines;
     }
-    std::printf("%-12s %7d %8d %8d %6d %13d\n", "all", total.mCopies, total.mRefused, total.mRecords, total.mLost,
-                total.mUnnamed);
+    print("all", total);
     EXPECT_GE(total.mCopies, 200);
     EXPECT_EQ(total.mUnnamed, 0);
+    EXPECT_EQ(total.mTokensUnnamed, 0);
 }

@@ -1,0 +1,101 @@
+// The comparison of a text read with the text written of it: by value, with the members
+// of a section in any order.
+#include "orvane/base/exception.h"
+#include "orvane/base/tokendiff.h"
+#include "orvane/base/tokenreader.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvane;
+
+namespace {
+
+TextTokens Tokens(const std::string& text)
+{
+    TextTokens tokens;
+    TokenReader reader(TokenReader::String, text);
+    try {
+        for (TextToken token; GetTextToken(reader, token);)
+            tokens.push_back(token);
+    } catch (const Exception&) {
+        // A begin marker alone: the end of input inside its section.
+    }
+    return tokens;
+}
+
+std::string Value(const std::string& text)
+{
+    const TextTokens tokens = Tokens(text);
+    EXPECT_EQ(tokens.size(), 1u) << text;
+    return TokenValue(tokens.at(0).mToken, tokens.at(0).mText);
+}
+
+} // namespace
+
+TEST(TokenDiff, TokensOfOneValue)
+{
+    const std::pair<const char*, const char*> same[] = {
+        {"2.50", "2.5"},   {"1", "1.0"},         {"0x0b", "11"},         {"-0", "0"},
+        {"-0.0", "0.0"},   {"1e+17", "1e17"},    {"100", "1e2"},         {"three", "\"three\""},
+        {"+A+", "+A+"},    {"<A b=\"1\" c=x>", "<A c=\"x\" b=1>"},      {"0.001", "1e-3"},
+    };
+    for (const auto& [a, b] : same)
+        EXPECT_EQ(Value(a), Value(b)) << a << " " << b;
+    const std::pair<const char*, const char*> other[] = {
+        {"18446744073709551617", "18446744073709551616.0"},
+        {"-9223372036854775809", "-9223372036854775808.0"},
+        {"0.10000000000000000001", "0.1"},
+        {"1", "\"1\""},
+        {"2", "-2"},
+        {"+A+", "A"},
+        {"<A b=1>", "<A b=2>"},
+        {"\"a\rb\"", "\"a\nb\""},
+    };
+    for (const auto& [a, b] : other)
+        EXPECT_NE(Value(a), Value(b)) << a << " " << b;
+}
+
+TEST(TokenDiff, DifferencesOfSections)
+{
+    struct Case {
+        const char* mRead;
+        const char* mWritten;
+        // The kind and the line of each difference; none when they agree.
+        std::vector<std::pair<TokenDifference::Kind, int>> mDifferences;
+    };
+    using K = TokenDifference;
+    const Case cases[] = {
+        // A set written sorted, sections in another order, other number words.
+        {"<R> b a\n<S> 2.50 </S>\n<T> </T> </R>", "<R> <T> </T> a b <S> 2.5 </S> </R>", {}},
+        {"<R> a\n zz 42\n <S> 1 </S> </R>", "<R> a <S> 1 </S> </R>", {{K::Dropped, 2}, {K::Dropped, 2}}},
+        // The later one read: the earlier is named, with the line of the one read.
+        {"<R>\n<S> 1 4 </S>\n<S> 2 8 </S> </R>", "<R> <S> 2 8 </S> </R>", {{K::Twice, 2}}},
+        // A value changed deep inside: the token itself.
+        {"<R> <S>\n<T> 1\n2 </T> </S> </R>", "<R> <S> <T> 1 3 </T> </S> </R>", {{K::Dropped, 3}, {K::Added, 3}}},
+        {"<R> <S> 1 </S> </R>", "<R> </R>", {{K::Dropped, 1}}},
+        {"<R> </R>", "<R> <S> </S> </R>", {{K::Added, 1}}},
+        {"<R> <F> \"\" <G> </G> </F> </R>", "<R> </R>", {}},
+        {"<Old> 1 </Old>", "<New> 1 </New>", {}},
+        // A write that gives nothing.
+        {"<R> 1 </R>", "", {{K::Dropped, 1}}},
+        // An attribute added loses nothing; one changed or dropped does.
+        {"<R> <S> 1 </S> </R>", "<R> <S n=\"x\"> 1 </S> </R>", {}},
+        {"<R>\n<S n=x> 1 </S> </R>", "<R> <S n=y> 1 </S> </R>", {{K::Dropped, 2}}},
+        {"<R>\n<S n=x m=1> 1 </S> </R>", "<R> <S m=1> 1 </S> </R>", {{K::Dropped, 2}}},
+    };
+    for (const Case& c : cases) {
+        const TextTokens read = Tokens(c.mRead);
+        const std::vector<TokenDifference> differences = CompareSections(read, Tokens(c.mWritten));
+        ASSERT_EQ(differences.size(), c.mDifferences.size()) << c.mRead;
+        for (std::size_t i = 0; i < differences.size(); ++i) {
+            EXPECT_EQ(differences[i].mKind, c.mDifferences[i].first) << c.mRead;
+            EXPECT_EQ(read.at(differences[i].mRead).mLine, c.mDifferences[i].second) << c.mRead;
+        }
+    }
+    // The one read of a section given twice, and the tokens a whole section covers.
+    const TextTokens read = Tokens("<R>\n<S> 1 4 </S>\n<S> 2 8 </S> </R>");
+    const std::vector<TokenDifference> twice = CompareSections(read, Tokens("<R> <S> 2 8 </S> </R>"));
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(read.at(twice[0].mOther).mLine, 3);
+    EXPECT_EQ(twice[0].mCount, 4u);
+}
