@@ -140,17 +140,20 @@ TEST_F(FunctionTest, PlainScriptUnderAnOpenWindowReopensIt)
     WspFunction* function = Add("Shown", "function Shown() end");
     QPointer<WspItemWindow> window;
     QObject shell;
-    QObject::connect(&mPool, &WspPool::ShowItemRequest, &shell, [&window, function](const QString&, bool show) {
+    // Counted, not compared by address: a new window may take the deleted one's memory.
+    int opened = 0;
+    QObject::connect(&mPool, &WspPool::ShowItemRequest, &shell, [&window, &opened, function](const QString&, bool show) {
         delete window;
-        if (show)
+        if (show) {
             window = new WspItemWindow(function);
+            ++opened;
+        }
     });
     function->ShowItem(true);
     ASSERT_TRUE(window);
-    WspItemWindow* first = window;
     function->PlainScript();
     ASSERT_TRUE(window);
-    EXPECT_NE(window.data(), first);
+    EXPECT_EQ(opened, 2);
     EXPECT_TRUE(function->Shown());
     auto* view = qobject_cast<MokView*>(window->View()->MainWidget());
     ASSERT_TRUE(view);
