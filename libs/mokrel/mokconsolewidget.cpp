@@ -15,12 +15,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -118,7 +120,42 @@ QString ExplainMissingVariable(const QString& chunk, const QString& text)
                       .arg(name);
 }
 
+// The line cut to what the transcript shows; counted in characters, not UTF-16 units.
+QString ShownLine(QStringView line)
+{
+    if (line.size() <= MokConsoleWidget::msShownLineLength)
+        return line.toString();
+    int cut = MokConsoleWidget::msShownLineLength;
+    if (line.at(cut).isLowSurrogate())
+        --cut;
+    const QStringView rest = line.mid(cut);
+    const auto more = rest.size() - std::count_if(rest.begin(), rest.end(), [](QChar c) { return c.isLowSurrogate(); });
+    const QString count = QLocale(QLocale::English).toString(qlonglong(more));
+    return line.left(cut).toString() +
+           (more == 1 ? QStringLiteral("… 1 more character") : QStringLiteral("… %1 more characters").arg(count));
+}
+
 } // namespace
+
+QString MokConsoleWidget::ShownText(const QString& text, int lines)
+{
+    // Only the lines the transcript keeps are looked at: a text of millions of lines is
+    // not split whole.
+    const auto lineStart = [&text](int end) { return end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1 : 0; };
+    int start = lineStart(text.size());
+    bool cut = text.size() - start > msShownLineLength;
+    for (int kept = 1; kept < lines && start > 0; ++kept) {
+        const int previous = lineStart(start - 1);
+        cut = cut || start - 1 - previous > msShownLineLength;
+        start = previous;
+    }
+    if (start == 0 && !cut)
+        return text;
+    QStringList shown;
+    for (const QStringRef& line : text.midRef(start).split(QLatin1Char('\n')))
+        shown.append(ShownLine(line));
+    return shown.join(QLatin1Char('\n'));
+}
 
 MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
 {
@@ -381,7 +418,7 @@ void MokConsoleWidget::Append(const QString& text, const QColor& color)
         cursor.insertBlock();
     QTextCharFormat format;
     format.setForeground(color);
-    cursor.insertText(text, format);
+    cursor.insertText(ShownText(text, BufferSize()), format);
     mpTranscript->moveCursor(QTextCursor::End);
     mpTranscript->ensureCursorVisible();
 }
