@@ -3,6 +3,7 @@
 #include "mokluarunner.h"
 #include "mokorvanelogger.h"
 #include "mokstyle.h"
+#include "mokworkerwait.h"
 
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,8 @@ namespace {
 
 const char* const kChunkName = "=console";
 const int kHistorySize = 500;
+// How often printed lines go into the transcript while code runs.
+const int kOutputMs = 50;
 
 // Lua's own test for an unfinished chunk: the syntax error is at the end of the input.
 bool Unfinished(const char* message)
@@ -196,6 +200,10 @@ MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
     layout->addWidget(mpInput);
     setFocusProxy(mpInput);
 
+    mpOutputTimer = new QTimer(this);
+    mpOutputTimer->setSingleShot(true);
+    mpOutputTimer->setInterval(kOutputMs);
+    connect(mpOutputTimer, &QTimer::timeout, this, &MokConsoleWidget::FlushOutput);
     connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this, &MokConsoleWidget::Output);
 }
 
@@ -262,6 +270,7 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         if (!self)
             return true;
         mpRunner = nullptr;
+        FlushOutput();
     }
     if (result.mFailed)
         result.mText = ExplainMissingVariable(chunk, result.mText);
@@ -324,6 +333,7 @@ void MokConsoleWidget::Paste()
 
 void MokConsoleWidget::Clear()
 {
+    mPendingOutput.clear();
     mpTranscript->clear();
 }
 
@@ -358,7 +368,26 @@ void MokConsoleWidget::Output(const QString& text)
     QString line = text;
     if (line.endsWith('\n'))
         line.chop(1);
-    Append(line, palette().color(QPalette::Text));
+    // Code that runs prints faster than the transcript takes lines one by one: while it
+    // runs, and until what it printed is shown, the lines go in together.
+    if (!mpRunner && !MokWorkerWaits() && mPendingOutput.isEmpty()) {
+        Append(line, palette().color(QPalette::Text));
+        return;
+    }
+    mPendingOutput.append(line);
+    if (mPendingOutput.size() > BufferSize())
+        mPendingOutput.removeFirst();
+    if (!mpOutputTimer->isActive())
+        mpOutputTimer->start();
+}
+
+void MokConsoleWidget::FlushOutput()
+{
+    if (mPendingOutput.isEmpty())
+        return;
+    const QString lines = mPendingOutput.join('\n');
+    mPendingOutput.clear();
+    Insert(lines, palette().color(QPalette::Text));
 }
 
 bool MokConsoleWidget::eventFilter(QObject* watched, QEvent* event)
@@ -411,6 +440,12 @@ void MokConsoleWidget::Submit()
 }
 
 void MokConsoleWidget::Append(const QString& text, const QColor& color)
+{
+    FlushOutput();
+    Insert(text, color);
+}
+
+void MokConsoleWidget::Insert(const QString& text, const QColor& color)
 {
     QTextCursor cursor(mpTranscript->document());
     cursor.movePosition(QTextCursor::End);

@@ -7,6 +7,7 @@ class QColor;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 class MokLuaRunner;
 
 // The Lua console: a transcript above an input box, on the global interpreter. Return runs
@@ -71,7 +72,10 @@ protected:
 
 private:
     void Submit();
+    // Shows the lines printed so far, then text.
     void Append(const QString& text, const QColor& color);
+    void Insert(const QString& text, const QColor& color);
+    void FlushOutput();
     void Recall(int step);
     void HideFind();
 
@@ -84,4 +88,7 @@ private:
     int mHistoryIndex = 0;
     QString mDraft;
     MokLuaRunner* mpRunner = nullptr;
+    // Printed lines not yet in the transcript, at most BufferSize().
+    QStringList mPendingOutput;
+    QTimer* mpOutputTimer;
 };

@@ -102,4 +102,5 @@ inline const FloodingChunk kFloodingChunks[] = {
     {"long error", "error(string.rep('e', 5e7))", "error in Lua script: console: line 1: eeeee",
      "e… 49,999,038 more characters"},
     {"many lines printed", "print(string.rep('z\\n', 1e6) .. 'end')", "end", "end"},
+    {"many prints", "for i=1,2e5 do print(i) end", "200000", "200000"},
 };
