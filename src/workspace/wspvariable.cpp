@@ -300,7 +300,7 @@ void WspVariable::OrvaneObject(orvane::Type* object)
 void WspVariable::Commit()
 {
     if (!InGuiThread()) {
-        QMetaObject::invokeMethod(this, [this] { Commit(); }, Qt::QueuedConnection);
+        PostCommit();
         return;
     }
     TakeLuaValue();
@@ -340,16 +340,23 @@ std::unique_ptr<orvane::Type> WspVariable::LuaValue()
         return value;
     // Only the GUI thread copies the held value; it waits for workers in slices, so it
     // comes to this soon.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const orvane::Type* held = OrvaneObject();
-            std::lock_guard<std::recursive_mutex> lock(mHandOver);
-            if (held && !mLuaCopy)
-                mLuaCopy.reset(held->PrivateCopy());
-        },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(this, "MakeLuaCopy", Qt::BlockingQueuedConnection);
     return copy();
+}
+
+void WspVariable::MakeLuaCopy()
+{
+    const orvane::Type* held = OrvaneObject();
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    if (held && !mLuaCopy)
+        mLuaCopy.reset(held->PrivateCopy());
+}
+
+// By name: a functor made here and called in the GUI thread would pass between the threads
+// through Qt's queue alone, which ThreadSanitizer does not see.
+void WspVariable::PostCommit()
+{
+    QMetaObject::invokeMethod(this, "Commit", Qt::QueuedConnection);
 }
 
 void WspVariable::LuaHandOver(std::unique_ptr<orvane::Type> value)
@@ -364,7 +371,7 @@ void WspVariable::LuaHandOver(std::unique_ptr<orvane::Type> value)
     if (InGuiThread())
         Commit();
     else if (post)
-        QMetaObject::invokeMethod(this, [this] { Commit(); }, Qt::QueuedConnection);
+        PostCommit();
 }
 
 void WspVariable::TakeLuaValue()

@@ -59,7 +59,7 @@ public:
 
     orvane::Type* OrvaneObject();
     void OrvaneObject(orvane::Type* object);
-    void Commit();
+    Q_INVOKABLE void Commit();
     // A copy of the newest value that shares nothing with the held one, for Lua; null when
     // the variable has none. Off the GUI thread the first read after a change waits until
     // the GUI thread has made the copy to read from.
@@ -154,6 +154,9 @@ private:
     void TakeLuaValue();
     // The copy Lua reads from no longer holds the value: the held value changed.
     void DropLuaCopy();
+    // The copy for Lua of the held value; GUI thread only.
+    Q_INVOKABLE void MakeLuaCopy();
+    void PostCommit();
     // The core object carries the variable's name, also after a read.
     void NameObject();
     // The value alone, as the linked file and the record's "Value" section hold it.
