@@ -139,21 +139,22 @@ QString ShownLine(QStringView line)
            (more == 1 ? QStringLiteral("… 1 more character") : QStringLiteral("… %1 more characters").arg(count));
 }
 
+// Where the last lines lines of text start: a text of millions of lines is not split whole.
+int LastLinesStart(const QString& text, int lines)
+{
+    const auto lineStart = [&text](int end) { return end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1 : 0; };
+    int start = lineStart(text.size());
+    for (int kept = 1; kept < lines && start > 0; ++kept)
+        start = lineStart(start - 1);
+    return start;
+}
+
 } // namespace
 
 QString MokConsoleWidget::ShownText(const QString& text, int lines)
 {
-    // Only the lines the transcript keeps are looked at: a text of millions of lines is
-    // not split whole.
-    const auto lineStart = [&text](int end) { return end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1 : 0; };
-    int start = lineStart(text.size());
-    bool cut = text.size() - start > msShownLineLength;
-    for (int kept = 1; kept < lines && start > 0; ++kept) {
-        const int previous = lineStart(start - 1);
-        cut = cut || start - 1 - previous > msShownLineLength;
-        start = previous;
-    }
-    if (start == 0 && !cut)
+    const int start = LastLinesStart(text, lines);
+    if (start == 0 && text.size() <= msShownLineLength)
         return text;
     QStringList shown;
     for (const QStringRef& line : text.midRef(start).split(QLatin1Char('\n')))
@@ -374,7 +375,8 @@ void MokConsoleWidget::Output(const QString& text)
         Append(line, palette().color(QPalette::Text));
         return;
     }
-    mPendingOutput.append(line);
+    // Cut at once: a line of millions of characters is not kept whole until shown.
+    mPendingOutput.append(ShownText(line, BufferSize()));
     if (mPendingOutput.size() > BufferSize())
         mPendingOutput.removeFirst();
     if (!mpOutputTimer->isActive())
@@ -385,9 +387,10 @@ void MokConsoleWidget::FlushOutput()
 {
     if (mPendingOutput.isEmpty())
         return;
+    // Cut already, each line: only the lines the transcript keeps go in.
     const QString lines = mPendingOutput.join('\n');
     mPendingOutput.clear();
-    Insert(lines, palette().color(QPalette::Text));
+    Insert(lines.mid(LastLinesStart(lines, BufferSize())), palette().color(QPalette::Text));
 }
 
 bool MokConsoleWidget::eventFilter(QObject* watched, QEvent* event)
@@ -442,7 +445,7 @@ void MokConsoleWidget::Submit()
 void MokConsoleWidget::Append(const QString& text, const QColor& color)
 {
     FlushOutput();
-    Insert(text, color);
+    Insert(ShownText(text, BufferSize()), color);
 }
 
 void MokConsoleWidget::Insert(const QString& text, const QColor& color)
@@ -453,7 +456,7 @@ void MokConsoleWidget::Insert(const QString& text, const QColor& color)
         cursor.insertBlock();
     QTextCharFormat format;
     format.setForeground(color);
-    cursor.insertText(ShownText(text, BufferSize()), format);
+    cursor.insertText(text, format);
     mpTranscript->moveCursor(QTextCursor::End);
     mpTranscript->ensureCursorVisible();
 }

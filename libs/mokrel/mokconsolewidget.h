@@ -72,8 +72,9 @@ protected:
 
 private:
     void Submit();
-    // Shows the lines printed so far, then text.
+    // Shows the lines printed so far, then what ShownText keeps of text.
     void Append(const QString& text, const QColor& color);
+    // Text as it stands, in a block of its own at the end.
     void Insert(const QString& text, const QColor& color);
     void FlushOutput();
     void Recall(int step);

@@ -186,6 +186,11 @@ TEST_F(MokConsoleWidgetTest, LongOutputShowsCutAndTheBufferBoundsTheLines)
     EXPECT_TRUE(error.startsWith("error in Lua script: eee") && error.endsWith("e… 9,999,021 more characters"))
         << qPrintable(error.right(60));
     EXPECT_EQ(Run("s = string.rep('x', 1e7) return #s").last(), "10000000");
+    // Lines printed while the chunk runs are cut once, as they come.
+    const QStringList printed = Run("for i = 1, 3 do print(s) end");
+    ASSERT_EQ(printed.size(), 4);
+    for (const QString& line : printed.mid(1))
+        EXPECT_EQ(line, QString(MokConsoleWidget::msShownLineLength, 'x') + cut);
     mConsole.BufferSize(50);
     Run("print(string.rep('z\\n', 1e6) .. 'end')");
     const QStringList lines = mConsole.Transcript().split('\n');
