@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <vector>
@@ -978,9 +978,20 @@ std::string LuaState::ErrorText(const std::string& luaMessage)
     if (luaMessage == "not enough memory")
         return "error in Lua script: not enough memory: Lua may use at most " + std::to_string(MemoryLimit() >> 20) +
                " MiB (the setting luaMemoryLimitMB)";
-    static const std::regex location(R"(^([^\n]*?):([0-9]+): )");
-    return "error in Lua script: " + std::regex_replace(luaMessage, location, "$1: line $2: ",
-                                                        std::regex_constants::format_first_only);
+    // "chunk:12: text" says "chunk: line 12: text": the first place on the first line where
+    // a colon, digits and ": " follow each other. A plain scan: a regular expression recurses
+    // once a character, and a message of millions of them ran out of stack.
+    const std::string prefix = "error in Lua script: ";
+    const std::size_t lineEnd = std::min(luaMessage.find('\n'), luaMessage.size());
+    for (std::size_t colon = luaMessage.find(':'); colon < lineEnd; colon = luaMessage.find(':', colon + 1)) {
+        std::size_t end = colon + 1;
+        while (end < luaMessage.size() && luaMessage[end] >= '0' && luaMessage[end] <= '9')
+            ++end;
+        if (end > colon + 1 && luaMessage.compare(end, 2, ": ") == 0)
+            return prefix + luaMessage.substr(0, colon) + ": line " + luaMessage.substr(colon + 1, end - colon - 1) +
+                   luaMessage.substr(end);
+    }
+    return prefix + luaMessage;
 }
 
 // Every function of the extension file passes here at start-up: a plain scan, as a regular

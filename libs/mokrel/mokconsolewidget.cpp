@@ -3,6 +3,7 @@
 #include "mokluarunner.h"
 #include "mokorvanelogger.h"
 #include "mokstyle.h"
+#include "mokworkerwait.h"
 
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
@@ -15,12 +16,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -28,6 +32,8 @@ namespace {
 
 const char* const kChunkName = "=console";
 const int kHistorySize = 500;
+// How often printed lines go into the transcript while code runs.
+const int kOutputMs = 50;
 
 // Lua's own test for an unfinished chunk: the syntax error is at the end of the input.
 bool Unfinished(const char* message)
@@ -118,7 +124,43 @@ QString ExplainMissingVariable(const QString& chunk, const QString& text)
                       .arg(name);
 }
 
+// The line cut to what the transcript shows; counted in characters, not UTF-16 units.
+QString ShownLine(QStringView line)
+{
+    if (line.size() <= MokConsoleWidget::msShownLineLength)
+        return line.toString();
+    int cut = MokConsoleWidget::msShownLineLength;
+    if (line.at(cut).isLowSurrogate())
+        --cut;
+    const QStringView rest = line.mid(cut);
+    const auto more = rest.size() - std::count_if(rest.begin(), rest.end(), [](QChar c) { return c.isLowSurrogate(); });
+    const QString count = QLocale(QLocale::English).toString(qlonglong(more));
+    return line.left(cut).toString() +
+           (more == 1 ? QStringLiteral("… 1 more character") : QStringLiteral("… %1 more characters").arg(count));
+}
+
+// Where the last lines lines of text start: a text of millions of lines is not split whole.
+int LastLinesStart(const QString& text, int lines)
+{
+    const auto lineStart = [&text](int end) { return end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1 : 0; };
+    int start = lineStart(text.size());
+    for (int kept = 1; kept < lines && start > 0; ++kept)
+        start = lineStart(start - 1);
+    return start;
+}
+
 } // namespace
+
+QString MokConsoleWidget::ShownText(const QString& text, int lines)
+{
+    const int start = LastLinesStart(text, lines);
+    if (start == 0 && text.size() <= msShownLineLength)
+        return text;
+    QStringList shown;
+    for (const QStringRef& line : text.midRef(start).split(QLatin1Char('\n')))
+        shown.append(ShownLine(line));
+    return shown.join(QLatin1Char('\n'));
+}
 
 MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
 {
@@ -159,6 +201,10 @@ MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
     layout->addWidget(mpInput);
     setFocusProxy(mpInput);
 
+    mpOutputTimer = new QTimer(this);
+    mpOutputTimer->setSingleShot(true);
+    mpOutputTimer->setInterval(kOutputMs);
+    connect(mpOutputTimer, &QTimer::timeout, this, &MokConsoleWidget::FlushOutput);
     connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this, &MokConsoleWidget::Output);
 }
 
@@ -225,6 +271,7 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         if (!self)
             return true;
         mpRunner = nullptr;
+        FlushOutput();
     }
     if (result.mFailed)
         result.mText = ExplainMissingVariable(chunk, result.mText);
@@ -287,6 +334,7 @@ void MokConsoleWidget::Paste()
 
 void MokConsoleWidget::Clear()
 {
+    mPendingOutput.clear();
     mpTranscript->clear();
 }
 
@@ -321,7 +369,28 @@ void MokConsoleWidget::Output(const QString& text)
     QString line = text;
     if (line.endsWith('\n'))
         line.chop(1);
-    Append(line, palette().color(QPalette::Text));
+    // Code that runs prints faster than the transcript takes lines one by one: while it
+    // runs, and until what it printed is shown, the lines go in together.
+    if (!mpRunner && !MokWorkerWaits() && mPendingOutput.isEmpty()) {
+        Append(line, palette().color(QPalette::Text));
+        return;
+    }
+    // Cut at once: a line of millions of characters is not kept whole until shown.
+    mPendingOutput.append(ShownText(line, BufferSize()));
+    if (mPendingOutput.size() > BufferSize())
+        mPendingOutput.removeFirst();
+    if (!mpOutputTimer->isActive())
+        mpOutputTimer->start();
+}
+
+void MokConsoleWidget::FlushOutput()
+{
+    if (mPendingOutput.isEmpty())
+        return;
+    // Cut already, each line: only the lines the transcript keeps go in.
+    const QString lines = mPendingOutput.join('\n');
+    mPendingOutput.clear();
+    Insert(lines.mid(LastLinesStart(lines, BufferSize())), palette().color(QPalette::Text));
 }
 
 bool MokConsoleWidget::eventFilter(QObject* watched, QEvent* event)
@@ -374,6 +443,12 @@ void MokConsoleWidget::Submit()
 }
 
 void MokConsoleWidget::Append(const QString& text, const QColor& color)
+{
+    FlushOutput();
+    Insert(ShownText(text, BufferSize()), color);
+}
+
+void MokConsoleWidget::Insert(const QString& text, const QColor& color)
 {
     QTextCursor cursor(mpTranscript->document());
     cursor.movePosition(QTextCursor::End);

@@ -7,6 +7,7 @@ class QColor;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 class MokLuaRunner;
 
 // The Lua console: a transcript above an input box, on the global interpreter. Return runs
@@ -14,7 +15,9 @@ class MokLuaRunner;
 // box for the next line, and Shift+Return always starts a new line. An expression shows its
 // values, as if prefixed by "return". Up and Down on the box's first and last line walk the
 // history. The lines of the core library's console channel, and what print() writes, are
-// appended to the transcript, which keeps at most BufferSize() lines.
+// appended to the transcript, which keeps at most BufferSize() lines. A line longer than
+// msShownLineLength characters shows cut, with how much is left out: a text edit lays out a
+// line as a whole, and one of millions of characters would keep the window busy for minutes.
 //
 // A chunk is compiled in the GUI thread and run by a MokLuaRunner: a chunk that runs
 // longer than a second shows a box whose "Cancel" stops it, as Stop() does; going away
@@ -30,6 +33,10 @@ public:
     int BufferSize() const;
     // The transcript's length in lines until BufferSize sets another.
     static constexpr int msDefaultBufferSize = 1000;
+    static constexpr int msShownLineLength = 1000;
+    // What the transcript shows of text: its last lines lines, each cut to
+    // msShownLineLength characters and "… N more characters".
+    static QString ShownText(const QString& text, int lines);
 
     // Runs the chunk as if it had been entered. False, with nothing run, when the chunk is
     // not finished yet.
@@ -65,7 +72,11 @@ protected:
 
 private:
     void Submit();
+    // Shows the lines printed so far, then what ShownText keeps of text.
     void Append(const QString& text, const QColor& color);
+    // Text as it stands, in a block of its own at the end.
+    void Insert(const QString& text, const QColor& color);
+    void FlushOutput();
     void Recall(int step);
     void HideFind();
 
@@ -78,4 +89,7 @@ private:
     int mHistoryIndex = 0;
     QString mDraft;
     MokLuaRunner* mpRunner = nullptr;
+    // Printed lines not yet in the transcript, at most BufferSize().
+    QStringList mPendingOutput;
+    QTimer* mpOutputTimer;
 };

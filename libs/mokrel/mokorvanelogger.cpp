@@ -24,9 +24,11 @@ MokOrvaneLogger::MokOrvaneLogger()
 {
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
+    // The signal by name: a functor made in the printing thread and called in this one
+    // would pass between them through Qt's queue alone, which ThreadSanitizer does not see.
     orvane::ConsoleOut::G()->SetSink([this](const std::string& line) {
-        const QString text = QString::fromUtf8(line.data(), int(line.size()));
-        QMetaObject::invokeMethod(this, [this, text] { emit NotifyOutput(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "NotifyOutput", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromUtf8(line.data(), int(line.size()))));
     });
 }
 

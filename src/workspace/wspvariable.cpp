@@ -124,6 +124,7 @@ void WspVariable::ConnectModel(MokModel* model)
     connect(model, &MokModel::MouseClick, this, qOverload<const MokElement&>(&WspVariable::MouseClick));
     connect(model, &MokModel::MouseDoubleClick, this, qOverload<const MokElement&>(&WspVariable::MouseDoubleClick));
     connect(model, &MokModel::NotifyModified, this, &WspVariable::ChildModified);
+    connect(model, &MokModel::NotifyObjectChanged, this, &WspVariable::DropLuaCopy);
     connect(model, &MokModel::StatusMessage, this, &WspItem::StatusMessage);
     connect(model, &MokModel::ErrorMessage, this, &WspItem::ErrorMessage);
 }
@@ -194,10 +195,11 @@ void WspVariable::Allocate()
     std::unique_ptr<MokModel> oldModel(mModel);
     std::unique_ptr<orvane::Type> oldPlain(mPlainObject);
     {
-        std::lock_guard<std::mutex> lock(mHandOver);
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
         mModel = model.release();
         mPlainObject = plain.release();
         mCurrentObject = mModel ? mModel->OrvaneObject() : mPlainObject;
+        mLuaCopy.reset();
     }
     Modified(false);
     // Windows rebuild their views on the new model here, before the old model goes.
@@ -214,7 +216,7 @@ void WspVariable::DoVisual(bool flag)
         std::unique_ptr<MokModel> model(NewConnectedModel());
         if (!model)
             return;
-        std::lock_guard<std::mutex> lock(mHandOver);
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
         if (mPlainObject) {
             model->InsertOrvaneObject(mPlainObject);
             mPlainObject = nullptr;
@@ -227,7 +229,7 @@ void WspVariable::DoVisual(bool flag)
         ShowItem(false);
         if (mModel) {
             std::unique_ptr<MokModel> model(mModel);
-            std::lock_guard<std::mutex> lock(mHandOver);
+            std::lock_guard<std::recursive_mutex> lock(mHandOver);
             mModel = nullptr;
             // A value handed over and not yet committed is the newest one.
             if (!mPlainObject)
@@ -250,10 +252,7 @@ void WspVariable::DoName(const QString& name)
     if (name == mName)
         return;
     WspItem::DoName(name);
-    if (mPlainObject)
-        mPlainObject->Name(MokStyle::StrFromQStr(name));
-    if (mModel)
-        mModel->OrvaneName(name);
+    NameObject();
 }
 
 void WspVariable::Modified(bool flag)
@@ -299,14 +298,17 @@ void WspVariable::Supervisor(bool supervisor)
 
 orvane::Type* WspVariable::OrvaneObject()
 {
-    if (mModel && InGuiThread())
-        mModel->FlushViews();
+    if (InGuiThread()) {
+        TakeLuaValue();
+        if (mModel)
+            mModel->FlushViews();
+    }
     return mCurrentObject;
 }
 
 void WspVariable::OrvaneObject(orvane::Type* object)
 {
-    std::lock_guard<std::mutex> lock(mHandOver);
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
     // Handing back what the variable already holds changes nothing; deleting the held
     // object first would leave the variable with a dangling value.
     if (!object || object == mPlainObject || object == mCurrentObject)
@@ -320,16 +322,18 @@ void WspVariable::OrvaneObject(orvane::Type* object)
     }
     mPlainObject = object;
     mCurrentObject = object;
+    mLuaCopy.reset();
 }
 
 void WspVariable::Commit()
 {
     if (!InGuiThread()) {
-        QMetaObject::invokeMethod(this, [this] { Commit(); }, Qt::QueuedConnection);
+        PostCommit();
         return;
     }
+    TakeLuaValue();
     {
-        std::lock_guard<std::mutex> lock(mHandOver);
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
         if (mModel && mPlainObject) {
             orvane::Type* object = mPlainObject;
             mPlainObject = nullptr;
@@ -345,8 +349,87 @@ void WspVariable::Commit()
 void WspVariable::DropRetired()
 {
     std::vector<std::unique_ptr<orvane::Type>> retired;
-    std::lock_guard<std::mutex> lock(mHandOver);
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
     retired.swap(mRetired);
+}
+
+std::unique_ptr<orvane::Type> WspVariable::LuaValue()
+{
+    if (InGuiThread()) {
+        const orvane::Type* held = OrvaneObject();
+        return std::unique_ptr<orvane::Type>(held ? held->PrivateCopy() : nullptr);
+    }
+    const auto copy = [this] {
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
+        const orvane::Type* source = mLuaValue ? mLuaValue.get() : mLuaCopy.get();
+        return std::unique_ptr<orvane::Type>(source ? source->PrivateCopy() : nullptr);
+    };
+    if (std::unique_ptr<orvane::Type> value = copy())
+        return value;
+    // Only the GUI thread copies the held value; it waits for workers in slices, so it
+    // comes to this soon.
+    QMetaObject::invokeMethod(this, "MakeLuaCopy", Qt::BlockingQueuedConnection);
+    return copy();
+}
+
+void WspVariable::MakeLuaCopy()
+{
+    const orvane::Type* held = OrvaneObject();
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    if (held && !mLuaCopy)
+        mLuaCopy.reset(held->PrivateCopy());
+}
+
+// By name: a functor made here and called in the GUI thread would pass between the threads
+// through Qt's queue alone, which ThreadSanitizer does not see.
+void WspVariable::PostCommit()
+{
+    QMetaObject::invokeMethod(this, "Commit", Qt::QueuedConnection);
+}
+
+void WspVariable::LuaHandOver(std::unique_ptr<orvane::Type> value)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
+        mLuaValue = std::move(value);
+        post = !mLuaCommitPosted;
+        mLuaCommitPosted = true;
+    }
+    if (InGuiThread())
+        Commit();
+    else if (post)
+        PostCommit();
+}
+
+void WspVariable::TakeLuaValue()
+{
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    mLuaCommitPosted = false;
+    if (!mLuaValue)
+        return;
+    std::unique_ptr<orvane::Type> value = std::move(mLuaValue);
+    value->Name(MokStyle::StrFromQStr(mName));
+    std::unique_ptr<orvane::Type> copy(value->PrivateCopy());
+    // A value a script's worker handed over before is older: it goes with the next commit.
+    if (mPlainObject)
+        mRetired.emplace_back(mPlainObject);
+    mPlainObject = nullptr;
+    if (mModel) {
+        mModel->InsertOrvaneObject(value.release());
+        mCurrentObject = mModel->OrvaneObject();
+    } else {
+        mPlainObject = value.release();
+        mCurrentObject = mPlainObject;
+    }
+    // After the model's news of the change, which drop the copy there was.
+    mLuaCopy = std::move(copy);
+}
+
+void WspVariable::DropLuaCopy()
+{
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    mLuaCopy.reset();
 }
 
 void WspVariable::ClearValue()
@@ -376,6 +459,7 @@ void WspVariable::Assign(WspVariable* other)
         if (orvane::Type* object = other->OrvaneObject()) {
             mPlainObject->Assign(*object);
             mPlainObject->Name(MokStyle::StrFromQStr(mName));
+            DropLuaCopy();
         }
     }
     ToolTip();
@@ -384,12 +468,14 @@ void WspVariable::Assign(WspVariable* other)
 void WspVariable::Clear()
 {
     {
-        std::lock_guard<std::mutex> lock(mHandOver);
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
         delete mModel;
         delete mPlainObject;
         mModel = nullptr;
         mPlainObject = nullptr;
         mCurrentObject = nullptr;
+        mLuaValue.reset();
+        mLuaCopy.reset();
     }
     DropRetired();
     mScriptState = ScriptUnknown;

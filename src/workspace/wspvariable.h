@@ -20,11 +20,13 @@ class Type;
 // A typed workspace variable: one core object, held plainly or, with a visual
 // representation, inside a visual model of the widget library.
 //
-// A variable belongs to the GUI thread, with one exception: the worker of a script
-// operation (or Lua run by it) reads the value, hands new values over and sets the script
-// flags. A value replaced off the GUI thread is kept alive until the next Commit in the
-// GUI thread, so that the GUI may go on reading it until then; tool-tip rebuilds asked for
-// off the GUI thread are posted to it.
+// A variable belongs to the GUI thread, with two exceptions. The worker of a script
+// operation reads the value, hands new values over and sets the script flags; a value it
+// replaced is kept alive until the next Commit in the GUI thread, so that the GUI may go on
+// reading it until then. Lua, in any thread, reads and writes through LuaValue and
+// LuaHandOver, which never let it touch the held value: the core's sets share their data
+// between copies without a lock, so a copy made in a worker of an object the GUI thread
+// holds corrupts both. Tool-tip rebuilds asked for off the GUI thread are posted to it.
 class WspVariable : public WspItem {
     Q_OBJECT
 
@@ -57,7 +59,15 @@ public:
 
     orvane::Type* OrvaneObject();
     void OrvaneObject(orvane::Type* object);
-    void Commit();
+    Q_INVOKABLE void Commit();
+    // A copy of the newest value that shares nothing with the held one, for Lua; null when
+    // the variable has none. Off the GUI thread the first read after a change waits until
+    // the GUI thread has made the copy to read from.
+    std::unique_ptr<orvane::Type> LuaValue();
+    // A new value from Lua, in any thread; it must share nothing with another object. The
+    // GUI thread commits the values in the order handed over, one commit for those handed
+    // over before it runs; readers get the newest at once.
+    void LuaHandOver(std::unique_ptr<orvane::Type> value);
     void ClearValue();
     void Assign(WspVariable* other);
     void Clear();
@@ -140,6 +150,13 @@ private:
     void SetElementary(orvane::Type* object);
     // Deletes the values retired off the GUI thread; GUI thread only.
     void DropRetired();
+    // Moves the value Lua handed over into the holder; GUI thread only.
+    void TakeLuaValue();
+    // The copy Lua reads from no longer holds the value: the held value changed.
+    void DropLuaCopy();
+    // The copy for Lua of the held value; GUI thread only.
+    Q_INVOKABLE void MakeLuaCopy();
+    void PostCommit();
     // The core object carries the variable's name, also after a read.
     void NameObject();
     // The value alone, as the linked file and the record's "Value" section hold it.
@@ -162,6 +179,13 @@ private:
 
     // Guards the hand-over members against a worker handing over while the GUI commits.
     // A standard mutex: ThreadSanitizer sees it, and Qt is not built for ThreadSanitizer.
-    std::mutex mHandOver;
+    // Recursive, since a model that takes a value tells the variable at once.
+    std::recursive_mutex mHandOver;
     std::vector<std::unique_ptr<orvane::Type>> mRetired;
+    // The newest value that Lua handed over and the GUI thread has not taken yet, and a
+    // private copy of the held value for Lua to copy from. Each shares its data with no
+    // other object, and both are touched only under mHandOver.
+    std::unique_ptr<orvane::Type> mLuaValue;
+    std::unique_ptr<orvane::Type> mLuaCopy;
+    bool mLuaCommitPosted = false;
 };

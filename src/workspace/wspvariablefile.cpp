@@ -54,10 +54,13 @@ void WspVariable::NameObject()
         mModel->OrvaneName(mName);
     if (mPlainObject)
         mPlainObject->Name(MokStyle::StrFromQStr(mName));
+    // A read may have changed the value, a rename its name.
+    DropLuaCopy();
 }
 
 void WspVariable::WriteValue(orvane::TokenWriter& writer)
 {
+    TakeLuaValue();
     // A value handed over and not yet committed is the newest one.
     if (mModel && !mPlainObject)
         mModel->Write(writer);
@@ -248,6 +251,7 @@ void WspVariable::ReadOrvaneFile(const QString& file)
 
 void WspVariable::WriteOrvaneFile(const QString& file)
 {
+    TakeLuaValue();
     if (mModel && !mPlainObject)
         mModel->ExportFile(file);
     else if (mCurrentObject)

@@ -80,11 +80,12 @@ int GetValue(lua_State* L)
                                       "WspGetValue: scond arg must specify variable"});
     // Workers look names up in the guarded index, never in the pool's model.
     auto* variable = qobject_cast<WspVariable*>(pool->Find(NameArgument(L)));
-    orvane::Type* object = variable ? variable->OrvaneObject() : nullptr;
+    // Lua gets a copy of its own: its values outlive the call and go to other threads.
+    const std::unique_ptr<orvane::Type> object(variable ? variable->LuaValue() : nullptr);
     if (!object)
         Refuse("WspGetValue: failed to retrieve variable");
     try {
-        orvane::LuaState::Push(L, object);
+        orvane::LuaState::Push(L, object.get());
     } catch (const orvane::Exception&) {
         Refuse("WspGetValue: failed to push variable");
     }
@@ -112,10 +113,9 @@ int SetValue(lua_State* L)
     if (MokStyle::StrFromQStr(variable->OrvaneType()) != given)
         Refuse("WspSetValue: orvane type mismatch: \"" + MokStyle::StrFromQStr(variable->Name()) + "\" holds " +
                MokStyle::StrFromQStr(variable->OrvaneType()) + ", not " + given);
-    variable->OrvaneObject(value.release());
-    // From a worker the commit is posted to the GUI thread; readers get the new value
-    // until it runs.
-    variable->Commit();
+    // The popped value shares its data with the Lua value it came from: the variable gets
+    // one that shares nothing, and the commit is the GUI thread's.
+    variable->LuaHandOver(std::unique_ptr<orvane::Type>(value->PrivateCopy()));
     return 0;
 }
 

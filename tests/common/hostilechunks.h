@@ -86,3 +86,26 @@ inline const PoisoningChunk kPoisoningChunks[] = {
     {"workspace removed", "workspace = nil", "", false},
     {"string metatable changed", "getmetatable('').__index = function() while true do end end", "", false},
 };
+
+// Lua chunks that end by themselves, soon, but once left the program's window busy for
+// minutes or ended the program: writes of a variable in a loop (heap corruption), lines of
+// millions of characters (laid out at once). Typed into the program's console, with the
+// generators Machine1 and Machine2 in the project. The console's last
+// line for the chunk starts with mStart and ends with mEnd; the window answers within a
+// second of the chunk's end.
+struct FloodingChunk {
+    const char* mName;
+    const char* mChunk;
+    const char* mStart;
+    const char* mEnd;
+};
+
+inline const FloodingChunk kFloodingChunks[] = {
+    {"writes in a loop", "for i=1,2e5 do workspace.Machine2(workspace.Machine1()) end print('done')", "done", "done"},
+    {"long line printed", "print(string.rep('x', 5e7))", "xxxxxxxxxx", "x… 49,999,000 more characters"},
+    {"long value returned", "return string.rep('y', 5e7)", "yyyyyyyyyy", "y… 49,999,000 more characters"},
+    {"long error", "error(string.rep('e', 5e7))", "error in Lua script: console: line 1: eeeee",
+     "e… 49,999,038 more characters"},
+    {"many lines printed", "print(string.rep('z\\n', 1e6) .. 'end')", "end", "end"},
+    {"many prints", "for i=1,2e5 do print(i) end", "200000", "200000"},
+};

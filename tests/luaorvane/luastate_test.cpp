@@ -395,8 +395,22 @@ TEST(LuaStateTest, HookCannotBeReplaced)
 
 TEST(LuaStateTest, ErrorTextKeepsMessagesWithoutLocation)
 {
-    EXPECT_EQ(LuaState::ErrorText("plain"), "error in Lua script: plain");
-    EXPECT_EQ(LuaState::ErrorText("A:12: x: 3: y"), "error in Lua script: A: line 12: x: 3: y");
+    const std::string huge(50000000, 'e');
+    const struct {
+        std::string message;
+        std::string text;
+    } cases[] = {
+        {"plain", "plain"},
+        {"A:12: x: 3: y", "A: line 12: x: 3: y"},
+        {"a:b:7: x", "a:b: line 7: x"},
+        {"A:12:x", "A:12:x"},
+        {"A:: x", "A:: x"},
+        {"A\nB:3: x", "A\nB:3: x"},
+        {"console:1: " + huge, "console: line 1: " + huge},
+        {huge, huge},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LuaState::ErrorText(c.message), "error in Lua script: " + c.text) << c.message.substr(0, 40);
 }
 
 TEST(LuaStateTest, ValidNamesAreIdentifiersThatAreNoKeywords)

@@ -146,6 +146,59 @@ TEST_F(MokConsoleWidgetTest, BufferLimitAndConsoleLines)
     EXPECT_TRUE(mConsole.Transcript().isEmpty());
 }
 
+// A line longer than the transcript lays out at once shows cut, with how many characters
+// it left out; of a text longer than the buffer only its last lines are looked at.
+TEST(MokConsoleShownText, LongLinesShowCutAndOnlyTheKeptLinesCount)
+{
+    const int shown = MokConsoleWidget::msShownLineLength;
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+        QString expected;
+    } cases[] = {
+        {"short", "abc\ndef", 10, "abc\ndef"},
+        {"at the bound", QString(shown, 'a'), 10, QString(shown, 'a')},
+        {"one over", QString(shown + 1, 'a'), 10, QString(shown, 'a') + "… 1 more character"},
+        {"millions", QString(10000000, 'x'), 10, QString(shown, 'x') + "… 9,999,000 more characters"},
+        {"only the long line of several", "a\n" + QString(shown + 5, 'b') + "\nc", 10,
+         "a\n" + QString(shown, 'b') + "… 5 more characters\nc"},
+        {"characters, not halves of a pair", QString(shown - 1, 'p') + pair + pair, 10,
+         QString(shown - 1, 'p') + "… 2 more characters"},
+        {"the last lines", "1\n2\n3\n4", 2, "3\n4"},
+        {"an empty first line kept", "\nx", 5, "\nx"},
+        {"the last lines of millions", QString("z\n").repeated(1000000) + "end", 3, "z\nz\nend"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MokConsoleWidget::ShownText(c.text, c.lines), c.expected) << c.name;
+}
+
+// What a chunk prints, returns or raises shows cut alike; the chunk's own values are whole.
+TEST_F(MokConsoleWidgetTest, LongOutputShowsCutAndTheBufferBoundsTheLines)
+{
+    // What print() echoes to standard output is not the test's.
+    orvane::ConsoleOut::G()->EchoTo([](const std::string&) {});
+    const QString cut = "… 9,999,000 more characters";
+    EXPECT_TRUE(Run("print(string.rep('x', 1e7))").last().endsWith("x" + cut));
+    EXPECT_TRUE(Run("return string.rep('y', 1e7)").last().endsWith("y" + cut));
+    const QString error = Run("error(string.rep('e', 1e7), 0)").last();
+    EXPECT_TRUE(error.startsWith("error in Lua script: eee") && error.endsWith("e… 9,999,021 more characters"))
+        << qPrintable(error.right(60));
+    EXPECT_EQ(Run("s = string.rep('x', 1e7) return #s").last(), "10000000");
+    // Lines printed while the chunk runs are cut once, as they come.
+    const QStringList printed = Run("for i = 1, 3 do print(s) end");
+    ASSERT_EQ(printed.size(), 4);
+    for (const QString& line : printed.mid(1))
+        EXPECT_EQ(line, QString(MokConsoleWidget::msShownLineLength, 'x') + cut);
+    mConsole.BufferSize(50);
+    Run("print(string.rep('z\\n', 1e6) .. 'end')");
+    const QStringList lines = mConsole.Transcript().split('\n');
+    EXPECT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines.last(), "end");
+    orvane::ConsoleOut::G()->EchoTo({});
+}
+
 TEST_F(MokConsoleWidgetTest, FindWrapsAroundAndSaysWhenNothingMatches)
 {
     Run("'alpha'");

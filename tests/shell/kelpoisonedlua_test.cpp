@@ -12,6 +12,7 @@
 #include "luaorvane/luastate.h"
 #include "mokrel/mokcheckbox.h"
 #include "mokrel/mokconsolewidget.h"
+#include "orvane/base/consoleout.h"
 #include "script/scroperation.h"
 #include "script/scrprogbrowser.h"
 #include "script/scrprogram.h"
@@ -23,10 +24,12 @@
 #include "workspace/wspvariableproperties.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +39,12 @@ const char* const kProject =
     "<Variable> N Integer <Value> <Integer> 5 </Integer> </Value> </Variable>\n"
     "<Variable> R Integer <Value> <Integer> 0 </Integer> </Value> </Variable>\n"
     "<Variable> G System </Variable>\n"
+    "<Variable> Machine1 System +Visual+ <Value> <System name=\"Machine1\"> <Alphabet> alpha_1 beta_1 </Alphabet>\n"
+    "<States> Idle Busy </States> <TransRel> Idle alpha_1 Busy Busy beta_1 Idle </TransRel>\n"
+    "<InitStates> Idle </InitStates> <MarkedStates> Idle </MarkedStates> </System> </Value> </Variable>\n"
+    "<Variable> Machine2 System +Visual+ <Value> <System name=\"Machine2\"> <Alphabet> </Alphabet>\n"
+    "<States> Off </States> <TransRel> </TransRel> <InitStates> Off </InitStates> <MarkedStates> </MarkedStates>\n"
+    "</System> </Value> </Variable>\n"
     "</VariablePool>\n"
     "<Functions> <WspLuaFunction> Get <MokLuaFunctionDefinition>\n"
     "<LuaFunctionDefinition name=\"Get\"> \"reads N\"\n"
@@ -241,4 +250,63 @@ TEST_F(KelPoisonedLuaTest, AnInstallThatFailsSaysSoAndTheResetMendsIt)
     orvane::LuaState::MemoryReserve(orvane::LuaState::msDefaultMemoryReserve);
     Reset();
     ExpectHealthy("after the reset");
+}
+
+// Chunks that end by themselves but once ended the program (a variable written in a loop
+// from the console's worker while its window is shown) or kept its window busy for
+// minutes (lines of millions of characters): each ends with its own last line, the GUI
+// thread's timer is never held up longer than the bound, the next chunk runs, Machine2's
+// window shows what the loop wrote, and the saved project holds it.
+TEST_F(KelPoisonedLuaTest, FloodingChunksEndAndTheWindowAnswers)
+{
+    // The program's own limit: the lines are a fifth of it.
+    orvane::LuaState::MemoryLimit(orvane::LuaState::msDefaultMemoryLimit);
+    // What print() echoes to standard output is not the test's.
+    orvane::ConsoleOut::G()->EchoTo([](const std::string&) {});
+    mpBrowser->ShowVariable("Machine2", true);
+    qint64 longestWait = 0;
+    int ticks = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestWait = qMax(longestWait, sinceTick.restart());
+        ++ticks;
+    });
+    ticker.start(20);
+    // The transcript is full after the many lines: the last line is the chunk's answer.
+    const auto lastLine = [this](const QString& chunk) {
+        Type(chunk);
+        return Console()->Transcript().section('\n', -1);
+    };
+    for (const FloodingChunk& c : kFloodingChunks) {
+        const QString answer = lastLine(c.mChunk);
+        // The console's own lines for it are painted, and the timer fired after that.
+        ConsoleWindow()->repaint();
+        const int ticked = ticks;
+        ASSERT_TRUE(UserDriver::WaitFor([&] { return ticks > ticked; })) << c.mName;
+        EXPECT_LT(longestWait, UserDriver::Bound(1000)) << c.mName << ": the window was busy";
+        EXPECT_TRUE(answer.startsWith(c.mStart) && answer.endsWith(c.mEnd))
+            << c.mName << ": " << qPrintable(answer.left(80)) << " ... " << qPrintable(answer.right(80));
+        EXPECT_EQ(lastLine("1+1"), "2") << c.mName;
+        longestWait = 0;
+    }
+    orvane::ConsoleOut::G()->EchoTo({});
+    WspVariable* written = mpBrowser->VariablePool()->At("Machine2");
+    EXPECT_TRUE(QString::fromStdString(written->OrvaneObject()->ToText()).contains("beta_1"))
+        << written->OrvaneObject()->ToText();
+    EXPECT_EQ(written->OrvaneObject()->Name(), "Machine2");
+    const QString saved = mDir + "/written.pro";
+    // G has no value and no file: the save asks about it, and the answer saves without.
+    UserDriver user;
+    user.Press("Discard");
+    ASSERT_EQ(mpBrowser->SaveProject(saved), 1);
+    EXPECT_TRUE(user.AllAnswered()) << qPrintable(user.Missed());
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const int machine2 = text.indexOf("<System name=\"Machine2\">");
+    ASSERT_GE(machine2, 0) << qPrintable(text);
+    EXPECT_TRUE(text.mid(machine2, text.indexOf("</System>", machine2) - machine2).contains("Busy beta_1 Idle"))
+        << qPrintable(text);
 }

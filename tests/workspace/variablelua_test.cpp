@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -106,34 +108,72 @@ TEST_F(WspVariableLuaTest, TableFollowsThePool)
 }
 
 // A worker running Lua holds the interpreter: the table is rebuilt after it has left, and
-// a value it stores is committed in the GUI thread.
+// a value it stores is committed in the GUI thread. The GUI thread goes on with its events
+// meanwhile, as it does in the program while a worker runs: the worker's first read of a
+// variable waits for it.
 TEST_F(WspVariableLuaTest, WorkerThread)
 {
     std::promise<void> started;
     std::promise<void> proceed;
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
         started.set_value();
         proceed.get_future().wait();
-        Run("workspace.n(21) workspace.G(workspace.G())");
+        Run("workspace.n(21) assert(workspace.n() == 21) workspace.G(workspace.G())");
+        finished = true;
     });
     started.get_future().wait();
     ASSERT_EQ(mPool->Append("late"), 2);
     mPool->At(2)->OrvaneType("Integer");
     proceed.set_value();
+    EXPECT_TRUE(UserDriver::WaitFor([&finished] { return finished.load(); }));
     worker.join();
-    // Readers see the new value before the commit.
-    EXPECT_EQ(mN->IntegerValue(), 21);
-    EXPECT_FALSE(mN->Modified());
-    EXPECT_NE(mG->OrvaneObject(), mG->Model()->OrvaneObject());
     // The commit is queued to the GUI thread.
     EXPECT_TRUE(UserDriver::WaitFor([this] { return mN->Modified(); }));
-    EXPECT_TRUE(UserDriver::WaitFor([this] { return mG->OrvaneObject() == mG->Model()->OrvaneObject(); }));
+    EXPECT_EQ(mN->IntegerValue(), 21);
+    // Reading takes in what is not committed yet: the model holds it then.
+    const orvane::Type* held = mG->OrvaneObject();
+    EXPECT_EQ(held, mG->Model()->OrvaneObject());
     EXPECT_EQ(GeneratorOf(mG)->Size(), 2u);
     // The table is rebuilt once the worker has left the interpreter.
     EXPECT_TRUE(UserDriver::WaitFor([] { return Error("assert(workspace.late)") == "no error"; }));
     Run("workspace.late(3)");
     EXPECT_EQ(mPool->At("late")->IntegerValue(), 3);
+}
+
+// A worker writes in a loop what it reads, while the GUI thread commits the values and
+// copies the variables' values as its windows do: the worker's values share nothing with
+// the GUI thread's (under the sanitizers this once corrupted the heap). The commits come in
+// the order written, and the last value is the one kept.
+TEST_F(WspVariableLuaTest, WorkerWritesInALoopWhileTheGuiThreadCommits)
+{
+    WspVariable* copy = mPool->At(mPool->InsertType(2, "Generator"));
+    copy->Name("H");
+    std::atomic<bool> finished{false};
+    std::thread worker([&finished] {
+        const std::unique_lock<std::recursive_mutex> lock = orvane::LuaState::G()->Acquire();
+        Run("for i = 1, 3000 do workspace.H(workspace.G()) workspace.n(i) end");
+        finished = true;
+    });
+    int last = 0;
+    bool ordered = true;
+    const auto progress = [&] {
+        const std::unique_ptr<orvane::Type> shown(mG->OrvaneObject()->Copy());
+        const std::unique_ptr<orvane::Type> written(copy->OrvaneObject()->Copy());
+        ordered = ordered && mN->IntegerValue() >= last;
+        last = mN->IntegerValue();
+        return finished.load();
+    };
+    EXPECT_TRUE(UserDriver::WaitFor(progress, 60000));
+    worker.join();
+    EXPECT_TRUE(UserDriver::WaitFor([this] { return mN->IntegerValue() == 3000; }));
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(GeneratorOf(copy)->Size(), 2u);
+    EXPECT_EQ(GeneratorOf(copy)->Name(), "H");
+    const orvane::Type* held = copy->OrvaneObject();
+    EXPECT_EQ(held, copy->Model()->OrvaneObject());
+    EXPECT_TRUE(copy->Modified());
 }
 
 // Accessors called by a worker while the GUI thread inserts, renames and removes other
@@ -160,6 +200,8 @@ TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
         ASSERT_GE(row, 0);
         ASSERT_TRUE(mPool->Rename(name, name + "_r"));
         ASSERT_TRUE(mPool->Erase(name + "_r"));
+        // The worker's first read waits for the GUI thread's events.
+        QCoreApplication::processEvents();
     }
     stop = true;
     worker.join();
