@@ -113,7 +113,7 @@ const QList<WspItem*>& WspPool::Items() const
     return mItems;
 }
 
-const QMap<QString, int>& WspPool::NameIndex() const
+const QHash<QString, int>& WspPool::NameIndex() const
 {
     if (!mNameIndexValid) {
         mNameIndex.clear();

@@ -126,18 +126,20 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
     Name(name);
     OrvaneType(type);
     // The flags may follow the value: a visual variable's value is read into its model,
-    // which must exist before.
-    const orvane::TokenReader::Position flags = reader.Tell();
-    while (!reader.Eos(section)) {
-        const orvane::Token& token = reader.Get();
-        if (token.IsOption() && token.StringValue() == "Visual" && !Elementary() && !mVisual) {
-            mVisual = true;
-            Allocate();
-        } else if (token.IsBegin()) {
-            reader.ReadEnd(std::string(token.StringValue()));
+    // which must exist before. An elementary value is never visual.
+    if (!Elementary()) {
+        const orvane::TokenReader::Position flags = reader.Tell();
+        while (!reader.Eos(section)) {
+            const orvane::Token& token = reader.Get();
+            if (token.IsOption() && token.StringValue() == "Visual" && !mVisual) {
+                mVisual = true;
+                Allocate();
+            } else if (token.IsBegin()) {
+                reader.ReadEnd(std::string(token.StringValue()));
+            }
         }
+        reader.Seek(flags);
     }
-    reader.Seek(flags);
     // What the File and Value sections hold beyond what a save writes again makes the pool
     // keep the record as it stands.
     const auto unread = [&reader](const orvane::Token& token, const char* what) {
