@@ -23,7 +23,7 @@ const char* const kDialogState = "importFileDialog";
 
 std::string RecordLabel(const QString& label)
 {
-    return MokStyle::StrFromQStr(label.isEmpty() ? QString("Variable") : label);
+    return label.isEmpty() ? std::string("Variable") : MokStyle::StrFromQStr(label);
 }
 
 // The chosen file, empty when the dialog was cancelled.
