@@ -124,7 +124,11 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
         throw orvane::Exception("WspVariable::DoRead()", "unknown type \"" + MokStyle::StrFromQStr(type) + "\" " +
                                                              reader.FileLine(), 50);
     Name(name);
-    OrvaneType(type);
+    // Its tip once the value is in.
+    if (type != mOrvaneType) {
+        TakeType(type);
+        Modified(true);
+    }
     // The flags may follow the value: a visual variable's value is read into its model,
     // which must exist before. An elementary value is never visual.
     if (!Elementary()) {
