@@ -1,7 +1,6 @@
 #include "mokstyle.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include "mokorvanelogger.h"
@@ -143,8 +142,14 @@ bool MokStyle::ValidSymbol(const QString& name)
 
 bool MokStyle::ValidName(const QString& name)
 {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return shape.match(name).hasMatch();
+    // By hand: a pool asks it for each record it reads, and a pattern's match is far dearer.
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!start && (i == 0 || c < '0' || c > '9'))
+            return false;
+    }
+    return !name.isEmpty();
 }
 
 QSize MokStyle::WithinScreen(const QSize& size)

@@ -113,7 +113,7 @@ const QList<WspItem*>& WspPool::Items() const
     return mItems;
 }
 
-const QMap<QString, int>& WspPool::NameIndex() const
+const QHash<QString, int>& WspPool::NameIndex() const
 {
     if (!mNameIndexValid) {
         mNameIndex.clear();
@@ -186,10 +186,9 @@ int WspPool::Insert(int row, WspItem* candidate)
     WspItem* item = ItemCast(candidate);
     if (!item)
         return -1;
-    if (Exists(item->Name()))
-        return Index(item->Name());
+    // An item of a name in use gives that name's row: one look-up in the common case.
     if (!ValidNewName(item->Name()))
-        return -1;
+        return Index(item->Name());
     row = qBound(0, row, Size());
     insertRow(row, item);
     IndexInserted(row, item);

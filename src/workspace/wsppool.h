@@ -3,7 +3,6 @@
 #include <QItemSelectionModel>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
@@ -44,7 +43,7 @@ public:
     int Index(const QString& name) const;
     bool Exists(const QString& name) const { return NameIndex().contains(name); }
     const QList<WspItem*>& Items() const;
-    const QMap<QString, int>& NameIndex() const;
+    const QHash<QString, int>& NameIndex() const;
     // The item of that name, for any thread. A worker running Lua looks variables up while
     // the GUI thread changes the pool: it reads an index of its own that the GUI thread
     // updates under a lock with each change, never the model or the name cache.
@@ -161,7 +160,7 @@ protected:
     void ShareName(const QString& name, WspItem* item);
 
     mutable QList<WspItem*> mItems;
-    mutable QMap<QString, int> mNameIndex;
+    mutable QHash<QString, int> mNameIndex;
     mutable bool mItemsValid = true;
     mutable bool mNameIndexValid = true;
     // A standard mutex: ThreadSanitizer sees it, and Qt is not built for ThreadSanitizer.

@@ -104,6 +104,13 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
     // Under the file's name: a linked file's name is written relative to the project.
     orvane::TokenWriter writer(orvane::TokenWriter::String, reader.FileName());
     write(writer);
+    WspRecordCheck check;
+    // Mostly the write gives the record token by token: then no tree of either is needed.
+    reader.Seek(start);
+    const bool same = orvane::SameTokens(reader, end.mConsumed, writer.Str());
+    reader.Seek(end);
+    if (same)
+        return check;
     WspReadTokens written;
     orvane::TokenReader again(orvane::TokenReader::String, writer.Str());
     for (WspReadToken token; orvane::GetTextToken(again, token);)
@@ -114,7 +121,6 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
         tokens.push_back(WspGetToken(reader));
     reader.Seek(end);
 
-    WspRecordCheck check;
     // What the write adds (a default, a name attribute) loses nothing of what was read.
     std::vector<orvane::TokenDifference> differences = orvane::CompareSections(tokens, written);
     differences.erase(std::remove_if(differences.begin(), differences.end(),

@@ -105,6 +105,13 @@ void WspVariable::OrvaneType(const QString& type)
 {
     if (type == mOrvaneType)
         return;
+    TakeType(type);
+    ToolTip();
+    Modified(true);
+}
+
+void WspVariable::TakeType(const QString& type)
+{
     const TypeTexts& texts = SharedTypeTexts(type);
     mOrvaneType = texts.mType;
     if (Elementary())
@@ -115,8 +122,6 @@ void WspVariable::OrvaneType(const QString& type)
     mFileSuffix = kFileSuffix;
     mFileFilters = kFileFilters;
     HelpPage(texts.mHelpPage);
-    ToolTip();
-    Modified(true);
 }
 
 void WspVariable::ConnectModel(MokModel* model)

@@ -147,6 +147,9 @@ private:
     // none can be made.
     bool NewValueHolder(std::unique_ptr<MokModel>& model, std::unique_ptr<orvane::Type>& plain);
     void ConnectModel(MokModel* model);
+    // The type with its value holder and texts, the tip aside: a read gives the tip once
+    // its value is in.
+    void TakeType(const QString& type);
     void SetElementary(orvane::Type* object);
     // Deletes the values retired off the GUI thread; GUI thread only.
     void DropRetired();

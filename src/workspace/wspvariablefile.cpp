@@ -23,7 +23,7 @@ const char* const kDialogState = "importFileDialog";
 
 std::string RecordLabel(const QString& label)
 {
-    return MokStyle::StrFromQStr(label.isEmpty() ? QString("Variable") : label);
+    return label.isEmpty() ? std::string("Variable") : MokStyle::StrFromQStr(label);
 }
 
 // The chosen file, empty when the dialog was cancelled.
@@ -127,20 +127,26 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
         throw orvane::Exception("WspVariable::DoRead()", "unknown type \"" + MokStyle::StrFromQStr(type) + "\" " +
                                                              reader.FileLine(), 50);
     Name(name);
-    OrvaneType(type);
-    // The flags may follow the value: a visual variable's value is read into its model,
-    // which must exist before.
-    const orvane::TokenReader::Position flags = reader.Tell();
-    while (!reader.Eos(section)) {
-        const orvane::Token& token = reader.Get();
-        if (token.IsOption() && token.StringValue() == "Visual" && !Elementary() && !mVisual) {
-            mVisual = true;
-            Allocate();
-        } else if (token.IsBegin()) {
-            reader.ReadEnd(std::string(token.StringValue()));
-        }
+    // Its tip once the value is in.
+    if (type != mOrvaneType) {
+        TakeType(type);
+        Modified(true);
     }
-    reader.Seek(flags);
+    // The flags may follow the value: a visual variable's value is read into its model,
+    // which must exist before. An elementary value is never visual.
+    if (!Elementary()) {
+        const orvane::TokenReader::Position flags = reader.Tell();
+        while (!reader.Eos(section)) {
+            const orvane::Token& token = reader.Get();
+            if (token.IsOption() && token.StringValue() == "Visual" && !mVisual) {
+                mVisual = true;
+                Allocate();
+            } else if (token.IsBegin()) {
+                reader.ReadEnd(std::string(token.StringValue()));
+            }
+        }
+        reader.Seek(flags);
+    }
     // What the File and Value sections hold beyond what a save writes again makes the pool
     // keep the record as it stands.
     const auto unread = [&reader](const orvane::Token& token, const char* what) {

@@ -82,3 +82,15 @@ TEST(MokStyleTest, ValidSymbol)
     for (const auto& c : cases)
         EXPECT_EQ(MokStyle::ValidSymbol(QString::fromUtf8(c.name)), c.valid) << c.name;
 }
+
+TEST(MokStyleTest, ValidNameIsTheShapeAlone)
+{
+    const struct {
+        const char* name;
+        bool valid;
+    } cases[] = {{"a", true},    {"_", true},     {"V000001", true}, {"end", true},
+                 {"", false},    {"1a", false},   {"a-b", false},    {"a\n", false},
+                 {"\na", false}, {"a\xc3\xa4", false}, {"\xd9\xa3", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MokStyle::ValidName(QString::fromUtf8(c.name)), c.valid) << c.name;
+}

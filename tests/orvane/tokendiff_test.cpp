@@ -99,3 +99,39 @@ TEST(TokenDiff, DifferencesOfSections)
     EXPECT_EQ(read.at(twice[0].mOther).mLine, 3);
     EXPECT_EQ(twice[0].mCount, 4u);
 }
+
+TEST(TokenDiff, SameTokensOneByOne)
+{
+    struct Case {
+        const char* mRead;
+        const char* mWritten;
+        bool mSame;
+    };
+    const Case cases[] = {
+        // Other words and another layout of the same values.
+        {"<R> a \"b c\" 2.50 0x0b +O+\n<S n=1 m=x> </S> </R>", "<R>\na \"b c\" 2.5 11 +O+ <S m=\"x\" n=1>\n</S>\n</R>", true},
+        {"<R> <F> \"\" </F> </R>", "<R> <F> \"\" </F> </R>", true},
+        // The same members in another order are the trees' to tell.
+        {"<R> b a </R>", "<R> a b </R>", false},
+        {"<R> 1 </R>", "<R> 1 2 </R>", false},
+        {"<R> 1 2 </R>", "<R> 1 </R>", false},
+        {"<R> 1 </R>", "<R> 1 </R> 2", false},
+        {"<R> 1 </R>", "", false},
+        {"<R> 1 </R>", "<R> \"1\" </R>", false},
+        {"<R> <S n=1> </S> </R>", "<R> <S> </S> </R>", false},
+        {"<R> 18446744073709551617 </R>", "<R> 18446744073709551616.0 </R>", false},
+        // Written texts that do not read to their end.
+        {"<R> 1 </R>", "<R> 1", false},
+        {"<R> 1 </R>", "<R> 1 </Q>", false},
+        {"<R> 1 </R>", "<R> \"1 </R>", false},
+    };
+    for (const Case& c : cases) {
+        const TextTokens read = Tokens(c.mRead);
+        // What follows the record in its file is no part of it.
+        TokenReader reader(TokenReader::String, c.mRead + std::string(" <Next> 7 </Next>"));
+        EXPECT_EQ(SameTokens(reader, (long long)read.size(), c.mWritten), c.mSame) << c.mRead << " | " << c.mWritten;
+        if (c.mSame) {
+            EXPECT_TRUE(CompareSections(read, Tokens(c.mWritten)).empty()) << c.mRead;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "tokendiff.h"
 
+#include "exception.h"
 #include "tokenreader.h"
 #include "tokentext.h"
 
@@ -269,6 +270,32 @@ std::string TokenValue(const Token& token, std::string_view text)
 std::vector<TokenDifference> CompareSections(const TextTokens& read, const TextTokens& written)
 {
     return Comparison(read, written).Run();
+}
+
+bool SameTokens(TokenReader& read, long long until, const std::string& written)
+{
+    try {
+        TokenReader other(TokenReader::String, written);
+        while (read.Consumed() < until) {
+            const Token& token = read.Get();
+            const Token& writtenToken = other.Get();
+            if (token.IsNone() || writtenToken.IsNone())
+                return false;
+            const std::string_view text = read.Text();
+            const std::string_view writtenText = other.Text();
+            if (token.Type() == writtenToken.Type() && text == writtenText)
+                continue;
+            // An end marker pairs only with an end marker, whatever a label makes of its value.
+            if (token.IsEnd() != writtenToken.IsEnd() ||
+                TokenValue(token, text) != TokenValue(writtenToken, writtenText))
+                return false;
+        }
+        return other.Get().IsNone();
+    } catch (const Exception&) {
+        // A text that does not read to its end is no match; CompareSections' callers meet
+        // its fault themselves.
+        return false;
+    }
 }
 
 } // namespace orvane

@@ -57,4 +57,11 @@ struct TokenDifference {
 };
 std::vector<TokenDifference> CompareSections(const TextTokens& read, const TextTokens& written);
 
+// Whether the tokens that read gives until it has consumed until tokens in all are those of
+// the text written, one by one and by value (the same words, else the same TokenValue):
+// then CompareSections finds no difference between them. It reads no more than both take
+// to tell, and leaves read wherever it stopped. Most records are written back token by
+// token as they were read, which this tells without a tree of either text.
+bool SameTokens(TokenReader& read, long long until, const std::string& written);
+
 } // namespace orvane
