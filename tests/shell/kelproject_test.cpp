@@ -114,6 +114,9 @@ const char* const kFactoryDevice = R"(<SimulatedDevice name="factory">
 // the project.
 void BuildFactorySimulator(SimWidget* sim, const QString& dir)
 {
+    // The example animates every generator: neither entry of Configure is checked.
+    sim->AnimatePlantAction()->setChecked(false);
+    sim->AnimateSupervisorAction()->setChecked(false);
     sim->Reset();
     orvane::SimEventAttribute first;
     first.SetPriority(2);
@@ -294,6 +297,7 @@ TEST_F(KelProjectTest, SimulatorSettingsReadBack)
     BuildSmallFactory(mpBrowser->VariablePool());
     SimWidget* sim = mpBrowser->Simulator();
     sim->AnimatePlantAction()->setChecked(true);
+    sim->AnimateSupervisorAction()->setChecked(false);
     sim->Reset();
     orvane::SimEventAttribute urgent;
     urgent.SetPriority(7);

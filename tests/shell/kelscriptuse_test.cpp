@@ -86,16 +86,26 @@ protected:
             << qPrintable(user.Missed());
     }
 
+    // Chooses the entry at the end of the path from the menu of the free space below the
+    // operations, which inserts behind the last.
+    void InsertBehind(const QStringList& path)
+    {
+        UserDriver user;
+        user.Choose(path);
+        QWidget* list = Editor()->widget();
+        const QPoint below(list->width() / 2, list->height() - 20);
+        // The list shows the operations inserted last: the point is below all of them.
+        ASSERT_TRUE(UserDriver::WaitFor([this, below] { return Editor()->IndexAt(below) == Program()->Size(); }));
+        UserDriver::RightClick(list, below);
+        ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
+            << qPrintable(user.Missed());
+    }
+
     // An operation of Sum behind the example's two, from the editor's menu, bound to the
     // integers x = 2 and y = 3 and the result z.
     ScrOperation* AppendSum()
     {
-        UserDriver user;
-        user.Choose({"Insert Lua Code", "Sum"});
-        QWidget* list = Editor()->widget();
-        UserDriver::RightClick(list, QPoint(list->width() / 2, list->height() - 20));
-        EXPECT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
-            << qPrintable(user.Missed());
+        InsertBehind({"Insert Lua Code", "Sum"});
         ScrOperation* sum = Program()->At(2);
         if (!sum)
             return nullptr;
@@ -177,12 +187,7 @@ TEST_F(KelScriptUseTest, RenamedLuaFunctionKeepsItsOperation)
 // named, in the window and in the file saved and read again.
 TEST_F(KelScriptUseTest, ARenamedFunctionRenamesItsOperation)
 {
-    UserDriver insert;
-    insert.Choose({"Insert Lua Code", "Sum"});
-    QWidget* list = Editor()->widget();
-    UserDriver::RightClick(list, QPoint(list->width() / 2, list->height() - 20));
-    ASSERT_TRUE(UserDriver::WaitFor([&insert] { return insert.AllAnswered() && !QApplication::activePopupWidget(); }))
-        << qPrintable(insert.Missed());
+    InsertBehind({"Insert Lua Code", "Sum"});
     ASSERT_EQ(Program()->Size(), 3);
     EXPECT_EQ(Program()->At(2)->Name(), "Sum_3");
     EXPECT_TRUE(Program()->At(2)->StateDetail().contains("parameter a of Sum")) << qPrintable(Program()->At(2)->StateDetail());
@@ -255,17 +260,6 @@ TEST_F(KelScriptUseTest, TheNonblockingPagesChecksRunBehindItsProgram)
     for (int i = 0; i < bound.size(); ++i)
         nonblocking->ParameterVar(bound.at(i), i);
 
-    const auto insertBehind = [this](const QStringList& path) {
-        UserDriver user;
-        user.Choose(path);
-        QWidget* list = Editor()->widget();
-        const QPoint below(list->width() / 2, list->height() - 20);
-        // The list shows the operation inserted last: the point is below all of them.
-        ASSERT_TRUE(UserDriver::WaitFor([this, below] { return Editor()->IndexAt(below) == Program()->Size(); }));
-        UserDriver::RightClick(list, below);
-        ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
-            << qPrintable(user.Missed());
-    };
     // Each name typed into the row's boxes in order, each followed by Return.
     const auto typeInto = [this](int row, const QStringList& names) {
         for (int i = 0; i < names.size(); ++i) {
@@ -282,13 +276,18 @@ TEST_F(KelScriptUseTest, TheNonblockingPagesChecksRunBehindItsProgram)
                 return !boxes.isEmpty();
             }));
             ASSERT_LT(i, boxes.size());
-            QTest::mouseClick(boxes.at(i)->lineEdit(), Qt::LeftButton);
-            boxes.at(i)->lineEdit()->selectAll();
+            QLineEdit* edit = boxes.at(i)->lineEdit();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            ASSERT_TRUE(UserDriver::WaitFor([edit] { return edit->hasFocus(); }));
+            edit->selectAll();
             ASSERT_TRUE(UserDriver::Type(names.at(i) + "<Return>"));
+            ASSERT_TRUE(UserDriver::WaitFor([this, row, i, &names] {
+                return Program()->At(row)->ParameterVar(i, 0) == names.at(i);
+            }));
         }
     };
-    insertBehind({"Insert Operation", "CoreOrvane", "IsTrim"});
-    insertBehind({"Insert Operation", "Synthesis", "IsControllable"});
+    InsertBehind({"Insert Operation", "CoreOrvane", "IsTrim"});
+    InsertBehind({"Insert Operation", "Synthesis", "IsControllable"});
     ASSERT_EQ(Program()->Size(), 5);
     EXPECT_EQ(Program()->At(3)->FunctionName(), "IsTrim");
     EXPECT_EQ(Program()->At(4)->FunctionName(), "IsControllable");
@@ -300,7 +299,7 @@ TEST_F(KelScriptUseTest, TheNonblockingPagesChecksRunBehindItsProgram)
     PressButton("Init.");
     PressButton("Exec.");
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last().at(0).toString(), "Running script: done.");
+    EXPECT_EQ(messages.last().at(0).toString().toStdString(), "Running script: done.");
     for (const char* result : {"NonblockingTrim", "NonblockingControllable"}) {
         WspVariable* variable = mpBrowser->VariablePool()->At(QString::fromLatin1(result));
         ASSERT_TRUE(variable) << result;
@@ -346,7 +345,7 @@ TEST_F(KelScriptUseTest, AFailedRunStaysReadableUntilTheNextRun)
     PressButton("Exec.");
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first().at(0).toString(), "Running script ...");
-    EXPECT_EQ(messages.last().at(0).toString(), "Running script: done.");
+    EXPECT_EQ(messages.last().at(0).toString().toStdString(), "Running script: done.");
 }
 
 // Erasing a function's operations from the script is an edit: the title shows it and a new
