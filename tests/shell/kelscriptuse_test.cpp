@@ -220,9 +220,7 @@ TEST_F(KelScriptUseTest, ARenamedFunctionRenamesItsOperation)
     EXPECT_EQ(Program()->At(0)->Name(), "Parallel_1");
 
     ASSERT_EQ(mpBrowser->SaveProject(mDir + "/renamed.pro"), 1);
-    QFile saved(mDir + "/renamed.pro");
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(saved.readAll());
+    const QString text = QString::fromUtf8(FileBytes(mDir + "/renamed.pro"));
     EXPECT_TRUE(text.contains("<Total>\n      Total_3 0")) << qPrintable(text);
     EXPECT_FALSE(text.contains("Sum_3")) << qPrintable(text);
     mpBrowser->LoadProject(mDir + "/renamed.pro");
