@@ -627,7 +627,8 @@ QMenu* ScrOperation::NewContextMenu()
 ScrOperation::OperationState ScrOperation::SetState(OperationState state, const QString& message,
                                                     const QString& detail)
 {
-    if (state == mState && message == mStateMessage)
+    // The detail counts too: it may name what changed since (a renamed function).
+    if (state == mState && message == mStateMessage && detail == mStateDetail)
         return mState;
     mState = state;
     mStateMessage = message.isEmpty() ? StateWord(state) : message;

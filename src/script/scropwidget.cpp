@@ -262,6 +262,7 @@ void ScrOpWidget::UpdateAll()
     compactStatus->addWidget(new QLabel(QStringLiteral("Status:")));
     compactStatus->addStretch(1);
     mStatusLabel = new QLabel;
+    mStatusLabel->setWordWrap(true);
     compactStatus->addWidget(mStatusLabel);
     mCompactLayout->addLayout(compactStatus);
     WatchStatusLabel(mStatusLabel);
@@ -765,7 +766,8 @@ void ScrOpWidget::UpdateState()
     const QColor tint = Tint(state);
     QPalette palette = TintedPalette(tint);
     setPalette(palette);
-    mStatusLabel->setText(mOperation->StateMessage());
+    // A failure reads as its reason here: the detailed view shows it below its status.
+    mStatusLabel->setText(state == ScrOperation::Error ? mOperation->StateReason() : mOperation->StateMessage());
     const QString detail = mOperation->StateDetail();
     const QString html = QStringLiteral("<p>%1</p>").arg(detail.toHtmlEscaped());
     mStatusLabel->setToolTip(html);

@@ -44,17 +44,11 @@ ScrProgram::ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, Q
     // A status tells of the variable's type ("type mismatch", "waiting for"): it is taken
     // again at once, as after a rename; the outcome of a step stays as it is.
     connect(variables, &WspVariablePool::NotifyUserRetyped, this, [this](const QString& name) {
-        for (int row = 0; row < Size(); ++row) {
-            ScrOperation* operation = At(row);
-            if (operation->ParametersBinding(name).isEmpty())
-                continue;
-            const ScrOperation::OperationState state = operation->State();
-            if (state != ScrOperation::Done && state != ScrOperation::Running) {
-                operation->Initialize();
-                operation->State();
-            }
-        }
+        for (int row = 0; row < Size(); ++row)
+            if (!At(row)->ParametersBinding(name).isEmpty())
+                Retake(At(row));
     });
+    connect(functions, &WspPool::ItemRenamed, this, &ScrProgram::FollowFunctionRename);
     connect(variables, &WspVariablePool::NotifyUserErased, this, [this](const QString& name) {
         bool unbound = false;
         for (int row = 0; row < Size(); ++row)
@@ -65,6 +59,33 @@ ScrProgram::ScrProgram(WspVariablePool* variables, WspFunctionPool* functions, Q
 }
 
 ScrProgram::~ScrProgram() = default;
+
+void ScrProgram::Retake(ScrOperation* operation)
+{
+    const ScrOperation::OperationState state = operation->State();
+    if (state != ScrOperation::Done && state != ScrOperation::Running) {
+        operation->Initialize();
+        operation->State();
+    }
+}
+
+// An operation is named after the function it calls and a number ("Dbl_2"), and so is its
+// record: a renamed function renames its operations, each keeping its number where the
+// name is free, and their statuses name the function by its new name.
+void ScrProgram::FollowFunctionRename(const QString& oldName, const QString& newName)
+{
+    const QString prefix = oldName + QLatin1Char('_');
+    for (int row = 0; row < Size(); ++row) {
+        ScrOperation* operation = At(row);
+        if (operation->FunctionName() != newName)
+            continue;
+        if (operation->Name().startsWith(prefix)) {
+            const QString wanted = newName + QLatin1Char('_') + operation->Name().mid(prefix.size());
+            RenameAt(row, ValidNewName(wanted) ? wanted : UniqueName(newName));
+        }
+        Retake(operation);
+    }
+}
 
 WspItem* ScrProgram::NewItem()
 {

@@ -69,6 +69,11 @@ signals:
     void NotifyAnyChange();
 
 private:
+    void FollowFunctionRename(const QString& oldName, const QString& newName);
+    // A status that tells of a variable or function name is taken again; the outcome of
+    // a step stays as it is.
+    static void Retake(ScrOperation* operation);
+
     WspVariablePool* mpVarPool;
     WspFunctionPool* mpFunctionPool;
     ProgramState mProgramState = ProgramDone;

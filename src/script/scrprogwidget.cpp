@@ -48,6 +48,10 @@ bool IsOperationDrag(const QMimeData* data)
 struct StepOutcome {
     QString mWord;
     QString mReason;
+
+    // How long the status bar shows it: a plain "done" for a while, anything to read (a
+    // failure, an empty result) until the next message, the next step's at the latest.
+    int Time() const { return mWord == QLatin1String("done") && mReason.isEmpty() ? 5000 : 0; }
 };
 
 // executed: the step was started on the operation (not skipped as not ready).
@@ -75,10 +79,17 @@ StepOutcome OutcomeOf(ScrOperation* operation, bool executed)
     return {QStringLiteral("failed"), operation->StateReason()};
 }
 
-// "0: Buffer: failed: <reason>."
+// The number of the operation at a row, as the console's progress and the operations'
+// names count: from 1.
+int Number(int row)
+{
+    return row + 1;
+}
+
+// "1: Buffer: failed: <reason>."
 QString StepText(int pos, const QString& function, const StepOutcome& outcome)
 {
-    QString text = QStringLiteral("%1: %2: %3").arg(pos).arg(function, outcome.mWord);
+    QString text = QStringLiteral("%1: %2: %3").arg(Number(pos)).arg(function, outcome.mWord);
     if (!outcome.mReason.isEmpty())
         text += QStringLiteral(": ") + outcome.mReason;
     return text + QLatin1Char('.');
@@ -746,26 +757,29 @@ void ScrProgWidget::ExecuteAt(int pos)
     ProcessEvents();
     const QString function = operation->FunctionName();
     orvane::Progress(MokStyle::StrFromQStr(
-        QStringLiteral("Executing step %1/%2  %3").arg(pos + 1).arg(mProgram->Size()).arg(function)));
-    emit TextMessage(QStringLiteral("%1: %2 ...").arg(pos).arg(function), 0);
+        QStringLiteral("Executing step %1/%2  %3").arg(Number(pos)).arg(mProgram->Size()).arg(function)));
+    emit TextMessage(QStringLiteral("%1: %2 ...").arg(Number(pos)).arg(function), 0);
     ProcessEvents();
     ScrExecute execute(operation);
     mExecuting = true;
     execute.Execute();
     mExecuting = false;
     operation->KeepFiles({});
-    emit TextMessage(StepText(pos, function, OutcomeOf(operation, true)), 5000);
+    const StepOutcome outcome = OutcomeOf(operation, true);
+    emit TextMessage(StepText(pos, function, outcome), outcome.Time());
     ProcessEvents();
 }
 
 void ScrProgWidget::TellNotRun(int pos)
 {
-    if (ScrOperation* operation = mProgram->At(pos))
-        emit TextMessage(StepText(pos, operation->FunctionName(), OutcomeOf(operation, false)), 5000);
-    else
+    if (ScrOperation* operation = mProgram->At(pos)) {
+        const StepOutcome outcome = OutcomeOf(operation, false);
+        emit TextMessage(StepText(pos, operation->FunctionName(), outcome), outcome.Time());
+    } else {
         emit TextMessage(QStringLiteral("Step: no operation at the current position: Init. starts the script again "
                                         "from the first."),
-                         5000);
+                         0);
+    }
 }
 
 ScrProgWidget::ProgramState ScrProgWidget::Step()
@@ -843,7 +857,8 @@ ScrProgWidget::ProgramState ScrProgWidget::Run()
             break;
     }
     mProgram->SaveResults(mKeptFiles);
-    emit TextMessage(QStringLiteral("Running script: ") + RunOutcome(failed, stopped), 5000);
+    const QString outcome = RunOutcome(failed, stopped);
+    emit TextMessage(QStringLiteral("Running script: ") + outcome, outcome == QLatin1String("done.") ? 5000 : 0);
     SelectNothing();
     return State();
 }
@@ -880,7 +895,7 @@ QString ScrProgWidget::RunOutcome(int failed, int stopped)
                        .arg(done)
                        .arg(size)
                        .arg(size == 1 ? QStringLiteral("operation") : QStringLiteral("operations"), where)
-                       .arg(row)
+                       .arg(Number(row))
                        .arg(operation->FunctionName());
     if (!outcome.mReason.isEmpty())
         text += QStringLiteral(": ") + outcome.mReason;

@@ -145,6 +145,8 @@ SimWidget* KelProjectBrowser::Simulator()
             qOverload<bool>(&KelProjectBrowser::ShowStatistics));
     connect(mpSimWidget, &SimWidget::TextMessage, this,
             qOverload<const QString&, int>(&KelProjectBrowser::StatusBarMessage));
+    // The untitled project of the start begins as File > New Project does.
+    mpSimWidget->Clear();
     return mpSimWidget;
 }
 

@@ -175,7 +175,8 @@ void ImportScript(WspFunctionPool* pool, const QString& file, bool over, ImportR
     report.Error(ReadErrorLine(file, reason));
 }
 
-// A variable that fails to read stays in the pool, empty, and its line names it.
+// A file that fails to read leaves no variable behind: an empty one would be saved and
+// exported as if it held the file.
 void ImportVariable(WspVariablePool* pool, const QString& file, const FileProbe& probe, bool vis, bool pers,
                     ImportReport& report)
 {
@@ -201,7 +202,8 @@ void ImportVariable(WspVariablePool* pool, const QString& file, const FileProbe&
         QString line = ErrorLine(file, "%1: error reading file");
         if (!reason.isEmpty())
             line += QLatin1String(": ") + reason;
-        report.Error(line + QStringLiteral("; the variable %1 stays in the workspace without its value").arg(variable->Name()));
+        pool->RemoveAt(row);
+        report.Error(line + QStringLiteral("; no variable is made of it"));
         return;
     }
     if (variable->Name() != wanted)

@@ -311,7 +311,6 @@ void SimWidget::Reset()
     Quit();
     mNeedReset = false;
     mRunning = false;
-    mpStatePlaceholder->setText(PressInitText());
     mStaleReason.clear();
     mStaleChanges.clear();
     if (!mpVarPool)
@@ -570,6 +569,9 @@ void SimWidget::Quit()
     mExecutor.Reset(0);
     mEventNames.clear();
     mComponentNames.clear();
+    // Why the last Init. animated nothing held for the generators of then, perhaps of
+    // another project.
+    mpStatePlaceholder->setText(PressInitText());
     UpdateStates();
     UpdateEvents();
     UpdateProposal();

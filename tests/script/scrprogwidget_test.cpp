@@ -358,7 +358,7 @@ protected:
     std::unique_ptr<QSignalSpy> mMessages;
 };
 
-TEST_F(ScrProgRunTest, StepsCountFromOneOnTheConsoleAndFromZeroInTheStatus)
+TEST_F(ScrProgRunTest, StepsCountFromOneOnTheConsoleAndInTheStatus)
 {
     for (const char* name : {"S1", "S2", "S3"})
         Append(AddScript(name, QStringLiteral("local x = 1")));
@@ -367,7 +367,7 @@ TEST_F(ScrProgRunTest, StepsCountFromOneOnTheConsoleAndFromZeroInTheStatus)
     ConsoleCapture console;
     mEditor->Step();
     EXPECT_EQ(Progress(console), QStringList{QStringLiteral("ORVANE_PROGRESS:  Executing step 1/3  S1")});
-    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("0: S1 ..."), QStringLiteral("0: S1: done.")}));
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("1: S1 ..."), QStringLiteral("1: S1: done.")}));
     EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Done);
     EXPECT_EQ(mEditor->Position(), 1);
     EXPECT_EQ(mEditor->Selection(), QSet<int>{1});
@@ -443,7 +443,7 @@ TEST_F(ScrProgRunTest, RunEndsWhenTheOperationAtThePositionWaits)
     Append(QStringLiteral("Parallel"), {QStringLiteral("X"), QStringLiteral("A"), QStringLiteral("R")});
     Append(QStringLiteral("Parallel"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("X")});
     EXPECT_EQ(mEditor->Run(), ProgramReady);
-    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; stopped by 0: Parallel: waiting for X."));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; stopped by 1: Parallel: waiting for X."));
     EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Waiting);
     EXPECT_EQ(Program()->At(1)->State(), ScrOperation::Ready);
 }
@@ -469,21 +469,21 @@ TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
         QString mRun;
     } cases[] = {
         {"a Lua error", [this] { Append(AddScript(QStringLiteral("Fails"), QStringLiteral("error(\"no\")"))); },
-         QStringLiteral("0: Fails: failed: error in Lua script: Fails: line 1: no."),
-         QStringLiteral("Running script: 0 of 1 operation done; failed at 0: Fails: error in Lua script: Fails: line 1: no.")},
+         QStringLiteral("1: Fails: failed: error in Lua script: Fails: line 1: no."),
+         QStringLiteral("Running script: 0 of 1 operation done; failed at 1: Fails: error in Lua script: Fails: line 1: no.")},
         {"code that did not install",
          [this] {
              Append(AddScript(QStringLiteral("Broken"), QStringLiteral("local x = = 1")));
              Append(AddScript(QStringLiteral("Later"), QStringLiteral("local y = 2")));
              Program()->Move(1, 0);
          },
-         QStringLiteral("0: Later: code not run: \"Broken\" failed before it."),
-         QStringLiteral("Running script: 0 of 2 operations done; code not run at 0: Later: \"Broken\" failed before it.")},
+         QStringLiteral("1: Later: code not run: \"Broken\" failed before it."),
+         QStringLiteral("Running script: 0 of 2 operations done; code not run at 1: Later: \"Broken\" failed before it.")},
         {"an unbound parameter", [this] { Append(QStringLiteral("Parallel"), {QStringLiteral("A")}); },
-         QStringLiteral("0: Parallel: failed: no variable bound to parameter G2."),
-         QStringLiteral("Running script: 0 of 1 operation done; stopped by 0: Parallel: no variable bound to parameter G2.")},
+         QStringLiteral("1: Parallel: failed: no variable bound to parameter G2."),
+         QStringLiteral("Running script: 0 of 1 operation done; stopped by 1: Parallel: no variable bound to parameter G2.")},
         {"an empty result", [this] { Append(QStringLiteral("Nothing"), {QStringLiteral("Sup")}); },
-         QStringLiteral("0: Nothing: done: Sup is empty (no states)."), QStringLiteral("Running script: done.")},
+         QStringLiteral("1: Nothing: done: Sup is empty (no states)."), QStringLiteral("Running script: done.")},
         // The last one's error stops the run after the first: the second stays ready, the
         // third waits for what the last would make.
         {"an error behind the first",
@@ -493,8 +493,8 @@ TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
              Append(QStringLiteral("Dbl"), {QStringLiteral("X"), QStringLiteral("Y")});
              Append(QStringLiteral("Dbl"), {QString(), QStringLiteral("X")});
          },
-         QStringLiteral("0: Dbl: done."),
-         QStringLiteral("Running script: 1 of 4 operations done; stopped by 3: Dbl: no variable bound to parameter a.")},
+         QStringLiteral("1: Dbl: done."),
+         QStringLiteral("Running script: 1 of 4 operations done; stopped by 4: Dbl: no variable bound to parameter a.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);
@@ -519,8 +519,8 @@ TEST_F(ScrProgRunTest, CancelIsToldAsCancelled)
     driver.Press(QStringLiteral("Cancel"));
     mEditor->Run();
     EXPECT_TRUE(driver.AllAnswered()) << qPrintable(driver.Missed());
-    EXPECT_TRUE(Messages().contains(QStringLiteral("0: TestLoop: cancelled."))) << qPrintable(Messages().join('|'));
-    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; cancelled at 0: TestLoop."));
+    EXPECT_TRUE(Messages().contains(QStringLiteral("1: TestLoop: cancelled."))) << qPrintable(Messages().join('|'));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; cancelled at 1: TestLoop."));
     EXPECT_NE(Program()->At(1)->State(), ScrOperation::Done);
 }
 

@@ -151,7 +151,7 @@ TEST_F(ScriptTextsTest, EachTextSaysWhatHappenedAndWhatToDo)
              Append(QStringLiteral("Nothing"), {QStringLiteral("Supervisor")});
              return Step();
          },
-         QStringLiteral("0: Nothing: done: Supervisor is empty (no states)."), QString()},
+         QStringLiteral("1: Nothing: done: Supervisor is empty (no states)."), QString()},
         {"Step before Init. on a persistent variable",
          [this] {
              AddSystem(QStringLiteral("P"));
@@ -159,20 +159,20 @@ TEST_F(ScriptTextsTest, EachTextSaysWhatHappenedAndWhatToDo)
              Append(QStringLiteral("Parallel"), {QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("PQ")});
              return Step();
          },
-         QStringLiteral("0: Parallel: done."), QStringLiteral("cannot read")},
+         QStringLiteral("1: Parallel: done."), QStringLiteral("cannot read")},
         {"a variable that cannot be made",
          [this] {
              ScrOperation* operation = Append(QStringLiteral("Parallel"));
              operation->ParameterVar(QStringLiteral("2x"), 0);
              return Step();
          },
-         QStringLiteral("0: Parallel: failed: cannot allocate variable 2x for parameter G1."), QString()},
+         QStringLiteral("1: Parallel: failed: cannot allocate variable 2x for parameter G1."), QString()},
         {"a Lua result that is no whole number",
          [this] {
              Append(QStringLiteral("Half"), {QStringLiteral("Three"), QStringLiteral("R")});
              return Step();
          },
-         QStringLiteral("0: Half: failed: Half returned for parameter r (Integer) what it cannot take: the number "
+         QStringLiteral("1: Half: failed: Half returned for parameter r (Integer) what it cannot take: the number "
                         "is not a whole number."),
          QString()},
     };

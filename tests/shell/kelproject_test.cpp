@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -113,6 +114,9 @@ const char* const kFactoryDevice = R"(<SimulatedDevice name="factory">
 // the project.
 void BuildFactorySimulator(SimWidget* sim, const QString& dir)
 {
+    // The example animates every generator: neither entry of Configure is checked.
+    sim->AnimatePlantAction()->setChecked(false);
+    sim->AnimateSupervisorAction()->setChecked(false);
     sim->Reset();
     orvane::SimEventAttribute first;
     first.SetPriority(2);
@@ -293,6 +297,7 @@ TEST_F(KelProjectTest, SimulatorSettingsReadBack)
     BuildSmallFactory(mpBrowser->VariablePool());
     SimWidget* sim = mpBrowser->Simulator();
     sim->AnimatePlantAction()->setChecked(true);
+    sim->AnimateSupervisorAction()->setChecked(false);
     sim->Reset();
     orvane::SimEventAttribute urgent;
     urgent.SetPriority(7);
@@ -409,6 +414,50 @@ TEST_F(KelProjectTest, NewProjectsWindowComesBackAfterSaveAndOpen)
     ASSERT_TRUE(pool->At("System_1"));
     EXPECT_TRUE(KelProjectBrowser::FindItemWindow(pool->At("System_1")->Id()));
     mpBrowser->CloseAllWindows();
+}
+
+// The untitled project of the start and File > New Project begin alike: both choices of
+// what the Animation tab animates are checked, in the tab and in the saved file.
+TEST_F(KelProjectTest, TheStartUpProjectBeginsAsANewProjectDoes)
+{
+    const auto simulatorSection = [](const QString& file) {
+        const QByteArray text = FileBytes(file);
+        const int begin = text.indexOf("<Simulator>");
+        return text.mid(begin, text.indexOf("</Simulator>") - begin);
+    };
+    mpBrowser->ShowSimulator(true);
+    SimWidget* simulator = mpBrowser->Simulator();
+    EXPECT_TRUE(simulator->AnimatePlantAction()->isChecked());
+    EXPECT_TRUE(simulator->AnimateSupervisorAction()->isChecked());
+    EXPECT_FALSE(mpBrowser->Modified());
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/start.pro"), 1);
+    Trigger("&New Project");
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/new.pro"), 1);
+    EXPECT_TRUE(simulatorSection(mDir + "/new.pro").contains("Plant")) << FileBytes(mDir + "/new.pro").toStdString();
+    EXPECT_EQ(simulatorSection(mDir + "/start.pro"), simulatorSection(mDir + "/new.pro"));
+    mpBrowser->CloseAllWindows();
+}
+
+// "Nothing to animate" tells why the last Init. animated nothing: opening a project takes
+// it back, and the empty table asks for Init. again.
+TEST_F(KelProjectTest, OpeningAProjectDropsTheReasonForNothingToAnimate)
+{
+    mpBrowser->LoadProject(kExample);
+    mpBrowser->ShowSimulator(true);
+    SimWidget* simulator = mpBrowser->Simulator();
+    const auto shown = [simulator](const QString& start) {
+        for (QLabel* label : simulator->findChildren<QLabel*>())
+            if (label->isVisibleTo(simulator) && label->text().startsWith(start))
+                return true;
+        return false;
+    };
+    // The user's choice: no generator of the example is ticked as a supervisor.
+    simulator->AnimateSupervisorAction()->trigger();
+    ASSERT_TRUE(shown("Nothing to animate: no generator has \"Supervisor Model\" ticked"));
+    mPrompt.mAnswers = QStringList{"Discard"};
+    mpBrowser->LoadProject(kExample);
+    EXPECT_FALSE(shown("Nothing to animate"));
+    EXPECT_TRUE(shown("Press Init."));
 }
 
 TEST_F(KelProjectTest, VariableWindowsOpenOnceAndAreListed)

@@ -246,6 +246,7 @@ TEST_F(KelProjectBrowserTest, CloseDuringASimulationRunStopsItFirst)
     cycle->SetTransition(x, cycle->InsEvent("tick"), x);
     variable->OrvaneObject(cycle);
     variable->Commit();
+    variable->Plant(true);
     mpBrowser->Modified(false);
     mpBrowser->show();
     SimWidget* simulator = mpBrowser->Simulator();

@@ -275,7 +275,7 @@ TEST_F(ScriptKeysTest, ExecTellsWhatRanAndWhatStoppedTheRun)
     EXPECT_EQ(QApplication::focusWidget(), Editor());
     ASSERT_TRUE(Typed("<Alt+X>"));
     const QString said =
-        QStringLiteral("Running script: 1 of 4 operations done; stopped by 3: Dbl: no variable bound to parameter a.");
+        QStringLiteral("Running script: 1 of 4 operations done; stopped by 4: Dbl: no variable bound to parameter a.");
     EXPECT_TRUE(UserDriver::WaitFor([bar, &said] { return bar->currentMessage() == said; }))
         << qPrintable(bar->currentMessage());
     EXPECT_EQ(Program()->At(0)->State(), ScrOperation::Done);

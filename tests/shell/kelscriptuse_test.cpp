@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolTip>
@@ -85,16 +86,26 @@ protected:
             << qPrintable(user.Missed());
     }
 
+    // Chooses the entry at the end of the path from the menu of the free space below the
+    // operations, which inserts behind the last.
+    void InsertBehind(const QStringList& path)
+    {
+        UserDriver user;
+        user.Choose(path);
+        QWidget* list = Editor()->widget();
+        const QPoint below(list->width() / 2, list->height() - 20);
+        // The list shows the operations inserted last: the point is below all of them.
+        ASSERT_TRUE(UserDriver::WaitFor([this, below] { return Editor()->IndexAt(below) == Program()->Size(); }));
+        UserDriver::RightClick(list, below);
+        ASSERT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
+            << qPrintable(user.Missed());
+    }
+
     // An operation of Sum behind the example's two, from the editor's menu, bound to the
     // integers x = 2 and y = 3 and the result z.
     ScrOperation* AppendSum()
     {
-        UserDriver user;
-        user.Choose({"Insert Lua Code", "Sum"});
-        QWidget* list = Editor()->widget();
-        UserDriver::RightClick(list, QPoint(list->width() / 2, list->height() - 20));
-        EXPECT_TRUE(UserDriver::WaitFor([&user] { return user.AllAnswered() && !QApplication::activePopupWidget(); }))
-            << qPrintable(user.Missed());
+        InsertBehind({"Insert Lua Code", "Sum"});
         ScrOperation* sum = Program()->At(2);
         if (!sum)
             return nullptr;
@@ -169,6 +180,170 @@ TEST_F(KelScriptUseTest, RenamedLuaFunctionKeepsItsOperation)
     EXPECT_TRUE(text.contains("<FromPool>")) << qPrintable(text);
     EXPECT_TRUE(text.contains("function FromPool(a, b)")) << qPrintable(text);
     EXPECT_FALSE(text.contains("<Sum>")) << qPrintable(text);
+}
+
+// An operation is named after its function and its number, and so is its record: a rename
+// of the function renames the operation, and its status names the function as it is now
+// named, in the window and in the file saved and read again.
+TEST_F(KelScriptUseTest, ARenamedFunctionRenamesItsOperation)
+{
+    InsertBehind({"Insert Lua Code", "Sum"});
+    ASSERT_EQ(Program()->Size(), 3);
+    EXPECT_EQ(Program()->At(2)->Name(), "Sum_3");
+    EXPECT_TRUE(Program()->At(2)->StateDetail().contains("parameter a of Sum")) << qPrintable(Program()->At(2)->StateDetail());
+
+    UserDriver user;
+    user.InMenu([](QWidget* menu) {
+        QLineEdit* edit = menu->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, "Total");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    OperationMenu(2, user);
+    ScrOperation* total = Program()->At(2);
+    ASSERT_EQ(total->FunctionName(), "Total");
+    EXPECT_EQ(total->Name(), "Total_3");
+    EXPECT_TRUE(total->StateDetail().contains("parameter a of Total")) << qPrintable(total->StateDetail());
+    // The detailed view shows the status's detail.
+    ScrOpWidget* widget = Editor()->OpWidget(2);
+    widget->More();
+    EXPECT_TRUE(UserDriver::WaitFor([widget] {
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains("parameter a of Total"))
+                return true;
+        return false;
+    }));
+    // An operation named otherwise keeps its name.
+    EXPECT_EQ(Program()->At(0)->Name(), "Parallel_1");
+
+    ASSERT_EQ(mpBrowser->SaveProject(mDir + "/renamed.pro"), 1);
+    const QString text = QString::fromUtf8(FileBytes(mDir + "/renamed.pro"));
+    EXPECT_TRUE(text.contains("<Total>\n      Total_3 0")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("Sum_3")) << qPrintable(text);
+    mpBrowser->LoadProject(mDir + "/renamed.pro");
+    ASSERT_EQ(Program()->Size(), 3);
+    EXPECT_EQ(Program()->At(2)->Name(), "Total_3");
+    EXPECT_EQ(Program()->At(2)->FunctionName(), "Total");
+}
+
+// The nonblocking help page's program, built as the page says: its two checks go behind
+// every operation, from the menu of the free space below them, and their new result names
+// make Boolean variables that read true after Exec.
+TEST_F(KelScriptUseTest, TheNonblockingPagesChecksRunBehindItsProgram)
+{
+    QFile page(KEL_SOURCE_DIR "/doc/kelnora_nonblocking.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QString begin = "<pre id=\"nonblocking-code\">";
+    const int start = html.indexOf(begin) + begin.size();
+    const QString code = html.mid(start, html.indexOf("</pre>", start) - start);
+    ASSERT_TRUE(code.contains("function SupConNonblocking(plant, spec)")) << qPrintable(code);
+    orvane::Signature signature("SupConNonblocking");
+    signature.Append("Plant", "System", orvane::Parameter::In);
+    signature.Append("Spec", "Generator", orvane::Parameter::In);
+    signature.Append("Sup", "System", orvane::Parameter::Out);
+    WspFunctionPool* functions = mpBrowser->FunctionPool();
+    WspFunction* function = functions->At(functions->Append());
+    function->Name("SupConNonblocking");
+    auto* model = qobject_cast<MokLuaModel*>(function->Model());
+    model->Signatures({signature});
+    model->Code(code);
+    // The page's example: the function's operation between the example's two.
+    ScrOperation* nonblocking = Program()->At(Program()->Insert(1, "SupConNonblocking"));
+    ASSERT_TRUE(nonblocking);
+    const QStringList bound{"Plant", "BufferSpec", "Nonblocking"};
+    for (int i = 0; i < bound.size(); ++i)
+        nonblocking->ParameterVar(bound.at(i), i);
+
+    // Each name typed into the row's boxes in order, each followed by Return.
+    const auto typeInto = [this](int row, const QStringList& names) {
+        for (int i = 0; i < names.size(); ++i) {
+            ScrOpWidget* widget = Editor()->OpWidget(row);
+            ASSERT_TRUE(widget);
+            if (!widget->Detailed())
+                widget->More();
+            QList<ParameterComboBox*> boxes;
+            ASSERT_TRUE(UserDriver::WaitFor([widget, &boxes] {
+                boxes.clear();
+                for (ParameterComboBox* box : widget->findChildren<ParameterComboBox*>())
+                    if (box->isVisible())
+                        boxes << box;
+                return !boxes.isEmpty();
+            }));
+            ASSERT_LT(i, boxes.size());
+            QLineEdit* edit = boxes.at(i)->lineEdit();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            ASSERT_TRUE(UserDriver::WaitFor([edit] { return edit->hasFocus(); }));
+            edit->selectAll();
+            ASSERT_TRUE(UserDriver::Type(names.at(i) + "<Return>"));
+            ASSERT_TRUE(UserDriver::WaitFor([this, row, i, &names] {
+                return Program()->At(row)->ParameterVar(i, 0) == names.at(i);
+            }));
+        }
+    };
+    InsertBehind({"Insert Operation", "CoreOrvane", "IsTrim"});
+    InsertBehind({"Insert Operation", "Synthesis", "IsControllable"});
+    ASSERT_EQ(Program()->Size(), 5);
+    EXPECT_EQ(Program()->At(3)->FunctionName(), "IsTrim");
+    EXPECT_EQ(Program()->At(4)->FunctionName(), "IsControllable");
+    typeInto(3, {"Nonblocking", "NonblockingTrim"});
+    typeInto(4, {"Plant", "Nonblocking", "NonblockingControllable"});
+    EXPECT_EQ(Program()->At(4)->ParameterVar(2, 0), "NonblockingControllable");
+
+    QSignalSpy messages(mpBrowser->ScriptBrowser(), &ScrProgBrowser::TextMessage);
+    PressButton("Init.");
+    PressButton("Exec.");
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().at(0).toString().toStdString(), "Running script: done.");
+    for (const char* result : {"NonblockingTrim", "NonblockingControllable"}) {
+        WspVariable* variable = mpBrowser->VariablePool()->At(QString::fromLatin1(result));
+        ASSERT_TRUE(variable) << result;
+        EXPECT_EQ(variable->OrvaneType(), "Boolean") << result;
+        EXPECT_TRUE(variable->BooleanValue()) << result;
+        EXPECT_TRUE(variable->ToolTip().endsWith("[=True]")) << result << ": " << qPrintable(variable->ToolTip());
+    }
+}
+
+// A run that fails says which operation, counted from 1 as the console and the operations'
+// names count, and why; the status bar keeps it until the next run, and the failed
+// operation shows why too.
+TEST_F(KelScriptUseTest, AFailedRunStaysReadableUntilTheNextRun)
+{
+    ScrOperation* sum = AppendSum();
+    ASSERT_TRUE(sum);
+    auto* code = qobject_cast<MokLuaModel*>(mpBrowser->FunctionPool()->At("Sum")->Model());
+    code->Code("function Sum(a, b)\n  error(\"the belt is jammed\")\nend\n");
+    QSignalSpy messages(mpBrowser->ScriptBrowser(), &ScrProgBrowser::TextMessage);
+    PressButton("Exec.");
+    ASSERT_FALSE(messages.isEmpty());
+    QStringList texts;
+    for (const QList<QVariant>& message : messages)
+        texts << message.at(0).toString();
+    EXPECT_TRUE(texts.contains("1: Parallel: done.")) << qPrintable(texts.join('|'));
+    const QString failed = messages.last().at(0).toString();
+    EXPECT_TRUE(failed.startsWith("Running script: 2 of 3 operations done; failed at 3: Sum: ")) << qPrintable(failed);
+    EXPECT_TRUE(failed.contains("the belt is jammed")) << qPrintable(failed);
+    EXPECT_EQ(messages.last().at(1).toInt(), 0);
+    EXPECT_EQ(mpBrowser->statusBar()->currentMessage(), failed);
+    ScrOpWidget* widget = Editor()->OpWidget(2);
+    ASSERT_TRUE(widget);
+    EXPECT_TRUE(UserDriver::WaitFor([widget] {
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains("the belt is jammed"))
+                return true;
+        return false;
+    }));
+
+    code->Code("function Sum(a, b)\n  return a + b\nend\n");
+    messages.clear();
+    mpBrowser->ShowScript(true);
+    PressButton("Exec.");
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first().at(0).toString(), "Running script ...");
+    EXPECT_EQ(messages.last().at(0).toString().toStdString(), "Running script: done.");
 }
 
 // Erasing a function's operations from the script is an edit: the title shows it and a new

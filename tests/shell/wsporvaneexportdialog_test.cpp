@@ -134,7 +134,8 @@ TEST_F(ExportTest, DialogListsFilesAndWaitsForADirectory)
         EXPECT_FALSE(labels.contains("Lua Scripts/Functions"));
         EXPECT_TRUE(labels.contains("Simulation Configuration"));
         EXPECT_TRUE(List(bare, 1)->isHidden());
-        EXPECT_EQ(Entries(List(bare, 2)), QStringList("Simulation, all generators \t(file \"all.sim\")"));
+        // The untitled project animates as a new one: plants and supervisors.
+        EXPECT_EQ(Entries(List(bare, 2)), QStringList("Closed-Loop Simulation \t(file \"closedloop.sim\")"));
     }
     BuildWorkspace();
     WspOrvaneExportDialog dialog(mpBrowser.get());

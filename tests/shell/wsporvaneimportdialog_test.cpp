@@ -99,12 +99,12 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
     // The second import of a file gets a name of its own, derived from the first.
     const QStringList names = Variables()->Names();
     EXPECT_EQ(names.filter(QRegularExpression("^sigma")).size(), 2);
-    // A file that fails to read stays as the variable it became.
-    EXPECT_EQ(TypeOf("broken"), "System");
-    EXPECT_EQ(names.size(), 7);
-    // The box names the names given in place of the files' and what stays without its value.
+    // A file that fails to read leaves no variable.
+    EXPECT_FALSE(Variables()->Exists("broken"));
+    EXPECT_EQ(names.size(), 6);
+    // The box names the names given in place of the files' and the files made nothing of.
     const QString dotted = Variables()->At(2)->Name();
-    const QString second = Variables()->At(6)->Name();
+    const QString second = Variables()->At(5)->Name();
     EXPECT_EQ(OnlyBox("Import Errors").toStdString(), "a.b.alph: imported as " + dotted.toStdString() +
                                         ": \"a.b\" is no valid name: a name consists of letters, digits and \"_\" and "
                                         "begins with a letter or \"_\"\n"
@@ -113,8 +113,7 @@ TEST_F(ImportTest, VariablesTakeTheirTypeFromTheFileThenTheSuffix)
                                         "missing.gen: error reading/opening file: cannot open file " +
                                         mDir.toStdString() + "/missing.gen: No such file or directory\n"
                                         "broken.gen: error reading file: end of input inside section \"Alphabet\" (" +
-                                        mDir.toStdString() + "/broken.gen, line 1); the variable broken stays in the "
-                                        "workspace without its value\n"
+                                        mDir.toStdString() + "/broken.gen, line 1); no variable is made of it\n"
                                         "unknown.txt: failed to allocate variable\n"
                                         "sigma.otx: imported as " + second.toStdString() +
                                         ": a variable \"sigma\" exists already\n");
@@ -307,13 +306,15 @@ TEST_F(ImportTest, TheErrorBoxGivesTheReadersReason)
     const QString box = user.SeenText(2);
     EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
     EXPECT_TRUE(box.contains("broken.gen: error reading file: end of input inside section \"Alphabet\"")) << box.toStdString();
-    EXPECT_EQ(TypeOf("broken"), "System");
+    // Nothing of it is left for a save or an export to write.
+    EXPECT_FALSE(Variables()->At("broken"));
+    EXPECT_EQ(Variables()->Size(), 0);
 }
 
 // The real dialogs again, on four files picked at once: one that fails to read, one whose
 // name is taken, one whose name is no name and a function that replaces one. The end box
-// names each variable that stays without its value with its file, each name that the
-// import gave in place of the file's, and each function it replaced.
+// names each file that it made nothing of, each name that the import gave in place of the
+// file's, and each function it replaced. The file dialog offers each kind of file.
 TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
 {
     AddFunction("Double", "function Double(x) return 2*x end");
@@ -337,6 +338,10 @@ TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
                 modal->close();
                 return;
             }
+            EXPECT_EQ(dialog->nameFilters(),
+                      (QStringList{"Any File (*.*)", "ORVANE XML format (*.otx)", "ORVANE Generators (*.gen)",
+                                   "ORVANE Alphabets (*.alph)", "ORVANE Lua Scripts (*.lua)",
+                                   "ORVANE Lua Functions (*.rti)"}));
             edit->selectAll();
             QTest::keyClicks(edit, mDir);
             QTest::keyClick(edit, Qt::Key_Return);
@@ -353,8 +358,7 @@ TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
     QStringList added = Variables()->Names();
     for (const QString& name : before)
         added.removeOne(name);
-    ASSERT_EQ(added.size(), 3) << added.join(' ').toStdString();
-    ASSERT_TRUE(added.removeOne("broken"));
+    ASSERT_EQ(added.size(), 2) << added.join(' ').toStdString();
     const QStringList copies = added.filter(QRegularExpression("^G1_"));
     ASSERT_EQ(copies.size(), 1) << added.join(' ').toStdString();
     added.removeOne(copies.first());
@@ -364,7 +368,7 @@ TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
     EXPECT_TRUE(box.contains("Import Errors")) << box.toStdString();
     for (const QString& line :
          {QString("broken.gen: error reading file: end of input inside section \"Alphabet\" (" + mDir +
-                  "/broken.gen, line 1); the variable broken stays in the workspace without its value"),
+                  "/broken.gen, line 1); no variable is made of it"),
           QString("G1.gen: imported as %1: a variable \"G1\" exists already").arg(copy),
           QString("a.b.alph: imported as %1: \"a.b\" is no valid name").arg(dotted),
           QString("Double.rti: replaced the function Double")})

@@ -376,6 +376,6 @@ TEST_F(DamagedCopies, StepOnAnOperationNamingAKeptVariableTellsTheReadersReason)
     ASSERT_NE(step, nullptr);
     step->click();
     EXPECT_EQ(mpBrowser->statusBar()->currentMessage().toStdString(),
-              ("0: Parallel: failed: cannot read Machine2: unknown type \"Bogus\" (" + dir + "/factory.pro, line 31).")
+              ("1: Parallel: failed: cannot read Machine2: unknown type \"Bogus\" (" + dir + "/factory.pro, line 31).")
                   .toStdString());
 }
