@@ -1,7 +1,5 @@
 #include "gui/kelnameentry.h"
 
-#include "mokrel/mokstyle.h"
-
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,17 +38,6 @@ void KelNameEntry::Refuse(const QString& text)
             mEdit->selectAll();
         },
         Qt::QueuedConnection);
-}
-
-QString KelNameEntry::SymbolRefusal(const QString& name)
-{
-    if (MokStyle::ValidSymbol(name))
-        return QString();
-    if (name.isEmpty())
-        return tr("No name typed");
-    if (MokStyle::ValidName(name))
-        return tr("\"%1\" is a Lua keyword, not a name").arg(name);
-    return tr("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
 }
 
 void KelNameEntry::Restore()

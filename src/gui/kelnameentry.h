@@ -19,9 +19,6 @@ public:
     KelNameEntry(QWidget* box, QLineEdit* edit, std::function<void()> restore);
 
     void Refuse(const QString& text);
-    // Why a typed name is no symbol ("" for a symbol): none typed, a Lua keyword, or one
-    // against the rule.
-    static QString SymbolRefusal(const QString& name);
     // The box shows the refused text, still unchanged.
     bool Refused() const;
 

@@ -73,6 +73,15 @@ bool IntProperty(QObject* object, const char* name, int& value)
     return true;
 }
 
+// Why a typed name names no variable that a parameter can be bound to: a Lua keyword, or
+// one against the rule.
+QString SymbolRefusal(const QString& name)
+{
+    if (MokStyle::ValidName(name))
+        return QStringLiteral("\"%1\" is a Lua keyword, not a name").arg(name);
+    return QStringLiteral("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
+}
+
 // Fills the box with "< new >" and the names, adds the current name when it is missing,
 // and selects it.
 void FillVariableBox(QComboBox* box, const QStringList& names, const QString& current)
@@ -612,7 +621,7 @@ void ScrOpWidget::BindParameter(QObject* control, QString text)
     if (text == kNew)
         text = mOperation->VariablePool()->UniqueName(mOperation->ParameterName(i, j));
     if (!MokStyle::ValidSymbol(text)) {
-        Refuse(control, text, QStringLiteral("%1: nothing is bound.").arg(KelNameEntry::SymbolRefusal(text)));
+        Refuse(control, text, QStringLiteral("%1: nothing is bound.").arg(SymbolRefusal(text)));
         return;
     }
     // A variable of another type would be bound only for Init. to find it wrong.

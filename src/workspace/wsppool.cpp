@@ -1,7 +1,5 @@
 #include "workspace/wsppool.h"
 
-#include "gui/kelnameentry.h"
-
 #include "mokrel/mokstyle.h"
 
 #include <QDataStream>
@@ -237,8 +235,7 @@ bool WspPool::RenameAt(int row, const QString& name)
         return false;
     if (name == item->Name())
         return true;
-    // A name read from a file may be a Lua keyword; a new name never is.
-    if (!ValidNewName(name) || !MokStyle::ValidSymbol(name)) {
+    if (!ValidNewName(name)) {
         emit ErrorMessage(NameRefusal(name));
         return false;
     }
@@ -387,7 +384,9 @@ QString WspPool::NameRefusal(const QString& name) const
         return tr("%1 \"%2\" exists already").arg(mItemNoun, name);
     if (const WspReadNote* kept = KeptRecord(name))
         return tr("the %1 \"%2\" of line %3 is kept as read and holds that name").arg(kept->mKind, name).arg(kept->mLine);
-    return KelNameEntry::SymbolRefusal(name);
+    if (!ValidNewName(name))
+        return tr("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
+    return QString();
 }
 
 QString WspPool::SenderItemName() const

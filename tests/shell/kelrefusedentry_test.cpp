@@ -1,9 +1,9 @@
 // Refused entries by keys on the shown main window: a name taken, of the wrong type, a Lua
-// keyword, one that begins with a digit, an empty one, each with and without a value, typed
-// into an operation's parameter box, the Variables list's rename editor and the Name field
-// of the properties, and ended by Tab, Return, Escape or a click away. None changes the
-// project: the saved file stays as it was. In the Variables list, typing finds a row and
-// F2 renames it.
+// keyword (in a parameter box: a variable may have one as its name), one that begins with a
+// digit, an empty one, each with and without a value, typed into an operation's parameter
+// box, the Variables list's rename editor and the Name field of the properties, and ended by
+// Tab, Return, Escape or a click away. None changes the project: the saved file stays as it
+// was. In the Variables list, typing finds a row and F2 renames it.
 #include "keyboardfixture.h"
 
 #include "script/scroperation.h"
@@ -218,11 +218,10 @@ TEST_F(RefusedEntryTest, AParameterBoxKeepsItsBindingOnEveryRefusedName)
 // Escape; a click away closes it with nothing changed.
 TEST_F(RefusedEntryTest, TheVariablesListKeepsARowOnEveryRefusedRename)
 {
-    const Entry entries[] = {{"V000003", "exists already"},      {"V000003 [=77]", "exists already"},
-                             {"end", "Lua keyword"},             {"end [=77]", "Lua keyword"},
-                             {"1x", "no valid name"},            {"1x [=77]", "no valid name"},
-                             {"", "No name typed"},              {"V000005 [=abc]", "was not taken"},
-                             {"G1 [=77]", "exists already"}};
+    const Entry entries[] = {{"V000003", "exists already"},   {"V000003 [=77]", "exists already"},
+                             {"1x", "no valid name"},         {"1x [=77]", "no valid name"},
+                             {"x-y [=77]", "no valid name"},  {"", "No name typed"},
+                             {"V000005 [=abc]", "was not taken"}, {"G1 [=77]", "exists already"}};
     for (const Entry& entry : entries)
         for (End end : kEnds) {
             const QString typed = QString::fromLatin1(entry.typed);
@@ -269,8 +268,7 @@ TEST_F(RefusedEntryTest, TheVariablesListKeepsARowOnEveryRefusedRename)
 // with the reason, and Escape gives back the variable's name.
 TEST_F(RefusedEntryTest, ThePropertiesNameFieldKeepsTheNameOnEveryRefusal)
 {
-    const Entry entries[] = {{"V000003", "exists already"}, {"end", "Lua keyword"},
-                             {"1x", "no valid name"},       {"", "No name typed"}};
+    const Entry entries[] = {{"V000003", "exists already"}, {"1x", "no valid name"}, {"", "no valid name"}};
     for (const Entry& entry : entries)
         for (End end : kEnds) {
             const QString typed = QString::fromLatin1(entry.typed);
