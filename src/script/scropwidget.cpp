@@ -2,16 +2,15 @@
 
 #include "script/scroperation.h"
 #include "gui/flowlayout.h"
+#include "gui/kelnameentry.h"
 #include "gui/kelshowtip.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
 #include "mokrel/mokstyle.h"
-#include "mokrel/mokvalidators.h"
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,15 +73,14 @@ bool IntProperty(QObject* object, const char* name, int& value)
     return true;
 }
 
-// A parameter box shows "< new >" as its first entry: its text is not refused as a name.
-class ParameterNameValidator : public MokSymbolValidator {
-public:
-    using MokSymbolValidator::MokSymbolValidator;
-    State validate(QString& input, int& pos) const override
-    {
-        return input == kNew ? Acceptable : MokSymbolValidator::validate(input, pos);
-    }
-};
+// Why a typed name names no variable that a parameter can be bound to: a Lua keyword, or
+// one against the rule.
+QString SymbolRefusal(const QString& name)
+{
+    if (MokStyle::ValidName(name))
+        return QStringLiteral("\"%1\" is a Lua keyword, not a name").arg(name);
+    return QStringLiteral("\"%1\" is no valid name: %2").arg(name, MokStyle::NameRule());
+}
 
 // Fills the box with "< new >" and the names, adds the current name when it is missing,
 // and selects it.
@@ -523,13 +520,14 @@ void ScrOpWidget::UpdateParameter(int n)
         auto* box = new ParameterComboBox(this);
         box->setEditable(true);
         box->setDuplicatesEnabled(false);
-        box->lineEdit()->setValidator(new ParameterNameValidator(box));
+        // No validator: one drops the keys that do not fit where they are typed, so that
+        // "1x" typed over "G1" became "G1x". The whole name is judged when it is taken, and
+        // a refusal says why.
         box->setProperty("ParameterNumI", n);
         box->setProperty("ParameterNumJ", j);
         box->setProperty("Variable", mOperation->ParameterVar(n, j));
-        box->installEventFilter(this);
+        new KelNameEntry(box, box->lineEdit(), [this, box] { UpdateVariableComboBox(box); });
         UpdateVariableComboBox(box);
-        connect(box->lineEdit(), &QLineEdit::textEdited, box, [box] { box->setProperty("Refused", QVariant()); });
         connect(box, qOverload<int>(&QComboBox::activated), this, &ScrOpWidget::setParameterVar);
         // The box takes what it shows when it is left by Tab or a click, as on Return; not
         // when it loses the keyboard because its row is being rebuilt.
@@ -607,17 +605,24 @@ void ScrOpWidget::BindParameter(QObject* control, QString text)
 {
     int i = -1;
     int j = -1;
-    if (!mOperation || !mOperation->VariablePool() || text.isEmpty() || !IntProperty(control, "ParameterNumI", i)
+    if (!mOperation || !mOperation->VariablePool() || !IntProperty(control, "ParameterNumI", i)
         || !IntProperty(control, "ParameterNumJ", j) || i < 0 || i >= mOperation->ParametersSize() || j < 0)
         return;
+    const QString bound = mOperation->ParameterVar(i, j);
     // Leaving a box after Return took its name again: nothing changed.
-    if (text == mOperation->ParameterVar(i, j) && text == control->property("Variable").toString())
+    if (text == bound && text == control->property("Variable").toString())
         return;
+    if (text.isEmpty()) {
+        Refuse(control, text,
+               QStringLiteral("No name typed: %1 of %2 stays bound to \"%3\".")
+                   .arg(mOperation->ParameterName(i, j), mOperation->FunctionName(), bound));
+        return;
+    }
     // "< new >" stands for a new variable, named after the element.
     if (text == kNew)
         text = mOperation->VariablePool()->UniqueName(mOperation->ParameterName(i, j));
     if (!MokStyle::ValidSymbol(text)) {
-        Refuse(control, text, QStringLiteral("\"%1\" is no variable name: %2").arg(text, MokStyle::NameRule()));
+        Refuse(control, text, QStringLiteral("%1: nothing is bound.").arg(SymbolRefusal(text)));
         return;
     }
     // A variable of another type would be bound only for Init. to find it wrong.
@@ -638,8 +643,7 @@ void ScrOpWidget::BindParameter(QObject* control, QString text)
 }
 
 // The keyboard stays in the box, on the refused text, so that what is typed next replaces
-// it rather than landing in the next box. Left unchanged once more, the box gives back the
-// name it had and lets the keyboard go (eventFilter).
+// it rather than landing in the next box; the name that was bound stays bound.
 void ScrOpWidget::Refuse(QObject* control, const QString& text, const QString& reason)
 {
     emit TextMessage(reason, 5000);
@@ -647,32 +651,8 @@ void ScrOpWidget::Refuse(QObject* control, const QString& text, const QString& r
     if (!box)
         return;
     UpdateVariableComboBox(box);
-    if (!box->isVisible())
-        return;
-    box->setProperty("Refused", text);
-    box->setEditText(text);
-    // Refused on leaving: the focus change under way ends first.
-    QPointer<QComboBox> refused(box);
-    QMetaObject::invokeMethod(
-        this,
-        [refused, text] {
-            if (!refused || !refused->isVisible() || refused->currentText() != text)
-                return;
-            refused->setFocus(Qt::OtherFocusReason);
-            refused->lineEdit()->selectAll();
-        },
-        Qt::QueuedConnection);
-}
-
-bool ScrOpWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        if (auto* box = qobject_cast<ParameterComboBox*>(watched);
-            box && box->property("Refused").isValid() && box->property("Refused").toString() == box->currentText()) {
-            box->setProperty("Refused", QVariant());
-            UpdateVariableComboBox(box);
-        }
-    return QWidget::eventFilter(watched, event);
+    if (auto* entry = box->findChild<KelNameEntry*>(QString(), Qt::FindDirectChildrenOnly))
+        entry->Refuse(text);
 }
 
 void ScrOpWidget::setVectorCount()

@@ -100,7 +100,6 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Takes the widget out of its layout and deletes it once its signals are through: it

@@ -180,7 +180,9 @@ void WspItem::setData(const QVariant& value, int role)
         return;
     }
     const QString text = value.toString();
-    if (!text.isEmpty() && text != mName)
+    if (text.isEmpty() && Pool())
+        emit Pool()->ErrorMessage(tr("No name typed: \"%1\" keeps its name.").arg(mName));
+    else if (text != mName)
         Name(text);
 }
 

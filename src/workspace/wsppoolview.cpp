@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
@@ -21,8 +22,9 @@ WspPoolView::WspPoolView(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(true);
+    // Typing finds a row by its name, as in any list; F2 renames.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+                    QAbstractItemView::EditKeyPressed);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDropIndicatorShown(true);
     verticalHeader()->hide();
@@ -173,6 +175,45 @@ void WspPoolView::currentChanged(const QModelIndex& current, const QModelIndex& 
     QTableView::currentChanged(current, previous);
 }
 
+// A refused entry is announced by the pool while it is taken: its editor stays open on it.
+void WspPoolView::commitData(QWidget* editor)
+{
+    bool refused = false;
+    QMetaObject::Connection watch;
+    if (WspPool* pool = Pool())
+        watch = connect(pool, &WspPool::ErrorMessage, this, [&refused] { refused = true; });
+    QTableView::commitData(editor);
+    disconnect(watch);
+    mRefusedEditor = refused ? editor : nullptr;
+}
+
+// The editor of a refused entry stays open while it has the keyboard, the refused text
+// selected, so that what is typed next replaces it; left by a click (or Escape), it closes
+// with nothing changed.
+void WspPoolView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == mRefusedEditor && hint != QAbstractItemDelegate::RevertModelCache && editor->hasFocus()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->selectAll();
+        return;
+    }
+    mRefusedEditor = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+// Return in a name's editor takes the name before it goes on: a refused one keeps it there.
+bool WspPoolView::RefusedInEditor()
+{
+    QWidget* editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!editor)
+        return false;
+    commitData(editor);
+    if (editor != mRefusedEditor)
+        return false;
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 void WspPoolView::focusInEvent(QFocusEvent* event)
 {
     // Qt makes the first row current when the table gains the focus without a current
@@ -275,6 +316,10 @@ void WspPoolView::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     case Qt::Key_Return:
+        if (RefusedInEditor()) {
+            event->accept();
+            return;
+        }
         if (!shift) {
             if (mInsertMode) {
                 pool->Insert(row + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
 class QHelpEvent;
@@ -10,8 +11,9 @@ class WspPool;
 // and Shift+Return insert a new item after the current one and open its name editor,
 // Return goes on to the next row, Space edits the current row, Delete removes the
 // selection, Ctrl+Return shows the current item's window, the Menu key and Shift+F10 open
-// the current row's context menu, Home and End go to the first and the last row; the
-// current row is framed while the table has the keyboard; rows are reordered by dragging.
+// the current row's context menu, Home and End go to the first and the last row, F2 renames
+// and typing finds a row by its name; the current row is framed while the table has the
+// keyboard; a refused name stays in its editor; rows are reordered by dragging.
 class WspPoolView : public QTableView {
     Q_OBJECT
 
@@ -48,6 +50,8 @@ protected:
 
 protected slots:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     QString NameAt(int row) const;
@@ -57,7 +61,10 @@ private:
     // to the table's own handling.
     void TryEdit(int row, int column, QKeyEvent* event);
     void InsertAndEdit(int row);
+    // Takes the entry of the open editor; true when it was refused, the editor kept.
+    bool RefusedInEditor();
 
+    QPointer<QWidget> mRefusedEditor;
     bool mInsertMode = true;
     bool mEditNextMode = true;
 };

@@ -597,19 +597,33 @@ void WspVariable::setData(const QVariant& value, int role)
         WspItem::setData(value, role);
         return;
     }
-    // A value that is not taken is said, where the row was typed: it never goes silently.
+    // A value goes with the name it was typed after: a name that is refused takes it
+    // nowhere. A value that is not taken is said where the row was typed.
+    WspItem::setData(name, role);
+    if (Name() != name)
+        return;
+    const QString refusal = ValueRefusal(content);
+    if (refusal.isEmpty())
+        ValueFromText(content);
+    else if (Pool())
+        emit Pool()->ErrorMessage(refusal);
+}
+
+QString WspVariable::ValueRefusal(const QString& text) const
+{
     QString refusal;
+    bool whole = true;
+    if (mOrvaneType == "Integer")
+        text.toInt(&whole, 10);
     if (!Elementary())
         refusal = tr("%1 is a %2: only a Boolean, an Integer or a String takes a value, so [=%3] was not taken. "
                      "Choose its type under \"Properties\" first.");
-    else if (mOrvaneType == "Boolean" && content.compare("true", Qt::CaseInsensitive) != 0 &&
-             content.compare("false", Qt::CaseInsensitive) != 0)
+    else if (mOrvaneType == "Boolean" && text.compare("true", Qt::CaseInsensitive) != 0 &&
+             text.compare("false", Qt::CaseInsensitive) != 0)
         refusal = tr("%1 is a %2: it takes [=true] or [=false], so [=%3] was not taken.");
-    else
-        ValueFromText(content);
-    WspItem::setData(name, role);
-    if (!refusal.isEmpty() && Pool())
-        emit Pool()->ErrorMessage(refusal.arg(Name(), mOrvaneType, content));
+    else if (!whole)
+        refusal = tr("%1 is an %2: it takes a whole number, so [=%3] was not taken.");
+    return refusal.isEmpty() ? refusal : refusal.arg(Name(), mOrvaneType, text);
 }
 
 QString WspVariable::ToolTip()

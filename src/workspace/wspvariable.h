@@ -82,6 +82,8 @@ public:
     void Value(const QString& value);
     void Value(const char* value) { Value(QString(value)); }
     bool ValueFromText(const QString& text);
+    // Why the text typed as the value ("K [=4]") is not taken, "" when it is.
+    QString ValueRefusal(const QString& text) const;
     bool ValueText(QString& text) const;
     QString DisplayText() const;
 

@@ -1,5 +1,6 @@
 #include "workspace/wspvariableproperties.h"
 
+#include "gui/kelnameentry.h"
 #include "workspace/wspvariable.h"
 #include "workspace/wspvariablepool.h"
 
@@ -118,6 +119,7 @@ WspVariableProperties::WspVariableProperties(WspVariablePool* pool, QWidget* par
     }
     for (MokCheckBox* box : Boxes())
         connect(box, &QCheckBox::clicked, this, &WspVariableProperties::Commit);
+    mNameEntry = new KelNameEntry(mNameEdit, mNameEdit, [this] { Update(); });
     connect(mNameEdit, &QLineEdit::editingFinished, this, &WspVariableProperties::ReName);
     connect(mTypeBox, qOverload<int>(&QComboBox::activated), this, &WspVariableProperties::ReType);
 }
@@ -240,7 +242,7 @@ void WspVariableProperties::ReName()
     if (mPool->Rename(mName, name))
         mPool->Select(name);
     else
-        Update();
+        mNameEntry->Refuse(name);
 }
 
 void WspVariableProperties::ReType()

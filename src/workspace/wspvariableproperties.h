@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class KelNameEntry;
 class MokCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -42,6 +43,7 @@ private:
     QString mName;
     bool mFixed = false;
     QLineEdit* mNameEdit;
+    KelNameEntry* mNameEntry;
     QComboBox* mTypeBox;
     MokCheckBox* mPersistentBox;
     MokCheckBox* mFileBox;

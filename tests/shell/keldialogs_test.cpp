@@ -218,7 +218,8 @@ TEST_F(KelDialogsTest, EachDialogOpensShowsItsTextsAndReturns)
 }
 
 // Typing a new name into the properties field renames the selected variable on Return and
-// on Tab; a name that is taken is refused, says why, and the field shows the name again.
+// on Tab; a name that is taken is refused, says why, and stays selected in the field until
+// Escape shows the name again.
 TEST_F(KelDialogsTest, RenameByTypingIntoThePropertiesField)
 {
     const struct {
@@ -247,11 +248,13 @@ TEST_F(KelDialogsTest, RenameByTypingIntoThePropertiesField)
         EXPECT_EQ(Variable("G") != nullptr, !renamed);
         EXPECT_NE(Variable("L"), nullptr);
         EXPECT_EQ(mpBrowser->Modified(), renamed);
-        UserDriver::WaitFor([&] { return name->text() == c.result; }, 1000);
-        EXPECT_EQ(name->text(), c.result);
         if (!renamed) {
             EXPECT_EQ(mpBrowser->statusBar()->currentMessage(), "a variable \"L\" exists already");
+            EXPECT_TRUE(UserDriver::WaitFor([&] { return name->hasFocus() && name->selectedText() == "L"; }));
+            QTest::keyClick(name, Qt::Key_Escape);
         }
+        UserDriver::WaitFor([&] { return name->text() == c.result; }, 1000);
+        EXPECT_EQ(name->text(), c.result);
     }
 }
 

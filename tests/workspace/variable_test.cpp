@@ -255,8 +255,9 @@ TEST_F(WspVariableTest, ElementaryValuesInTheTable)
     EXPECT_EQ(n.data(Qt::EditRole).toString(), "n    [=7]");
     n.setData("n [=12]", Qt::EditRole);
     EXPECT_EQ(n.IntegerValue(), 12);
+    // Not a number: refused, the value stays.
     n.setData("n [=abc]", Qt::EditRole);
-    EXPECT_EQ(n.IntegerValue(), 0);
+    EXPECT_EQ(n.IntegerValue(), 12);
     n.Value(3);
     for (const char* text : {"n [=5", "n 5", "n [=]"}) {
         n.setData(text, Qt::EditRole);
