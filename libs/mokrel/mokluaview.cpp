@@ -249,9 +249,12 @@ void MokLuaView::DoModel()
 // Every commit refreshes the editors from the model: what they hold goes in first.
 void MokLuaView::DoFlush()
 {
+    QList<QPair<MokLuaTyping*, QString>> typed;
     for (MokLuaTyping* typing : Typings())
         if (Typed(typing))
-            Commit(typing);
+            typed.append({typing, typing->Text()});
+    for (const auto& typing : qAsConst(typed))
+        Commit(typing.first, typing.second);
 }
 
 QList<MokLuaTyping*> MokLuaView::Typings() const
@@ -272,10 +275,9 @@ bool MokLuaView::Typed(const MokLuaTyping* typing) const
     return LuaModel() && typing->Text() != Committed(typing);
 }
 
-void MokLuaView::Commit(MokLuaTyping* typing)
+void MokLuaView::Commit(MokLuaTyping* typing, const QString& text)
 {
     MokLuaModel* model = LuaModel();
-    const QString text = typing->Text();
     if (typing == mpCodeTyping.get())
         model->Code(text);
     else
@@ -330,7 +332,7 @@ bool MokLuaView::UndoTyping()
         if (Typed(typing)) {
             QUndoStack* stack = Model()->UndoStack();
             const int before = stack->index();
-            Commit(typing);
+            Commit(typing, typing->Text());
             if (stack->index() != before)
                 stack->undo();
         }

@@ -57,7 +57,8 @@ private:
     QString Committed(const MokLuaTyping* typing) const;
     // The editor holds what the model does not.
     bool Typed(const MokLuaTyping* typing) const;
-    void Commit(MokLuaTyping* typing);
+    // Takes the text as the model's; what the editors show is the model's after it.
+    void Commit(MokLuaTyping* typing, const QString& text);
     // An editor's own history holds only the typing not committed: what was typed before
     // is a step of the function's now, or gone with an undone one.
     void ForgetTyping(MokLuaTyping* typing);
