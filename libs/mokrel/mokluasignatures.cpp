@@ -14,7 +14,7 @@ namespace {
 const char* const kCell = "SignatureCell";
 } // namespace
 
-MokSignatureTable::MokSignatureTable(QWidget* parent) : QTreeWidget(parent)
+MokSignatureTable::MokSignatureTable(const Report& report, QWidget* parent) : QTreeWidget(parent), mReport(report)
 {
     setColumnCount(3);
     setHeaderLabels({tr("Signature / Parameter"), tr("Type"), tr("In/Out")});
@@ -70,10 +70,14 @@ QString MokSignatureTable::NameRefusal(const QModelIndex& index, const QString& 
     return QString();
 }
 
-// Tab in an open cell goes through the cells of its row, then on to the next row.
+// Left and Right go between the cells of a parameter's row; Tab in an open cell goes
+// through the cells of its row, then on to the next row.
 QModelIndex MokSignatureTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex cell = currentIndex();
+    const int step = action == MoveRight ? 1 : action == MoveLeft ? -1 : 0;
+    if (step && cell.parent().isValid() && cell.column() + step >= 0 && cell.column() + step < columnCount())
+        return cell.sibling(cell.row(), cell.column() + step);
     if ((action != MoveNext && action != MovePrevious) || !cell.isValid())
         return QTreeWidget::moveCursor(action, modifiers);
     do {
@@ -120,7 +124,7 @@ QString MokSignatureDelegate::Refuse(QWidget* editor) const
     const QModelIndex index = editor->property(kCell).value<QPersistentModelIndex>();
     const QString reason = line && index.isValid() ? mpTable->Refusal(index, line->text()) : QString();
     if (!reason.isEmpty())
-        emit mpTable->Refused(reason);
+        mpTable->Refused(reason);
     return reason;
 }
 

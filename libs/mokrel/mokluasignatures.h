@@ -3,22 +3,25 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <functional>
+
 // The table of a Lua function's signatures: a row a variant, below it a row a parameter
 // (name, Type, In/Out). Every cell opens for editing by keys as by a double click: F2,
 // Return or the first letter typed; Tab in an open cell goes on to the next cell of the row.
 // An entry the table refuses changes nothing: the editor stays open on it, selected, and
-// Refused says why; Escape gives back the old text, and leaving the cell drops the entry.
+// the table tells why; Escape gives back the old text, and leaving the cell drops the entry.
 class MokSignatureTable : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit MokSignatureTable(QWidget* parent = nullptr);
+    using Report = std::function<void(const QString& reason)>;
+
+    // report: where the reason of a refusal goes.
+    explicit MokSignatureTable(const Report& report, QWidget* parent = nullptr);
 
     static bool Editable(const QModelIndex& index);
     // Why the text may not stand in the cell; empty when it may.
     QString Refusal(const QModelIndex& index, const QString& text) const;
-
-signals:
-    void Refused(const QString& reason);
+    void Refused(const QString& reason) const { mReport(reason); }
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -26,6 +29,8 @@ protected:
 
 private:
     QString NameRefusal(const QModelIndex& index, const QString& name) const;
+
+    Report mReport;
 };
 
 // Keeps a refused entry from the table's cells.

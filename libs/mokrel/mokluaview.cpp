@@ -138,7 +138,7 @@ MokView* MokNewLuaView(QWidget* parent)
 
 MokLuaView::MokLuaView(QWidget* parent)
     : MokView(parent), mpEditor(new QsciScintilla), mpFunctionPane(new QWidget),
-      mpDocumentation(new QPlainTextEdit), mpSignatures(new MokSignatureTable),
+      mpDocumentation(new QPlainTextEdit), mpSignatures(new MokSignatureTable([this](const QString& reason) { ReportError(reason); })),
       mpCodeTyping(new CodeTyping(mpEditor)), mpDocumentationTyping(new DocumentationTyping(mpDocumentation))
 {
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -172,7 +172,6 @@ MokLuaView::MokLuaView(QWidget* parent)
         if (!mFillingTable)
             CommitSignatures();
     });
-    connect(mpSignatures, &MokSignatureTable::Refused, this, [this](const QString& reason) { ReportError(reason); });
 
     auto* functionLayout = new QVBoxLayout(mpFunctionPane);
     functionLayout->setContentsMargins(0, 0, 0, 0);
