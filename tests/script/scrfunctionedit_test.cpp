@@ -46,6 +46,21 @@ protected:
         return function;
     }
 
+    // Dbl (p Integer In, r Integer Out), returning 2 * p, called by operations with N = 21
+    // and the results R1, R2, ...
+    WspFunction* AddDouble(const QString& p, int operations)
+    {
+        orvane::Signature signature("Variant_1");
+        signature.Append(p.toStdString(), "Integer", orvane::Parameter::In);
+        signature.Append("r", "Integer", orvane::Parameter::Out);
+        WspFunction* function = AddLuaFunction(
+            QStringLiteral("Dbl"), QStringLiteral("function Dbl(%1)\n  return 2 * %1\nend").arg(p), {signature});
+        AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
+        for (int k = 1; k <= operations; ++k)
+            Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QStringLiteral("R%1").arg(k)});
+        return function;
+    }
+
     // The function's window, shown and active, with the keyboard on its signature table.
     std::unique_ptr<WspItemWindow> OpenWindow(WspFunction* function)
     {
@@ -68,6 +83,26 @@ protected:
     {
         table->scrollToItem(row);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(row).center());
+    }
+
+    // The workspace as its save reads back into a fresh one, as a project is read.
+    struct Saved {
+        WspVariablePool mVariables;
+        WspFunctionPool mFunctions;
+        ScrProgram mProgram{&mVariables, &mFunctions};
+    };
+    std::unique_ptr<Saved> ReadBack()
+    {
+        orvane::TokenWriter writer(orvane::TokenWriter::String);
+        mVariables.Write(writer);
+        mFunctions.Write(writer);
+        Program()->Write(writer);
+        auto saved = std::make_unique<Saved>();
+        orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
+        saved->mVariables.Read(reader);
+        saved->mFunctions.Read(reader);
+        saved->mProgram.Read(reader);
+        return saved;
     }
 
     QString Parameters() const { return ParametersOf(Program()); }
@@ -149,14 +184,7 @@ TEST_F(FunctionEditTest, AMovedParameterKeepsItsBinding)
 
 TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
 {
-    orvane::Signature signature("Variant_1");
-    signature.Append("n", "Integer", orvane::Parameter::In);
-    signature.Append("r", "Integer", orvane::Parameter::Out);
-    WspFunction* function =
-        AddLuaFunction(QStringLiteral("Dbl"), QStringLiteral("function Dbl(n)\n  return 2 * n\nend"), {signature});
-    AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
-    for (const char* result : {"R1", "R2", "R3"})
-        Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QString::fromLatin1(result)});
+    WspFunction* function = AddDouble(QStringLiteral("n"), 3);
     ShowEditor();
 
     // Renamed from the first operation's menu, in its name editor.
@@ -207,20 +235,10 @@ TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
     window.reset();
 
     // The saved functions and script, read into a fresh workspace, run.
-    orvane::TokenWriter writer(orvane::TokenWriter::String);
-    mVariables.Write(writer);
-    mFunctions.Write(writer);
-    Program()->Write(writer);
-    WspVariablePool variables;
-    WspFunctionPool functions;
-    ScrProgram program(&variables, &functions);
-    orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
-    variables.Read(reader);
-    functions.Read(reader);
-    program.Read(reader);
-    ASSERT_EQ(program.Initialize(), ProgramReady);
-    ASSERT_EQ(program.Run(), ProgramDone) << qPrintable(program.At(0)->StateMessage());
-    auto* result = dynamic_cast<orvane::Integer*>(variables.At(QStringLiteral("R3"))->OrvaneObject());
+    const std::unique_ptr<Saved> saved = ReadBack();
+    ASSERT_EQ(saved->mProgram.Initialize(), ProgramReady);
+    ASSERT_EQ(saved->mProgram.Run(), ProgramDone) << qPrintable(saved->mProgram.At(0)->StateMessage());
+    auto* result = dynamic_cast<orvane::Integer*>(saved->mVariables.At(QStringLiteral("R3"))->OrvaneObject());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->CValue(), 42);
 }
@@ -389,20 +407,11 @@ protected:
     // What the saved project holds, read back as a project is.
     QString SavedState()
     {
-        orvane::TokenWriter writer(orvane::TokenWriter::String);
-        mVariables.Write(writer);
-        mFunctions.Write(writer);
-        Program()->Write(writer);
-        WspVariablePool variables;
-        WspFunctionPool functions;
-        ScrProgram program(&variables, &functions);
-        orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
-        variables.Read(reader);
-        functions.Read(reader);
-        program.Read(reader);
-        auto* model = qobject_cast<MokLuaModel*>(functions.At(0)->Model());
-        return StateOf(functions.At(0)->Name(), model->Code(), model->Documentation(), model->Definition()->Variant(0),
-                       Bindings(&program));
+        const std::unique_ptr<Saved> saved = ReadBack();
+        WspFunction* function = saved->mFunctions.At(0);
+        auto* model = qobject_cast<MokLuaModel*>(function->Model());
+        return StateOf(function->Name(), model->Code(), model->Documentation(), model->Definition()->Variant(0),
+                       Bindings(&saved->mProgram));
     }
 
     static QString Bindings(ScrProgram* program)
@@ -427,13 +436,7 @@ protected:
 // save holds the state reached.
 TEST_P(LinearHistoryTest, EndsInTheStateItsStepsGive)
 {
-    orvane::Signature signature("Variant_1");
-    signature.Append("a", "Integer", orvane::Parameter::In);
-    signature.Append("r", "Integer", orvane::Parameter::Out);
-    WspFunction* function =
-        AddLuaFunction(QStringLiteral("Dbl"), QStringLiteral("function Dbl(a)\n  return 2 * a\nend"), {signature});
-    AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
-    Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QStringLiteral("R1")});
+    WspFunction* function = AddDouble(QStringLiteral("a"), 1);
     auto window = OpenWindow(function);
     auto* code = window->findChild<QsciScintilla*>();
     auto* documentation = window->findChild<QPlainTextEdit*>();
