@@ -152,26 +152,27 @@ TEST_F(FunctionWindowTest, KeysReachEveryCellAndLeaveTheCode)
 }
 
 struct Refusal {
+    int mColumn;
     const char* mName;
     const char* mReason;
 };
 
-// A refused name changes nothing: Return and Tab keep it, selected, with its reason in the
+// A refused name, type or direction changes nothing: Return and Tab keep it, selected, with its reason in the
 // status bar, so that the next name typed replaces it; Escape gives back the old name, and a
 // click away drops the refused one and says why.
 TEST_F(FunctionWindowTest, ARefusedNameChangesNothing)
 {
-    const Refusal refusals[] = {{"b", "names another parameter"},
-                                {"end", "keyword of Lua"},
-                                {"1x", "is no name"},
-                                {"", "needs a name"}};
+    const Refusal refusals[] = {{0, "b", "names another parameter"}, {0, "end", "keyword of Lua"},
+                                {0, "1x", "is no name"},             {0, "", "needs a name"},
+                                {1, "NoSuchType", "is no type"},     {2, "Sideways", "is no direction"}};
+    const QStringList before{"a", "Integer", "In"};
     const char* const exits[] = {"<Return>", "<Tab>", "<Esc>", "click"};
     const int steps = mpModel->UndoStack()->count();
     for (const Refusal& refusal : refusals) {
         for (const char* exit : exits) {
             SCOPED_TRACE(std::string(refusal.mName) + " " + exit);
             mpWindow->statusBar()->clearMessage();
-            ClickCell(0, 0);
+            ClickCell(0, refusal.mColumn);
             const QString name = QString::fromLatin1(refusal.mName);
             ASSERT_TRUE(Typed("<F2>" + (name.isEmpty() ? QStringLiteral("<Backspace>") : name)));
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -191,8 +192,8 @@ TEST_F(FunctionWindowTest, ARefusedNameChangesNothing)
             if (key != QLatin1String("<Esc>")) {
                 EXPECT_TRUE(Status().contains(QString::fromLatin1(refusal.mReason))) << qPrintable(Status());
             }
-            EXPECT_TRUE(UserDriver::WaitFor([this] { return !mpTable->indexWidget(Cell(0, 0)); }));
-            EXPECT_EQ(Cell(0, 0).data().toString(), QStringLiteral("a"));
+            EXPECT_TRUE(UserDriver::WaitFor([&] { return !mpTable->indexWidget(Cell(0, refusal.mColumn)); }));
+            EXPECT_EQ(Cell(0, refusal.mColumn).data().toString(), before.at(refusal.mColumn));
             EXPECT_EQ(Parameter(0), QStringLiteral("a Integer In"));
             EXPECT_EQ(mpModel->UndoStack()->count(), steps);
         }
