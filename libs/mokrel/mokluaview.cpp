@@ -88,7 +88,6 @@ QList<QStringList> DefinitionTexts(const orvane::LuaFunctionDefinition* definiti
 class MokLuaTyping {
 public:
     virtual ~MokLuaTyping() = default;
-    virtual QWidget* Widget() const = 0;
     virtual QString Text() const = 0;
     virtual bool CanUndo() const = 0;
     virtual bool CanRedo() const = 0;
@@ -102,7 +101,6 @@ namespace {
 class CodeTyping : public MokLuaTyping {
 public:
     explicit CodeTyping(QsciScintilla* editor) : mpEditor(editor) {}
-    QWidget* Widget() const override { return mpEditor; }
     QString Text() const override { return mpEditor->text(); }
     bool CanUndo() const override { return mpEditor->isUndoAvailable(); }
     bool CanRedo() const override { return mpEditor->isRedoAvailable(); }
@@ -117,7 +115,6 @@ private:
 class DocumentationTyping : public MokLuaTyping {
 public:
     explicit DocumentationTyping(QPlainTextEdit* editor) : mpEditor(editor) {}
-    QWidget* Widget() const override { return mpEditor; }
     QString Text() const override { return mpEditor->toPlainText(); }
     bool CanUndo() const override { return mpEditor->document()->isUndoAvailable(); }
     bool CanRedo() const override { return mpEditor->document()->isRedoAvailable(); }
@@ -138,7 +135,8 @@ MokView* MokNewLuaView(QWidget* parent)
 
 MokLuaView::MokLuaView(QWidget* parent)
     : MokView(parent), mpEditor(new QsciScintilla), mpFunctionPane(new QWidget),
-      mpDocumentation(new QPlainTextEdit), mpSignatures(new MokSignatureTable([this](const QString& reason) { ReportError(reason); })),
+      mpDocumentation(new QPlainTextEdit),
+      mpSignatures(new MokSignatureTable([this](const QString& reason) { ReportError(reason); })),
       mpCodeTyping(new CodeTyping(mpEditor)), mpDocumentationTyping(new DocumentationTyping(mpDocumentation))
 {
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -387,7 +387,8 @@ protected:
         for (int i = 0; i < signature.Size(); ++i)
             cells << QString::fromStdString(signature.At(i).mName + " " + signature.At(i).mType + " " +
                                             orvane::Parameter::AStr(signature.At(i).mAttr));
-        return QStringList{name, code.section('\n', 1, 1).trimmed(), documentation, cells.join(", "), parameters}.join('|');
+        return QStringList{name, code.section('\n', 1, 1).trimmed(), documentation, cells.join(", "), parameters}
+            .join('|');
     }
 
     // What the window shows: its editors, its table, and the operation's bindings.
