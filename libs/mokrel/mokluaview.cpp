@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +29,12 @@ namespace {
 const int kErrorMarker = 0;
 const int kErrorLineMarker = 1;
 
+QStringList ParameterTexts(const orvane::Parameter& p)
+{
+    return {MokStyle::QStrFromStr(p.mName), MokStyle::QStrFromStr(p.mType),
+            MokStyle::QStrFromStr(orvane::Parameter::AStr(p.mAttr))};
+}
+
 QTreeWidgetItem* NewRow(const QStringList& texts)
 {
     auto* row = new QTreeWidgetItem(texts);
@@ -37,9 +44,87 @@ QTreeWidgetItem* NewRow(const QStringList& texts)
 
 QTreeWidgetItem* NewParameterRow(const orvane::Parameter& p)
 {
-    return NewRow({MokStyle::QStrFromStr(p.mName), MokStyle::QStrFromStr(p.mType),
-                   MokStyle::QStrFromStr(orvane::Parameter::AStr(p.mAttr))});
+    return NewRow(ParameterTexts(p));
 }
+
+// The first of pattern's names, counted on from the number of names, that none of them is:
+// a new entry's name is one the table takes.
+QString FreeName(const QString& pattern, const QStringList& names)
+{
+    int n = names.size() + 1;
+    while (names.contains(pattern.arg(n)))
+        ++n;
+    return pattern.arg(n);
+}
+
+// The texts of a table's rows, a variant's name first and then its parameters' cells.
+QList<QStringList> TableTexts(const QTreeWidget* table)
+{
+    QList<QStringList> texts;
+    for (int v = 0; v < table->topLevelItemCount(); ++v) {
+        const QTreeWidgetItem* variant = table->topLevelItem(v);
+        texts.append({variant->text(0)});
+        for (int i = 0; i < variant->childCount(); ++i)
+            texts.append({variant->child(i)->text(0), variant->child(i)->text(1), variant->child(i)->text(2)});
+    }
+    return texts;
+}
+
+QList<QStringList> DefinitionTexts(const orvane::LuaFunctionDefinition* definition)
+{
+    QList<QStringList> texts;
+    for (int v = 0; v < definition->VariantsSize(); ++v) {
+        const orvane::Signature& signature = definition->Variant(v);
+        texts.append({MokStyle::QStrFromStr(signature.Name())});
+        for (int i = 0; i < signature.Size(); ++i)
+            texts.append(ParameterTexts(signature.At(i)));
+    }
+    return texts;
+}
+
+} // namespace
+
+// One text editor of the view with its own history of typing.
+class MokLuaTyping {
+public:
+    virtual ~MokLuaTyping() = default;
+    virtual QString Text() const = 0;
+    virtual bool CanUndo() const = 0;
+    virtual bool CanRedo() const = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+    virtual void Forget() = 0;
+};
+
+namespace {
+
+class CodeTyping : public MokLuaTyping {
+public:
+    explicit CodeTyping(QsciScintilla* editor) : mpEditor(editor) {}
+    QString Text() const override { return mpEditor->text(); }
+    bool CanUndo() const override { return mpEditor->isUndoAvailable(); }
+    bool CanRedo() const override { return mpEditor->isRedoAvailable(); }
+    void Undo() override { mpEditor->undo(); }
+    void Redo() override { mpEditor->redo(); }
+    void Forget() override { mpEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER); }
+
+private:
+    QsciScintilla* mpEditor;
+};
+
+class DocumentationTyping : public MokLuaTyping {
+public:
+    explicit DocumentationTyping(QPlainTextEdit* editor) : mpEditor(editor) {}
+    QString Text() const override { return mpEditor->toPlainText(); }
+    bool CanUndo() const override { return mpEditor->document()->isUndoAvailable(); }
+    bool CanRedo() const override { return mpEditor->document()->isRedoAvailable(); }
+    void Undo() override { mpEditor->undo(); }
+    void Redo() override { mpEditor->redo(); }
+    void Forget() override { mpEditor->document()->clearUndoRedoStacks(); }
+
+private:
+    QPlainTextEdit* mpEditor;
+};
 
 } // namespace
 
@@ -50,7 +135,9 @@ MokView* MokNewLuaView(QWidget* parent)
 
 MokLuaView::MokLuaView(QWidget* parent)
     : MokView(parent), mpEditor(new QsciScintilla), mpFunctionPane(new QWidget),
-      mpDocumentation(new QPlainTextEdit), mpSignatures(new QTreeWidget)
+      mpDocumentation(new QPlainTextEdit),
+      mpSignatures(new MokSignatureTable([this](const QString& reason) { ReportError(reason); })),
+      mpCodeTyping(new CodeTyping(mpEditor)), mpDocumentationTyping(new DocumentationTyping(mpDocumentation))
 {
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* lexer = new QsciLexerLua(mpEditor);
@@ -72,16 +159,13 @@ MokLuaView::MokLuaView(QWidget* parent)
     mpEditor->setIndentationsUseTabs(false);
     mpEditor->setIndentationWidth(2);
     mpEditor->installEventFilter(this);
-    connect(mpEditor, &QsciScintilla::textChanged, this, &MokLuaView::UpdateUndoActions);
+    connect(mpEditor, &QsciScintilla::textChanged, this, [this] { TypedIn(mpCodeTyping.get()); });
 
     mpDocumentation->setMaximumHeight(QFontMetrics(font).lineSpacing() * 3 + 12);
     mpDocumentation->setPlaceholderText(tr("What the function does"));
     mpDocumentation->installEventFilter(this);
     mpDocumentation->setTabChangesFocus(true);
-    mpSignatures->setColumnCount(3);
-    mpSignatures->setHeaderLabels({tr("Signature / Parameter"), tr("Type"), tr("In/Out")});
-    mpSignatures->header()->setSectionResizeMode(QHeaderView::Stretch);
-    mpSignatures->setRootIsDecorated(true);
+    connect(mpDocumentation, &QPlainTextEdit::textChanged, this, [this] { TypedIn(mpDocumentationTyping.get()); });
     connect(mpSignatures, &QTreeWidget::itemChanged, this, [this] {
         if (!mFillingTable)
             CommitSignatures();
@@ -110,6 +194,8 @@ MokLuaView::MokLuaView(QWidget* parent)
     mEditActions << variant << parameter << remove;
     DoModel();
 }
+
+MokLuaView::~MokLuaView() = default;
 
 MokLuaModel* MokLuaView::LuaModel() const
 {
@@ -148,111 +234,160 @@ void MokLuaView::DoModel()
         return;
     connect(model, &MokModel::NotifyObjectChanged, this, &MokLuaView::UpdateFromModel);
     connect(model, &MokModel::NotifyHighliteChanged, this, &MokLuaView::UpdateMarkers);
+    // A new step, an undo or a redo of the function's: typing undone before it is gone.
+    connect(model->UndoStack(), &QUndoStack::indexChanged, this, [this] {
+        for (MokLuaTyping* typing : Typings())
+            if (!Typed(typing))
+                ForgetTyping(typing);
+    });
     UpdateFromModel();
 }
 
 // Every commit refreshes the editors from the model: what they hold goes in first.
 void MokLuaView::DoFlush()
 {
-    MokLuaModel* model = LuaModel();
-    if (!model)
-        return;
-    const QString code = mpEditor->text();
-    const QString documentation = mpDocumentation->toPlainText();
-    if (code != model->Code()) {
-        model->Code(code);
-        if (model->Code() == code)
-            ForgetTyping();
-    }
-    if (!model->IsPlainScript() && documentation != mShownDocumentation)
-        model->Documentation(documentation);
+    QList<QPair<MokLuaTyping*, QString>> typed;
+    for (MokLuaTyping* typing : Typings())
+        if (Typed(typing))
+            typed.append({typing, typing->Text()});
+    for (const auto& typing : qAsConst(typed))
+        Commit(typing.first, typing.second);
 }
 
-// The editor's own history holds only what was typed on the function's code: what was
-// typed before is a step of the function's now, or gone with an undone one.
-void MokLuaView::ForgetTyping()
+QList<MokLuaTyping*> MokLuaView::Typings() const
 {
-    mpEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    QList<MokLuaTyping*> typings{mpCodeTyping.get()};
+    if (LuaModel() && !LuaModel()->IsPlainScript())
+        typings << mpDocumentationTyping.get();
+    return typings;
+}
+
+QString MokLuaView::Committed(const MokLuaTyping* typing) const
+{
+    return typing == mpCodeTyping.get() ? LuaModel()->Code() : mShownDocumentation;
+}
+
+bool MokLuaView::Typed(const MokLuaTyping* typing) const
+{
+    return LuaModel() && typing->Text() != Committed(typing);
+}
+
+void MokLuaView::Commit(MokLuaTyping* typing, const QString& text)
+{
+    MokLuaModel* model = LuaModel();
+    if (typing == mpCodeTyping.get())
+        model->Code(text);
+    else
+        model->Documentation(text);
+    if (!Typed(typing))
+        ForgetTyping(typing);
+}
+
+void MokLuaView::ForgetTyping(MokLuaTyping* typing)
+{
+    typing->Forget();
     UpdateUndoActions();
 }
 
-bool MokLuaView::Typed() const
+void MokLuaView::TypedIn(MokLuaTyping* typing)
 {
-    return LuaModel() && mpEditor->text() != LuaModel()->Code();
+    for (MokLuaTyping* other : Typings())
+        if (other != typing && !Typed(other))
+            other->Forget();
+    UpdateUndoActions();
 }
 
 bool MokLuaView::TypingUndoable() const
 {
-    return Typed() && mpEditor->isUndoAvailable();
+    const QList<MokLuaTyping*> typings = Typings();
+    return std::any_of(typings.begin(), typings.end(),
+                       [this](const MokLuaTyping* typing) { return Typed(typing) && typing->CanUndo(); });
 }
 
 bool MokLuaView::TypingRedoable() const
 {
-    return LuaModel() && mpEditor->isRedoAvailable();
+    const QList<MokLuaTyping*> typings = Typings();
+    return LuaModel() &&
+           std::any_of(typings.begin(), typings.end(), [](const MokLuaTyping* typing) { return typing->CanRedo(); });
 }
 
 bool MokLuaView::UndoTyping()
 {
-    if (TypingUndoable()) {
-        mpEditor->undo();
-        return true;
-    }
-    // Typing undone back to the function's code is redone after the steps before it: it
-    // becomes a step of its own, which the model's Undo takes back at once.
-    if (TypingRedoable()) {
-        while (mpEditor->isRedoAvailable())
-            mpEditor->redo();
-        const QString typed = mpEditor->text();
-        if (Typed()) {
-            LuaModel()->Code(typed);
-            if (LuaModel()->Code() == typed)
-                Model()->UndoStack()->undo();
+    for (MokLuaTyping* typing : Typings()) {
+        if (Typed(typing) && typing->CanUndo()) {
+            typing->Undo();
+            return true;
         }
-        ForgetTyping();
+    }
+    // Typing undone back to what the model holds is redone after the steps before it: it
+    // becomes a step of its own, which the model's Undo takes back at once.
+    for (MokLuaTyping* typing : Typings()) {
+        if (!typing->CanRedo())
+            continue;
+        while (typing->CanRedo())
+            typing->Redo();
+        if (Typed(typing)) {
+            QUndoStack* stack = Model()->UndoStack();
+            const int before = stack->index();
+            Commit(typing, typing->Text());
+            if (stack->index() != before)
+                stack->undo();
+        }
+        ForgetTyping(typing);
+        break;
     }
     return false;
 }
 
 bool MokLuaView::RedoTyping()
 {
-    if (!TypingRedoable())
+    if (!LuaModel())
         return false;
-    mpEditor->redo();
-    return true;
+    for (MokLuaTyping* typing : Typings()) {
+        if (typing->CanRedo()) {
+            typing->Redo();
+            return true;
+        }
+    }
+    return false;
 }
 
-// Undo and Redo in the code editor walk the window's one history, as its Edit menu does:
-// the typing first, then the function's steps, a rename among them. The editor's own keys
-// would walk its typing alone. Tab leaves the documentation, and Ctrl+Tab types a tab there.
+// Undo and Redo in the code editor and the documentation walk the window's one history, as
+// its Edit menu does: the typing first, then the function's steps, a rename among them. The
+// editors' own keys would walk their typing alone. Tab leaves the documentation, and
+// Ctrl+Tab types a tab there; Tab indents the code, and Ctrl+Tab leaves it.
 bool MokLuaView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && (watched == mpEditor || watched == mpDocumentation))
-        DoFlush();
+    const bool typing = watched == mpEditor || watched == mpDocumentation;
+    // Opening a menu (the Edit menu to read what Undo takes back) commits nothing.
+    if (typing && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            DoFlush();
+    }
     const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
-    if (key && watched == mpEditor) {
-        auto* press = static_cast<QKeyEvent*>(event);
-        const bool undo = IsUndoKey(press);
-        if (undo || IsRedoKey(press)) {
-            if (event->type() == QEvent::ShortcutOverride)
-                press->accept();
-            else if (undo)
-                Undo();
-            else
-                Redo();
-            return true;
-        }
-    }
-    if (key && watched == mpDocumentation) {
-        auto* press = static_cast<QKeyEvent*>(event);
-        if (press->key() == Qt::Key_Tab && press->modifiers() == Qt::ControlModifier) {
-            if (event->type() == QEvent::ShortcutOverride)
-                press->accept();
-            else
-                mpDocumentation->insertPlainText(QStringLiteral("\t"));
-            return true;
-        }
-    }
-    return MokView::eventFilter(watched, event);
+    if (!typing || !key)
+        return MokView::eventFilter(watched, event);
+    auto* press = static_cast<QKeyEvent*>(event);
+    const bool undo = IsUndoKey(press);
+    const bool control = (press->modifiers() & Qt::ControlModifier) && !(press->modifiers() & Qt::AltModifier);
+    const bool next = control && press->key() == Qt::Key_Tab && !(press->modifiers() & Qt::ShiftModifier);
+    const bool previous = control && (press->key() == Qt::Key_Backtab ||
+                                      (press->key() == Qt::Key_Tab && (press->modifiers() & Qt::ShiftModifier)));
+    if (!undo && !IsRedoKey(press) && !(watched == mpEditor && (next || previous)) &&
+        !(watched == mpDocumentation && next))
+        return MokView::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride)
+        press->accept();
+    else if (undo)
+        Undo();
+    else if (IsRedoKey(press))
+        Redo();
+    else if (watched == mpDocumentation)
+        mpDocumentation->insertPlainText(QStringLiteral("\t"));
+    else
+        focusNextPrevChild(next);
+    return true;
 }
 
 void MokLuaView::UpdateFromModel()
@@ -267,7 +402,7 @@ void MokLuaView::UpdateFromModel()
         mpEditor->getCursorPosition(&line, &index);
         mpEditor->setText(code);
         mpEditor->setCursorPosition(qMin(line, mpEditor->lines() - 1), index);
-        ForgetTyping();
+        ForgetTyping(mpCodeTyping.get());
     }
     const QString documentation = model->Documentation();
     if (mpDocumentation->toPlainText() != documentation) {
@@ -298,14 +433,21 @@ void MokLuaView::UpdateMarkers()
     }
 }
 
+// Only a table that shows something else is filled again, so that an open cell's Tab goes
+// on in the row; the keyboard stays on the cell it was on, as far as the table still has it.
 void MokLuaView::UpdateSignatures()
 {
     MokLuaModel* model = LuaModel();
     if (!model || model->IsPlainScript())
         return;
+    const orvane::LuaFunctionDefinition* definition = model->Definition();
+    if (TableTexts(mpSignatures) == DefinitionTexts(definition))
+        return;
+    const QModelIndex current = mpSignatures->currentIndex();
+    const bool parameter = current.parent().isValid();
+    const int variantRow = parameter ? current.parent().row() : current.row();
     mFillingTable = true;
     mpSignatures->clear();
-    const orvane::LuaFunctionDefinition* definition = model->Definition();
     for (int v = 0; v < definition->VariantsSize(); ++v) {
         const orvane::Signature& signature = definition->Variant(v);
         QTreeWidgetItem* variant = NewRow({MokStyle::QStrFromStr(signature.Name())});
@@ -315,12 +457,18 @@ void MokLuaView::UpdateSignatures()
         variant->setExpanded(true);
     }
     mFillingTable = false;
+    if (!current.isValid() || mpSignatures->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* item = mpSignatures->topLevelItem(qMin(variantRow, mpSignatures->topLevelItemCount() - 1));
+    if (parameter && item->childCount() > 0)
+        item = item->child(qMin(current.row(), item->childCount() - 1));
+    mpSignatures->setCurrentItem(item, item->parent() ? current.column() : 0);
 }
 
 void MokLuaView::CommitSignatures()
 {
     MokLuaModel* model = LuaModel();
-    if (!model)
+    if (!model || TableTexts(mpSignatures) == DefinitionTexts(model->Definition()))
         return;
     std::vector<orvane::Signature> variants;
     for (int v = 0; v < mpSignatures->topLevelItemCount(); ++v) {
@@ -341,7 +489,12 @@ void MokLuaView::CommitSignatures()
 
 void MokLuaView::InsertVariant()
 {
-    mpSignatures->addTopLevelItem(NewRow({tr("Variant_%1").arg(mpSignatures->topLevelItemCount() + 1)}));
+    QStringList names;
+    for (int v = 0; v < mpSignatures->topLevelItemCount(); ++v)
+        names << mpSignatures->topLevelItem(v)->text(0).trimmed();
+    QTreeWidgetItem* variant = NewRow({FreeName(tr("Variant_%1"), names)});
+    mpSignatures->addTopLevelItem(variant);
+    mpSignatures->setCurrentItem(variant, 0);
     CommitSignatures();
 }
 
@@ -355,11 +508,17 @@ void MokLuaView::InsertParameter()
         variant = NewRow({tr("Variant_1")});
         mpSignatures->addTopLevelItem(variant);
     }
+    QStringList names;
+    for (int i = 0; i < variant->childCount(); ++i)
+        names << variant->child(i)->text(0).trimmed();
     orvane::Parameter p;
-    p.mName = "Arg" + std::to_string(variant->childCount() + 1);
+    p.mName = MokStyle::StrFromQStr(FreeName(QStringLiteral("Arg%1"), names));
     p.mType = "Generator";
     p.mAttr = orvane::Parameter::In;
-    variant->addChild(NewParameterRow(p));
+    QTreeWidgetItem* row = NewParameterRow(p);
+    variant->addChild(row);
+    variant->setExpanded(true);
+    mpSignatures->setCurrentItem(row, 0);
     CommitSignatures();
 }
 

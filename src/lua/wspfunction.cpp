@@ -337,6 +337,9 @@ void WspFunction::DoName(const QString& name)
 {
     if (name == mName)
         return;
+    // Typing pending in the window is a step before the rename, not lost to its new code.
+    if (mModel && !mRestoringName)
+        mModel->FlushViews();
     const QString old = mName;
     WspItem::DoName(name);
     if (!mModel)

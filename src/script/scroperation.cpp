@@ -238,9 +238,10 @@ int ScrOperation::ReconfigureSignatures()
     HelpPage("reference/" + MokStyle::QStrFromStr(mpDefinition->HtmlDoc()));
     mState = Error;
     const QHash<QString, KeptBinding> before = Bindings();
+    const QStringList keysBefore = ParameterKeys();
     const int named = mpDefinition->VariantIndex(MokStyle::StrFromQStr(mVariantName));
     Variant(named >= 0 ? named : mVariant);
-    KeepBindings(before);
+    KeepBindings(before, keysBefore);
     Initialize();
     emit NotifySignatureChange();
     return 0;
@@ -257,6 +258,14 @@ QString ScrOperation::BindingText(const QString& key, const KeptBinding& binding
 QString ScrOperation::ParameterKey(int i) const
 {
     return IsVector(i) ? mVectorNames.at(i) : mParameterNames.at(i).value(0);
+}
+
+QStringList ScrOperation::ParameterKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < ParametersSize(); ++i)
+        keys.append(ParameterKey(i));
+    return keys;
 }
 
 bool ScrOperation::Bound(int i) const
@@ -276,10 +285,15 @@ QHash<QString, ScrOperation::KeptBinding> ScrOperation::Bindings() const
     return bindings;
 }
 
-void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before)
+void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before, const QStringList& keysBefore)
 {
     const auto fits = [this](const KeptBinding& binding, int i) {
         return binding.mVector == IsVector(i) && binding.mType == mParameterTypes.at(i);
+    };
+    const auto bind = [this](int i, const KeptBinding& binding) {
+        mParameterVars[i] = binding.mVars;
+        if (IsVector(i))
+            VectorCount(i, binding.mVars.size());
     };
     // A binding given back from those kept: the text that said it went is untrue now.
     QStringList restored;
@@ -290,18 +304,29 @@ void ScrOperation::KeepBindings(const QHash<QString, KeptBinding>& before)
             const auto binding = source->constFind(key);
             if (Bound(i) || binding == source->constEnd() || !fits(*binding, i))
                 continue;
-            mParameterVars[i] = binding->mVars;
-            if (IsVector(i))
-                VectorCount(i, binding->mVars.size());
+            bind(i, *binding);
             if (source == &mKeptBindings && !before.contains(key))
                 restored.append(BindingText(key, *binding));
         }
         mKeptBindings.remove(key);
     }
+    // A new name where an old one stood that is gone is a rename (its Undo and Redo too):
+    // the binding goes along.
+    const QStringList keys = ParameterKeys();
+    QSet<QString> renamed;
+    for (int i = 0; i < ParametersSize() && i < keysBefore.size(); ++i) {
+        const QString& old = keysBefore.at(i);
+        const auto binding = before.constFind(old);
+        if (Bound(i) || binding == before.constEnd() || keys.contains(old) || keysBefore.contains(keys.at(i)) ||
+            !fits(*binding, i))
+            continue;
+        bind(i, *binding);
+        renamed.insert(old);
+    }
     const QHash<QString, KeptBinding> now = Bindings();
     QStringList dropped;
     for (auto binding = before.constBegin(); binding != before.constEnd(); ++binding) {
-        if (now.value(binding.key()).mVars == binding->mVars)
+        if (renamed.contains(binding.key()) || now.value(binding.key()).mVars == binding->mVars)
             continue;
         mKeptBindings.insert(binding.key(), *binding);
         dropped.append(BindingText(binding.key(), *binding));

@@ -173,14 +173,15 @@ private:
         QStringList mVars;
     };
     QString ParameterKey(int i) const;
+    QStringList ParameterKeys() const;
     static QString BindingText(const QString& key, const KeptBinding& binding);
     bool Bound(int i) const;
     QHash<QString, KeptBinding> Bindings() const;
     // After the function's signature changed: a parameter that starts unbound takes the
     // binding of its name from before the change (it moved) or from an earlier change (an
-    // Undo brought it back); a binding that finds no parameter is kept for that, and the
-    // operation says so.
-    void KeepBindings(const QHash<QString, KeptBinding>& before);
+    // Undo brought it back), or of the name that stood in its place and is gone (it was
+    // renamed); a binding that finds no parameter is kept for that, and the operation says so.
+    void KeepBindings(const QHash<QString, KeptBinding>& before, const QStringList& keysBefore);
     void ClearPending();
 
     QString mFunctionName;

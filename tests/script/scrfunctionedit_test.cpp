@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -45,6 +46,21 @@ protected:
         return function;
     }
 
+    // Dbl (p Integer In, r Integer Out), returning 2 * p, called by operations with N = 21
+    // and the results R1, R2, ...
+    WspFunction* AddDouble(const QString& p, int operations)
+    {
+        orvane::Signature signature("Variant_1");
+        signature.Append(p.toStdString(), "Integer", orvane::Parameter::In);
+        signature.Append("r", "Integer", orvane::Parameter::Out);
+        WspFunction* function = AddLuaFunction(
+            QStringLiteral("Dbl"), QStringLiteral("function Dbl(%1)\n  return 2 * %1\nend").arg(p), {signature});
+        AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
+        for (int k = 1; k <= operations; ++k)
+            Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QStringLiteral("R%1").arg(k)});
+        return function;
+    }
+
     // The function's window, shown and active, with the keyboard on its signature table.
     std::unique_ptr<WspItemWindow> OpenWindow(WspFunction* function)
     {
@@ -69,10 +85,32 @@ protected:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(row).center());
     }
 
-    QString Parameters() const
+    // The workspace as its save reads back into a fresh one, as a project is read.
+    struct Saved {
+        WspVariablePool mVariables;
+        WspFunctionPool mFunctions;
+        ScrProgram mProgram{&mVariables, &mFunctions};
+    };
+    std::unique_ptr<Saved> ReadBack()
     {
         orvane::TokenWriter writer(orvane::TokenWriter::String);
+        mVariables.Write(writer);
+        mFunctions.Write(writer);
         Program()->Write(writer);
+        auto saved = std::make_unique<Saved>();
+        orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
+        saved->mVariables.Read(reader);
+        saved->mFunctions.Read(reader);
+        saved->mProgram.Read(reader);
+        return saved;
+    }
+
+    QString Parameters() const { return ParametersOf(Program()); }
+
+    static QString ParametersOf(ScrProgram* program)
+    {
+        orvane::TokenWriter writer(orvane::TokenWriter::String);
+        program->Write(writer);
         const std::string text = writer.Str();
         const std::size_t begin = text.find("<Parameters>");
         return QString::fromStdString(text.substr(begin, text.find("</Parameters>") - begin + 13)).simplified();
@@ -146,14 +184,7 @@ TEST_F(FunctionEditTest, AMovedParameterKeepsItsBinding)
 
 TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
 {
-    orvane::Signature signature("Variant_1");
-    signature.Append("n", "Integer", orvane::Parameter::In);
-    signature.Append("r", "Integer", orvane::Parameter::Out);
-    WspFunction* function =
-        AddLuaFunction(QStringLiteral("Dbl"), QStringLiteral("function Dbl(n)\n  return 2 * n\nend"), {signature});
-    AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(21));
-    for (const char* result : {"R1", "R2", "R3"})
-        Append(QStringLiteral("Dbl"), {QStringLiteral("N"), QString::fromLatin1(result)});
+    WspFunction* function = AddDouble(QStringLiteral("n"), 3);
     ShowEditor();
 
     // Renamed from the first operation's menu, in its name editor.
@@ -204,20 +235,10 @@ TEST_F(FunctionEditTest, ARenameAndItsUndoAreOneStepForNameCodeAndOperations)
     window.reset();
 
     // The saved functions and script, read into a fresh workspace, run.
-    orvane::TokenWriter writer(orvane::TokenWriter::String);
-    mVariables.Write(writer);
-    mFunctions.Write(writer);
-    Program()->Write(writer);
-    WspVariablePool variables;
-    WspFunctionPool functions;
-    ScrProgram program(&variables, &functions);
-    orvane::TokenReader reader(orvane::TokenReader::String, writer.Str());
-    variables.Read(reader);
-    functions.Read(reader);
-    program.Read(reader);
-    ASSERT_EQ(program.Initialize(), ProgramReady);
-    ASSERT_EQ(program.Run(), ProgramDone) << qPrintable(program.At(0)->StateMessage());
-    auto* result = dynamic_cast<orvane::Integer*>(variables.At(QStringLiteral("R3"))->OrvaneObject());
+    const std::unique_ptr<Saved> saved = ReadBack();
+    ASSERT_EQ(saved->mProgram.Initialize(), ProgramReady);
+    ASSERT_EQ(saved->mProgram.Run(), ProgramDone) << qPrintable(saved->mProgram.At(0)->StateMessage());
+    auto* result = dynamic_cast<orvane::Integer*>(saved->mVariables.At(QStringLiteral("R3"))->OrvaneObject());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->CValue(), 42);
 }
@@ -325,5 +346,188 @@ INSTANTIATE_TEST_SUITE_P(Histories, UndoHistoryTest, ::testing::ValuesIn(kUndoCa
                                  name += QString::fromLatin1(c.mRedoKey).contains('Y') ? "CtrlY" : "CtrlShiftZ";
                              return name.toStdString();
                          });
+
+// One step of a user in the function's window and, for a step, the state it leaves:
+// "function|line 2 of the code|documentation|parameters|the operation's bindings".
+struct Step {
+    enum Kind { Code, Documentation, Keys, Cell, Insert, Remove, RenameFunction, Undo, Redo, RedoShift } mKind;
+    const char* mKeys;
+    const char* mState;
+    int mRow = 0;
+    int mColumn = 0;
+};
+
+Step Code(const char* keys, const char* state) { return {Step::Code, keys, state}; }
+Step Documentation(const char* keys, const char* state) { return {Step::Documentation, keys, state}; }
+Step Keys(const char* keys, const char* state) { return {Step::Keys, keys, state}; }
+Step Cell(int row, int column, const char* keys, const char* state) { return {Step::Cell, keys, state, row, column}; }
+Step Insert(const char* state) { return {Step::Insert, "", state}; }
+Step Remove(int row, const char* state) { return {Step::Remove, "", state, row}; }
+Step RenameFunction(const char* name, const char* state) { return {Step::RenameFunction, name, state}; }
+const Step kUndo{Step::Undo, "<Ctrl+Z>", nullptr};
+const Step kRedo{Step::Redo, "<Ctrl+Y>", nullptr};
+const Step kRedoShift{Step::RedoShift, "<Ctrl+Shift+Z>", nullptr};
+
+struct History {
+    const char* mName;
+    std::vector<Step> mSteps;
+};
+
+void PrintTo(const History& h, std::ostream* os)
+{
+    *os << h.mName;
+}
+
+class LinearHistoryTest : public FunctionEditTest, public ::testing::WithParamInterface<History> {
+protected:
+    static QString StateOf(const QString& name, const QString& code, const QString& documentation,
+                           const orvane::Signature& signature, const QString& parameters)
+    {
+        QStringList cells;
+        for (int i = 0; i < signature.Size(); ++i)
+            cells << QString::fromStdString(signature.At(i).mName + " " + signature.At(i).mType + " " +
+                                            orvane::Parameter::AStr(signature.At(i).mAttr));
+        return QStringList{name, code.section('\n', 1, 1).trimmed(), documentation, cells.join(", "), parameters}
+            .join('|');
+    }
+
+    // What the window shows: its editors, its table, and the operation's bindings.
+    QString WindowState(QWidget* window, WspFunction* function) const
+    {
+        auto* table = window->findChild<QTreeWidget*>();
+        orvane::Signature shown("Variant_1");
+        for (int i = 0; i < table->topLevelItem(0)->childCount(); ++i) {
+            const QTreeWidgetItem* row = table->topLevelItem(0)->child(i);
+            shown.Append(row->text(0).toStdString(), row->text(1).toStdString(),
+                         orvane::Parameter::AttrFromStr(row->text(2).toStdString()));
+        }
+        return StateOf(function->Name(), window->findChild<QsciScintilla*>()->text(),
+                       window->findChild<QPlainTextEdit*>()->toPlainText(), shown, Bindings(Program()));
+    }
+
+    // What the saved project holds, read back as a project is.
+    QString SavedState()
+    {
+        const std::unique_ptr<Saved> saved = ReadBack();
+        WspFunction* function = saved->mFunctions.At(0);
+        auto* model = qobject_cast<MokLuaModel*>(function->Model());
+        return StateOf(function->Name(), model->Code(), model->Documentation(), model->Definition()->Variant(0),
+                       Bindings(&saved->mProgram));
+    }
+
+    static QString Bindings(ScrProgram* program)
+    {
+        return ParametersOf(program).remove("<Parameters>").remove("</Parameters>").trimmed();
+    }
+
+    static QPoint CellCentre(QTreeWidget* table, int row, int column)
+    {
+        const QModelIndex variant = table->model()->index(0, 0);
+        return table->visualRect(table->model()->index(row, column, variant)).center();
+    }
+
+    static void Click(QWidget* widget, const QPoint& at)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    }
+};
+
+// A history of the window is one list of states: each step adds its own and drops those
+// undone before it, Undo and Redo go one state back and forth, bindings included, and the
+// save holds the state reached.
+TEST_P(LinearHistoryTest, EndsInTheStateItsStepsGive)
+{
+    WspFunction* function = AddDouble(QStringLiteral("a"), 1);
+    auto window = OpenWindow(function);
+    auto* code = window->findChild<QsciScintilla*>();
+    auto* documentation = window->findChild<QPlainTextEdit*>();
+    auto* table = window->findChild<QTreeWidget*>();
+    ASSERT_TRUE(code && documentation && table);
+
+    QStringList states{WindowState(window.get(), function)};
+    ASSERT_EQ(states.first().toStdString(), "Dbl|return 2 * a||a Integer In, r Integer Out|N R1");
+    int at = 0;
+    for (const Step& action : GetParam().mSteps) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(action.mKind)).arg(action.mKeys).toStdString());
+        switch (action.mKind) {
+        case Step::Code:
+            code->setFocus();
+            ASSERT_TRUE(UserDriver::WaitFor([code] { return QApplication::focusWidget() == code; }));
+            code->setCursorPosition(1, code->text(1).size() - 1);
+            break;
+        case Step::Documentation:
+            documentation->setFocus();
+            ASSERT_TRUE(UserDriver::WaitFor([documentation] { return QApplication::focusWidget() == documentation; }));
+            documentation->moveCursor(QTextCursor::End);
+            break;
+        case Step::Cell:
+        case Step::Remove:
+            Click(table->viewport(), CellCentre(table, action.mRow, action.mColumn));
+            break;
+        default:
+            break;
+        }
+        switch (action.mKind) {
+        case Step::Insert:
+            Action(window.get(), QStringLiteral("Insert Parameter"))->trigger();
+            break;
+        case Step::Remove:
+            Action(window.get(), QStringLiteral("Remove Variant/Parameter"))->trigger();
+            break;
+        case Step::RenameFunction:
+            ASSERT_TRUE(mFunctions.Rename(function->Name(), QString::fromLatin1(action.mKeys)));
+            break;
+        default:
+            ASSERT_TRUE(UserDriver::Type(QString::fromLatin1(action.mKeys)));
+        }
+        if (action.mKind == Step::Undo) {
+            at = qMax(at - 1, 0);
+        } else if (action.mKind == Step::Redo || action.mKind == Step::RedoShift) {
+            at = qMin(at + 1, int(states.size()) - 1);
+        } else {
+            states.erase(states.begin() + at + 1, states.end());
+            states << QString::fromLatin1(action.mState);
+            ++at;
+        }
+        EXPECT_EQ(WindowState(window.get(), function).toStdString(), states.at(at).toStdString());
+    }
+    EXPECT_EQ(SavedState().toStdString(), states.at(at).toStdString());
+}
+
+const History kHistories[] = {
+    {"EveryKindBackAndForth",
+     {Code(" + 1", "Dbl|return 2 * a + 1||a Integer In, r Integer Out|N R1"),
+      Insert(R"(Dbl|return 2 * a + 1||a Integer In, r Integer Out, Arg3 Generator In|N R1 "")"),
+      Cell(0, 0, "<F2>x<Return>", R"(Dbl|return 2 * a + 1||x Integer In, r Integer Out, Arg3 Generator In|N R1 "")"),
+      Cell(1, 2, "<Return>InOut<Return>",
+           R"(Dbl|return 2 * a + 1||x Integer In, r Integer InOut, Arg3 Generator In|N R1 "")"),
+      Cell(2, 1, "Integer<Return>", R"(Dbl|return 2 * a + 1||x Integer In, r Integer InOut, Arg3 Integer In|N R1 "")"),
+      Documentation("twice<Tab>",
+                    R"(Dbl|return 2 * a + 1|twice|x Integer In, r Integer InOut, Arg3 Integer In|N R1 "")"),
+      Remove(2, "Dbl|return 2 * a + 1|twice|x Integer In, r Integer InOut|N R1"),
+      RenameFunction("Twice", "Twice|return 2 * a + 1|twice|x Integer In, r Integer InOut|N R1"),
+      kUndo, kUndo, kUndo, kUndo, kUndo, kUndo, kUndo, kUndo,
+      kRedo, kRedoShift, kRedo, kRedoShift, kRedo, kRedoShift, kRedo, kRedoShift, kRedo}},
+    {"TypingUndoneBeforeAnInsert",
+     {Code(" + 1", "Dbl|return 2 * a + 1||a Integer In, r Integer Out|N R1"), kUndo,
+      Insert(R"(Dbl|return 2 * a||a Integer In, r Integer Out, Arg3 Generator In|N R1 "")"), kRedo, kRedoShift}},
+    {"RenameUndoneAndRedone",
+     {Cell(0, 0, "<F2>x<Return>", "Dbl|return 2 * a||x Integer In, r Integer Out|N R1"), kUndo, kRedo,
+      Code(" + 0", "Dbl|return 2 * a + 0||x Integer In, r Integer Out|N R1"), kUndo, kUndo, kRedo, kRedo}},
+    {"TabThroughARowThenANewStep",
+     {Documentation("twice<Tab>", "Dbl|return 2 * a|twice|a Integer In, r Integer Out|N R1"),
+      Cell(0, 0, "<F2>x<Tab>", "Dbl|return 2 * a|twice|x Integer In, r Integer Out|N R1"),
+      Keys("Generator<Tab>", "Dbl|return 2 * a|twice|x Generator In, r Integer Out|N R1"),
+      Keys("Out<Return>", "Dbl|return 2 * a|twice|x Generator Out, r Integer Out|N R1"), kUndo, kUndo, kUndo,
+      Code(" + 2", "Dbl|return 2 * a + 2|twice|a Integer In, r Integer Out|N R1"), kRedo, kRedoShift}},
+    {"FunctionRenameBetweenTyping",
+     {Insert(R"(Dbl|return 2 * a||a Integer In, r Integer Out, Arg3 Generator In|N R1 "")"),
+      RenameFunction("Twice", R"(Twice|return 2 * a||a Integer In, r Integer Out, Arg3 Generator In|N R1 "")"),
+      Code(" + 1", R"(Twice|return 2 * a + 1||a Integer In, r Integer Out, Arg3 Generator In|N R1 "")"), kUndo,
+      kUndo, kUndo, kRedo, kRedo, kRedoShift}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Histories, LinearHistoryTest, ::testing::ValuesIn(kHistories),
+                         [](const ::testing::TestParamInfo<History>& info) { return std::string(info.param.mName); });
 
 } // namespace
