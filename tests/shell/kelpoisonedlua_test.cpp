@@ -335,6 +335,7 @@ TEST_F(KelPoisonedLuaTest, PrintsAtAnOpenKeepTheProgramsMemoryBounded)
                "<LuaCode> \"if os.getenv('KELNORA_TEST_FLOOD') then local s=string.rep(string.rep('m', 1000)..'\\\\n', "
                "1000) while true do print(s) end end\\nfunction Flood() return 1 end\\n\" </LuaCode>\n"
                "</LuaFunctionDefinition> </MokLuaFunctionDefinition> </WspLuaFunction> </Functions>\n"
+               "<Script> <Flood> Flood_1 0 <Parameters> N </Parameters> <Options> </Options> </Flood> </Script>\n"
                "</Project>\n");
     file.close();
     UserDriver user;
@@ -348,6 +349,8 @@ TEST_F(KelPoisonedLuaTest, PrintsAtAnOpenKeepTheProgramsMemoryBounded)
     // The peak resident memory of a run, read while it runs.
     const auto peak = [&](const QMap<QString, QString>& variables, QString* errors) {
         QProcess process;
+        // What print() echoes is not the test's: a pipe that nobody reads would hold it up.
+        process.setStandardOutputFile(QProcess::nullDevice());
         run.Start(process, QStringLiteral(KEL_BIN_DIR "/kelnora"), {project}, variables);
         EXPECT_TRUE(process.waitForStarted());
         qint64 peakKb = 0;
