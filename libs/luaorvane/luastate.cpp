@@ -234,6 +234,10 @@ int Print(lua_State* L)
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
     ConsoleOut::G()->Print(std::string(text, length) + "\n");
+    // A loop of prints runs few instructions a print: a stop asked meanwhile is raised at
+    // the next one, not a thousand long prints later.
+    if (LuaState::Stopping(L))
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
     return 0;
 }
 

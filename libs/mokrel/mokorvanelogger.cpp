@@ -64,11 +64,12 @@ void MokOrvaneLogger::Limit(int lines)
 void MokOrvaneLogger::Arrived()
 {
     // Code that runs prints faster than the transcript takes lines one by one: while the
-    // GUI thread waits for it, what it printed goes in together.
-    const qint64 since = mSinceDelivery.isValid() ? mSinceDelivery.elapsed() : msDeliveryMs;
-    if (MokWorkerWaits() && since < msDeliveryMs) {
+    // GUI thread waits for it, what it printed goes in together, and the window shows
+    // lines for no more than a third of the time, so that Cancel is answered.
+    const qint64 since = mSinceDelivery.isValid() ? mSinceDelivery.elapsed() : mGap;
+    if (MokWorkerWaits() && since < mGap) {
         if (!mpTimer->isActive())
-            mpTimer->start(int(msDeliveryMs - since));
+            mpTimer->start(int(mGap - since));
         return;
     }
     Flush();
@@ -88,6 +89,9 @@ void MokOrvaneLogger::Flush()
     }
     if (!any)
         return;
-    mSinceDelivery.start();
+    QElapsedTimer showing;
+    showing.start();
     emit NotifyOutput(text);
+    mGap = qMax<qint64>(msDeliveryMs, 2 * showing.elapsed());
+    mSinceDelivery.start();
 }

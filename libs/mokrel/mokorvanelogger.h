@@ -17,7 +17,8 @@ class QTimer;
 // thread is bounded by what the console keeps (Limit() lines, each cut as MokOutputLines
 // cuts it), however much and however fast code prints: the oldest lines go, and the next
 // delivery says how many. While the GUI thread waits for a worker the lines come together,
-// at most every msDeliveryMs; otherwise as soon as the GUI thread takes events. Lines are
+// at most every msDeliveryMs and never for more than a third of the time; otherwise as
+// soon as the GUI thread takes events. Lines are
 // never delivered while the channel's lock is held, so a receiver may print again.
 class MokOrvaneLogger : public QObject {
     Q_OBJECT
@@ -53,4 +54,7 @@ private:
     bool mAsked = false;
     QTimer* mpTimer;
     QElapsedTimer mSinceDelivery;
+    // The least time between two deliveries while the GUI thread waits: twice what
+    // showing the last one took.
+    qint64 mGap = msDeliveryMs;
 };

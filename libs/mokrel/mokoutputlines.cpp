@@ -42,6 +42,12 @@ void ForEachLine(const char* text, std::size_t size, Line line)
     const char* end = text + size;
     const char* start = text;
     for (const char* p = text; p < end;) {
+        // Most bytes start no break: printable ASCII and the middle of a character.
+        const auto c = static_cast<unsigned char>(*p);
+        if (c > '\r' && c < 0xC2) {
+            ++p;
+            continue;
+        }
         const std::size_t length = BreakAt(p, end);
         if (length == 0) {
             ++p;
