@@ -5,6 +5,7 @@
 // its growth over the start of the run, and the longest pause of a 20 ms timer of the GUI
 // thread during the loop. Then the chunks that flood the console and end by themselves:
 // the time from Return to the window's answer, and the longest pause of the timer.
+#include "../../tests/common/floodwatch.h"
 #include "../../tests/common/hostilechunks.h"
 
 #include "mokrel/mokconsolewidget.h"
@@ -17,7 +18,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -49,23 +49,27 @@ qint64 RunTicking(MokConsoleWidget& console, const QString& chunk, const std::fu
     return qMax(longestPause, sinceTick.elapsed());
 }
 
+// The console, shown, with the echo of its output to standard output off.
+struct ShownConsole {
+    ShownConsole()
+    {
+        orvane::ConsoleOut::G()->EchoTo([](const std::string&) {});
+        mConsole.resize(800, 600);
+        mConsole.show();
+    }
+    ~ShownConsole() { orvane::ConsoleOut::G()->EchoTo({}); }
+    MokConsoleWidget mConsole;
+};
+
 qint64 StatusKb(const char* field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    return FloodWatch::StatusKb(QStringLiteral("/proc/self/status"), field);
 }
 
 void BM_PrintLoopCancel(benchmark::State& state, const HostileChunk* chunk)
 {
-    orvane::ConsoleOut::G()->EchoTo([](const std::string&) {});
-    MokConsoleWidget console;
-    console.resize(800, 600);
-    console.show();
+    ShownConsole shown;
+    MokConsoleWidget& console = shown.mConsole;
     for (auto _ : state) {
         const qint64 start = StatusKb("VmRSS:");
         qint64 peak = start;
@@ -93,15 +97,12 @@ void BM_PrintLoopCancel(benchmark::State& state, const HostileChunk* chunk)
         state.counters["longest_pause_ms"] = double(longestPause);
         state.counters["VmHWM_MiB"] = double(StatusKb("VmHWM:")) / 1024;
     }
-    orvane::ConsoleOut::G()->EchoTo({});
 }
 
 void BM_FloodingChunk(benchmark::State& state, const FloodingChunk* chunk)
 {
-    orvane::ConsoleOut::G()->EchoTo([](const std::string&) {});
-    MokConsoleWidget console;
-    console.resize(800, 600);
-    console.show();
+    ShownConsole shown;
+    MokConsoleWidget& console = shown.mConsole;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -109,7 +110,6 @@ void BM_FloodingChunk(benchmark::State& state, const FloodingChunk* chunk)
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.counters["longest_pause_ms"] = double(longestPause);
     }
-    orvane::ConsoleOut::G()->EchoTo({});
 }
 
 } // namespace

@@ -39,14 +39,16 @@ public:
     // How much the resident memory grew since Start, at its peak.
     qint64 Growth() const { return mPeak - mStart; }
 
-    static qint64 Resident()
+    static qint64 Resident() { return StatusKb("/proc/self/status", "VmRSS:") << 10; }
+    // A field of a process's status file ("VmRSS:", "VmHWM:") in KiB; 0 where it cannot be read.
+    static qint64 StatusKb(const QString& file, const char* field)
     {
-        QFile status(QStringLiteral("/proc/self/status"));
+        QFile status(file);
         if (!status.open(QIODevice::ReadOnly))
             return 0;
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong() << 10;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
         return 0;
     }
 

@@ -356,11 +356,8 @@ TEST_F(KelPoisonedLuaTest, PrintsAtAnOpenKeepTheProgramsMemoryBounded)
         qint64 peakKb = 0;
         UserDriver::WaitFor(
             [&] {
-                QFile status(QString("/proc/%1/status").arg(process.processId()));
-                if (status.open(QIODevice::ReadOnly))
-                    for (const QByteArray& line : status.readAll().split('\n'))
-                        if (line.startsWith("VmHWM:"))
-                            peakKb = qMax(peakKb, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+                peakKb = qMax(peakKb,
+                              FloodWatch::StatusKb(QString("/proc/%1/status").arg(process.processId()), "VmHWM:"));
                 return process.state() != QProcess::Running;
             },
             60000);
