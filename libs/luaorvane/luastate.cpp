@@ -234,6 +234,10 @@ int Print(lua_State* L)
     std::size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
     ConsoleOut::G()->Print(std::string(text, length) + "\n");
+    // A loop of prints runs few instructions a print: a stop asked meanwhile is raised at
+    // the next one, not a thousand long prints later.
+    if (LuaState::Stopping(L))
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
     return 0;
 }
 
@@ -958,18 +962,24 @@ int LuaState::JoinValues(lua_State* L)
 
 std::string LuaState::ErrorObjectText(lua_State* L)
 {
+    // Whole: a NUL in the message does not end it.
+    const auto text = [L] {
+        std::size_t length = 0;
+        const char* chars = lua_tolstring(L, -1, &length);
+        return std::string(chars, length);
+    };
     if (lua_isstring(L, -1))
-        return lua_tostring(L, -1);
-    std::string text = "error object is not a string";
+        return text();
+    std::string message = "error object is not a string";
     if (luaL_getmetafield(L, -1, "__tostring")) {
         lua_pushvalue(L, -2);
         const int status = lua_pcall(L, 1, 1, 0);
         // A __tostring that Cancel stopped tells of the stop, not of the object.
         if ((status == 0 || Stopping(L)) && lua_isstring(L, -1))
-            text = lua_tostring(L, -1);
+            message = text();
         lua_pop(L, 1);
     }
-    return text;
+    return message;
 }
 
 std::string LuaState::ErrorText(const std::string& luaMessage)

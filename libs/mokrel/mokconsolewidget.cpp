@@ -2,8 +2,8 @@
 
 #include "mokluarunner.h"
 #include "mokorvanelogger.h"
+#include "mokoutputlines.h"
 #include "mokstyle.h"
-#include "mokworkerwait.h"
 
 #include "luaorvane/luastate.h"
 #include "orvane/base/exception.h"
@@ -16,15 +16,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -32,8 +29,6 @@ namespace {
 
 const char* const kChunkName = "=console";
 const int kHistorySize = 500;
-// How often printed lines go into the transcript while code runs.
-const int kOutputMs = 50;
 
 // Lua's own test for an unfinished chunk: the syntax error is at the end of the input.
 bool Unfinished(const char* message)
@@ -47,7 +42,8 @@ struct Evaluation {
     bool mUnfinished = false;
     bool mFailed = false;
     int mChunk = LUA_NOREF;
-    QString mText;
+    // UTF-8, NULs included.
+    QByteArray mText;
 };
 
 // Loads the chunk, as an expression first, and keeps it in the registry for Run. The
@@ -62,8 +58,9 @@ Evaluation Compile(lua_State* L, const QByteArray& chunk)
         if (luaL_loadbuffer(L, expression.constData(), std::size_t(expression.size()), kChunkName) != 0) {
             lua_pop(L, 1);
             if (luaL_loadbuffer(L, chunk.constData(), std::size_t(chunk.size()), kChunkName) != 0) {
-                const char* text = lua_tostring(L, -1);
-                message = text ? text : "syntax error";
+                std::size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                message = text ? QByteArray(text, int(length)) : QByteArray("syntax error");
                 return;
             }
         }
@@ -72,7 +69,7 @@ Evaluation Compile(lua_State* L, const QByteArray& chunk)
     if (result.mChunk == LUA_NOREF) {
         result.mUnfinished = Unfinished(message.constData());
         result.mFailed = true;
-        result.mText = QString::fromStdString(orvane::LuaState::ErrorText(message.toStdString()));
+        result.mText = QByteArray::fromStdString(orvane::LuaState::ErrorText(message.toStdString()));
     }
     return result;
 }
@@ -93,11 +90,12 @@ void Run(lua_State* L, Evaluation& result)
         status = orvane::LuaState::ProtectedCall(L, lua_gettop(L) - top - 1, 1);
     }
     if (lua_gettop(L) > top) {
-        const char* text = lua_tostring(L, -1);
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
         if (status != 0)
-            result.mText = QString::fromStdString(orvane::LuaState::ErrorText(orvane::LuaState::ErrorObjectText(L)));
+            result.mText = QByteArray::fromStdString(orvane::LuaState::ErrorText(orvane::LuaState::ErrorObjectText(L)));
         else if (text)
-            result.mText = QString::fromUtf8(text);
+            result.mText = QByteArray(text, int(length));
     }
     result.mFailed = status != 0;
     lua_settop(L, top);
@@ -124,42 +122,13 @@ QString ExplainMissingVariable(const QString& chunk, const QString& text)
                       .arg(name);
 }
 
-// The line cut to what the transcript shows; counted in characters, not UTF-16 units.
-QString ShownLine(QStringView line)
-{
-    if (line.size() <= MokConsoleWidget::msShownLineLength)
-        return line.toString();
-    int cut = MokConsoleWidget::msShownLineLength;
-    if (line.at(cut).isLowSurrogate())
-        --cut;
-    const QStringView rest = line.mid(cut);
-    const auto more = rest.size() - std::count_if(rest.begin(), rest.end(), [](QChar c) { return c.isLowSurrogate(); });
-    const QString count = QLocale(QLocale::English).toString(qlonglong(more));
-    return line.left(cut).toString() +
-           (more == 1 ? QStringLiteral("… 1 more character") : QStringLiteral("… %1 more characters").arg(count));
-}
-
-// Where the last lines lines of text start: a text of millions of lines is not split whole.
-int LastLinesStart(const QString& text, int lines)
-{
-    const auto lineStart = [&text](int end) { return end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1 : 0; };
-    int start = lineStart(text.size());
-    for (int kept = 1; kept < lines && start > 0; ++kept)
-        start = lineStart(start - 1);
-    return start;
-}
-
 } // namespace
 
 QString MokConsoleWidget::ShownText(const QString& text, int lines)
 {
-    const int start = LastLinesStart(text, lines);
-    if (start == 0 && text.size() <= msShownLineLength)
-        return text;
-    QStringList shown;
-    for (const QStringRef& line : text.midRef(start).split(QLatin1Char('\n')))
-        shown.append(ShownLine(line));
-    return shown.join(QLatin1Char('\n'));
+    MokOutputLines shown(lines);
+    shown.Append(text);
+    return shown.Take();
 }
 
 MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
@@ -201,16 +170,16 @@ MokConsoleWidget::MokConsoleWidget(QWidget* parent) : QWidget(parent)
     layout->addWidget(mpInput);
     setFocusProxy(mpInput);
 
-    mpOutputTimer = new QTimer(this);
-    mpOutputTimer->setSingleShot(true);
-    mpOutputTimer->setInterval(kOutputMs);
-    connect(mpOutputTimer, &QTimer::timeout, this, &MokConsoleWidget::FlushOutput);
-    connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this, &MokConsoleWidget::Output);
+    MokOrvaneLogger::G()->Limit(msDefaultBufferSize);
+    // Cut already, as many lines as the transcript keeps.
+    connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this,
+            [this](const QString& lines) { Insert(lines, palette().color(QPalette::Text)); });
 }
 
 void MokConsoleWidget::BufferSize(int lines)
 {
     mpTranscript->setMaximumBlockCount(qMax(1, lines));
+    MokOrvaneLogger::G()->Limit(BufferSize());
 }
 
 int MokConsoleWidget::BufferSize() const
@@ -234,14 +203,14 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         } catch (const orvane::Exception& e) {
             // Even the reserve was not enough.
             result.mFailed = true;
-            result.mText = QString::fromUtf8(e.MessageText());
+            result.mText = e.MessageText();
         }
         lock.unlock();
         if (result.mUnfinished)
             return false;
     } else {
         result.mFailed = true;
-        result.mText = QStringLiteral("The Lua interpreter is busy with a running script; try again when it has finished.");
+        result.mText = "The Lua interpreter is busy with a running script; try again when it has finished.";
     }
 
     QStringList lines = chunk.split('\n');
@@ -261,22 +230,27 @@ bool MokConsoleWidget::Execute(const QString& chunk)
         QPointer<MokConsoleWidget> self(this);
         MokLuaRunner runner(state);
         mpRunner = &runner;
-        // What the chunk printed shows before its result: the runner delivers it first.
         try {
             runner.Run([state, &result] { Run(state->LL(), result); });
         } catch (const orvane::Exception& e) {
             result.mFailed = true;
-            result.mText = QString::fromUtf8(e.MessageText());
+            result.mText = e.MessageText();
         }
         if (!self)
             return true;
         mpRunner = nullptr;
-        FlushOutput();
     }
+    // What the chunk printed shows before its values.
+    MokOrvaneLogger::G()->Flush();
+    if (result.mText.isEmpty())
+        return true;
+    // Whole, NULs shown: only what the transcript keeps of it is made into text.
+    MokOutputLines shown(BufferSize());
+    shown.Append(result.mText.constData(), std::size_t(result.mText.size()));
+    QString text = shown.Take();
     if (result.mFailed)
-        result.mText = ExplainMissingVariable(chunk, result.mText);
-    if (!result.mText.isEmpty())
-        Append(result.mText, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
+        text = ExplainMissingVariable(chunk, text);
+    Insert(text, result.mFailed ? MokStyle::Color(5) : palette().color(QPalette::Text));
     return true;
 }
 
@@ -334,7 +308,8 @@ void MokConsoleWidget::Paste()
 
 void MokConsoleWidget::Clear()
 {
-    mPendingOutput.clear();
+    // What was printed before goes too.
+    MokOrvaneLogger::G()->Flush();
     mpTranscript->clear();
 }
 
@@ -366,31 +341,13 @@ bool MokConsoleWidget::FindAgain()
 
 void MokConsoleWidget::Output(const QString& text)
 {
-    QString line = text;
-    if (line.endsWith('\n'))
-        line.chop(1);
-    // Code that runs prints faster than the transcript takes lines one by one: while it
-    // runs, and until what it printed is shown, the lines go in together.
-    if (!mpRunner && !MokWorkerWaits() && mPendingOutput.isEmpty()) {
-        Append(line, palette().color(QPalette::Text));
-        return;
-    }
-    // Cut at once: a line of millions of characters is not kept whole until shown.
-    mPendingOutput.append(ShownText(line, BufferSize()));
-    if (mPendingOutput.size() > BufferSize())
-        mPendingOutput.removeFirst();
-    if (!mpOutputTimer->isActive())
-        mpOutputTimer->start();
+    Insert(ShownText(text, BufferSize()), palette().color(QPalette::Text));
 }
 
-void MokConsoleWidget::FlushOutput()
+void MokConsoleWidget::Output(MokOutputLines& lines)
 {
-    if (mPendingOutput.isEmpty())
-        return;
-    // Cut already, each line: only the lines the transcript keeps go in.
-    const QString lines = mPendingOutput.join('\n');
-    mPendingOutput.clear();
-    Insert(lines.mid(LastLinesStart(lines, BufferSize())), palette().color(QPalette::Text));
+    if (!lines.IsEmpty())
+        Insert(lines.Take(), palette().color(QPalette::Text));
 }
 
 bool MokConsoleWidget::eventFilter(QObject* watched, QEvent* event)
@@ -444,7 +401,8 @@ void MokConsoleWidget::Submit()
 
 void MokConsoleWidget::Append(const QString& text, const QColor& color)
 {
-    FlushOutput();
+    // What was printed before comes first.
+    MokOrvaneLogger::G()->Flush();
     Insert(ShownText(text, BufferSize()), color);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mokoutputlines.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -7,17 +9,16 @@ class QColor;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
 class MokLuaRunner;
 
 // The Lua console: a transcript above an input box, on the global interpreter. Return runs
 // the input as one chunk; a chunk that Lua finds unfinished ("for i=1,3 do") stays in the
 // box for the next line, and Shift+Return always starts a new line. An expression shows its
 // values, as if prefixed by "return". Up and Down on the box's first and last line walk the
-// history. The lines of the core library's console channel, and what print() writes, are
-// appended to the transcript, which keeps at most BufferSize() lines. A line longer than
-// msShownLineLength characters shows cut, with how much is left out: a text edit lays out a
-// line as a whole, and one of millions of characters would keep the window busy for minutes.
+// history. The lines of the core library's console channel, and what print() writes in any
+// thread, come through MokOrvaneLogger, which holds for the transcript no more than it
+// keeps: at most BufferSize() lines, each cut as MokOutputLines cuts it. Values and errors
+// show whole in the same way, a NUL as "␀".
 //
 // A chunk is compiled in the GUI thread and run by a MokLuaRunner: a chunk that runs
 // longer than a second shows a box whose "Cancel" stops it, as Stop() does; going away
@@ -33,9 +34,9 @@ public:
     int BufferSize() const;
     // The transcript's length in lines until BufferSize sets another.
     static constexpr int msDefaultBufferSize = 1000;
-    static constexpr int msShownLineLength = 1000;
-    // What the transcript shows of text: its last lines lines, each cut to
-    // msShownLineLength characters and "… N more characters".
+    static constexpr int msShownLineLength = MokOutputLines::msShownLineLength;
+    // What the transcript shows of text: its last lines lines (the first saying how many
+    // more there were), each cut to msShownLineLength characters and "… N more characters".
     static QString ShownText(const QString& text, int lines);
 
     // Runs the chunk as if it had been entered. False, with nothing run, when the chunk is
@@ -51,6 +52,8 @@ public:
     QPlainTextEdit* InputEdit() const { return mpInput; }
     QPlainTextEdit* TranscriptEdit() const { return mpTranscript; }
     QLineEdit* FindEdit() const { return mpFindEdit; }
+    // Shows the lines and empties them.
+    void Output(MokOutputLines& lines);
     QSize sizeHint() const override;
 
 public slots:
@@ -76,7 +79,6 @@ private:
     void Append(const QString& text, const QColor& color);
     // Text as it stands, in a block of its own at the end.
     void Insert(const QString& text, const QColor& color);
-    void FlushOutput();
     void Recall(int step);
     void HideFind();
 
@@ -89,7 +91,4 @@ private:
     int mHistoryIndex = 0;
     QString mDraft;
     MokLuaRunner* mpRunner = nullptr;
-    // Printed lines not yet in the transcript, at most BufferSize().
-    QStringList mPendingOutput;
-    QTimer* mpOutputTimer;
 };

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -25,6 +26,43 @@ namespace {
 
 // How long the GUI waits for the worker between two rounds of events.
 const int kSliceMs = 10;
+
+// The busy box shows while the user may be typing into the console: a letter meant for it
+// would press Cancel by its mnemonic, and Space or Return would press the button with the
+// focus. The box takes none of them; Escape, a click and keys with Ctrl or Alt work as
+// always, and so do Space and Return on another button that the keyboard moved to.
+class TypingFilter : public QObject {
+public:
+    explicit TypingFilter(QMessageBox* box) : QObject(box), mpBox(box) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != mpBox)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            return false;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            auto* button = qobject_cast<QAbstractButton*>(mpBox->focusWidget());
+            return !button || button == mpBox->button(QMessageBox::Cancel);
+        }
+        default:
+            return !key->text().isEmpty() && key->text().at(0).isPrint();
+        }
+    }
+
+private:
+    QMessageBox* mpBox;
+};
 
 // One piece of work and its end, shared by the waiting GUI and the thread that runs it.
 struct Job {
@@ -203,6 +241,7 @@ void MokLuaRunner::ShowBox()
     mpBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Kelnora"), QStringLiteral("Running Lua code ..."),
                             QMessageBox::Cancel);
     mpBox->setWindowModality(Qt::ApplicationModal);
+    new TypingFilter(mpBox);
     // Cancel, Escape and the close button all stop the code.
     connect(mpBox->button(QMessageBox::Cancel), &QAbstractButton::clicked, this, &MokLuaRunner::Stop);
     connect(mpBox, &QMessageBox::finished, this, &MokLuaRunner::Stop);

@@ -15,7 +15,8 @@ class LuaState;
 // hands the work to a worker thread that holds the interpreter's lock, clears the break
 // flag before and after, and waits: posted events go on (printed lines show), user input
 // waits, and after a second an application-modal box "Running Lua code ..." offers
-// "Cancel", which stops the Lua code, as Stop() does. The work must not touch a widget or a
+// "Cancel", which stops the Lua code, as Stop() does; the box takes no text typed for the
+// console meanwhile (Escape and a click answer it). The work must not touch a widget or a
 // model; whatever it needs is prepared in the GUI thread before. Called outside the GUI
 // thread, Run() does the work in place.
 //

@@ -15,11 +15,8 @@
 
 WspConsole::WspConsole(QObject* parent) : WspItem(parent)
 {
-    mEarlyConnection = connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this, [this](const QString& line) {
-        mEarlyOutput.append(line);
-        if (mEarlyOutput.size() > MokConsoleWidget::msDefaultBufferSize)
-            mEarlyOutput.removeFirst();
-    });
+    mEarlyConnection = connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput, this,
+                               [this](const QString& lines) { mEarlyOutput.Append(lines); });
     // The interpreter's memory in MiB: Lua code that fills memory fails there, and the
     // program keeps enough to go on.
     const qulonglong limit = QSettings().value(QStringLiteral("luaMemoryLimitMB"), 1024).toULongLong();
@@ -45,9 +42,7 @@ MokConsoleWidget* WspConsole::ConsoleWidget()
     if (!mConsoleWidget) {
         disconnect(mEarlyConnection);
         mConsoleWidget = new MokConsoleWidget;
-        for (const QString& line : qAsConst(mEarlyOutput))
-            mConsoleWidget->Output(line);
-        mEarlyOutput.clear();
+        mConsoleWidget->Output(mEarlyOutput);
     }
     return mConsoleWidget;
 }
@@ -87,7 +82,7 @@ void WspConsole::FunctionChanged(const QString& name)
     if (mConsoleWidget)
         mConsoleWidget->Output(line);
     else
-        mEarlyOutput.append(line);
+        mEarlyOutput.Append(line);
 }
 
 void WspConsole::WatchFunctions(WspPool* functions)

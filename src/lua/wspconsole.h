@@ -2,13 +2,13 @@
 
 #include "workspace/wspitem.h"
 
+#include "mokrel/mokconsolewidget.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
-#include <QStringList>
 #include <QWidget>
 
-class MokConsoleWidget;
 class QVBoxLayout;
 class WspPool;
 
@@ -44,7 +44,7 @@ signals:
 private:
     MokConsoleWidget* mConsoleWidget = nullptr;
     // The output lines that came before the widget, at most as many as it keeps.
-    QStringList mEarlyOutput;
+    MokOutputLines mEarlyOutput{MokConsoleWidget::msDefaultBufferSize};
     QMetaObject::Connection mEarlyConnection;
     QSet<QString> mHinted;
     QSet<QObject*> mWatched;

@@ -5,13 +5,16 @@
 // Lua chunks that once crashed or hung the program, and the ways around a stop: each is one
 // line, typed into the console or run as a Lua function's body. What each must come to:
 // the error text it ends with (empty: it runs to its end); whether it runs until Cancel;
-// whether it then sits in one call of a C function, which the busy box says.
+// whether it then sits in one call of a C function, which the busy box says; whether it
+// prints without end, so that Cancel waits until it printed more than the program keeps
+// for the window (FloodWatch), and the process's memory grows by less than the bound.
 struct HostileChunk {
     const char* mName;
     const char* mChunk;
     const char* mError;
     bool mCancel;
     bool mInCall;
+    bool mFloods = false;
 };
 
 inline const char* const kStopped = "break on application request";
@@ -59,6 +62,22 @@ inline const HostileChunk kHostileChunks[] = {
     // while its message is made, and the error tells of the stop.
     {"raised error object whose __tostring loops",
      "error(setmetatable({}, {__tostring=function() while true do end end}))", kStopped, true, false},
+
+    // Print loops, one for each shape of output; whatever the shape, the lines that wait
+    // for the window are as many as the transcript keeps.
+    {"print loop of long multi-line strings",
+     "local s=string.rep(string.rep('m', 1000)..'\\n', 1000) while true do print(s) end", kStopped, true, false, true},
+    {"print loop of lines longer than shown",
+     "local s=string.rep(string.rep('w', 1500)..'\\n', 1200) while true do print(s) end", kStopped, true, false, true},
+    {"print loop of carriage returns",
+     "local s=string.rep(string.rep('\\r', 999)..'\\n', 1000) while true do print(s) end", kStopped, true, false, true},
+    {"print loop of paragraph separators",
+     "local s=string.rep(string.rep('\\226\\128\\169', 999)..'\\n', 1000) while true do print(s) end", kStopped,
+     true, false, true},
+    {"print loop of other line breaks",
+     "local s=string.rep('\\226\\128\\168\\194\\133\\v\\f', 2.5e5) while true do print(s) end", kStopped, true,
+     false, true},
+    {"print loop of short lines", "while true do print('x') end", kStopped, true, false, true},
 };
 
 // Lua chunks that end by themselves but leave the interpreter poisoned for what the program
@@ -89,10 +108,10 @@ inline const PoisoningChunk kPoisoningChunks[] = {
 
 // Lua chunks that end by themselves, soon, but once left the program's window busy for
 // minutes or ended the program: writes of a variable in a loop (heap corruption), lines of
-// millions of characters (laid out at once). Typed into the program's console, with the
-// generators Machine1 and Machine2 in the project. The console's last
-// line for the chunk starts with mStart and ends with mEnd; the window answers within a
-// second of the chunk's end.
+// millions of characters (laid out at once), a million line breaks of any kind. Typed into
+// the program's console, with the generators Machine1 and Machine2 in the project. The
+// console's last line for the chunk starts with mStart and ends with mEnd; the window
+// answers soon after the chunk's end.
 struct FloodingChunk {
     const char* mName;
     const char* mChunk;
@@ -108,4 +127,10 @@ inline const FloodingChunk kFloodingChunks[] = {
      "e… 49,999,038 more characters"},
     {"many lines printed", "print(string.rep('z\\n', 1e6) .. 'end')", "end", "end"},
     {"many prints", "for i=1,2e5 do print(i) end", "200000", "200000"},
+    {"lines of carriage returns printed", "print(string.rep(string.rep('\\r', 999) .. '\\n', 1000) .. 'end')", "end",
+     "end"},
+    {"lines of paragraph separators returned",
+     "return string.rep(string.rep('\\226\\128\\169', 999) .. '\\n', 1000) .. 'end'", "end", "end"},
+    {"lines of carriage returns raised", "error(string.rep(string.rep('\\r', 999) .. '\\n', 1000) .. 'end', 0)",
+     "end", "end"},
 };

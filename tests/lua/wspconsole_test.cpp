@@ -144,7 +144,9 @@ TEST(WspConsole, LinesBeforeTheWidgetReachItsTranscript)
     MokConsoleWidget* widget = console.ConsoleWidget();
     QStringList lines = widget->Transcript().split('\n');
     ASSERT_EQ(lines.size(), MokConsoleWidget::msDefaultBufferSize);
-    EXPECT_TRUE(lines.first().endsWith("early 5"));
+    // The note of the lines that went takes a line of its own.
+    EXPECT_EQ(lines.first(), "… 6 lines not shown");
+    EXPECT_TRUE(lines.at(1).endsWith("early 6"));
     EXPECT_TRUE(lines.last().endsWith(QString("early %1").arg(MokConsoleWidget::msDefaultBufferSize + 4)));
     orvane::Warning("late");
     QCoreApplication::sendPostedEvents();

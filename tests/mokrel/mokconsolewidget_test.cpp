@@ -6,6 +6,7 @@
 #include "luaorvane/luastate.h"
 #include "orvane/base/consoleout.h"
 
+#include "floodwatch.h"
 #include "hostilechunks.h"
 #include "userdriver.h"
 
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QApplication>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QElapsedTimer>
 
@@ -93,6 +96,10 @@ TEST_F(MokConsoleWidgetTest, ShowsValuesOutputAndErrors)
         {"setmetatable({}, {__tostring = function() error('no text') end})",
          {"> setmetatable({}, {__tostring = function() error('no text') end})",
           "error in Lua script: console: line 1: no text"}},
+        // Whole, a NUL shown as a mark, in a value, an error and a printed line alike.
+        {"return 'c\\0d', 'tail'", {"> return 'c\\0d', 'tail'", "c\u2400d\ttail"}},
+        {"error('a\\0b', 0)", {"> error('a\\0b', 0)", "error in Lua script: a\u2400b"}},
+        {"print('p\\0q')", {"> print('p\\0q')", "p\u2400q"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.chunk), c.lines) << c.chunk;
@@ -141,17 +148,19 @@ TEST_F(MokConsoleWidgetTest, BufferLimitAndConsoleLines)
         orvane::Warning("line " + std::to_string(i));
     QCoreApplication::processEvents();
     EXPECT_EQ(mConsole.Transcript(),
-              "ORVANE_WARNING:   line 2\nORVANE_WARNING:   line 3\nORVANE_WARNING:   line 4");
+              "… 3 lines not shown\nORVANE_WARNING:   line 3\nORVANE_WARNING:   line 4");
     mConsole.Clear();
     EXPECT_TRUE(mConsole.Transcript().isEmpty());
 }
 
 // A line longer than the transcript lays out at once shows cut, with how many characters
-// it left out; of a text longer than the buffer only its last lines are looked at.
+// it left out; of a text longer than the buffer only its last lines are looked at, the
+// first saying how many went. Every break that the transcript lays out starts a line.
 TEST(MokConsoleShownText, LongLinesShowCutAndOnlyTheKeptLinesCount)
 {
     const int shown = MokConsoleWidget::msShownLineLength;
     const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString nul(QChar(0x2400));
     struct Case {
         const char* name;
         QString text;
@@ -165,10 +174,21 @@ TEST(MokConsoleShownText, LongLinesShowCutAndOnlyTheKeptLinesCount)
         {"only the long line of several", "a\n" + QString(shown + 5, 'b') + "\nc", 10,
          "a\n" + QString(shown, 'b') + "… 5 more characters\nc"},
         {"characters, not halves of a pair", QString(shown - 1, 'p') + pair + pair, 10,
-         QString(shown - 1, 'p') + "… 2 more characters"},
-        {"the last lines", "1\n2\n3\n4", 2, "3\n4"},
+         QString(shown - 1, 'p') + pair + "… 1 more character"},
+        {"characters, not UTF-16 units", pair.repeated(1200), 10, pair.repeated(shown) + "… 200 more characters"},
+        {"the last lines", "1\n2\n3\n4", 3, "… 2 lines not shown\n3\n4"},
+        {"one line not shown", "1\n2", 1, "… 1 line not shown\n2"},
         {"an empty first line kept", "\nx", 5, "\nx"},
-        {"the last lines of millions", QString("z\n").repeated(1000000) + "end", 3, "z\nz\nend"},
+        {"the last lines of millions", QString("z\n").repeated(1000000) + "end", 3,
+         "… 999,999 lines not shown\nz\nend"},
+        {"every line break", QString::fromUtf8("a\rb\r\nc\vd\fe\u0085f\u2028g\u2029h\nj"), 20,
+         "a\nb\nc\nd\ne\nf\ng\nh\nj"},
+        {"carriage returns counted", QString("\r").repeated(999) + "\nend", 3, "… 998 lines not shown\n\nend"},
+        {"paragraph separators counted", QString(QChar(0x2029)).repeated(2000) + "end", 2,
+         "… 2,000 lines not shown\nend"},
+        {"NUL shown", QString("c") + QChar(0) + "d", 10, "c" + nul + "d"},
+        {"NUL counted as a character", QString(QChar(0)).repeated(shown + 1), 10,
+         nul.repeated(shown) + "… 1 more character"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MokConsoleWidget::ShownText(c.text, c.lines), c.expected) << c.name;
@@ -329,7 +349,34 @@ TEST_F(MokConsoleWidgetTest, LongChunkShowsTheBusyBoxWhoseCancelStopsIt)
 // Each hostile chunk, typed into the shown console: it is refused, or Cancel in its busy
 // box stops it; where it sits in one C call the box says so and lets go of the other
 // windows until the call returns, and the chunk then stops at once. A timer of the GUI
-// thread fires all the while, and the interpreter takes the next chunk.
+// thread fires all the while, and the interpreter takes the next chunk. A print loop is
+// cancelled once it printed far more than the transcript keeps: the transcript says how
+// many lines it did not show, and the process held no more than the bound meanwhile.
+// The busy box shows while the user may still be typing into the console: letters,
+// Space and Return go nowhere, as its Cancel's mnemonic or as the button with the focus;
+// Escape stops the chunk.
+TEST_F(MokConsoleWidgetTest, TypingIntoTheBusyBoxPressesNothing)
+{
+    mConsole.show();
+    mConsole.activateWindow();
+    mConsole.InputEdit()->setFocus();
+    ASSERT_TRUE(UserDriver::WaitFor([this] { return UserDriver::IsActive(&mConsole); }));
+    const auto box = [this]() -> QMessageBox* { return mConsole.Runner() ? mConsole.Runner()->BusyBox() : nullptr; };
+    QString typedInto;
+    bool ranOn = false;
+    OnceReady(&mConsole, [box] { return UserDriver::IsActive(box()); }, [&] {
+        typedInto = box() ? box()->button(QMessageBox::Cancel)->text() : QString();
+        ASSERT_TRUE(UserDriver::Type("cancel C <Return><Enter>"));
+        QTest::qWait(500);
+        ranOn = box() && box()->isVisible() && !orvane::BreakRequested();
+        ASSERT_TRUE(UserDriver::Type("<Esc>"));
+    });
+    ASSERT_TRUE(UserDriver::Type("while true do end<Return>"));
+    EXPECT_TRUE(ranOn) << "typing pressed " << qPrintable(typedInto);
+    EXPECT_TRUE(mConsole.Transcript().endsWith("break on application request")) << qPrintable(mConsole.Transcript());
+    EXPECT_EQ(mConsole.Runner(), nullptr);
+}
+
 TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
 {
     orvane::LuaState::G()->Reset();
@@ -343,14 +390,23 @@ TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(20);
     const auto box = [&console]() -> QMessageBox* { return console.Runner() ? console.Runner()->BusyBox() : nullptr; };
+    FloodWatch flood;
     for (const HostileChunk& c : kHostileChunks) {
         const int ticksAtStart = ticks;
         int ticksAtCancel = -1;
         int ticksInCall = -1;
         bool saidInCall = false;
         bool modalInCall = true;
+        bool saidHidden = false;
+        flood.Start();
         if (c.mCancel) {
-            OnceReady(&console, [box] { return UserDriver::IsActive(box()); }, [&] {
+            static const QRegularExpression hidden("^… [0-9,]+ lines not shown$", QRegularExpression::MultilineOption);
+            const auto ready = [&] {
+                return UserDriver::IsActive(box()) &&
+                       (!c.mFloods || (flood.Flooded() && console.Transcript().contains(hidden)));
+            };
+            OnceReady(&console, ready, [&] {
+                saidHidden = console.Transcript().contains(hidden);
                 ticksAtCancel = ticks;
                 if (box())
                     box()->button(QMessageBox::Cancel)->click();
@@ -364,11 +420,17 @@ TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
                 ticksInCall = ticks;
             });
         }
-        const int before = console.Transcript().isEmpty() ? 0 : console.Transcript().split('\n').size();
         ASSERT_TRUE(UserDriver::Type(QString::fromUtf8(c.mChunk) + "<Return>")) << c.mName;
-        const QStringList lines = console.Transcript().split('\n').mid(before);
-        ASSERT_FALSE(lines.isEmpty()) << c.mName;
-        EXPECT_EQ(lines.first(), "> " + QString::fromUtf8(c.mChunk)) << c.mName;
+        const QStringList transcript = console.Transcript().split('\n');
+        // Of a print loop only the last lines stay.
+        const QStringList lines = transcript.mid(c.mFloods ? 0 : transcript.lastIndexOf("> " + QString::fromUtf8(c.mChunk)));
+        if (c.mFloods) {
+            EXPECT_TRUE(saidHidden) << c.mName;
+            EXPECT_LE(lines.size(), console.BufferSize()) << c.mName;
+            EXPECT_LT(flood.Growth(), FloodWatch::msMemoryBound) << c.mName;
+        } else {
+            EXPECT_EQ(lines.first(), "> " + QString::fromUtf8(c.mChunk)) << c.mName;
+        }
         if (*c.mError) {
             EXPECT_TRUE(lines.last().startsWith("error in Lua script: ") && lines.last().contains(c.mError))
                 << c.mName << ": " << qPrintable(lines.last());

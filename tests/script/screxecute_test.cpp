@@ -2,6 +2,7 @@
 
 #include "scriptfixture.h"
 
+#include "floodwatch.h"
 #include "hostilechunks.h"
 #include "userdriver.h"
 
@@ -10,6 +11,7 @@
 #include "orvane/base/consoleout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
@@ -88,7 +90,9 @@ TEST_F(ScrExecuteTest, CancelBreaksTheFunctionAndTheDialogStays)
 // Each hostile chunk as a Lua function that Exec. runs, cancelled in its busy dialog where
 // it runs on: it fails with its refusal or the stop; where it sits in one C call the
 // dialog says so and lets go of the other windows until the call returns. A timer of the
-// GUI thread fires all the while, and a Lua function runs as usual after it.
+// GUI thread fires all the while, and a Lua function runs as usual after it. A print loop
+// is cancelled once it printed far more than the console keeps, and the process held no
+// more than the bound meanwhile.
 TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
 {
     orvane::Signature one("One");
@@ -114,9 +118,13 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(20);
+    FloodWatch flood;
     k = 0;
     for (const HostileChunk& c : kHostileChunks) {
         ScrOperation* op = hostile.at(k++);
+        flood.Start();
+        QElapsedTimer clock;
+        clock.start();
         ScrExecute execute(op);
         const int ticksAtStart = ticks;
         int ticksAtCancel = -1;
@@ -128,7 +136,8 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
             QProgressDialog* dialog = execute.Dialog();
             if (!dialog)
                 return;
-            if (c.mCancel && ticksAtCancel < 0 && UserDriver::IsActive(dialog)) {
+            const bool printedEnough = !c.mFloods || flood.Flooded() || clock.elapsed() > UserDriver::Bound(10000);
+            if (c.mCancel && ticksAtCancel < 0 && UserDriver::IsActive(dialog) && printedEnough) {
                 ticksAtCancel = ticks;
                 UserDriver::Click(dialog, "Cancel");
             }
@@ -155,6 +164,9 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
             EXPECT_TRUE(saidInCall) << c.mName;
             EXPECT_FALSE(modalInCall) << c.mName << ": the other windows take input";
             EXPECT_GT(ticks, ticksInCall + 2) << c.mName << ": the GUI thread's timer fired while it sat in the call";
+        }
+        if (c.mFloods) {
+            EXPECT_LT(flood.Growth(), FloodWatch::msMemoryBound) << c.mName;
         }
         EXPECT_FALSE(orvane::BreakRequested()) << c.mName;
         ScrExecute after(plain);

@@ -70,9 +70,10 @@ protected:
         // A fresh logger: an earlier test may have taken the core's output channel from it.
         MokOrvaneLogger::Destruct();
         mConnection = QObject::connect(MokOrvaneLogger::G(), &MokOrvaneLogger::NotifyOutput,
-                                       [this](const QString& line) {
-                                           if (line.contains("Kelnora: "))
-                                               mLines.append(line.section("Kelnora: ", 1).trimmed());
+                                       [this](const QString& lines) {
+                                           for (const QString& line : lines.split('\n'))
+                                               if (line.contains("Kelnora: "))
+                                                   mLines.append(line.section("Kelnora: ", 1).trimmed());
                                        });
     }
     void TearDown() override { QObject::disconnect(mConnection); }
