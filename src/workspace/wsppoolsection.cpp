@@ -60,6 +60,7 @@ void WspPool::Read(orvane::TokenReader& reader, const QString& label)
             "WspPool::Read(): ignoring invalid variable");
     }
     reader.ReadEnd(section);
+    mRecordRows = Size();
     blocker.unblock();
     beginResetModel();
     endResetModel();
@@ -133,6 +134,45 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     note.mReason = reason;
     mReadNotes.append(note);
     return false;
+}
+
+QList<const WspReadTokens*> WspPool::KeptTokens() const
+{
+    QList<const WspReadTokens*> kept = WspKeptTokens(mReadNotes);
+    for (const WspRecordCheck& check : mAsRead)
+        kept.append(&check.mAsRead);
+    return kept;
+}
+
+bool WspPool::KeepNames(const QList<const WspReadTokens*>& kept)
+{
+    for (const WspReadTokens* tokens : kept) {
+        for (std::size_t i = 0; i + 1 < tokens->size(); ++i) {
+            const WspReadToken& marker = tokens->at(i);
+            if (!marker.mToken.IsBegin() || !tokens->at(i + 1).mToken.IsString())
+                continue;
+            const QString kind = RecordKind(marker.mToken.StringValue());
+            if (kind == QLatin1String("section"))
+                continue;
+            const QString name = MokStyle::QStrFromStr(tokens->at(i + 1).mToken.StringValue());
+            const int row = Index(name);
+            if ((row >= 0 && row < mRecordRows) || KeptRecord(name))
+                continue;
+            // Its marker and name hold the name; the record is written back by its keeper.
+            WspReadNote note = WspKeptNote(kind, marker.mLine, 0, {marker, tokens->at(i + 1)});
+            note.mOutcome = QStringLiteral("kept as read inside another record or section");
+            mKeptElsewhere.append(note);
+        }
+    }
+    bool removed = false;
+    for (const WspReadNotes* notes : {&mReadNotes, &mKeptElsewhere}) {
+        for (const WspReadNote& note : *notes) {
+            const int row = note.Kept() && note.mKind != QLatin1String("section") ? Index(note.mName) : -1;
+            if (row >= mRecordRows && RemoveAt(row))
+                removed = true;
+        }
+    }
+    return removed;
 }
 
 void WspPool::LoadAll()
