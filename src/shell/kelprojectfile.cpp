@@ -79,7 +79,7 @@ void KelProjectFile::Read(const QString& fileName)
         note.mKind = QStringLiteral("attribute");
         note.mName = MokStyle::QStrFromStr(attribute.first);
         note.mLine = 1;
-        note.mOutcome = QStringLiteral("of \"Project\", unknown to this version; a save writes it back as it was");
+        note.mOutcome = QStringLiteral("on \"Project\", unknown to this version; a save writes it back as it was");
         mNotes.append(note);
     }
     if (reader.ByteOrderMark()) {
@@ -167,10 +167,24 @@ void KelProjectFile::Read(const QString& fileName)
 
 WspReadNotes KelProjectFile::Notes() const
 {
-    WspReadNotes notes = mNotes;
+    // What the box tells, without the tokens a kept record holds: a deep one's are many.
+    WspReadNotes notes;
+    const auto tell = [&notes](const WspReadNotes& from) {
+        for (const WspReadNote& note : from) {
+            WspReadNote told;
+            told.mKind = note.mKind;
+            told.mName = note.mName;
+            told.mLine = note.mLine;
+            told.mOutcome = note.mOutcome;
+            told.mReason = note.mReason;
+            told.mPlace = note.mPlace;
+            notes.append(told);
+        }
+    };
+    tell(mNotes);
     for (const KelProjectSection& section : mSections)
         if (section.mNotes)
-            notes += section.mNotes();
+            tell(section.mNotes());
     std::stable_sort(notes.begin(), notes.end(),
                      [](const WspReadNote& a, const WspReadNote& b) { return a.mLine < b.mLine; });
     return notes;

@@ -99,8 +99,9 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
         if (taken) {
             mReadNotes += check.mNotes;
             check.mNotes.clear();
+            // Moved in: a deep record's tokens are not copied.
             if (!check.mAsRead.empty())
-                mAsRead.insert(At(row), std::move(check));
+                mAsRead[At(row)] = std::move(check);
             return true;
         }
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");
@@ -121,7 +122,9 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     // The record once more, token by token, as it stands in the file.
     const long long end = reader.Consumed();
     reader.Seek(start);
-    WspReadTokens tokens{WspGetToken(reader)};
+    WspReadTokens tokens;
+    tokens.reserve(std::size_t(end - start.mConsumed));
+    tokens.push_back(WspGetToken(reader));
     if (!tokens.front().mToken.IsBegin()) {
         mReadNotes.append(WspSkippedToken(tokens.front().mToken, line));
         return false;
@@ -132,7 +135,8 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
     note.mOutcome = outcome;
     note.mReason = reason;
-    mReadNotes.append(note);
+    mReadNotes.append(WspReadNote());
+    mReadNotes.last() = std::move(note);
     return false;
 }
 

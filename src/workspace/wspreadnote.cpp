@@ -126,6 +126,7 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
         written.push_back(token);
     reader.Seek(start);
     WspReadTokens tokens;
+    tokens.reserve(std::size_t(end.mConsumed - start.mConsumed));
     while (reader.Consumed() < end.mConsumed)
         tokens.push_back(WspGetToken(reader));
     reader.Seek(end);

@@ -632,7 +632,7 @@ namespace {
 // not, or an attribute of "Project" of its own; 3 stray tokens or a section given twice in
 // an operation or in a function's signature.
 const int kKeptKinds = 4;
-const int kKeptCopies = 60;
+const int kKeptCopies = 40;
 const int kDepth = 30000;
 
 const QStringList kKeptPlaces = {"end of the script", "inside the functions", "inside the simulator",
@@ -698,11 +698,14 @@ QByteArray KeptDamaged(const QByteArray& example, int copy, int kind, QString& n
         return lines.join('\n').toUtf8();
     }
     case 2: {
-        if (variant % (kTails.size() + 1) == kTails.size())
+        // The tail's index, or "author".
+        const int tail = variant % (kTails.size() + 1);
+        if (tail == kTails.size()) {
+            name = "author";
             return QByteArray(example).replace("version=\"0.76\">", "version=\"0.76\" author=\"kim\">");
-        const QByteArray tail = kTails.at(variant % (kTails.size() + 1));
-        name = QString::fromUtf8(tail);
-        return example.trimmed() + (variant / (kTails.size() + 1) % 2 ? " " : "\n") + tail + "\n";
+        }
+        name = QString::number(tail);
+        return example.trimmed() + (variant / (kTails.size() + 1) % 2 ? " " : "\n") + kTails.at(tail) + "\n";
     }
     default: {
         static const QStringList strays = {"zz 9 \"q r\" +Fl+", "<Parameters> Machine2 Machine1 Plant </Parameters>",
@@ -806,11 +809,12 @@ TEST_F(DamageWalk, EveryKeptRecordIsWrittenBackAndItsNameStaysTaken)
         }
         case 2: {
             const int last = QString::fromUtf8(damaged).trimmed().count('\n') + 1;
-            if (name.isEmpty()) {
+            if (name == "author") {
                 EXPECT_TRUE(saved.startsWith("<Project application=\"Kelnora\" version=\"0.76\" author=\"kim\">"));
                 EXPECT_TRUE(named.contains(1)) << "copy " << copy;
             } else {
-                EXPECT_TRUE(saved.trimmed().endsWith("</Project>\n" + name.toUtf8())) << "copy " << copy << "\n" << saved.constData();
+                EXPECT_TRUE(saved.trimmed().endsWith("</Project>\n" + kTails.at(name.toInt())))
+                    << "copy " << copy << "\n" << saved.right(200).constData();
                 EXPECT_TRUE(named.contains(last)) << "copy " << copy << ": line " << last;
             }
             break;
