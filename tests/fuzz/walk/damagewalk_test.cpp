@@ -490,6 +490,24 @@ protected:
         EXPECT_EQ(mpBrowser->SaveProject(saved), 1);
         return true;
     }
+
+    // The example's records (with its device file beside the copies): the sections that
+    // its own save writes back as read. Its save in intact.
+    QSet<QString> Records(QByteArray& intact)
+    {
+        QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
+        const QByteArray example = ReadText(kExample);
+        WriteText(mDir + "/intact.pro", example);
+        QSet<int> none;
+        EXPECT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
+        intact = ReadText(mDir + "/intact-saved.pro");
+        const QHash<QString, int> kept = Counts(Sections(intact));
+        QSet<QString> records;
+        for (const Section& section : Sections(example))
+            if (kept.contains(section.mTokens))
+                records.insert(section.mTokens);
+        return records;
+    }
 };
 
 } // namespace
@@ -497,18 +515,11 @@ protected:
 TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
 {
     const MemoryBound bound(kWalkMemory);
-    QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
+    QByteArray intact;
+    const QSet<QString> records = Records(intact);
     const QByteArray exampleBytes = ReadText(kExample);
     const QString example = QString::fromUtf8(exampleBytes);
-    WriteText(mDir + "/intact.pro", exampleBytes);
     QSet<int> none;
-    ASSERT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
-    QSet<QString> records;
-    const QByteArray intact = ReadText(mDir + "/intact-saved.pro");
-    const QHash<QString, int> kept = Counts(Sections(intact));
-    for (const Section& section : Sections(exampleBytes))
-        if (kept.contains(section.mTokens))
-            records.insert(section.mTokens);
     ASSERT_GT(records.size(), 20);
     // The oracle itself: the intact example saves with no token otherwise.
     EXPECT_EQ(DiffTokens(exampleBytes, intact, none).mDiffering, 0);
@@ -748,16 +759,10 @@ int VariableRecords(const QByteArray& text, const QString& name)
 TEST_F(DamageWalk, EveryKeptRecordIsWrittenBackAndItsNameStaysTaken)
 {
     const MemoryBound bound(kWalkMemory);
-    QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
+    QByteArray intact;
+    const QSet<QString> records = Records(intact);
+    ASSERT_GT(records.size(), 20);
     const QByteArray example = ReadText(kExample);
-    QSet<int> none;
-    WriteText(mDir + "/intact.pro", example);
-    ASSERT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
-    QSet<QString> records;
-    const QHash<QString, int> intact = Counts(Sections(ReadText(mDir + "/intact-saved.pro")));
-    for (const Section& section : Sections(example))
-        if (intact.contains(section.mTokens))
-            records.insert(section.mTokens);
 
     static const char* const kinds[kKeptKinds] = {"deep section", "kept after", "after the end", "stray in operation"};
     struct Row {
@@ -808,7 +813,7 @@ TEST_F(DamageWalk, EveryKeptRecordIsWrittenBackAndItsNameStaysTaken)
             break;
         }
         case 2: {
-            const int last = QString::fromUtf8(damaged).trimmed().count('\n') + 1;
+            const int last = damaged.trimmed().count('\n') + 1;
             if (name == "author") {
                 EXPECT_TRUE(saved.startsWith("<Project application=\"Kelnora\" version=\"0.76\" author=\"kim\">"));
                 EXPECT_TRUE(named.contains(1)) << "copy " << copy;
