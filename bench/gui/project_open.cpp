@@ -6,7 +6,8 @@
 // (open_token) and against the example's start (open_example, whose target is at most 15
 // at 100000 variables), both as ratios of the medians; the peak resident memory of the
 // open (peak_mb) and what it holds a variable above the example's start (kb_per_variable,
-// whose target is at most 1.5), from the medians of the peaks.
+// whose target is at most 1.5), from the medians of the peaks. Beside it, the example with
+// one section nested thousands deep in a record.
 #include "kelnorarun.h"
 
 #include "orvane/base/token.h"
@@ -106,8 +107,58 @@ void BM_OpenIntegerVariables(benchmark::State& state)
     state.counters["kb_per_variable"] = (projectPeak - examplePeak) / n;
 }
 
+// The example with a section nested depth deep in one of its records: Machine1's value
+// (0), Sum's definition (1) or the simulator's events (2). The records' check names it, and
+// the save writes the record back as read.
+QString ProjectWithDeepSection(const QTemporaryDir& root, const QString& example, int depth, int where)
+{
+    static const char* const places[] = {"          <States>\n            Idle Busy",
+                                         "          \"The sum of two integers\"", "      beta_1\n      <SimEvent>"};
+    QFile in(example);
+    in.open(QIODevice::ReadOnly);
+    QByteArray text = in.readAll();
+    const QByteArray place = places[where];
+    const QByteArray nest = QByteArray("<D>").repeated(depth) + " x " + QByteArray("</D>").repeated(depth);
+    text.replace(text.indexOf(place), place.size(), nest + "\n" + place);
+    const QString file = root.filePath(QStringLiteral("deep%1-%2.pro").arg(depth).arg(where));
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(text);
+    return file;
+}
+
+// The counters: the open's time (open_ms) beside the example's (example_ms), and the most
+// memory the open held above the example's (above_example_mb), from the medians. The targets:
+// within a second, and 100 MB above the example, at 100,000.
+void BM_OpenDeepSection(benchmark::State& state)
+{
+    const int depth = int(state.range(0));
+    QTemporaryDir root;
+    const QString example = KelPrepareRuns(root, state);
+    if (example.isEmpty())
+        return;
+    const QString project = ProjectWithDeepSection(root, example, depth, int(state.range(1)));
+    const std::string kelnora = KelnoraProgram();
+    const std::vector<std::string> onExample{kelnora, example.toStdString()};
+    const std::vector<std::string> onProject{kelnora, project.toStdString()};
+    std::vector<KelRun> exampleRuns;
+    std::vector<KelRun> projectRuns;
+    for (auto _ : state) {
+        exampleRuns.push_back(KelRunProgram(onExample, state));
+        projectRuns.push_back(KelRunProgram(onProject, state));
+    }
+    state.counters["open_ms"] = 1000 * KelMedian(Times(projectRuns));
+    state.counters["example_ms"] = 1000 * KelMedian(Times(exampleRuns));
+    state.counters["above_example_mb"] = (KelMedian(Peaks(projectRuns)) - KelMedian(Peaks(exampleRuns))) / 1024;
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenIntegerVariables)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenDeepSection)
+    ->ArgsProduct({{30000, 100000}, {0, 1, 2}})
+    ->ArgNames({"depth", "where"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1129,7 +1129,8 @@ ScrOperation::OperationState ScrOperation::ExecutePostB()
 ScrOperation::OperationState ScrOperation::KeptVariableError(const QString& name)
 {
     const WspReadNote* kept = VariablePool()->KeptRecord(name);
-    const QString reason = kept->mReason.isEmpty() ? QStringLiteral("its record was not read") : kept->mReason;
+    const QString reason =
+        kept->mReason.isEmpty() ? QStringLiteral("its record is kept as read (line %1)").arg(kept->mLine) : kept->mReason;
     // The reader's reason in the message itself: it is what a step tells.
     return SetState(Error, QStringLiteral("cannot read %1: %2").arg(name, reason),
                     QStringLiteral("%1; the record of line %2 is kept as read").arg(reason).arg(kept->mLine));
@@ -1189,58 +1190,26 @@ void ScrOperation::DoWrite(orvane::TokenWriter& writer, const QString&)
     writer.WriteEnd(label);
 }
 
-void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
+// One token, or a whole section, that the record's reader does not take in.
+void ScrOperation::SkipToken(orvane::TokenReader& reader)
 {
-    static const QHash<QString, QString> legacy = {
-        {"SupCon", "SupConClosed"},
-        {"SupConNorm", "SupConNormClosed"},
-        {"SupConNormCmpl", "SupConNormCmplClosed"},
-        {"SupConCmpl", "SupConCmplClosed"},
-        {"SupConComplete", "SupConCmplClosed"},
-    };
     orvane::Token token;
     reader.Get(token);
-    if (!token.IsBegin())
-        throw orvane::Exception("ScrProgram::Read", "Operation expected " + reader.FileLine(), 50);
-    const std::string stored = token.StringValue();
-    const QString label = MokStyle::QStrFromStr(stored);
-    if (FunctionDefinition(legacy.value(label, label)) != 0)
-        throw orvane::Exception("ScrProgram::Read", "Unknown operation " + stored + " " + reader.FileLine(), 50);
+    if (token.IsBegin())
+        reader.ReadEnd(token.StringValue());
+}
 
-    mReadNotes.clear();
-    const int line = reader.Line();
-    const QString name = MokStyle::QStrFromStr(reader.ReadString());
-    if (name != mName) {
-        WspPool* pool = Pool();
-        if (!pool || !pool->Rename(mName, name)) {
-            orvane::Warning("ScrProgram::Read(): cannot name an operation \"" + MokStyle::StrFromQStr(name) +
-                            "\", keeping \"" + MokStyle::StrFromQStr(mName) + "\"");
-            WspReadNote note;
-            note.mKind = QStringLiteral("operation");
-            note.mName = name;
-            note.mLine = line;
-            note.mOutcome = QStringLiteral("its name is in use or no valid name; it is read, and a save writes it, "
-                                           "as \"%1\"")
-                                .arg(mName);
-            mReadNotes.append(note);
-        }
-    }
-    // A variant or parameters the operation does not have would be dropped by the next
-    // save: the program keeps such a record as it stands.
-    const long long variant = reader.ReadInteger();
-    if (variant < 0 || variant >= VariantsSize())
-        throw orvane::Exception("ScrProgram::Read", "no variant " + std::to_string(variant) + " of " + stored + " " +
-                                                        reader.FileLine(), 50);
-    Variant(int(variant));
-
+void ScrOperation::ReadParameters(orvane::TokenReader& reader)
+{
+    orvane::Token token;
     reader.ReadBegin("Parameters");
     int counter = 0;
-    while (!reader.Eos("Parameters") && counter < ParametersSize()) {
+    while (!reader.Eos("Parameters")) {
         reader.Peek(token);
-        if (token.IsString()) {
+        if (token.IsString() && counter < ParametersSize()) {
             ParameterVar(MokStyle::QStrFromStr(reader.ReadString()), counter, 0);
             ++counter;
-        } else if (token.IsBegin("Vector")) {
+        } else if (token.IsBegin("Vector") && counter < ParametersSize()) {
             reader.ReadBegin("Vector");
             int element = 0;
             while (!reader.Eos("Vector"))
@@ -1249,16 +1218,18 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
             VectorCount(counter, element);
             ++counter;
         } else {
-            // A save could not write it back: the program keeps the record as it stands.
-            throw orvane::Exception("ScrProgram::Read", "no parameter: " + token.Str() + " " + reader.FileLine(), 50);
+            // Also a parameter beyond the function's.
+            SkipToken(reader);
         }
     }
-    if (!reader.Eos("Parameters"))
-        throw orvane::Exception("ScrProgram::Read", "more parameters than " + stored + " has " + reader.FileLine(), 50);
     reader.ReadEnd("Parameters");
+}
 
-    // An option of a newer version, or any other token, is kept with its value where it
-    // stood; the options after it are read on.
+// An option of a newer version, or any other token, is kept with its value where it
+// stood; the options after it are read on.
+void ScrOperation::ReadOptions(orvane::TokenReader& reader)
+{
+    orvane::Token token;
     reader.ReadBegin("Options");
     int known = 0;
     while (!reader.Eos("Options")) {
@@ -1292,9 +1263,70 @@ void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
         mReadNotes.append(note);
     }
     reader.ReadEnd("Options");
-    if (!reader.Eos(stored))
-        throw orvane::Exception("ScrProgram::Read", "unexpected token " + reader.Peek().Str() + " after the options " +
+}
+
+void ScrOperation::DoRead(orvane::TokenReader& reader, const QString&)
+{
+    static const QHash<QString, QString> legacy = {
+        {"SupCon", "SupConClosed"},
+        {"SupConNorm", "SupConNormClosed"},
+        {"SupConNormCmpl", "SupConNormCmplClosed"},
+        {"SupConCmpl", "SupConCmplClosed"},
+        {"SupConComplete", "SupConCmplClosed"},
+    };
+    orvane::Token token;
+    reader.Get(token);
+    if (!token.IsBegin())
+        throw orvane::Exception("ScrProgram::Read", "Operation expected " + reader.FileLine(), 50);
+    const std::string stored = token.StringValue();
+    const QString label = MokStyle::QStrFromStr(stored);
+    if (FunctionDefinition(legacy.value(label, label)) != 0)
+        throw orvane::Exception("ScrProgram::Read", "Unknown operation " + stored + " " + reader.FileLine(), 50);
+
+    mReadNotes.clear();
+    const int line = reader.Line();
+    const QString name = MokStyle::QStrFromStr(reader.ReadString());
+    if (name != mName) {
+        WspPool* pool = Pool();
+        if (!pool || !pool->Rename(mName, name)) {
+            orvane::Warning("ScrProgram::Read(): cannot name an operation \"" + MokStyle::StrFromQStr(name) +
+                            "\", keeping \"" + MokStyle::StrFromQStr(mName) + "\"");
+            WspReadNote note;
+            note.mKind = QStringLiteral("operation");
+            note.mName = name;
+            note.mLine = line;
+            // The record's check says what a save writes: the record as read, until it is changed.
+            note.mOutcome = QStringLiteral("its name is in use or no valid name; it is read as \"%1\"").arg(mName);
+            mReadNotes.append(note);
+        }
+    }
+    // A variant the operation does not have would be dropped by the next save: the program
+    // keeps such a record as it stands.
+    const long long variant = reader.ReadInteger();
+    if (variant < 0 || variant >= VariantsSize())
+        throw orvane::Exception("ScrProgram::Read", "no variant " + std::to_string(variant) + " of " + stored + " " +
                                                         reader.FileLine(), 50);
+    Variant(int(variant));
+
+    // A stray token, or a section given twice, is passed over: the program's check of the
+    // record names it, and a save writes the record back as read until it is changed.
+    bool parameters = false;
+    bool options = false;
+    while (!reader.Eos(stored)) {
+        reader.Peek(token);
+        if (token.IsBegin("Parameters") && !parameters) {
+            ReadParameters(reader);
+            parameters = true;
+        } else if (token.IsBegin("Options") && !options) {
+            ReadOptions(reader);
+            options = true;
+        } else {
+            SkipToken(reader);
+        }
+    }
+    if (!parameters || !options)
+        throw orvane::Exception("ScrProgram::Read", "no section " + std::string(parameters ? "Options" : "Parameters") +
+                                                        " in " + stored + " " + reader.FileLine(), 50);
     reader.ReadEnd(stored);
     Initialize();
 }

@@ -140,6 +140,9 @@ signals:
 protected:
     void DoWrite(orvane::TokenWriter& writer, const QString& label) override;
     void DoRead(orvane::TokenReader& reader, const QString& label) override;
+    void ReadParameters(orvane::TokenReader& reader);
+    void ReadOptions(orvane::TokenReader& reader);
+    static void SkipToken(orvane::TokenReader& reader);
     void PoolHook(QObject* pool) override;
 
     // The error report of the function call (worker thread): asks the GUI to show the Lua

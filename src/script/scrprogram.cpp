@@ -175,11 +175,6 @@ void ScrProgram::Read(orvane::TokenReader& reader, const QString& label)
             "ScrProgram::Read(): ignoring invalid operation");
         if (!taken)
             RemoveAt(row);
-        // A variable's record kept here keeps its name taken: no operation read after it
-        // makes a new variable of that name beside it.
-        if (!taken && !mReadNotes.isEmpty() && mReadNotes.last().Kept() &&
-            mReadNotes.last().mKind == QLatin1String("variable"))
-            mpVarPool->KeepName(mReadNotes.last());
     }
     reader.ReadEnd(section);
     Initialize();

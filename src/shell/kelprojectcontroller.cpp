@@ -137,6 +137,7 @@ void KelProjectController::CreateSections()
     KelProjectSection scriptSection = OwnerSection(QStringLiteral("Script"), mpBrowser->ScriptBrowser());
     ScrProgram* program = mpBrowser->ScriptBrowser()->ProgWidget()->Program();
     scriptSection.mNotes = [program] { return program->ReadNotes(); };
+    scriptSection.mKeptTokens = [program] { return program->KeptTokens(); };
     mProjectFile.Add(scriptSection);
 
     // The simulator takes over its placeholder, in its place.
@@ -147,6 +148,7 @@ void KelProjectController::CreateSections()
     simulatorSection.mRead = [browser](orvane::TokenReader& reader) { browser->Simulator()->Read(reader); };
     simulatorSection.mWrite = [browser](orvane::TokenWriter& writer) { browser->Simulator()->Write(writer); };
     simulatorSection.mNotes = [browser] { return browser->Simulator()->ReadNotes(); };
+    simulatorSection.mKeptTokens = [browser] { return WspKeptTokens(browser->Simulator()->ReadNotes()); };
     mProjectFile.Add(simulatorSection);
 
     // Which of the simulator's own windows are open; they open while the file is read.
@@ -168,6 +170,7 @@ void KelProjectController::CreateSections()
         state->Write(writer);
     };
     windowSection.mNotes = [state] { return state->ReadNotes(); };
+    windowSection.mKeptTokens = [state] { return WspKeptTokens(state->ReadNotes()); };
     mProjectFile.Add(windowSection);
 }
 
@@ -250,7 +253,10 @@ void KelProjectController::LoadProject(const QString& name)
     // What a component reported while its section was read stays beside the end of the load
     // instead of vanishing under it.
     const QString reported = mpBrowser->statusBar()->currentMessage();
-    if (installWaited)
+    // A variable's record kept anywhere in the file holds its name: an operation that bound
+    // it before the record was met made an empty variable of that name, which goes again.
+    const bool keptNames = variables->KeepNames(mProjectFile.KeptTokens());
+    if (installWaited || keptNames)
         mpBrowser->ScriptProgram()->Initialize();
     const QString done = reported == QLatin1String("Loading project ...") || reported.isEmpty()
                              ? QStringLiteral("Loading: done")

@@ -8,6 +8,8 @@
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 const char* const KelProjectFile::msApplication = "Kelnora";
@@ -21,7 +23,9 @@ const std::string kProject = "Project";
 
 KelProjectSection PoolSection(WspPool* pool)
 {
-    return NotingSection(pool->Label(), pool);
+    KelProjectSection section = NotingSection(pool->Label(), pool);
+    section.mKeptTokens = [pool] { return pool->KeptTokens(); };
+    return section;
 }
 
 void KelProjectFile::Add(const KelProjectSection& section)
@@ -40,6 +44,8 @@ void KelProjectFile::Clear()
 {
     mKept.clear();
     mNotes.clear();
+    mAttributes.clear();
+    mAfterEnd.clear();
     for (int i = mSections.size() - 1; i >= 0; --i)
         if (mSections.at(i).mClear)
             mSections.at(i).mClear();
@@ -56,11 +62,26 @@ int KelProjectFile::IndexOf(const QString& label) const
 void KelProjectFile::Read(const QString& fileName)
 {
     orvane::TokenReader reader(MokStyle::LfnFromQStr(fileName));
-    reader.ReadBegin(kProject);
+    orvane::Token project;
+    reader.ReadBegin(kProject, project);
     if (mSections.isEmpty())
         throw orvane::Exception("KelProjectFile::Read()", "no component reads a project");
     mKept.clear();
     mNotes.clear();
+    mAttributes.clear();
+    mAfterEnd.clear();
+    // Attributes of a later version, or of another program, go back on the marker.
+    for (const auto& attribute : project.Attributes()) {
+        if (attribute.first == "application" || attribute.first == "version")
+            continue;
+        mAttributes.push_back(attribute);
+        WspReadNote note;
+        note.mKind = QStringLiteral("attribute");
+        note.mName = MokStyle::QStrFromStr(attribute.first);
+        note.mLine = 1;
+        note.mOutcome = QStringLiteral("on \"Project\", unknown to this version; a save writes it back as it was");
+        mNotes.append(note);
+    }
     if (reader.ByteOrderMark()) {
         WspReadNote mark;
         mark.mKind = QStringLiteral("byte order mark");
@@ -118,28 +139,66 @@ void KelProjectFile::Read(const QString& fileName)
         }
     }
     reader.ReadEnd(kProject);
-    // What follows the project's end no reader takes in: named, with what follows it.
+    // What follows the project's end no reader takes in, damaged or not: named, and written
+    // back behind the end as it stands.
+    QFile file(fileName);
+    const QByteArray tail =
+        file.open(QIODevice::ReadOnly) && file.seek(qint64(reader.Tell().mPos)) ? file.readAll() : QByteArray();
+    const std::string_view rest(tail.constData(), std::size_t(tail.size()));
+    const std::size_t first = rest.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return;
+    mAfterEnd = std::string(rest.substr(0, rest.find_last_not_of(" \t\r\n") + 1));
+    WspReadNote after;
+    after.mKind = QStringLiteral("text");
+    after.mLine = reader.Line() + int(std::count(rest.begin(), rest.begin() + first, '\n'));
     try {
-        if (reader.Peek(token)) {
-            const int line = reader.Line();
-            WspReadNote after = WspSkippedToken(token, line);
-            after.mOutcome = QStringLiteral("after the end of \"Project\"; a save drops it and what follows it");
-            mNotes.append(after);
-        }
-    } catch (const orvane::Exception&) {
-        // Damaged beyond the end: nothing of it is read either way.
+        if (reader.Peek(token))
+            after = WspSkippedToken(token, reader.Line());
+        else
+            after.mName = MokStyle::QStrFromStr(std::string(rest.substr(first, rest.find('\n', first) - first))).trimmed();
+    } catch (const orvane::Exception& exception) {
+        // Damaged beyond the end (a 0 byte, an unterminated string): named by the fault.
+        after.mName = MokStyle::QStrFromStr(exception.Message()).trimmed();
     }
+    after.mOutcome = QStringLiteral("after the end of \"Project\"; a save writes it back, and what follows it, as it was");
+    mNotes.append(after);
 }
 
 WspReadNotes KelProjectFile::Notes() const
 {
-    WspReadNotes notes = mNotes;
+    // What the box tells, without the tokens a kept record holds: a deep one's are many.
+    WspReadNotes notes;
+    const auto tell = [&notes](const WspReadNotes& from) {
+        for (const WspReadNote& note : from) {
+            WspReadNote told;
+            told.mKind = note.mKind;
+            told.mName = note.mName;
+            told.mLine = note.mLine;
+            told.mOutcome = note.mOutcome;
+            told.mReason = note.mReason;
+            told.mPlace = note.mPlace;
+            notes.append(told);
+        }
+    };
+    tell(mNotes);
     for (const KelProjectSection& section : mSections)
         if (section.mNotes)
-            notes += section.mNotes();
+            tell(section.mNotes());
     std::stable_sort(notes.begin(), notes.end(),
                      [](const WspReadNote& a, const WspReadNote& b) { return a.mLine < b.mLine; });
     return notes;
+}
+
+QList<const WspReadTokens*> KelProjectFile::KeptTokens() const
+{
+    QList<const WspReadTokens*> kept = WspKeptTokens(mNotes);
+    for (auto it = mKept.cbegin(); it != mKept.cend(); ++it)
+        kept.append(&it.value());
+    for (const KelProjectSection& section : mSections)
+        if (section.mKeptTokens)
+            kept += section.mKeptTokens();
+    return kept;
 }
 
 void KelProjectFile::Write(const QString& fileName)
@@ -149,6 +208,8 @@ void KelProjectFile::Write(const QString& fileName)
     begin.SetBegin(kProject);
     begin.InsAttributeString("application", msApplication);
     begin.InsAttributeString("version", msVersion);
+    for (const auto& attribute : mAttributes)
+        begin.InsAttributeString(attribute.first, attribute.second);
     writer.Write(begin);
     for (int i = 0; i < mSections.size(); ++i) {
         const KelProjectSection& section = mSections.at(i);
@@ -170,5 +231,7 @@ void KelProjectFile::Write(const QString& fileName)
         }
     }
     writer.WriteEnd(kProject);
+    if (!mAfterEnd.empty())
+        writer.WriteText(std::string_view(mAfterEnd).substr(mAfterEnd.find_first_not_of(" \t\r\n")));
     writer.Close();
 }

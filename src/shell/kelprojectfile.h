@@ -28,6 +28,8 @@ struct KelProjectSection {
     std::function<void(orvane::TokenWriter&)> mWrite;
     // What the owner's last read did not take in; none when not set.
     std::function<WspReadNotes()> mNotes;
+    // The tokens the owner keeps as read since its last read; none when not set.
+    std::function<QList<const WspReadTokens*>()> mKeptTokens;
     // Written on a line of its own.
     bool mNewLine = true;
     // Without owner: written empty when no file held it.
@@ -52,6 +54,7 @@ KelProjectSection NotingSection(const QString& label, Owner* owner)
 {
     KelProjectSection section = OwnerSection(label, owner);
     section.mNotes = [owner] { return owner->ReadNotes(); };
+    section.mKeptTokens = [owner] { return WspKeptTokens(owner->ReadNotes()); };
     return section;
 }
 
@@ -79,6 +82,8 @@ public:
     void Write(const QString& fileName);
     // What the last read did not take in, of the file and of every section, by line.
     WspReadNotes Notes() const;
+    // What the file and every section keep as read since the last read.
+    QList<const WspReadTokens*> KeptTokens() const;
 
     static const char* const msApplication;
     static const char* const msVersion;
@@ -93,4 +98,8 @@ private:
     // The file's own notes: skipped tokens, and kept sections placed behind the section
     // they followed.
     WspReadNotes mNotes;
+    // What the last read did not know on the marker of "Project", and the text after its
+    // end: both written back as they were.
+    std::vector<std::pair<std::string, std::string>> mAttributes;
+    std::string mAfterEnd;
 };

@@ -311,6 +311,7 @@ void WspPool::Clear()
     mAsRead.clear();
     mKeptElsewhere.clear();
     mRecordLines.clear();
+    mRecordRows = 0;
     Modified(false);
     mSelectedName.clear();
     emit NotifyProperties();

@@ -88,9 +88,15 @@ public:
     // The record kept as read under that name: the name stays taken while it is kept, so
     // that no second item of that name is made beside it. Null when there is none.
     const WspReadNote* KeptRecord(const QString& name) const;
-    // A record of this pool's kind that another section keeps as read (one that stood in
-    // the wrong place): its name stays taken all the same. Emptied by Clear.
-    void KeepName(const WspReadNote& note) { mKeptElsewhere.append(note); }
+    // The records kept as read by this pool and written back as read: the tokens that
+    // stay the file's own after a read.
+    QList<const WspReadTokens*> KeptTokens() const;
+    // The records of this pool's kind that the tokens hold at any depth, as kept as read
+    // elsewhere (inside another record, a section of another owner, a nested pool): their
+    // names stay taken. An item made under such a name since the read (a variable that an
+    // operation read before the record bound) goes again. Whether one went. Emptied by
+    // Clear.
+    bool KeepNames(const QList<const WspReadTokens*>& kept);
     // The line of a linked item's record in the file last read; 0 for an item not read or
     // not linked to a file.
     int RecordLine(const QString& name) const { return mRecordLines.value(name); }
@@ -184,6 +190,8 @@ protected:
     QHash<const WspItem*, WspRecordCheck> mAsRead;
     WspReadNotes mKeptElsewhere;
     QHash<QString, int> mRecordLines;
+    // The rows that the last read took from records: the rows after them were made since.
+    int mRecordRows = 0;
 
 private:
     // What an item of the pool emits, relayed as the pool's own (WspItem::EmitProperties and

@@ -60,6 +60,7 @@ void WspPool::Read(orvane::TokenReader& reader, const QString& label)
             "WspPool::Read(): ignoring invalid variable");
     }
     reader.ReadEnd(section);
+    mRecordRows = Size();
     blocker.unblock();
     beginResetModel();
     endResetModel();
@@ -98,8 +99,9 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
         if (taken) {
             mReadNotes += check.mNotes;
             check.mNotes.clear();
+            // Moved in: a deep record's tokens are not copied.
             if (!check.mAsRead.empty())
-                mAsRead.insert(At(row), std::move(check));
+                mAsRead[At(row)] = std::move(check);
             return true;
         }
         outcome = QStringLiteral("its name is in use or no valid name; a save writes it back as it was");
@@ -120,7 +122,9 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     // The record once more, token by token, as it stands in the file.
     const long long end = reader.Consumed();
     reader.Seek(start);
-    WspReadTokens tokens{WspGetToken(reader)};
+    WspReadTokens tokens;
+    tokens.reserve(std::size_t(end - start.mConsumed));
+    tokens.push_back(WspGetToken(reader));
     if (!tokens.front().mToken.IsBegin()) {
         mReadNotes.append(WspSkippedToken(tokens.front().mToken, line));
         return false;
@@ -131,8 +135,48 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
     WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
     note.mOutcome = outcome;
     note.mReason = reason;
-    mReadNotes.append(note);
+    mReadNotes.append(WspReadNote());
+    mReadNotes.last() = std::move(note);
     return false;
+}
+
+QList<const WspReadTokens*> WspPool::KeptTokens() const
+{
+    QList<const WspReadTokens*> kept = WspKeptTokens(mReadNotes);
+    for (const WspRecordCheck& check : mAsRead)
+        kept.append(&check.mAsRead);
+    return kept;
+}
+
+bool WspPool::KeepNames(const QList<const WspReadTokens*>& kept)
+{
+    for (const WspReadTokens* tokens : kept) {
+        for (std::size_t i = 0; i + 1 < tokens->size(); ++i) {
+            const WspReadToken& marker = tokens->at(i);
+            if (!marker.mToken.IsBegin() || !tokens->at(i + 1).mToken.IsString())
+                continue;
+            const QString kind = RecordKind(marker.mToken.StringValue());
+            if (kind == QLatin1String("section"))
+                continue;
+            const QString name = MokStyle::QStrFromStr(tokens->at(i + 1).mToken.StringValue());
+            const int row = Index(name);
+            if ((row >= 0 && row < mRecordRows) || KeptRecord(name))
+                continue;
+            // Its marker and name hold the name; the record is written back by its keeper.
+            WspReadNote note = WspKeptNote(kind, marker.mLine, 0, {marker, tokens->at(i + 1)});
+            note.mOutcome = QStringLiteral("kept as read inside another record or section");
+            mKeptElsewhere.append(note);
+        }
+    }
+    bool removed = false;
+    for (const WspReadNotes* notes : {&mReadNotes, &mKeptElsewhere}) {
+        for (const WspReadNote& note : *notes) {
+            const int row = note.Kept() && note.mKind != QLatin1String("section") ? Index(note.mName) : -1;
+            if (row >= mRecordRows && RemoveAt(row))
+                removed = true;
+        }
+    }
+    return removed;
 }
 
 void WspPool::LoadAll()

@@ -15,6 +15,15 @@ QString WspReadNote::Text() const
     return QStringLiteral("line %1: %2 \"%3\": %4").arg(mLine).arg(mKind, mName, mOutcome);
 }
 
+QList<const WspReadTokens*> WspKeptTokens(const WspReadNotes& notes)
+{
+    QList<const WspReadTokens*> kept;
+    for (const WspReadNote& note : notes)
+        if (note.Kept())
+            kept.append(&note.mTokens);
+    return kept;
+}
+
 WspReadToken WspGetToken(orvane::TokenReader& reader)
 {
     WspReadToken token;
@@ -117,6 +126,7 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
         written.push_back(token);
     reader.Seek(start);
     WspReadTokens tokens;
+    tokens.reserve(std::size_t(end.mConsumed - start.mConsumed));
     while (reader.Consumed() < end.mConsumed)
         tokens.push_back(WspGetToken(reader));
     reader.Seek(end);

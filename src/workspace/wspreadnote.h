@@ -44,6 +44,9 @@ struct WspReadNote {
 };
 using WspReadNotes = QList<WspReadNote>;
 
+// The tokens of the kept ones among the notes.
+QList<const WspReadTokens*> WspKeptTokens(const WspReadNotes& notes);
+
 // What a save does with a kept record, and with a skipped one.
 extern const char* const kWspKeptOutcome;
 extern const char* const kWspSkippedOutcome;

@@ -4,6 +4,8 @@
 #include "orvane/base/tokendiff.h"
 #include "orvane/base/tokenreader.h"
 
+#include "memorybound.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvane;
@@ -82,6 +84,10 @@ TEST(TokenDiff, DifferencesOfSections)
         {"<R> <S> 1 </S> </R>", "<R> <S n=\"x\"> 1 </S> </R>", {}},
         {"<R>\n<S n=x> 1 </S> </R>", "<R> <S n=y> 1 </S> </R>", {{K::Dropped, 2}}},
         {"<R>\n<S n=x m=1> 1 </S> </R>", "<R> <S m=1> 1 </S> </R>", {{K::Dropped, 2}}},
+        // A member among many that the write drops (an event whose attribute is the
+        // default) is dropped, not given twice.
+        {"<R> <E> 1 </E>\n<E> 0 </E>\n<E> 3 </E> </R>", "<R> <E> 1 </E> <E> 3 </E> </R>", {{K::Dropped, 2}}},
+        {"<R>\n<P> 1 </P>\n<S> 2 </S>\n<P> 1 </P> </R>", "<R> <P> 1 </P> <S> 2 </S> </R>", {{K::Twice, 4}}},
     };
     for (const Case& c : cases) {
         const TextTokens read = Tokens(c.mRead);
@@ -134,4 +140,34 @@ TEST(TokenDiff, SameTokensOneByOne)
             EXPECT_TRUE(CompareSections(read, Tokens(c.mWritten)).empty()) << c.mRead;
         }
     }
+}
+
+// A section nested 100,000 deep: its comparison holds memory of the order of its tokens
+// (within the bound, which values that held the text of what they hold would pass by far)
+// and goes down the levels without a call a level.
+TEST(TokenDiff, DeepSectionsCompareWithinTheirTokens)
+{
+    const MemoryBound bound(std::size_t(1) << 30);
+    const int depth = 100000;
+    std::string open;
+    std::string close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<D>";
+        close += "</D>";
+    }
+    // Passed over by the write: one difference, the whole nest.
+    const TextTokens read = Tokens("<R> 1\n" + open + " x " + close + " </R>");
+    std::vector<TokenDifference> differences = CompareSections(read, Tokens("<R> 1 </R>"));
+    ASSERT_EQ(differences.size(), 1u);
+    EXPECT_EQ(differences[0].mKind, TokenDifference::Dropped);
+    EXPECT_EQ(read.at(differences[0].mRead).mLine, 2);
+    EXPECT_EQ(differences[0].mCount, std::size_t(2 * depth + 1));
+    // Written again with another value at the bottom: that token, and what the write gives there.
+    const TextTokens deep = Tokens("<R> " + open + "\n1 " + close + " </R>");
+    differences = CompareSections(deep, Tokens("<R> " + open + " 2 " + close + " </R>"));
+    ASSERT_EQ(differences.size(), 2u);
+    EXPECT_EQ(differences[0].mKind, TokenDifference::Dropped);
+    EXPECT_EQ(deep.at(differences[0].mRead).mLine, 2);
+    EXPECT_EQ(differences[1].mKind, TokenDifference::Added);
+    EXPECT_TRUE(CompareSections(deep, deep).empty());
 }

@@ -245,15 +245,28 @@ void Signature::Read(TokenReader& tr)
     tr.ReadBegin("Signature", begin);
     mName = begin.AttributeStringValue("name");
     mParameters.clear();
+    // A token that cannot begin or go on a parameter (a number, a section, a name without
+    // its type and attribute) is passed over alone: a reader that keeps its file as read
+    // names it. A parameter of all three parts with another attribute is an error.
+    Token next;
     while (!tr.Eos("Signature")) {
+        if (!tr.Peek().IsString()) {
+            tr.Get(next);
+            if (next.IsBegin())
+                tr.ReadEnd(next.StringValue());
+            continue;
+        }
         Parameter p;
         p.mName = tr.ReadString();
+        if (!tr.Peek().IsString())
+            continue;
         p.mType = tr.ReadString();
+        if (!tr.Peek().IsOption())
+            continue;
         p.mAttr = Parameter::AttrFromStr(tr.ReadOption());
         if (p.mAttr == Parameter::UnDef)
             throw Exception("Signature::Read", "parameter attribute In, Out or InOut expected " +
                                                    tr.FileLine(), 52);
-        Token next;
         if (tr.Peek(next) && next.IsOption() && next.StringValue() == "CReturn") {
             tr.Get(next);
             p.mCReturn = true;

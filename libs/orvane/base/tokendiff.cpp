@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+#include <unordered_map>
 
 namespace orvane {
 
@@ -77,21 +77,49 @@ std::string NumberValue(const Token& token, std::string_view text)
     return value.empty() ? FloatText(token.FloatValue()) : value;
 }
 
+// Values as numbers: two of them share a number exactly when they are equal. A section's
+// value is the number of its marker's followed by the sorted numbers of its members, so that
+// no value holds the text of what it holds and the values of a whole tree take memory and
+// time linear in its tokens, at any depth.
+class Values {
+public:
+    std::size_t Of(const std::string& text) { return mTexts.emplace(text, mTexts.size() + mSections.size()).first->second; }
+    std::size_t Of(std::vector<std::size_t> section)
+    {
+        return mSections.emplace(std::move(section), mTexts.size() + mSections.size()).first->second;
+    }
+
+private:
+    struct Hash {
+        std::size_t operator()(const std::vector<std::size_t>& values) const
+        {
+            std::size_t hash = values.size();
+            for (std::size_t value : values)
+                hash ^= value + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+            return hash;
+        }
+    };
+    std::unordered_map<std::string, std::size_t> mTexts;
+    std::unordered_map<std::vector<std::size_t>, std::size_t, Hash> mSections;
+};
+
 struct Node {
     std::size_t mBegin = 0;
     std::size_t mEnd = 0;
     std::vector<std::size_t> mChildren;
     // The marker's label, or the token's value.
-    std::string mMarker;
+    std::size_t mMarker = 0;
     // The marker's attributes.
     std::vector<std::pair<std::string, std::string>> mAttributes;
-    // The whole value: the marker's with the members' in sorted order.
-    std::string mKey;
+    // The whole value: the marker's with the members' in any order.
+    std::size_t mKey = 0;
     bool mSection = false;
+    // Nothing but markers without attributes and empty strings: a save that drops it loses nothing.
+    bool mEmpty = false;
 };
 
 // The tokens as a tree of sections; an end marker without its begin closes nothing.
-std::vector<Node> Tree(const TextTokens& tokens)
+std::vector<Node> Tree(const TextTokens& tokens, Values& values)
 {
     std::vector<Node> nodes(1);
     nodes[0].mSection = true;
@@ -108,53 +136,49 @@ std::vector<Node> Tree(const TextTokens& tokens)
         Node node;
         node.mBegin = node.mEnd = i;
         node.mSection = token.IsBegin();
-        node.mMarker = node.mSection ? "<" + token.StringValue() : TokenValue(token, tokens[i].mText);
+        const std::string value = TokenValue(token, tokens[i].mText);
+        node.mMarker = values.Of(node.mSection ? "<" + token.StringValue() : value);
         if (node.mSection) {
             node.mAttributes = token.Attributes();
             std::sort(node.mAttributes.begin(), node.mAttributes.end());
+            node.mKey = values.Of(value);
+        } else {
+            node.mKey = node.mMarker;
+            node.mEmpty = value == "s";
         }
         nodes[open.back()].mChildren.push_back(nodes.size());
-        nodes.push_back(node);
-        if (node.mSection)
+        nodes.push_back(std::move(node));
+        if (token.IsBegin())
             open.push_back(nodes.size() - 1);
     }
     // Unclosed sections end with the text.
     for (std::size_t i = 1; i < open.size(); ++i)
         nodes[open[i]].mEnd = tokens.empty() ? 0 : tokens.size() - 1;
+    // Members stand after their section: from the last node back, each section meets its
+    // members' values made.
     for (std::size_t n = nodes.size(); n-- > 0;) {
         Node& node = nodes[n];
-        if (!node.mSection) {
-            node.mKey = node.mMarker;
+        if (!node.mSection)
             continue;
+        std::vector<std::size_t> members;
+        node.mEmpty = node.mAttributes.empty();
+        for (std::size_t child : node.mChildren) {
+            members.push_back(nodes[child].mKey);
+            node.mEmpty = node.mEmpty && nodes[child].mEmpty;
         }
+        std::sort(members.begin(), members.end());
         // The root stands for no token.
-        if (n > 0)
-            node.mKey = TokenValue(tokens[node.mBegin].mToken, tokens[node.mBegin].mText);
-        std::vector<std::string> keys;
-        for (std::size_t child : node.mChildren)
-            keys.push_back(nodes[child].mKey);
-        std::sort(keys.begin(), keys.end());
-        node.mKey += '\x1e';
-        for (const std::string& key : keys)
-            node.mKey += key + '\x1f';
-        node.mKey += '\x1d';
+        members.insert(members.begin(), n > 0 ? node.mKey : std::size_t(-1));
+        node.mKey = values.Of(std::move(members));
     }
     return nodes;
 }
 
 class Comparison {
 public:
-    Comparison(const TextTokens& read, const TextTokens& written) : mRead(Tree(read)), mWritten(Tree(written)) {}
-
-    // A section of nothing but markers and empty strings: a save that drops it loses nothing.
-    bool Empty(const Node& node) const
+    Comparison(const TextTokens& read, const TextTokens& written)
+        : mRead(Tree(read, mValues)), mWritten(Tree(written, mValues))
     {
-        if (!node.mSection)
-            return node.mMarker == "s";
-        for (std::size_t child : node.mChildren)
-            if (!Empty(mRead[child]))
-                return false;
-        return node.mAttributes.empty();
     }
 
     std::vector<TokenDifference> Run()
@@ -164,14 +188,39 @@ public:
         const std::vector<std::size_t>& read = mRead[0].mChildren;
         const std::vector<std::size_t>& written = mWritten[0].mChildren;
         if (read.size() == 1 && written.size() == 1 && mRead[read[0]].mSection && mWritten[written[0]].mSection)
-            Compare(mRead[read[0]], mWritten[written[0]], true);
+            Open(mRead[read[0]], mWritten[written[0]], true);
         else
-            Compare(mRead[0], mWritten[0], false);
+            Open(mRead[0], mWritten[0], false);
+        // A pair of sections met inside another is compared where it stands, before the
+        // members after it: without a call a level, so that no depth runs out of stack.
+        while (!mPairs.empty()) {
+            if (mPairs.back().mNext < mPairs.back().mRead->mChildren.size())
+                Step();
+            else
+                Close();
+        }
         return std::move(mDifferences);
     }
 
 private:
-    void Compare(const Node& read, const Node& written, bool closed)
+    // Two sections under comparison, and how far through the members read it is.
+    struct Pair {
+        const Node* mRead = nullptr;
+        const Node* mWritten = nullptr;
+        bool mClosed = false;
+        std::size_t mNext = 0;
+        std::vector<bool> mMatched;
+        // By label: the written members that no member read has the value of, in their
+        // order, and how many of them are paired already.
+        std::unordered_map<std::size_t, std::pair<std::vector<std::size_t>, std::size_t>> mUnmatched;
+        std::size_t mLeft = 0;
+        // By label: how many members the written section gives, and the first member read
+        // that has a partner.
+        std::unordered_map<std::size_t, std::size_t> mWrittenCount;
+        std::unordered_map<std::size_t, std::size_t> mFirstMatched;
+    };
+
+    void Open(const Node& read, const Node& written, bool closed)
     {
         // An attribute that the written marker adds loses nothing; one it drops or changes does.
         if (closed && !std::includes(written.mAttributes.begin(), written.mAttributes.end(), read.mAttributes.begin(),
@@ -180,68 +229,97 @@ private:
             difference.mRead = read.mBegin;
             mDifferences.push_back(difference);
         }
-        std::map<std::string, std::vector<std::size_t>> left;
-        for (std::size_t i = written.mChildren.size(); i-- > 0;)
-            left[mWritten[written.mChildren[i]].mKey].push_back(written.mChildren[i]);
-        std::vector<bool> matched(read.mChildren.size());
-        for (std::size_t i = 0; i < read.mChildren.size(); ++i) {
-            std::vector<std::size_t>& same = left[mRead[read.mChildren[i]].mKey];
-            if (!same.empty()) {
-                same.pop_back();
-                matched[i] = true;
-            }
-        }
-        std::vector<std::size_t> unmatched;
+        Pair pair;
+        pair.mRead = &read;
+        pair.mWritten = &written;
+        pair.mClosed = closed;
+        pair.mMatched.resize(read.mChildren.size());
+        // Members of one value pair in their order: the first read with the first written.
+        std::unordered_map<std::size_t, std::size_t> left;
         for (std::size_t child : written.mChildren) {
-            std::vector<std::size_t>& same = left[mWritten[child].mKey];
-            const auto at = std::find(same.begin(), same.end(), child);
-            if (at != same.end()) {
-                same.erase(at);
-                unmatched.push_back(child);
-            }
+            ++left[mWritten[child].mKey];
+            ++pair.mWrittenCount[mWritten[child].mMarker];
         }
+        std::unordered_map<std::size_t, std::size_t> matched;
         for (std::size_t i = 0; i < read.mChildren.size(); ++i) {
-            if (matched[i])
-                continue;
             const Node& child = mRead[read.mChildren[i]];
-            TokenDifference difference;
-            difference.mRead = child.mBegin;
-            difference.mCount = child.mEnd - child.mBegin + 1;
-            if (child.mSection) {
-                const auto partner = std::find_if(unmatched.begin(), unmatched.end(), [&](std::size_t other) {
-                    return mWritten[other].mMarker == child.mMarker;
-                });
-                if (partner != unmatched.end()) {
-                    const std::size_t other = *partner;
-                    unmatched.erase(partner);
-                    matched[i] = true;
-                    Compare(child, mWritten[other], true);
-                    continue;
-                }
-                if (Empty(child))
-                    continue;
-                // Another of its label that the written text gives.
-                for (std::size_t j = 0; j < read.mChildren.size(); ++j) {
-                    const Node& sibling = mRead[read.mChildren[j]];
-                    if (j != i && matched[j] && sibling.mMarker == child.mMarker) {
-                        difference.mKind = TokenDifference::Twice;
-                        difference.mOther = sibling.mBegin;
-                        break;
-                    }
-                }
+            const auto same = left.find(child.mKey);
+            if (same == left.end() || same->second == 0)
+                continue;
+            --same->second;
+            ++matched[child.mKey];
+            pair.mMatched[i] = true;
+            pair.mFirstMatched.emplace(child.mMarker, i);
+        }
+        for (std::size_t child : written.mChildren) {
+            const Node& node = mWritten[child];
+            const auto same = matched.find(node.mKey);
+            if (same != matched.end() && same->second > 0) {
+                --same->second;
+                continue;
             }
-            mDifferences.push_back(difference);
+            pair.mUnmatched[node.mMarker].first.push_back(child);
+            ++pair.mLeft;
         }
-        if (!unmatched.empty()) {
-            TokenDifference difference;
-            difference.mKind = TokenDifference::Added;
-            difference.mRead = closed ? read.mEnd : read.mBegin;
-            mDifferences.push_back(difference);
-        }
+        mPairs.push_back(std::move(pair));
     }
 
+    // The next member read of the innermost pair.
+    void Step()
+    {
+        Pair& pair = mPairs.back();
+        const std::size_t i = pair.mNext++;
+        if (pair.mMatched[i])
+            return;
+        const Node& child = mRead[pair.mRead->mChildren[i]];
+        TokenDifference difference;
+        difference.mRead = child.mBegin;
+        difference.mCount = child.mEnd - child.mBegin + 1;
+        if (child.mSection) {
+            // The first written section of its label that is no copy of a member read.
+            const auto partners = pair.mUnmatched.find(child.mMarker);
+            if (partners != pair.mUnmatched.end() && partners->second.second < partners->second.first.size()) {
+                const Node& other = mWritten[partners->second.first[partners->second.second++]];
+                --pair.mLeft;
+                pair.mMatched[i] = true;
+                const auto first = pair.mFirstMatched.emplace(child.mMarker, i).first;
+                first->second = std::min(first->second, i);
+                // The reference is gone once the inner pair is pushed.
+                Open(child, other, true);
+                return;
+            }
+            if (child.mEmpty)
+                return;
+            // Another of its label that the written text gives, where it gives that label
+            // once: a label that it gives more often is one of many members (an event among
+            // events), and one the write drops is dropped, not given twice.
+            const auto first = pair.mFirstMatched.find(child.mMarker);
+            const auto count = pair.mWrittenCount.find(child.mMarker);
+            if (first != pair.mFirstMatched.end() && count != pair.mWrittenCount.end() && count->second == 1) {
+                difference.mKind = TokenDifference::Twice;
+                difference.mOther = mRead[pair.mRead->mChildren[first->second]].mBegin;
+            }
+        }
+        mDifferences.push_back(difference);
+    }
+
+    // The innermost pair is through: what its written section gives more.
+    void Close()
+    {
+        const Pair& pair = mPairs.back();
+        if (pair.mLeft > 0) {
+            TokenDifference difference;
+            difference.mKind = TokenDifference::Added;
+            difference.mRead = pair.mClosed ? pair.mRead->mEnd : pair.mRead->mBegin;
+            mDifferences.push_back(difference);
+        }
+        mPairs.pop_back();
+    }
+
+    Values mValues;
     std::vector<Node> mRead;
     std::vector<Node> mWritten;
+    std::vector<Pair> mPairs;
     std::vector<TokenDifference> mDifferences;
 };
 

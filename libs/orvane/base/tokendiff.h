@@ -35,7 +35,8 @@ std::string TokenValue(const Token& token, std::string_view text);
 // every section in any order: a set written sorted, or sections written in another order,
 // are no difference, sections pair by label, and a section of nothing but markers and empty
 // strings that the written text drops loses nothing; the two sections themselves pair
-// whatever their labels. mRead indexes the token of the read text
+// whatever their labels. It takes memory and time linear in the tokens (up to the sorting
+// of each section's members), at any depth. mRead indexes the token of the read text
 // that the difference stands at: the begin marker of a whole section (or of one whose
 // marker the written text gives without an attribute it had, or with another value of it),
 // or the end marker of the section that the written text gives more in.
@@ -43,8 +44,8 @@ struct TokenDifference {
     enum Kind {
         // A token or a section that the written text does not give; a marker's attribute.
         Dropped,
-        // A section given more times than the written text gives it; mOther indexes the one
-        // of its label that the written text gives, when there is one.
+        // A section whose label the written text gives once, given more times; mOther
+        // indexes the one of its label that the written text gives.
         Twice,
         // The written text gives more in the section that ends at mRead.
         Added,

@@ -3,7 +3,9 @@
 // says what it should in its place, a refused copy names its cause and its line and asks
 // nothing about its code, and the save writes back what was read, a kept record token for
 // token in the very words it was read in.
+#include "script/scroperation.h"
 #include "script/scrprogbrowser.h"
+#include "script/scrprogram.h"
 #include "simulator/simwidget.h"
 #include "workspace/wspvariablepool.h"
 
@@ -301,6 +303,51 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          {kLuaBox, parts + "line 87: variable \"BufferSpec\": not read; a save writes it back as it was"},
          "<Variable> BufferSpec System +Visual+", false, {},
          [this] { EXPECT_FALSE(mpBrowser->findChild<WspVariablePool*>()->Exists("BufferSpec")); }},
+        // Kept after the operation that names it: the empty variable that operation made goes.
+        {"a variable record after the operation that names it",
+         [](const QByteArray& t) {
+             const int from = t.indexOf("    <Variable>\n      BufferSpec");
+             const int to = t.indexOf("  </VariablePool>");
+             const QByteArray record = t.mid(from, to - from);
+             return Replaced(QByteArray(t).remove(from, to - from), "  </Script>\n", record + "  </Script>\n");
+         },
+         none,
+         {kLuaBox, parts + "line 105: variable \"BufferSpec\": not read; a save writes it back as it was"},
+         "<Variable> BufferSpec System +Visual+", false, {},
+         [this] {
+             EXPECT_FALSE(mpBrowser->findChild<WspVariablePool*>()->Exists("BufferSpec"));
+             ScrOperation* user = mpBrowser->ScriptProgram()->At(QStringLiteral("SupConClosed_2"));
+             ASSERT_NE(user, nullptr);
+             EXPECT_EQ(user->StateMessage(), "cannot read BufferSpec: its record is kept as read (line 105)");
+         }},
+        {"stray tokens and a section twice in an operation",
+         [](const QByteArray& t) {
+             return Replaced(t, "      </Parameters>\n      <Options>\n        \"Clear Arguments\" 0 \"Minimal Realisation\" 0 "
+                                "\"Clear State Names\" 0\n      </Options>\n    </Parallel>",
+                             "      </Parameters>\n      zz 9 \"q r\" +Fl+\n      <Options>\n        \"Clear Arguments\" 0 "
+                             "\"Minimal Realisation\" 0 \"Clear State Names\" 0\n      </Options>\n      <Options> "
+                             "\"Clear Arguments\" 1 </Options>\n    </Parallel>");
+         },
+         none,
+         {kLuaBox, parts + "line 113: operation \"Parallel_1\": differs from what a save writes, first at line 118: token "
+                           "\"zz\"; a save writes it back as it was read until it is changed\n"
+                           "line 118: tokens \"zz 9 \"q r\" +Fl+\": not read as it stands into operation \"Parallel_1\"; a save "
+                           "writes it back with the record until that is changed\n"
+                           "line 122: section \"Options\": given twice in operation \"Parallel_1\", the one at line 119 is "
+                           "read; a save writes both back with the record until it is changed"},
+         "zz 9 \"q r\" +Fl+", false, {},
+         [this] { EXPECT_NE(mpBrowser->ScriptProgram()->At(QStringLiteral("Parallel_1")), nullptr); }},
+        {"what follows the end of the project",
+         [](const QByteArray& t) {
+             return Replaced(Replaced(t, "version=\"0.76\">", "version=\"0.76\" author=\"kim\">"), "</Project>\n",
+                             "</Project> zz 42\n<\n");
+         },
+         none,
+         {kLuaBox, parts + "line 1: attribute \"author\": on \"Project\", unknown to this version; a save writes it back as "
+                           "it was\n"
+                           "line 167: token \"zz\": after the end of \"Project\"; a save writes it back, and what follows it, "
+                           "as it was"},
+         "<Project application=\"Kelnora\" version=\"0.76\" author=\"kim\">", false, "</Project>\nzz 42\n<\n"},
         // A lone CR stays a CR, in the record's own words at least.
         {"a lone CR inside a string",
          [](const QByteArray& t) { return Replaced(t, "The sum of two integers", "The sum\rof two integers"); }, none,

@@ -12,13 +12,18 @@
 // other line ends change nothing saved. A record here is a section of the example that the
 // example's own save writes back as it was read: what a damaged copy holds of it is known
 // to the token.
+#include "lua/wspfunctionpool.h"
+#include "script/scroperation.h"
+#include "script/scrprogram.h"
 #include "shell/kelprojectbrowser.h"
+#include "workspace/wspvariablepool.h"
 
 #include "orvane/base/exception.h"
 #include "orvane/base/tokendiff.h"
 #include "orvane/base/tokenreader.h"
 
 #include "browserfixture.h"
+#include "memorybound.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,11 +67,16 @@ struct Section {
     QList<int> mOuter;
 };
 
-// The sections inside "Project" of a text, as far as it reads.
+// Sections deeper than any of the example: no record of it, and not gathered, so that a
+// section nested thousands deep costs each token its outer sections only.
+const int kGatheredDepth = 32;
+
+// The sections inside "Project" of a text, as far as it reads, down to kGatheredDepth.
 QList<Section> Sections(const QByteArray& text)
 {
     QList<Section> sections;
     QList<Section> open;
+    int deeper = 0;
     orvane::TokenReader reader(orvane::TokenReader::String, text.toStdString());
     orvane::Token token;
     try {
@@ -79,7 +89,11 @@ QList<Section> Sections(const QByteArray& text)
             const QString str = QString::fromStdString(token.Str());
             for (Section& section : open)
                 section.mTokens += str + '\n';
-            if (token.IsBegin()) {
+            if (token.IsBegin() && open.size() >= kGatheredDepth) {
+                ++deeper;
+            } else if (token.IsEnd() && deeper > 0) {
+                --deeper;
+            } else if (token.IsBegin()) {
                 Section section;
                 section.mBegin = line;
                 for (const Section& outer : open)
@@ -397,6 +411,53 @@ TokenDiff DiffTokens(const QByteArray& read, const QByteArray& saved, const QSet
     return diff;
 }
 
+// The records of the example that a copy held and its save does not write back, and
+// those of them whose lines (their own, or those of the sections around them) the box did
+// not name.
+struct LostRecords {
+    int mRecords = 0;
+    int mLost = 0;
+    int mUnnamed = 0;
+    QStringList mUnnamedAt;
+};
+
+LostRecords Lost(const QSet<QString>& records, const QByteArray& damaged, const QByteArray& saved, const QSet<int>& named)
+{
+    LostRecords lost;
+    const QList<Section> held = Sections(damaged);
+    const QHash<QString, int> written = Counts(Sections(saved));
+    QHash<QString, int> namedCount;
+    for (const Section& section : held) {
+        if (!records.contains(section.mTokens))
+            continue;
+        ++lost.mRecords;
+        bool withLine = named.contains(section.mBegin);
+        for (int line : section.mOuter)
+            withLine = withLine || named.contains(line);
+        for (int line = section.mBegin; line <= section.mEnd && !withLine; ++line)
+            withLine = named.contains(line);
+        if (withLine)
+            ++namedCount[section.mTokens];
+    }
+    const QHash<QString, int> read = Counts(held);
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!records.contains(it.key()))
+            continue;
+        const int missing = it.value() - written.value(it.key());
+        if (missing <= 0)
+            continue;
+        lost.mLost += missing;
+        const int unnamed = qMax(0, missing - namedCount.value(it.key()));
+        lost.mUnnamed += unnamed;
+        if (unnamed > 0)
+            lost.mUnnamedAt << QStringLiteral("%1 read, %2 written:\n%3").arg(it.value()).arg(written.value(it.key())).arg(it.key());
+    }
+    return lost;
+}
+
+// Two gigabytes beyond the start of a walk: each copy needs a few megabytes.
+const rlim_t kWalkMemory = rlim_t(2) << 30;
+
 class DamageWalk : public BrowserTest {
 protected:
     // Opens the file as Open does and saves it as Save As does: the lines the box at the
@@ -429,24 +490,36 @@ protected:
         EXPECT_EQ(mpBrowser->SaveProject(saved), 1);
         return true;
     }
+
+    // The example's records (with its device file beside the copies): the sections that
+    // its own save writes back as read. Its save in intact.
+    QSet<QString> Records(QByteArray& intact)
+    {
+        QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
+        const QByteArray example = ReadText(kExample);
+        WriteText(mDir + "/intact.pro", example);
+        QSet<int> none;
+        EXPECT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
+        intact = ReadText(mDir + "/intact-saved.pro");
+        const QHash<QString, int> kept = Counts(Sections(intact));
+        QSet<QString> records;
+        for (const Section& section : Sections(example))
+            if (kept.contains(section.mTokens))
+                records.insert(section.mTokens);
+        return records;
+    }
 };
 
 } // namespace
 
 TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
 {
-    QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", mDir + "/small-factory.dev");
+    const MemoryBound bound(kWalkMemory);
+    QByteArray intact;
+    const QSet<QString> records = Records(intact);
     const QByteArray exampleBytes = ReadText(kExample);
     const QString example = QString::fromUtf8(exampleBytes);
-    WriteText(mDir + "/intact.pro", exampleBytes);
     QSet<int> none;
-    ASSERT_TRUE(OpenAndSave(mDir + "/intact.pro", mDir + "/intact-saved.pro", none));
-    QSet<QString> records;
-    const QByteArray intact = ReadText(mDir + "/intact-saved.pro");
-    const QHash<QString, int> kept = Counts(Sections(intact));
-    for (const Section& section : Sections(exampleBytes))
-        if (kept.contains(section.mTokens))
-            records.insert(section.mTokens);
     ASSERT_GT(records.size(), 20);
     // The oracle itself: the intact example saves with no token otherwise.
     EXPECT_EQ(DiffTokens(exampleBytes, intact, none).mDiffering, 0);
@@ -528,34 +601,12 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         EXPECT_EQ(diff.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), saved otherwise without a line:\n"
                                     << qPrintable(diff.mUnnamedAt.join('\n')) << "\nthe box named lines "
                                     << qPrintable(lines.join(' '));
-        const QList<Section> held = Sections(damaged);
-        const QHash<QString, int> written = Counts(Sections(saved));
-        QHash<QString, int> namedCount;
-        for (const Section& section : held) {
-            if (!records.contains(section.mTokens))
-                continue;
-            ++row.mRecords;
-            bool withLine = named.contains(section.mBegin);
-            for (int line : section.mOuter)
-                withLine = withLine || named.contains(line);
-            for (int line = section.mBegin; line <= section.mEnd && !withLine; ++line)
-                withLine = named.contains(line);
-            if (withLine)
-                ++namedCount[section.mTokens];
-        }
-        const QHash<QString, int> read = Counts(held);
-        for (auto it = read.cbegin(); it != read.cend(); ++it) {
-            if (!records.contains(it.key()))
-                continue;
-            const int missing = it.value() - written.value(it.key());
-            if (missing <= 0)
-                continue;
-            row.mLost += missing;
-            const int unnamed = qMax(0, missing - namedCount.value(it.key()));
-            row.mUnnamed += unnamed;
-            EXPECT_EQ(unnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), lost without a line:\n"
-                                  << it.value() << " read, " << written.value(it.key()) << " written\n" << qPrintable(it.key()) << "the box named lines " << qPrintable(lines.join(' '));
-        }
+        const LostRecords lost = Lost(records, damaged, saved, named);
+        row.mRecords += lost.mRecords;
+        row.mLost += lost.mLost;
+        row.mUnnamed += lost.mUnnamed;
+        EXPECT_EQ(lost.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), lost without a line:\n"
+                                    << qPrintable(lost.mUnnamedAt.join('\n')) << "the box named lines " << qPrintable(lines.join(' '));
     }
     Row total;
     std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s %6s\n", "damage", "copies", "refused", "records", "lost",
@@ -582,4 +633,222 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
     EXPECT_GE(total.mCopies, 200);
     EXPECT_EQ(total.mUnnamed, 0);
     EXPECT_EQ(total.mTokensUnnamed, 0);
+}
+
+namespace {
+
+// The kinds of the kept records walk, in records of every kind: 0 a section nested 30,000
+// deep inside a record; 1 a variable's record kept where no pool reads it, after the
+// operations that name it (see KeptPlaces); 2 what follows the end of "Project", damaged or
+// not, or an attribute of "Project" of its own; 3 stray tokens or a section given twice in
+// an operation or in a function's signature.
+const int kKeptKinds = 4;
+const int kKeptCopies = 40;
+const int kDepth = 30000;
+
+const QStringList kKeptPlaces = {"end of the script", "inside the functions", "inside the simulator",
+                                 "inside another kept record", "in a nested pool"};
+// What follows the end of "Project": a 0 byte, an unterminated string, a lone marker's start,
+// tokens, a section, a comment.
+const QList<QByteArray> kTails = {QByteArray("\0", 1), "\"open", "<", "zz 42", "<Tail> 1 </Tail>", "% a note"};
+
+// The lines of text as a list, and the line of the first that holds what.
+int LineOf(const QStringList& lines, const QString& what, int from = 0)
+{
+    for (int i = from; i < lines.size(); ++i)
+        if (lines.at(i).contains(what))
+            return i;
+    ADD_FAILURE() << "no line holds " << qPrintable(what);
+    return 0;
+}
+
+// Kind 1 and 3's copy: what it does to whom, in name.
+QByteArray KeptDamaged(const QByteArray& example, int copy, int kind, QString& name)
+{
+    QStringList lines = QString::fromUtf8(example).split('\n');
+    const int variant = copy / kKeptKinds;
+    switch (kind) {
+    case 0: {
+        // Inside each of the records and the simulator's sections in turn.
+        Lines sections(lines.join('\n'));
+        const QList<int> depths = Depths(sections);
+        QList<QPair<int, int>> records;
+        for (int i = 0; i < depths.size(); ++i)
+            if (depths.at(i) == 2)
+                records.append(sections.mSections.at(i));
+        const QPair<int, int> record = records.at(variant % records.size());
+        const int line = record.first + 1 + variant / records.size() % (record.second - record.first);
+        name = lines.at(record.first + 1).trimmed();
+        lines[line - 1] += ' ' + QString("<D>").repeated(kDepth) + " x " + QString("</D>").repeated(kDepth);
+        return lines.join('\n').toUtf8();
+    }
+    case 1: {
+        static const QStringList names = {"BufferSpec", "Machine1", "Machine2"};
+        name = names.at(variant % names.size());
+        const int begin = LineOf(lines, "  " + name + " System") - 1;
+        const int end = LineOf(lines, "</Variable>", begin);
+        QStringList record = lines.mid(begin, end - begin + 1);
+        for (int i = begin; i <= end; ++i)
+            lines.removeAt(begin);
+        const QString place = kKeptPlaces.at(variant / names.size() % kKeptPlaces.size());
+        if (place == "end of the script") {
+            lines.insert(LineOf(lines, "</Script>"), record.join('\n'));
+        } else if (place == "inside the functions") {
+            lines.insert(LineOf(lines, "</Functions>"), record.join('\n'));
+        } else if (place == "inside the simulator") {
+            lines.insert(LineOf(lines, "</Simulator>"), record.join('\n'));
+        } else if (place == "inside another kept record") {
+            // A record of a type this program does not know is kept whole, the other inside it.
+            const QString other = name == "BufferSpec" ? "Machine1" : "BufferSpec";
+            const int at = LineOf(lines, "  " + other + " System");
+            lines[at].replace(" System", " Bogus");
+            lines.insert(at + 1, record.join('\n'));
+        } else {
+            lines.insert(LineOf(lines, "</VariablePool>"), "    <VariablePool>\n" + record.join('\n') + "\n    </VariablePool>");
+        }
+        return lines.join('\n').toUtf8();
+    }
+    case 2: {
+        // The tail's index, or "author".
+        const int tail = variant % (kTails.size() + 1);
+        if (tail == kTails.size()) {
+            name = "author";
+            return QByteArray(example).replace("version=\"0.76\">", "version=\"0.76\" author=\"kim\">");
+        }
+        name = QString::number(tail);
+        return example.trimmed() + (variant / (kTails.size() + 1) % 2 ? " " : "\n") + kTails.at(tail) + "\n";
+    }
+    default: {
+        static const QStringList strays = {"zz 9 \"q r\" +Fl+", "<Parameters> Machine2 Machine1 Plant </Parameters>",
+                                           "<Options> \"Clear Arguments\" 1 </Options>", "<Bogus> 1 </Bogus>"};
+        const QString stray = strays.at(variant % strays.size());
+        const int where = variant / strays.size() % 3;
+        if (where == 2) {
+            // In the signature of Sum, after its first parameter.
+            name = "Sum";
+            lines.insert(LineOf(lines, "a Integer +In+") + 1, "            " + QString(stray).replace("Parameters", "Signature"));
+            return lines.join('\n').toUtf8();
+        }
+        name = where == 0 ? "Parallel_1" : "SupConClosed_2";
+        const int at = LineOf(lines, "</Parameters>", LineOf(lines, name));
+        lines.insert(at + (variant % 2 ? 1 : 4), "      " + stray);
+        return lines.join('\n').toUtf8();
+    }
+    }
+}
+
+// How many records of variables of that name the text holds, wherever they stand.
+int VariableRecords(const QByteArray& text, const QString& name)
+{
+    const orvane::TextTokens tokens = TextTokens(text);
+    int records = 0;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+        records += tokens[i].mToken.IsBegin("Variable") && tokens[i + 1].mToken.IsString() &&
+                   tokens[i + 1].mToken.StringValue() == name.toStdString();
+    return records;
+}
+
+} // namespace
+
+// Records kept as read wherever they stand and whatever they hold: a section nested deep
+// in any record, a variable's record after the operations that name it, what follows the
+// end of the project, an operation or a signature with stray tokens. Each copy opens
+// (within the walk's bound of memory), keeps the name of a kept record taken, keeps an
+// operation with stray tokens in the program, and saves with every token it writes
+// otherwise, and every record it loses, on a line the box names.
+TEST_F(DamageWalk, EveryKeptRecordIsWrittenBackAndItsNameStaysTaken)
+{
+    const MemoryBound bound(kWalkMemory);
+    QByteArray intact;
+    const QSet<QString> records = Records(intact);
+    ASSERT_GT(records.size(), 20);
+    const QByteArray example = ReadText(kExample);
+
+    static const char* const kinds[kKeptKinds] = {"deep section", "kept after", "after the end", "stray in operation"};
+    struct Row {
+        int mCopies = 0;
+        int mRefused = 0;
+        int mRecords = 0;
+        int mLost = 0;
+        int mDiffering = 0;
+        int mUnnamed = 0;
+    };
+    Row rows[kKeptKinds];
+    for (int copy = 0; copy < kKeptCopies * kKeptKinds; ++copy) {
+        const int kind = copy % kKeptKinds;
+        QString name;
+        const QByteArray damaged = KeptDamaged(example, copy, kind, name);
+        const QString file = mDir + QStringLiteral("/kept%1.pro").arg(copy);
+        WriteText(file, damaged);
+        Row& row = rows[kind];
+        ++row.mCopies;
+        QSet<int> named;
+        QString refusal;
+        const bool opened = OpenAndSave(file, mDir + "/saved.pro", named, &refusal);
+        EXPECT_TRUE(opened) << "copy " << copy << " (" << kinds[kind] << "): " << qPrintable(refusal);
+        if (!opened) {
+            ++row.mRefused;
+            continue;
+        }
+        const QByteArray saved = ReadText(mDir + "/saved.pro");
+        const TokenDiff diff = DiffTokens(damaged, saved, named);
+        const LostRecords lost = Lost(records, damaged, saved, named);
+        row.mRecords += lost.mRecords;
+        row.mLost += lost.mLost;
+        row.mDiffering += diff.mDiffering;
+        row.mUnnamed += diff.mUnnamed + lost.mUnnamed;
+        EXPECT_EQ(diff.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << " " << qPrintable(name)
+                                    << "), saved otherwise without a line:\n" << qPrintable(diff.mUnnamedAt.join('\n'));
+        EXPECT_EQ(lost.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << " " << qPrintable(name)
+                                    << "), lost without a line:\n" << qPrintable(lost.mUnnamedAt.join('\n'));
+        switch (kind) {
+        case 1: {
+            // No second variable of the kept record's name, and the operation says why.
+            EXPECT_EQ(mpBrowser->VariablePool()->At(name), nullptr) << "copy " << copy;
+            EXPECT_EQ(VariableRecords(saved, name), 1) << "copy " << copy << "\n" << saved.constData();
+            ScrOperation* user = mpBrowser->ScriptProgram()->At(name == "BufferSpec" ? "SupConClosed_2" : "Parallel_1");
+            ASSERT_NE(user, nullptr);
+            EXPECT_TRUE(user->StateMessage().startsWith("cannot read " + name + ": "))
+                << "copy " << copy << ": " << qPrintable(user->StateMessage());
+            break;
+        }
+        case 2: {
+            const int last = damaged.trimmed().count('\n') + 1;
+            if (name == "author") {
+                EXPECT_TRUE(saved.startsWith("<Project application=\"Kelnora\" version=\"0.76\" author=\"kim\">"));
+                EXPECT_TRUE(named.contains(1)) << "copy " << copy;
+            } else {
+                EXPECT_TRUE(saved.trimmed().endsWith("</Project>\n" + kTails.at(name.toInt())))
+                    << "copy " << copy << "\n" << saved.right(200).constData();
+                EXPECT_TRUE(named.contains(last)) << "copy " << copy << ": line " << last;
+            }
+            break;
+        }
+        case 3:
+            EXPECT_TRUE(name == "Sum" ? mpBrowser->FunctionPool()->At(name) != nullptr
+                                      : mpBrowser->ScriptProgram()->At(name) != nullptr)
+                << "copy " << copy << ": " << qPrintable(name) << " is gone";
+            break;
+        default:
+            break;
+        }
+    }
+    std::printf("%-19s %6s %7s %7s %5s %9s %6s %8s\n", "kept", "copies", "refused", "records", "lost", "differing",
+                "named", "unnamed");
+    Row total;
+    const auto print = [](const char* name, const Row& row) {
+        std::printf("%-19s %6d %7d %7d %5d %9d %6d %8d\n", name, row.mCopies, row.mRefused, row.mRecords, row.mLost,
+                    row.mDiffering, row.mDiffering - row.mUnnamed, row.mUnnamed);
+    };
+    for (int kind = 0; kind < kKeptKinds; ++kind) {
+        print(kinds[kind], rows[kind]);
+        total.mCopies += rows[kind].mCopies;
+        total.mRefused += rows[kind].mRefused;
+        total.mRecords += rows[kind].mRecords;
+        total.mLost += rows[kind].mLost;
+        total.mDiffering += rows[kind].mDiffering;
+        total.mUnnamed += rows[kind].mUnnamed;
+    }
+    print("all", total);
+    EXPECT_EQ(total.mUnnamed, 0);
 }
