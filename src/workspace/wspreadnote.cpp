@@ -1,8 +1,12 @@
 #include "workspace/wspreadnote.h"
 
+#include "workspace/wspitem.h"
+
 #include "mokrel/mokstyle.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -55,14 +59,41 @@ WspReadTokens WspReadWhole(orvane::TokenReader& reader)
     return tokens;
 }
 
-void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens)
+namespace {
+
+// The section of a record that holds the record's link to a file, by the record's label.
+std::string LinkSection(const orvane::Token& record)
 {
-    for (const WspReadToken& token : tokens) {
+    if (record.IsBegin("Variable"))
+        return "File";
+    if (record.IsBegin("Simulator"))
+        return "DevFile";
+    return std::string();
+}
+
+} // namespace
+
+void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens, const QString& from)
+{
+    const QString to = from.isEmpty() || tokens.empty() ? QString() : DirectoryOf(writer.FileName());
+    const std::string link = to.isEmpty() || to == from ? std::string() : LinkSection(tokens.front().mToken);
+    int level = 0;
+    bool inLink = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const WspReadToken& token = tokens[i];
         const bool marker = token.mToken.IsBegin() || token.mToken.IsEnd();
         // At the level where the tokens begin.
         if (marker)
             writer.WriteString("\n");
-        writer.WriteText(token.mText);
+        if (inLink && token.mToken.IsString() && !token.mToken.StringValue().empty()) {
+            // The file it names from where it was read, named from where it is written.
+            const QString text = MokStyle::QStrFromStr(token.mToken.StringValue());
+            writer.WriteString(MokStyle::StrFromQStr(LinkText(to, QDir(from).absoluteFilePath(text), text)));
+        } else {
+            writer.WriteText(token.mText);
+        }
+        inLink = !link.empty() && level == 1 && token.mToken.IsBegin(link);
+        level += token.mToken.IsBegin() ? 1 : token.mToken.IsEnd() ? -1 : 0;
         if (marker)
             writer.WriteString("\n");
     }
@@ -72,7 +103,7 @@ void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int pl
 {
     for (const WspReadNote& note : notes)
         if (note.Kept() && note.mPlace == place)
-            WspWriteTokens(writer, note.mTokens);
+            WspWriteTokens(writer, note.mTokens, note.mDir);
 }
 
 namespace {
@@ -179,6 +210,7 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
     }
     check.mAsRead = std::move(tokens);
     check.mWritten = writer.Str();
+    check.mFileName = reader.FileName();
     return check;
 }
 
@@ -187,10 +219,12 @@ void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,
 {
     if (!check.mAsRead.empty()) {
         // Changed in any way (by the user, or by a rename it follows), the owner's own write.
-        orvane::TokenWriter probe(orvane::TokenWriter::String, writer.FileName());
+        // Written as into the file it was read from: a save into another folder is no change.
+        const std::string read = check.mFileName.empty() ? writer.FileName() : check.mFileName;
+        orvane::TokenWriter probe(orvane::TokenWriter::String, read);
         write(probe);
         if (probe.Str() == check.mWritten) {
-            WspWriteTokens(writer, check.mAsRead);
+            WspWriteTokens(writer, check.mAsRead, DirectoryOf(read));
             return;
         }
     }

@@ -220,8 +220,12 @@ private:
                 }
                 if (Empty(child))
                     continue;
-                // Another of its label that the written text gives.
-                for (std::size_t j = 0; j < read.mChildren.size(); ++j) {
+                // Another of its label that the written text gives, where it gives one alone:
+                // a section of many (the events' attributes) is no repeat of another.
+                const auto count = std::count_if(written.mChildren.begin(), written.mChildren.end(), [&](std::size_t other) {
+                    return mWritten[other].mMarker == child.mMarker;
+                });
+                for (std::size_t j = 0; count <= 1 && j < read.mChildren.size(); ++j) {
                     const Node& sibling = mRead[read.mChildren[j]];
                     if (j != i && matched[j] && sibling.mMarker == child.mMarker) {
                         difference.mKind = TokenDifference::Twice;

@@ -43,8 +43,9 @@ struct TokenDifference {
     enum Kind {
         // A token or a section that the written text does not give; a marker's attribute.
         Dropped,
-        // A section given more times than the written text gives it; mOther indexes the one
-        // of its label that the written text gives, when there is one.
+        // A section given more times than the written text gives it, which gives it once at
+        // most; mOther indexes the one of its label that the written text gives, when there
+        // is one.
         Twice,
         // The written text gives more in the section that ends at mRead.
         Added,
