@@ -61,14 +61,12 @@ WspReadTokens WspReadWhole(orvane::TokenReader& reader)
 
 namespace {
 
-// The section of a record that holds the record's link to a file, by the record's label.
-std::string LinkSection(const orvane::Token& record)
+// Whether the section open last holds a link: a variable's "File", the simulator's "DevFile".
+bool InLink(const std::vector<std::string>& open)
 {
-    if (record.IsBegin("Variable"))
-        return "File";
-    if (record.IsBegin("Simulator"))
-        return "DevFile";
-    return std::string();
+    const std::size_t n = open.size();
+    return n >= 2 && ((open[n - 1] == "File" && open[n - 2] == "Variable") ||
+                      (open[n - 1] == "DevFile" && open[n - 2] == "Simulator"));
 }
 
 } // namespace
@@ -76,24 +74,27 @@ std::string LinkSection(const orvane::Token& record)
 void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens, const QString& from)
 {
     const QString to = from.isEmpty() || tokens.empty() ? QString() : DirectoryOf(writer.FileName());
-    const std::string link = to.isEmpty() || to == from ? std::string() : LinkSection(tokens.front().mToken);
-    int level = 0;
-    bool inLink = false;
+    const bool moved = !to.isEmpty() && to != from;
+    // The labels of the sections open, while links are rewritten.
+    std::vector<std::string> open;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const WspReadToken& token = tokens[i];
         const bool marker = token.mToken.IsBegin() || token.mToken.IsEnd();
         // At the level where the tokens begin.
         if (marker)
             writer.WriteString("\n");
-        if (inLink && token.mToken.IsString() && !token.mToken.StringValue().empty()) {
+        const bool link = moved && i > 0 && tokens[i - 1].mToken.IsBegin() && InLink(open);
+        if (link && token.mToken.IsString() && !token.mToken.StringValue().empty()) {
             // The file it names from where it was read, named from where it is written.
             const QString text = MokStyle::QStrFromStr(token.mToken.StringValue());
             writer.WriteString(MokStyle::StrFromQStr(LinkText(to, QDir(from).absoluteFilePath(text), text)));
         } else {
             writer.WriteText(token.mText);
         }
-        inLink = !link.empty() && level == 1 && token.mToken.IsBegin(link);
-        level += token.mToken.IsBegin() ? 1 : token.mToken.IsEnd() ? -1 : 0;
+        if (moved && token.mToken.IsBegin())
+            open.push_back(token.mToken.StringValue());
+        else if (moved && token.mToken.IsEnd() && !open.empty())
+            open.pop_back();
         if (marker)
             writer.WriteString("\n");
     }
