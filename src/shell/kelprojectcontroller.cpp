@@ -285,13 +285,20 @@ void KelProjectController::ReportNotRead(const QString& fileName)
         lines.append(note.Text());
     WspVariablePool* pool = mpBrowser->VariablePool();
     for (WspItem* item : pool->Items()) {
-        if (!item->LoadFailed())
-            continue;
         WspReadNote note;
         note.mKind = QStringLiteral("variable");
         note.mName = item->Name();
         note.mLine = pool->RecordLine(item->Name());
         const QString file = item->Filename();
+        // Read with damage, the file is named as a record of the project would be.
+        for (const QString& part : item->LoadNotes()) {
+            note.mOutcome = QStringLiteral("its linked file \"%1\" is not read as it stands at %2; the file is kept "
+                                           "as it is until the variable is saved to it")
+                                .arg(file, part);
+            lines.append(note.Text());
+        }
+        if (!item->LoadFailed())
+            continue;
         // Why, without the file's name once more: "not a regular file (it is a FIFO)".
         QString reason = item->LoadError();
         const int named = reason.indexOf(file + QStringLiteral(": "));

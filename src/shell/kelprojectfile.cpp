@@ -136,6 +136,7 @@ void KelProjectFile::Read(const QString& fileName)
             place = index;
         } else {
             mNotes.append(WspKeptNote(QStringLiteral("section"), line, place, WspReadWhole(reader)));
+            mNotes.last().mDir = DirectoryOf(reader.FileName());
         }
     }
     reader.ReadEnd(kProject);

@@ -292,6 +292,8 @@ private:
     // Held here until the executor has taken it, so that a failed binding leaks nothing.
     std::unique_ptr<orvane::vDevice> mpDevice;
     QString mDevFile;
+    // The device file's name as the section held it, written so again while it names that file.
+    QString mDevFileText;
     QString mDeviceError;
     void ReadSection(orvane::TokenReader& reader);
     void WriteSection(orvane::TokenWriter& writer);

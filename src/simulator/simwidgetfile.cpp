@@ -62,7 +62,7 @@ void SimWidget::WriteSection(orvane::TokenWriter& writer)
     if (mpAnimatePlantAction->isChecked())
         writer.WriteOption(kPlant);
     writer.WriteBegin(kDevFile);
-    writer.WriteString(MokStyle::StrFromQStr(RelativeFilename(dir, mDevFile)));
+    writer.WriteString(MokStyle::StrFromQStr(LinkText(dir, mDevFile, mDevFileText)));
     writer.WriteEnd(kDevFile);
     mSimEvents.Write(writer, kSimEvents);
     mConditions.Write(writer, kConditions);
@@ -135,6 +135,7 @@ void SimWidget::Read(orvane::TokenReader& reader)
         orvane::TokenWriter written(orvane::TokenWriter::String, reader.FileName());
         WriteSection(written);
         mAsRead.mWritten = written.Str();
+        mAsRead.mFileName = reader.FileName();
     }
     Modified(false);
     // The condition editor shows the conditions just read.
@@ -147,17 +148,25 @@ void SimWidget::ReadSection(orvane::TokenReader& reader)
     mpAnimatePlantAction->setChecked(false);
     mConditions.Clear();
     mSimEvents.Clear();
+    mDevFileText.clear();
     reader.ReadBegin(kSimulator);
     orvane::Token token;
-    // A section read once already would replace what its first one set: kept as read.
+    // A section read once already would replace what its first one set. One of the
+    // section's own is passed over where it stands: the check names it given twice, and the
+    // section is written back as read. Another is kept as read.
     std::set<std::string> read;
     int devFileLine = 0;
+    const QString dir = DirectoryOf(reader.FileName());
     while (!reader.Eos(kSimulator)) {
         reader.Peek(token);
         const bool again = token.IsBegin() && !read.insert(token.StringValue()).second;
-        if (again) {
+        const bool own = token.IsBegin(kDevFile) || token.IsBegin(kSimEvents) || token.IsBegin(kConditions);
+        if (again && own) {
+            WspReadWhole(reader);
+        } else if (again) {
             const int line = reader.Line();
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
+            mReadNotes.last().mDir = dir;
         } else if (token.IsOption()) {
             // An option it does not know, or one given twice, the save does not write.
             reader.Get(token);
@@ -171,8 +180,8 @@ void SimWidget::ReadSection(orvane::TokenReader& reader)
             reader.ReadBegin(kDevFile);
             reader.Peek(token);
             if (token.IsString()) {
-                const QString name = MokStyle::QStrFromStr(reader.ReadString());
-                mDevFile = name.isEmpty() ? QString() : QDir(DirectoryOf(reader.FileName())).absoluteFilePath(name);
+                mDevFileText = MokStyle::QStrFromStr(reader.ReadString());
+                mDevFile = mDevFileText.isEmpty() ? QString() : QDir(dir).absoluteFilePath(mDevFileText);
             }
             // The section holds one name: the rest is named as not read.
             reader.ReadEnd(kDevFile);
@@ -183,6 +192,7 @@ void SimWidget::ReadSection(orvane::TokenReader& reader)
         } else if (token.IsBegin()) {
             const int line = reader.Line();
             mReadNotes.append(WspKeptNote(QStringLiteral("section"), line, 0, WspReadWhole(reader)));
+            mReadNotes.last().mDir = dir;
         } else {
             reader.Get(token);
         }

@@ -38,8 +38,15 @@ enum WspItemType {
 // gives an empty result.
 QString RelativeFilename(const QString& dir, const QString& file);
 // The absolute directory of a file named as the core library names it (token readers and
-// writers give their file's name so).
+// writers give their file's name so): the folder where the file really is, symbolic links
+// resolved.
 QString DirectoryOf(const std::string& fileName);
+// Whether two absolute paths name the same file ("./a.dev" and "a.dev", or through a link
+// to a folder).
+bool SameFile(const QString& a, const QString& b);
+// A link to file as a save into dir writes it: as it was read while that still names the
+// file from dir (an absolute path, "./a.dev"), else relative to dir.
+QString LinkText(const QString& dir, const QString& file, const QString& asRead);
 // The warning box of a file that could not be written (save) or read, with the core's
 // message.
 void WarnFileError(const QString& file, bool save, const orvane::Exception& exception);
@@ -116,6 +123,9 @@ public slots:
     bool LoadFailed() const { return mLoadFailed; }
     // Why the last Load failed.
     const QString& LoadError() const { return mLoadError; }
+    // What of the linked file the last Load did not take in as it stands, line by line of
+    // that file (WspLinkedFileNotRead).
+    const QStringList& LoadNotes() const { return mLoadNotes; }
     // Why the last Save failed; empty after a successful one.
     const QString& SaveError() const { return mSaveError; }
     // Whether the last Save asked about a file changed on disk and the user kept the file.
@@ -181,6 +191,8 @@ protected:
     QString mFileTitle;
     QString mFileSuffix;
     QStringList mFileFilters;
+    // Set by the item's file reader: see LoadNotes().
+    QStringList mLoadNotes;
     bool mSatelite;
     bool mModified;
 

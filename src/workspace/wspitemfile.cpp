@@ -20,19 +20,55 @@ namespace {
 const char* const kDialogState = "stateFileDialog";
 }
 
+namespace {
+
+// The folder's own path, through every symbolic link on the way; as given while it does
+// not exist.
+QString RealFolder(const QString& dir)
+{
+    const QString real = QFileInfo(dir).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(QFileInfo(dir).absoluteFilePath()) : real;
+}
+
+// The file in its folder's real place: a linked file that is itself a symbolic link stays
+// the link.
+QString RealPath(const QString& file)
+{
+    const QFileInfo info(file);
+    return RealFolder(info.absolutePath()) + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
 QString RelativeFilename(const QString& dir, const QString& file)
 {
     if (file.isEmpty())
         return QString();
-    const QFileInfo info(file);
-    if (info.absolutePath() == dir)
+    const QString base = RealFolder(dir.isEmpty() ? QDir::currentPath() : dir);
+    const QFileInfo info(RealPath(file));
+    if (info.absolutePath() == base)
         return info.fileName();
-    return QDir(dir).relativeFilePath(info.absoluteFilePath());
+    return QDir(base).relativeFilePath(info.absoluteFilePath());
 }
 
 QString DirectoryOf(const std::string& fileName)
 {
-    return QFileInfo(MokStyle::QStrFromLfn(fileName)).absolutePath();
+    // Beside the file itself, also where it is opened or saved through a link to it.
+    const QFileInfo info(MokStyle::QStrFromLfn(fileName));
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? RealFolder(info.absolutePath()) : QFileInfo(real).absolutePath();
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b) || RealPath(a) == RealPath(b);
+}
+
+QString LinkText(const QString& dir, const QString& file, const QString& asRead)
+{
+    if (!asRead.isEmpty() && SameFile(QDir(dir).absoluteFilePath(asRead), file))
+        return asRead;
+    return RelativeFilename(dir, file);
 }
 
 void WarnFileError(const QString& file, bool save, const orvane::Exception& exception)
@@ -146,6 +182,7 @@ int WspItem::Load()
 {
     if (!HasFile())
         return 1;
+    mLoadNotes.clear();
     try {
         ImportFile(mFilename, QString());
     } catch (const orvane::Exception& exception) {

@@ -133,6 +133,7 @@ bool WspPool::ReadRecord(orvane::TokenReader& reader, int row, const std::functi
         tokens.push_back(WspGetToken(reader));
     const QString kind = RecordKind(tokens.front().mToken.StringValue());
     WspReadNote note = WspKeptNote(kind, line, row, std::move(tokens));
+    note.mDir = DirectoryOf(reader.FileName());
     note.mOutcome = outcome;
     note.mReason = reason;
     mReadNotes.append(WspReadNote());

@@ -1,8 +1,12 @@
 #include "workspace/wspreadnote.h"
 
+#include "workspace/wspitem.h"
+
 #include "mokrel/mokstyle.h"
 #include "orvane/base/tokenreader.h"
 #include "orvane/base/tokenwriter.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -64,14 +68,42 @@ WspReadTokens WspReadWhole(orvane::TokenReader& reader)
     return tokens;
 }
 
-void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens)
+namespace {
+
+// Whether the section open last holds a link: a variable's "File", the simulator's "DevFile".
+bool InLink(const std::vector<std::string>& open)
 {
-    for (const WspReadToken& token : tokens) {
+    const std::size_t n = open.size();
+    return n >= 2 && ((open[n - 1] == "File" && open[n - 2] == "Variable") ||
+                      (open[n - 1] == "DevFile" && open[n - 2] == "Simulator"));
+}
+
+} // namespace
+
+void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens, const QString& from)
+{
+    const QString to = from.isEmpty() || tokens.empty() ? QString() : DirectoryOf(writer.FileName());
+    const bool moved = !to.isEmpty() && to != from;
+    // The labels of the sections open, while links are rewritten.
+    std::vector<std::string> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const WspReadToken& token = tokens[i];
         const bool marker = token.mToken.IsBegin() || token.mToken.IsEnd();
         // At the level where the tokens begin.
         if (marker)
             writer.WriteString("\n");
-        writer.WriteText(token.mText);
+        const bool link = moved && i > 0 && tokens[i - 1].mToken.IsBegin() && InLink(open);
+        if (link && token.mToken.IsString() && !token.mToken.StringValue().empty()) {
+            // The file it names from where it was read, named from where it is written.
+            const QString text = MokStyle::QStrFromStr(token.mToken.StringValue());
+            writer.WriteString(MokStyle::StrFromQStr(LinkText(to, QDir(from).absoluteFilePath(text), text)));
+        } else {
+            writer.WriteText(token.mText);
+        }
+        if (moved && token.mToken.IsBegin())
+            open.push_back(token.mToken.StringValue());
+        else if (moved && token.mToken.IsEnd() && !open.empty())
+            open.pop_back();
         if (marker)
             writer.WriteString("\n");
     }
@@ -81,7 +113,7 @@ void WspWriteKept(orvane::TokenWriter& writer, const WspReadNotes& notes, int pl
 {
     for (const WspReadNote& note : notes)
         if (note.Kept() && note.mPlace == place)
-            WspWriteTokens(writer, note.mTokens);
+            WspWriteTokens(writer, note.mTokens, note.mDir);
 }
 
 namespace {
@@ -189,6 +221,7 @@ WspRecordCheck WspReadChecked(orvane::TokenReader& reader, const std::function<v
     }
     check.mAsRead = std::move(tokens);
     check.mWritten = writer.Str();
+    check.mFileName = reader.FileName();
     return check;
 }
 
@@ -197,10 +230,12 @@ void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,
 {
     if (!check.mAsRead.empty()) {
         // Changed in any way (by the user, or by a rename it follows), the owner's own write.
-        orvane::TokenWriter probe(orvane::TokenWriter::String, writer.FileName());
+        // Written as into the file it was read from: a save into another folder is no change.
+        const std::string read = check.mFileName.empty() ? writer.FileName() : check.mFileName;
+        orvane::TokenWriter probe(orvane::TokenWriter::String, read);
         write(probe);
         if (probe.Str() == check.mWritten) {
-            WspWriteTokens(writer, check.mAsRead);
+            WspWriteTokens(writer, check.mAsRead, DirectoryOf(read));
             return;
         }
     }

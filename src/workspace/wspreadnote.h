@@ -37,6 +37,9 @@ struct WspReadNote {
     WspReadTokens mTokens;
     // Kept: the row of the owner's items, or the section, before which it stood.
     int mPlace = 0;
+    // Kept: the folder of the file it was read from, against which its own link resolves;
+    // empty for a record that holds none.
+    QString mDir;
 
     bool Kept() const { return !mTokens.empty(); }
     // "line 12: variable "Plant": <outcome>"
@@ -61,7 +64,10 @@ WspReadTokens WspReadWhole(orvane::TokenReader& reader);
 // Tokens as they were read, in their own words, each marker on a line of its own and every
 // line indented as deep as the first: the text grows with the number of tokens, not with
 // their nesting.
-void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens);
+// Read from a file in the folder from, a record's own link (a variable's "File", the
+// simulator's "DevFile") is written for the folder of the writer's file: the project moved
+// with Save As is no change of the record.
+void WspWriteTokens(orvane::TokenWriter& writer, const WspReadTokens& tokens, const QString& from = QString());
 // What the check of a record found: the notes for the box, and the record's tokens as
 // read when its write does not give them back (none when it does).
 struct WspRecordCheck {
@@ -69,6 +75,8 @@ struct WspRecordCheck {
     WspReadTokens mAsRead;
     // What the write gave: while it gives the same, the owner is unchanged since the read.
     std::string mWritten;
+    // The file read, under whose name the write gave it: links compare as they were read.
+    std::string mFileName;
 };
 // Writes what write gives, or the record as read while write gives what it gave at the read.
 void WspWriteChecked(orvane::TokenWriter& writer, const WspRecordCheck& check,

@@ -174,6 +174,8 @@ private:
     void ImportDone();
 
     QString mOrvaneType;
+    // The link as the record held it, written so again while it names the linked file.
+    QString mLinkText;
     bool mPlant = false;
     bool mSupervisor = false;
     int mScriptState = ScriptDefined;

@@ -2,6 +2,8 @@
 // is imported from and exported to.
 #include "workspace/wspvariable.h"
 
+#include "workspace/wsplinkedfile.h"
+
 #include "mokrel/mokmodel.h"
 #include "mokrel/mokprompt.h"
 #include "mokrel/mokregistry.h"
@@ -93,7 +95,7 @@ void WspVariable::DoWrite(orvane::TokenWriter& writer, const QString& label)
         writer.WriteOption("Supervisor");
     if (HasFile()) {
         writer.WriteBegin("File");
-        writer.WriteString(MokStyle::StrFromQStr(RelativeFilename(DirectoryOf(writer.FileName()))));
+        writer.WriteString(MokStyle::StrFromQStr(LinkText(DirectoryOf(writer.FileName()), mFilename, mLinkText)));
         writer.WriteEnd("File");
         // The record holds the link, never the file: the file is written only when the
         // user saves the variable, so a project save leaves unchanged, discarded and
@@ -112,6 +114,7 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
     const std::string section = RecordLabel(label);
     mOrvaneType.clear();
     mFilename.clear();
+    mLinkText.clear();
     mPlant = false;
     mSupervisor = false;
     mVisual = false;
@@ -177,6 +180,7 @@ void WspVariable::DoRead(orvane::TokenReader& reader, const QString& label)
             // place. An empty name links nothing (it would name the project's directory).
             if (!file.trimmed().isEmpty())
                 Filename(QDir(DirectoryOf(reader.FileName())).absoluteFilePath(file));
+            mLinkText = file;
         } else if (token.IsBegin("Value")) {
             reader.ReadBegin("Value");
             ReadValue(reader);
@@ -240,6 +244,7 @@ void WspVariable::DoImportFile(const QString& file, const QString&)
         CheckFileType(reader);
         ReadValue(reader);
     }
+    mLoadNotes = WspLinkedFileNotRead(file, [this](orvane::TokenWriter& writer) { WriteValue(writer); });
     ToolTip();
 }
 

@@ -72,6 +72,8 @@ TEST(TokenDiff, DifferencesOfSections)
         {"<R> a\n zz 42\n <S> 1 </S> </R>", "<R> a <S> 1 </S> </R>", {{K::Dropped, 2}, {K::Dropped, 2}}},
         // The later one read: the earlier is named, with the line of the one read.
         {"<R>\n<S> 1 4 </S>\n<S> 2 8 </S> </R>", "<R> <S> 2 8 </S> </R>", {{K::Twice, 2}}},
+        // One of many of a label that the write gives more than once is no repeat of another.
+        {"<R> a <S> 1 </S>\nb <S> 0 </S>\nc <S> 3 </S> </R>", "<R> a <S> 1 </S> b c <S> 3 </S> </R>", {{K::Dropped, 2}}},
         // A value changed deep inside: the token itself.
         {"<R> <S>\n<T> 1\n2 </T> </S> </R>", "<R> <S> <T> 1 3 </T> </S> </R>", {{K::Dropped, 3}, {K::Added, 3}}},
         {"<R> <S> 1 </S> </R>", "<R> </R>", {{K::Dropped, 1}}},

@@ -36,6 +36,22 @@ TEST(RelativeFilename, Cases)
     EXPECT_EQ(RelativeFilename("", QDir::current().absoluteFilePath("x.mok")), "x.mok");
 }
 
+// A link as read stays while it names the file from the folder written into.
+TEST(LinkText, KeepsALinkThatNamesTheSameFile)
+{
+    struct Case {
+        const char* dir;
+        const char* file;
+        const char* asRead;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"/p", "/p/a.dev", "./a.dev", "./a.dev"}, Case{"/p", "/p/a.dev", "/p/a.dev", "/p/a.dev"},
+                          Case{"/p/sub", "/p/a.dev", "/p/a.dev", "/p/a.dev"},
+                          Case{"/p/sub", "/p/a.dev", "./a.dev", "../a.dev"}, Case{"/p", "/p/b.dev", "a.dev", "b.dev"},
+                          Case{"/p", "/p/a.dev", "", "a.dev"}})
+        EXPECT_EQ(LinkText(c.dir, c.file, c.asRead), c.expected) << c.dir << " " << c.asRead;
+}
+
 TEST(WspItemFile, RelativeLinksResolveAgainstThePool)
 {
     TestPool pool;

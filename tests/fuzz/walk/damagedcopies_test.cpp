@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <functional>
@@ -356,6 +357,36 @@ TEST_F(DamagedCopies, EachKindOpensAndSavesWithWhatItReadOrIsRefusedWithItsCause
          {refused + "a second byte order mark \"EF BB BF\" where section \"Project\" is expected (%1/factory.pro, "
                     "line 1)"},
          {}},
+        // Read is the first; the second stays where it stood.
+        {"a second device file",
+         [](const QByteArray& t) { return Replaced(t, "    <SimEvents>\n", "    <DevFile> other.dev </DevFile>\n    <SimEvents>\n"); },
+         none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 136: "
+                           "section \"DevFile\"; a save writes it back as it was read until it is changed\n"
+                           "line 136: section \"DevFile\": given twice in section \"Simulator\", the one at line 133 is "
+                           "read; a save writes both back with the record until it is changed"},
+         "small-factory.dev </DevFile> <DevFile> other.dev </DevFile> <SimEvents>"},
+        // An event's attributes are many sections of one label: one dropped is no repeat.
+        {"an event of the default priority alone",
+         [](const QByteArray& t) {
+             return Replaced(t, "      alpha_2 beta_2\n", "      alpha_2\n      <SimEvent> <Priority> 0 </Priority> </SimEvent>\n      beta_2\n");
+         },
+         none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 153: "
+                           "section \"SimEvent\"; a save writes it back as it was read until it is changed\n"
+                           "line 153: section \"SimEvent\": not read as it stands into section \"Simulator\"; a save "
+                           "writes it back with the record until that is changed"},
+         "alpha_2 <SimEvent> <Priority> 0 </Priority> </SimEvent> beta_2"},
+        {"an event of an unknown section alone",
+         [](const QByteArray& t) {
+             return Replaced(t, "      alpha_2 beta_2\n", "      alpha_2\n      <SimEvent> <Later> 1 </Later> </SimEvent>\n      beta_2\n");
+         },
+         none,
+         {kLuaBox, parts + "line 132: section \"Simulator\": differs from what a save writes, first at line 153: "
+                           "section \"SimEvent\"; a save writes it back as it was read until it is changed\n"
+                           "line 153: section \"SimEvent\": not read as it stands into section \"Simulator\"; a save "
+                           "writes it back with the record until that is changed"},
+         "alpha_2 <SimEvent> <Later> 1 </Later> </SimEvent> beta_2"},
         {"linked file is missing", linked, none,
          {kLuaBox, parts + "line 3: variable \"Machine1\": its linked file \"%1/m.mok\" is missing; a save does not "
                            "make it anew"},
@@ -425,4 +456,179 @@ TEST_F(DamagedCopies, StepOnAnOperationNamingAKeptVariableTellsTheReadersReason)
     EXPECT_EQ(mpBrowser->statusBar()->currentMessage().toStdString(),
               ("1: Parallel: failed: cannot read Machine2: unknown type \"Bogus\" (" + dir + "/factory.pro, line 31).")
                   .toStdString());
+}
+
+namespace {
+
+// A box's text as it reads for a copy of the project anywhere: lines and the project file's
+// own name left out.
+QString Normalised(QString box, const QString& project)
+{
+    static const QRegularExpression line("line \\d+");
+    return box.replace(project, QStringLiteral("PROJECT")).replace(line, QStringLiteral("line N"));
+}
+
+} // namespace
+
+// Kept records saved with Save As into another folder: what the box said is kept is
+// written back, only the links it holds rewritten for the new folder, and the copy opens
+// there with the same box.
+TEST_F(DamagedCopies, SaveAsIntoAnotherFolderKeepsWhatTheBoxSaidAndMovesOnlyTheLinks)
+{
+    ShowActive();
+    const QByteArray example = FileBytes(kExample);
+    const auto linked = [](const QByteArray& t) {
+        return Replaced(t, "Machine1 System +Visual+ +Plant+", "Machine1 System +Visual+ +Plant+\n      <File> m.mok </File>");
+    };
+    QByteArray deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<Deep> ";
+    deep += "x";
+    for (int i = 0; i < 200; ++i)
+        deep += " </Deep>";
+    const QString absolute = QFileInfo(kExample).absolutePath() + "/small-factory.dev";
+    struct Copy {
+        const char* mName;
+        std::function<QByteArray(const QByteArray&)> mDamage;
+        // The boxes of the open, the question about the code included.
+        int mBoxes;
+        // Runs of tokens that the copy saved in the subfolder holds word for word.
+        QList<QByteArray> mKept;
+    };
+    const QList<Copy> copies = {
+        {"stray tokens in the simulator",
+         [](const QByteArray& t) { return Replaced(t, "  <Simulator>\n", "  <Simulator>\n    zz 9 \"q r\" +Fl+\n"); }, 2,
+         {"<Simulator> zz 9 \"q r\" +Fl+ <DevFile> ../small-factory.dev </DevFile>"}},
+        {"a priority given twice",
+         [](const QByteArray& t) {
+             return Replaced(t, "          2\n        </Priority>\n", "          2\n        </Priority>\n        <Priority> 5 </Priority>\n");
+         },
+         2, {"<Priority> 2 </Priority> <Priority> 5 </Priority>", "<DevFile> ../small-factory.dev </DevFile>"}},
+        {"an event given twice",
+         [](const QByteArray& t) {
+             return Replaced(t, "      alpha_2 beta_2\n", "      alpha_1 <SimEvent> <Priority> 7 </Priority> </SimEvent>\n      alpha_2 beta_2\n");
+         },
+         2, {"alpha_1 <SimEvent> <Priority> 2 </Priority>", "alpha_1 <SimEvent> <Priority> 7 </Priority>"}},
+        {"a deep section in the events",
+         [&](const QByteArray& t) { return Replaced(t, "    <SimEvents>\n", "    <SimEvents>\n" + deep + "\n"); }, 2,
+         {"<Deep> <Deep> <Deep> x </Deep>", "<DevFile> ../small-factory.dev </DevFile>"}},
+        {"an unknown section inside an event",
+         [](const QByteArray& t) {
+             return Replaced(t, "          2\n        </Priority>\n", "          2\n        </Priority>\n        <Later> 1 </Later>\n");
+         },
+         2, {"<Priority> 2 </Priority> <Later> 1 </Later>", "<DevFile> ../small-factory.dev </DevFile>"}},
+        {"a second device file, where it stands",
+         [](const QByteArray& t) {
+             return Replaced(t, "    <SimEvents>\n", "    <DevFile> other.dev </DevFile>\n    <SimEvents>\n");
+         },
+         2, {"<DevFile> ../small-factory.dev </DevFile> <DevFile> ../other.dev </DevFile> <SimEvents>"}},
+        {"stray tokens in a linked variable",
+         [&](const QByteArray& t) { return Replaced(linked(t), "+Plant+\n      <File>", "+Plant+ zz 42 \"str\" +Odd+\n      <File>"); },
+         2, {"+Plant+ zz 42 \"str\" +Odd+ <File> ../m.mok </File>"}},
+        {"a linked variable kept as read",
+         [&](const QByteArray& t) { return Replaced(linked(t), "Machine1 System", "Machine1 Bogus"); }, 2,
+         {"Machine1 Bogus +Visual+ +Plant+ <File> ../m.mok </File>"}},
+        // Paths that name the file the program would name give no box, in either folder.
+        {"a device file written with its folder",
+         [](const QByteArray& t) { return Replaced(t, "      small-factory.dev\n", "      ./small-factory.dev\n"); }, 1,
+         {"<DevFile> ../small-factory.dev </DevFile>"}},
+        {"an absolute device file",
+         [&](const QByteArray& t) { return Replaced(t, "      small-factory.dev\n", "      " + absolute.toUtf8() + "\n"); },
+         1, {"<DevFile> " + absolute.toUtf8() + " </DevFile>"}},
+    };
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.mName);
+        const QString dir = TestTempDir();
+        QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", dir + "/small-factory.dev");
+        QFile file(dir + "/factory.pro");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(copy.mDamage(example));
+        file.close();
+        ASSERT_TRUE(QDir(dir).mkdir("sub"));
+        Run("&Open...", dir + "/factory.pro", copy.mBoxes);
+        const QStringList boxes = mBoxes;
+        Run("Save &As...", dir + "/sub/saved.pro", 0);
+        const QByteArray saved = FileBytes(dir + "/sub/saved.pro");
+        for (const QByteArray& kept : copy.mKept) {
+            EXPECT_TRUE(ContainsRun(Tokens(saved, true), Tokens(kept, true))) << kept.constData() << "\n" << saved.constData();
+        }
+        Run("&Open...", dir + "/sub/saved.pro", copy.mBoxes);
+        ASSERT_EQ(mBoxes.size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i)
+            EXPECT_EQ(Normalised(mBoxes.at(i), dir + "/sub/saved.pro").toStdString(),
+                      Normalised(boxes.at(i), dir + "/factory.pro").toStdString());
+    }
+}
+
+namespace {
+
+// The example in dir as factory.pro with Machine1 linked to m.mok, which holds its value
+// followed by extra; the device file beside it.
+void LinkedExample(const QString& dir, const QByteArray& extra = QByteArray())
+{
+    const QByteArray example = FileBytes(kExample);
+    const int from = example.indexOf("        <System name=\"Machine1\">");
+    const int to = example.indexOf("      </Value>");
+    QFile value(dir + "/m.mok");
+    ASSERT_TRUE(value.open(QIODevice::WriteOnly));
+    value.write(example.mid(from, to - from) + extra);
+    value.close();
+    QFile::copy(QFileInfo(kExample).absolutePath() + "/small-factory.dev", dir + "/small-factory.dev");
+    QByteArray text = example;
+    text.remove(from, to - from);
+    QFile file(dir + "/factory.pro");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Replaced(Replaced(text, "      <Value>\n      </Value>\n", ""), "Machine1 System +Visual+ +Plant+",
+                        "Machine1 System +Visual+ +Plant+\n      <File> m.mok </File>"));
+}
+
+} // namespace
+
+// Links resolve where the files really are: a Save As into a folder reached through a
+// symbolic link writes them for the real folder, and a project opened through a link to its
+// file finds its linked files beside the real file.
+TEST_F(DamagedCopies, LinksAreWrittenAndReadWhereTheFilesReallyAre)
+{
+    ShowActive();
+    const QString root = TestTempDir();
+    ASSERT_TRUE(QDir(root).mkpath("p"));
+    ASSERT_TRUE(QDir(root).mkpath("other/real"));
+    LinkedExample(root + "/p");
+    ASSERT_TRUE(QFile::link(root + "/other/real", root + "/l"));
+    ASSERT_TRUE(QFile::link(root + "/p/factory.pro", root + "/q.pro"));
+
+    Run("&Open...", root + "/q.pro", 1);
+    EXPECT_EQ(mpBrowser->findChild<SimWidget*>()->DevFile().toStdString(), (root + "/p/small-factory.dev").toStdString());
+    Run("Save &As...", root + "/l/x.pro", 0);
+    const QByteArray saved = FileBytes(root + "/other/real/x.pro");
+    EXPECT_TRUE(ContainsRun(Tokens(saved, true), {"<File>", "../../p/m.mok", "</File>"})) << saved.constData();
+    EXPECT_TRUE(ContainsRun(Tokens(saved, true), {"<DevFile>", "../../p/small-factory.dev", "</DevFile>"}));
+    // Opened by its real path, the copy has every linked file: only the code is asked about.
+    Run("&Open...", root + "/other/real/x.pro", 1);
+    EXPECT_TRUE(mBoxes.first().contains(kLuaBox)) << qPrintable(mBoxes.first());
+}
+
+// A linked file read with damage is named like a record of the project: the variable's line,
+// the file, and the line in that file of what was not read as it stands.
+TEST_F(DamagedCopies, LinkedFileReadWithDamageIsNamedWithItsFileAndLine)
+{
+    ShowActive();
+    struct Case {
+        const char* mName;
+        QByteArray mExtra;
+        QString mNamed;
+    };
+    const QString outcome = QStringLiteral("line 3: variable \"Machine1\": its linked file \"%1/m.mok\" is not read as it "
+                                           "stands at line %2; the file is kept as it is until the variable is saved to it");
+    for (const Case& c : {Case{"stray tokens after the value", "zz 42\n", outcome.arg("%1", "23: tokens \"zz 42\"")},
+                          Case{"a section given twice",
+                               "<System name=\"Other\"> <States> Idle </States> </System>\n",
+                               outcome.arg("%1", "23: section \"System\" given twice, the one at line 1 is read")}}) {
+        SCOPED_TRACE(c.mName);
+        const QString dir = TestTempDir();
+        LinkedExample(dir, c.mExtra);
+        Run("&Open...", dir + "/factory.pro", 2);
+        ASSERT_EQ(mBoxes.size(), 2);
+        EXPECT_TRUE(mBoxes.at(1).contains(QString(c.mNamed).replace("%1", dir))) << qPrintable(mBoxes.at(1));
+    }
 }

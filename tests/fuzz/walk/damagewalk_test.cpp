@@ -11,7 +11,9 @@
 // cause's line (a 0 byte's own, the line where an unterminated string starts); a mark or
 // other line ends change nothing saved. A record here is a section of the example that the
 // example's own save writes back as it was read: what a damaged copy holds of it is known
-// to the token.
+// to the token. Each copy is saved once more with Save As into a subfolder, where the same
+// holds but for the links that the save rewrites for the new folder; and the last kind damages
+// the records that hold a link (the simulator with its device file, a linked variable).
 #include "lua/wspfunctionpool.h"
 #include "script/scroperation.h"
 #include "script/scrprogram.h"
@@ -367,6 +369,60 @@ QString Damaged(const QString& text, std::mt19937& random, int kind, int* zeroLi
     }
 }
 
+// The kind after the others: records kept as read in every section with a link, the
+// simulator with its device file and a linked variable, drawn apart from the other kinds.
+const int kPathKind = kKinds;
+const int kPathCopies = 80;
+
+// The example with Machine1 linked to m.mok, one of its records with a link damaged.
+QString PathDamaged(const QString& example, std::mt19937& random)
+{
+    const auto pick = [&](int size) { return int(std::uniform_int_distribution<int>(0, size - 1)(random)); };
+    static const QStringList strays = {"zz", "42", "\"q r\"", "+Fl+", "zz 9 \"q r\" +Fl+", "-0.5"};
+    const QString stray = strays.at(pick(strays.size()));
+    const QString machine = QStringLiteral("Machine1 System +Visual+ +Plant+");
+    QString text = QString(example).replace(machine, machine + "\n      <File> m.mok </File>");
+    QString deep;
+    switch (pick(13)) {
+    case 0: return text.replace("  <Simulator>\n", "  <Simulator>\n    " + stray + "\n");
+    case 1: return text.replace(machine, machine + ' ' + stray);
+    case 2:
+        return text.replace("          2\n        </Priority>\n",
+                            QStringLiteral("          2\n        </Priority>\n        <Priority> %1 </Priority>\n").arg(pick(9)));
+    case 3:
+        return text.replace("      </SimEvent>\n      alpha_2",
+                            "        <Stochastic> +Delay+ +Uniform+ <Parameter> 2.0 3.0 </Parameter> </Stochastic>\n"
+                            "      </SimEvent>\n      alpha_2");
+    case 4:
+        return text.replace("      alpha_2 beta_2\n",
+                            QStringLiteral("      alpha_1 <SimEvent> <Priority> %1 </Priority> </SimEvent>\n      alpha_2 beta_2\n")
+                                .arg(pick(9)));
+    case 5:
+        for (int i = 1 + pick(300); i > 0; --i)
+            deep = "<Deep> " + deep + " </Deep>";
+        return text.replace("    <SimEvents>\n", "    <SimEvents>\n" + deep + "\n");
+    case 6: {
+        QStringList lines = text.split('\n');
+        QList<int> events;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).trimmed() == "<SimEvent>")
+                events.append(i);
+        lines.insert(events.at(pick(events.size())) + 1, "        <Later> " + stray + " </Later>");
+        return lines.join('\n');
+    }
+    case 7:
+        return pick(2) ? text.replace("    <SimEvents>\n", "    <DevFile> other.dev </DevFile>\n    <SimEvents>\n")
+                       : text.replace("    </Conditions>\n", "    </Conditions>\n    <DevFile> other.dev </DevFile>\n");
+    case 8: return text.replace(machine, "Machine1 Bogus +Visual+ +Plant+");
+    case 9: return text.replace("      small-factory.dev\n", "      ./small-factory.dev\n");
+    case 10:
+        return text.replace("      small-factory.dev\n",
+                            "      \"" + QFileInfo(kExample).absolutePath() + "/small-factory.dev\"\n");
+    case 11: return text.replace("      small-factory.dev\n", "      small-factory.dev " + stray + "\n");
+    default: return text.replace("<File> m.mok </File>", "<File> m.mok " + stray + " </File>");
+    }
+}
+
 // The tokens of a text as far as it reads, with their words and lines.
 orvane::TextTokens TextTokens(const QByteArray& text)
 {
@@ -381,6 +437,30 @@ orvane::TextTokens TextTokens(const QByteArray& text)
     return tokens;
 }
 
+// Every link of the tokens (the string of a variable's "File" section or of the
+// simulator's "DevFile") as the absolute path of the file it names from dir; none when dir
+// is empty.
+orvane::TextTokens LinksResolved(orvane::TextTokens tokens, const QString& dir)
+{
+    std::vector<std::string> open;
+    for (std::size_t i = 0; !dir.isEmpty() && i < tokens.size(); ++i) {
+        orvane::TextToken& token = tokens[i];
+        const bool link = open.size() >= 2 && i > 0 && tokens[i - 1].mToken.IsBegin() &&
+                          ((open.back() == "File" && open[open.size() - 2] == "Variable") ||
+                           (open.back() == "DevFile" && open[open.size() - 2] == "Simulator"));
+        if (token.mToken.IsBegin())
+            open.push_back(token.mToken.StringValue());
+        else if (token.mToken.IsEnd() && !open.empty())
+            open.pop_back();
+        if (link && token.mToken.IsString() && !token.mToken.StringValue().empty()) {
+            const QString file = QDir::cleanPath(QDir(dir).absoluteFilePath(QString::fromStdString(token.mToken.StringValue())));
+            token.mToken.SetString(file.toStdString());
+            token.mText = '"' + file.toStdString() + '"';
+        }
+    }
+    return tokens;
+}
+
 // What a token diff of a text read against the text saved found: the tokens of the read
 // text that the save writes otherwise or not at all, and those of them on no line that the
 // box named or next to one, with their lines.
@@ -390,11 +470,15 @@ struct TokenDiff {
     QStringList mUnnamedAt;
 };
 
-TokenDiff DiffTokens(const QByteArray& read, const QByteArray& saved, const QSet<int>& named)
+// Saved into another folder, the links name the files they named: each link of the read
+// text (in readDir) and of the saved one (in savedDir) stands for the file it names.
+TokenDiff DiffTokens(const QByteArray& read, const QByteArray& saved, const QSet<int>& named,
+                     const QString& readDir = QString(), const QString& savedDir = QString())
 {
     TokenDiff diff;
-    const orvane::TextTokens tokens = TextTokens(read);
-    for (const orvane::TokenDifference& difference : orvane::CompareSections(tokens, TextTokens(saved))) {
+    const orvane::TextTokens tokens = LinksResolved(TextTokens(read), readDir);
+    for (const orvane::TokenDifference& difference :
+         orvane::CompareSections(tokens, LinksResolved(TextTokens(saved), savedDir))) {
         // What a save adds (a section a new project has, empty) loses nothing of the file.
         if (difference.mKind == orvane::TokenDifference::Added)
             continue;
@@ -458,8 +542,51 @@ LostRecords Lost(const QSet<QString>& records, const QByteArray& damaged, const 
 // Two gigabytes beyond the start of a walk: each copy needs a few megabytes.
 const rlim_t kWalkMemory = rlim_t(2) << 30;
 
+// The table of the saves into a subfolder: the token diff against what was read, by kind.
+template <class Row>
+void PrintMoved(const char* const* kinds, const Row* rows)
+{
+    std::printf("\nsaved with Save As into a subfolder\n%-13s %6s %7s %7s %9s %6s %8s\n", "damage", "copies", "refused",
+                "records", "differing", "named", "unnamed");
+    Row total;
+    for (int kind = 0; kind <= kKinds; ++kind) {
+        const Row& row = rows[kind];
+        std::printf("%-13s %6d %7d %7d %9d %6d %8d\n", kinds[kind], row.mCopies, row.mRefused, row.mRecords,
+                    row.mDiffering, row.mDiffering - row.mTokensUnnamed, row.mTokensUnnamed);
+        total.mCopies += row.mCopies;
+        total.mRefused += row.mRefused;
+        total.mRecords += row.mRecords;
+        total.mDiffering += row.mDiffering;
+        total.mTokensUnnamed += row.mTokensUnnamed;
+    }
+    std::printf("%-13s %6d %7d %7d %9d %6d %8d\n", "all", total.mCopies, total.mRefused, total.mRecords,
+                total.mDiffering, total.mDiffering - total.mTokensUnnamed, total.mTokensUnnamed);
+    EXPECT_EQ(total.mTokensUnnamed, 0);
+}
+
+// Discards the external-save dialog's changes: a variable that a damage left without its
+// value is listed there, and the project is saved as it stands.
+int DiscardExternalSave(QDialog& dialog)
+{
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text().contains("Discard"))
+            button->click();
+    return dialog.result();
+}
+
 class DamageWalk : public BrowserTest {
 protected:
+    // The project as it was opened saved once more, as Save As does into a subfolder.
+    QByteArray SaveIntoSubfolder()
+    {
+        const QString saved = mDir + "/sub/saved.pro";
+        QDir(mDir).mkpath("sub");
+        QFile::remove(saved);
+        mPrompt.mDialogs = {DiscardExternalSave};
+        EXPECT_EQ(mpBrowser->SaveProject(saved), 1);
+        return ReadText(saved);
+    }
+
     // Opens the file as Open does and saves it as Save As does: the lines the box at the
     // end of the open named, or false when the open was refused.
     bool OpenAndSave(const QString& file, const QString& saved, QSet<int>& named, QString* refusal = nullptr)
@@ -479,14 +606,7 @@ protected:
             }
         }
         QFile::remove(saved);
-        // A variable that a damage left without its value is in the external-save dialog:
-        // Discard, so that the project is saved as it stands.
-        mPrompt.mDialogs = {[](QDialog& dialog) {
-            for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text().contains("Discard"))
-                    button->click();
-            return dialog.result();
-        }};
+        mPrompt.mDialogs = {DiscardExternalSave};
         EXPECT_EQ(mpBrowser->SaveProject(saved), 1);
         return true;
     }
@@ -524,11 +644,11 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
     // The oracle itself: the intact example saves with no token otherwise.
     EXPECT_EQ(DiffTokens(exampleBytes, intact, none).mDiffering, 0);
 
-    static const char* const kinds[kKinds] = {"swap",           "nest",        "duplicate",    "cut short",
+    static const char* const kinds[kKinds + 1] = {"swap",           "nest",        "duplicate",    "cut short",
                                               "stray token",    "0 byte",      "quote",        "byte order",
                                               "CR LF",          "window state", "twice inside", "same name",
                                               "reordered",      "sim events",  "numbers",      "not UTF-8",
-                                              "stray inside"};
+                                              "stray inside",   "link records"};
     struct Row {
         int mCopies = 0;
         int mRefused = 0;
@@ -540,18 +660,23 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         // The lines the boxes named.
         int mBoxLines = 0;
     };
-    Row rows[kKinds];
+    Row rows[kKinds + 1];
+    // The same copies saved once more with Save As into a subfolder.
+    Row moved[kKinds + 1];
     std::mt19937 first(52);
     std::mt19937 later(61);
     std::mt19937 inside(67);
-    for (int copy = 0; copy < kCopies + kLaterCopies + kRecordCopies; ++copy) {
+    std::mt19937 links(71);
+    for (int copy = 0; copy < kCopies + kLaterCopies + kRecordCopies + kPathCopies; ++copy) {
         const bool within = copy >= kCopies + kLaterCopies;
+        const bool linking = copy >= kCopies + kLaterCopies + kRecordCopies;
         const int kind = copy < kCopies ? copy % 5
                          : !within      ? 5 + copy % 5
-                                        : kFirstRecordKind + copy % (kKinds - kFirstRecordKind);
-        std::mt19937& random = copy < kCopies ? first : !within ? later : inside;
+                         : !linking     ? kFirstRecordKind + copy % (kKinds - kFirstRecordKind)
+                                        : kPathKind;
+        std::mt19937& random = copy < kCopies ? first : !within ? later : !linking ? inside : links;
         int zeroLine = 0;
-        QString damagedText = Damaged(example, random, kind, &zeroLine);
+        QString damagedText = linking ? PathDamaged(example, random) : Damaged(example, random, kind, &zeroLine);
         // Some copies of the first kinds take a second damage of another of them.
         if (copy % 3 == 0 && copy < kCopies && kind != 3)
             damagedText = Damaged(damagedText, random, (kind + 1 + copy / 5) % 5 == 3 ? 0 : (kind + 1 + copy / 5) % 5);
@@ -564,11 +689,13 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         WriteText(file, damaged);
         Row& row = rows[kind];
         ++row.mCopies;
+        ++moved[kind].mCopies;
         QSet<int> named;
         QString refusal;
         const int unterminated = kind == 6 ? UnterminatedLine(damagedText) : 0;
         if (!OpenAndSave(file, mDir + "/saved.pro", named, &refusal)) {
             ++row.mRefused;
+            ++moved[kind].mRefused;
             EXPECT_TRUE(refusal.contains(QRegularExpression(", line \\d+\\)"))) << "copy " << copy << ": " << qPrintable(refusal);
             if (kind == 5) {
                 EXPECT_TRUE(refusal.contains(QStringLiteral("unexpected character 0x00 (%1, line %2)").arg(file).arg(zeroLine)))
@@ -607,6 +734,14 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
         row.mUnnamed += lost.mUnnamed;
         EXPECT_EQ(lost.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), lost without a line:\n"
                                     << qPrintable(lost.mUnnamedAt.join('\n')) << "the box named lines " << qPrintable(lines.join(' '));
+        // Into a subfolder: the same, the links rewritten for it aside.
+        const TokenDiff away = DiffTokens(damaged, SaveIntoSubfolder(), named, mDir, mDir + "/sub");
+        moved[kind].mDiffering += away.mDiffering;
+        moved[kind].mTokensUnnamed += away.mUnnamed;
+        EXPECT_EQ(away.mUnnamed, 0) << "copy " << copy << " (" << kinds[kind] << "), saved into a subfolder otherwise "
+                                    << "without a line:\n" << qPrintable(away.mUnnamedAt.join('\n'))
+                                    << "\nthe box named lines " << qPrintable(lines.join(' '));
+        moved[kind].mRecords += lost.mRecords;
     }
     Row total;
     std::printf("%-13s %6s %7s %7s %5s %8s %9s %6s %8s %6s\n", "damage", "copies", "refused", "records", "lost",
@@ -617,7 +752,7 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
                     row.mLost, row.mUnnamed, row.mDiffering, row.mDiffering - row.mTokensUnnamed, row.mTokensUnnamed,
                     row.mBoxLines);
     };
-    for (int kind = 0; kind < kKinds; ++kind) {
+    for (int kind = 0; kind <= kKinds; ++kind) {
         const Row& row = rows[kind];
         print(kinds[kind], row);
         total.mCopies += row.mCopies;
@@ -633,6 +768,7 @@ TEST_F(DamageWalk, EveryRecordASaveLosesIsNamedWithItsLine)
     EXPECT_GE(total.mCopies, 200);
     EXPECT_EQ(total.mUnnamed, 0);
     EXPECT_EQ(total.mTokensUnnamed, 0);
+    PrintMoved(kinds, moved);
 }
 
 namespace {
