@@ -733,7 +733,10 @@ void LuaState::Arm()
 
 void LuaState::PaceHook(lua_State* L)
 {
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookCount);
+    // Setting the hook starts its count anew: done only where it differs, so that Lua code
+    // which calls into the program's own work in a loop still meets its count.
+    if (lua_gethook(L) != CountHook || lua_gethookmask(L) != LUA_MASKCOUNT || lua_gethookcount(L) != kHookCount)
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookCount);
     if (Stopping(L))
         lua_sethook(L, CountHook, kStopMask, 1);
 }

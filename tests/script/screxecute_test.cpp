@@ -95,7 +95,7 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
     one.Append("a", "Integer", orvane::Parameter::In);
     one.Append("r", "Integer", orvane::Parameter::Out);
     AddVariable("N", "Integer", new orvane::Integer(1));
-    AddVariable("R", "Integer", new orvane::Integer(-1));
+    AddVariable("R", "Integer");
     AddFactory();
     mVariables.LuaInstall();
     const std::string machine2 = GeneratorOf("Machine2")->ToText();
@@ -144,6 +144,7 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
             }
         });
         poll.start(10);
+        mVariables.At("R")->OrvaneObject(new orvane::Integer(-1));
         const ScrOperation::OperationState state = execute.Execute();
         poll.stop();
         if (*c.mError) {
