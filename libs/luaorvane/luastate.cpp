@@ -8,6 +8,7 @@
 #include "luapackage.h"
 #include "luastandard.h"
 
+#include "orvane/base/breaklistener.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -848,8 +849,8 @@ void LuaState::Open()
     lua_setglobal(mpLL, "orvane");
     // Last of the globals: what a package must leave as it is, the program's own wrappers
     // included.
-    PaceHook(mpLL);
     LuaStandard::Record(mpLL);
+    PaceHook(mpLL);
 }
 
 void LuaState::Close()

@@ -1,4 +1,5 @@
 #include "consoleout.h"
+#include "breaklistener.h"
 #include "exception.h"
 
 #include <atomic>

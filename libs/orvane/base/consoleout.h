@@ -42,10 +42,6 @@ void LoopCallback();
 void BreakSet();
 void BreakClr();
 bool BreakRequested();
-// Called by BreakSet(), in the thread that raises the flag, after it is raised: code that
-// sits in a call which no loop callback reaches (the Lua binding) arranges to stop once
-// that call returns. Null: none.
-void BreakListener(void (*listener)());
 
 std::string VersionString();
 std::string ContributorsString();
