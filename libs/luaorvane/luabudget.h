@@ -10,9 +10,9 @@ namespace orvane {
 // from then on at every further instruction, so that a pcall cannot catch it for good.
 // Coroutines created meanwhile are counted against the same budget.
 //
-// The guard's count hook takes the place of the interpreter's own hook while it lives and
-// stops the code as that one does (LuaState::Stopping), so a break request still stops it;
-// the destructor puts the previous hook back.
+// The interpreter's own count hook (LuaState) spends the budget and stops the code: the
+// guard leaves the hook in place, so that a stop asked meanwhile stays pending, and only
+// sets its pace back when it ends.
 class LuaBudget {
 public:
     // Generous for code that only defines functions, and used up within a fraction of a
@@ -26,17 +26,17 @@ public:
     static void Prepare(lua_State* L);
     // Whether the budget of the guard that counts in L is used up.
     static bool Exhausted(lua_State* L);
+    // Takes instructions from the budget of the guard that counts in L, if any.
+    static void Spend(lua_State* L, int instructions);
+    // The budget of the guard that counts in L; 0 without one.
+    static int Size(lua_State* L);
     LuaBudget(const LuaBudget&) = delete;
     LuaBudget& operator=(const LuaBudget&) = delete;
 
 private:
-    static void Hook(lua_State* L, lua_Debug* ar);
     static LuaBudget* Counting(lua_State* L);
 
     lua_State* mpLL;
-    lua_Hook mHook;
-    int mMask;
-    int mCount;
     void* mpOuter;
     int mBudget;
     long long mLeft;

@@ -23,9 +23,10 @@ class LuaState;
 // valid when its first section is <LuaExtension name="..."> and no other listed package
 // bears that name; it then bears it itself where it is a valid name, else it keeps its base
 // name. Last, its definitions must install as start-up installs them (Install), each package
-// in a fresh interpreter of its own, none may bear the name of a core function nor replace
-// a standard function or table of the interpreter, and the interpreter must serve start-up
-// and the user afterwards (Poisoned).
+// in a fresh interpreter of its own, none may bear the name of a core function nor change
+// the interpreter's standard state (LuaStandard: its standard functions and tables, the
+// libraries that require hands out, the metatables every chunk meets), and the interpreter
+// must serve start-up and the user afterwards (Poisoned).
 class LuaPackage {
 public:
     // Whether a name is borne by another package of the list.
@@ -73,9 +74,9 @@ public:
 
     // Installs a definition of a package into state (null: LuaState::G()) as start-up
     // does: within the instruction budget of LuaBudget, never under the name of a core
-    // function, and leaving the interpreter's standard globals as they were (LuaStandard):
-    // a definition that bears the name of one, or whose code replaced or removed one, is
-    // refused with what it replaced, and what it changed is put back, as after any other
+    // function, and leaving the interpreter's standard state as it was (LuaStandard): a
+    // definition that bears the name of a standard global, or whose code changed any of
+    // that state, is refused with what it changed, and that is put back, as after any other
     // failure. The error names the package, where the definition knows it, and the
     // function; the refusal for a standard global names the package given where the
     // definition does not know it.

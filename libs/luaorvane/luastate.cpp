@@ -8,6 +8,7 @@
 #include "luapackage.h"
 #include "luastandard.h"
 
+#include "orvane/base/breaklistener.h"
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 #include "orvane/base/registry.h"
@@ -23,7 +24,9 @@
 #include <cstring>
 #include <memory>
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -38,22 +41,55 @@ const char* const kStateKey = "orvane.State";
 const int kHookCount = 1000;
 
 // A stopped chunk (LuaState::Stopping) ends with a Lua error at the line it has reached.
-// From then on the hook fires on every instruction until the chunk has returned: code that
-// catches the error (pcall in a loop) meets it again at its very next instruction, outside
-// the pcall too, instead of running another thousand instructions each time.
-void CountHook(lua_State* L, lua_Debug*)
+// From then on the hook fires on every instruction, call and return until the chunk has
+// returned: code that catches the error (pcall in a loop) meets it again at its very next
+// instruction, outside the pcall too, instead of running another thousand instructions each
+// time. The same hook counts an instruction budget (LuaBudget) where one runs, and stops the
+// code past it.
+const int kStopMask = LUA_MASKCOUNT | LUA_MASKCALL | LUA_MASKRET;
+
+void CountHook(lua_State* L, lua_Debug* event)
 {
-    const bool stopping = LuaState::Stopping(L);
-    const int count = stopping ? 1 : kHookCount;
-    if (lua_gethookcount(L) != count)
-        lua_sethook(L, CountHook, LUA_MASKCOUNT, count);
-    if (stopping) {
-        // No C++ object may live in this frame, which lua_error leaves by longjmp.
-        luaL_where(L, 0);
-        lua_pushstring(L, "break on application request");
-        lua_concat(L, 2);
-        lua_error(L);
+    // The program's own work in C (OwnCall on raw tables, putting back what a stopped
+    // package changed) is no code to stop: only Lua code that it runs is.
+    if (event->event != LUA_HOOKCOUNT && LuaState::OwnWorking(L))
+        return;
+    LuaBudget::Spend(L, lua_gethookcount(L));
+    bool stopping = LuaState::Stopping(L);
+    if (!stopping && (lua_gethookcount(L) != kHookCount || lua_gethookmask(L) != LUA_MASKCOUNT)) {
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookCount);
+        // A stop asked meanwhile, from another thread, set the hook that was just replaced.
+        stopping = LuaState::Stopping(L);
     }
+    if (!stopping)
+        return;
+    if (lua_gethookcount(L) != 1)
+        lua_sethook(L, CountHook, kStopMask, 1);
+    // Level 0 is the function that runs, or is called or returns: a hook has no frame of its
+    // own. Where that is a C function, the Lua code that called it is where the chunk
+    // stops. No C++ object may live in this frame, which lua_error leaves by longjmp.
+    lua_Debug running;
+    const bool inLua = lua_getstack(L, 0, &running) && lua_getinfo(L, "l", &running) && running.currentline > 0;
+    luaL_where(L, inLua ? 0 : 1);
+    if (LuaBudget::Exhausted(L))
+        lua_pushfstring(L, "runs past its budget of %d instructions", LuaBudget::Size(L));
+    else
+        lua_pushstring(L, "break on application request");
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+// The interpreters alive, which a break request reaches in whatever call they sit.
+std::mutex& LiveMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<LuaState*>& Live()
+{
+    static std::vector<LuaState*> states;
+    return states;
 }
 
 int ObjectGc(lua_State* L)
@@ -265,7 +301,7 @@ int RefuseExit(lua_State* L)
     return luaL_error(L, "os.exit is not available: end Kelnora with File > Exit");
 }
 
-// debug.sethook would put another hook in the place of CountHook, or of a LuaBudget's, and
+// debug.sethook would put another hook in the place of CountHook, which also counts budgets, and
 // with it the break request and the budget would be gone: a chunk that then loops could
 // not be stopped but by killing the program. Chaining the chunk's hook behind ours would
 // have to mimic Lua's own hook bookkeeping; refusing keeps ours whole. debug.gethook stays
@@ -659,12 +695,66 @@ void SetClosure(lua_State* L, const std::string& name, lua_CFunction function)
 
 LuaState::LuaState()
 {
+    BreakListener(&LuaState::StopAll);
+    {
+        const std::lock_guard<std::mutex> lock(LiveMutex());
+        Live().push_back(this);
+    }
     Open();
 }
 
 LuaState::~LuaState()
 {
+    {
+        const std::lock_guard<std::mutex> lock(LiveMutex());
+        Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
+    }
     Close();
+}
+
+void LuaState::Stop()
+{
+    mStopped = true;
+    const std::lock_guard<std::mutex> lock(LiveMutex());
+    Arm();
+}
+
+// A break request in any thread: each interpreter stops the code it runs at its next
+// instruction, call or return, also where that code sits in a call of a C function now
+// (os.execute, a long match), which no hook reaches before it returns. Setting the hook
+// from another thread is what the stand-alone interpreter does from its signal handler.
+void LuaState::StopAll()
+{
+    const std::lock_guard<std::mutex> lock(LiveMutex());
+    for (LuaState* state : Live())
+        state->Arm();
+}
+
+void LuaState::Arm()
+{
+    if (mpLL)
+        lua_sethook(mpLL, CountHook, kStopMask, 1);
+}
+
+void LuaState::PaceHook(lua_State* L)
+{
+    // Setting the hook starts its count anew: done only where it differs, so that Lua code
+    // which calls into the program's own work in a loop still meets its count.
+    if (lua_gethook(L) != CountHook || lua_gethookmask(L) != LUA_MASKCOUNT || lua_gethookcount(L) != kHookCount)
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookCount);
+    if (Stopping(L))
+        lua_sethook(L, CountHook, kStopMask, 1);
+}
+
+bool LuaState::OwnWorking(lua_State* L)
+{
+    const LuaState* owner = Owner(L);
+    return owner && owner->mOwnWork > 0;
+}
+
+bool LuaState::HookIntact(lua_State* L)
+{
+    return lua_gethook(L) == CountHook && (lua_gethookmask(L) & LUA_MASKCOUNT) != 0;
 }
 
 void LuaState::MemoryLimit(std::size_t bytes)
@@ -734,11 +824,14 @@ void LuaState::Open()
         int& mDepth;
         ~Own() { --mDepth; }
     } own{++mOwnWork};
-    mpLL = lua_newstate(Allocate, this);
-    if (mpLL)
-        lua_atpanic(mpLL, Panic);
-    if (!mpLL)
+    lua_State* L = lua_newstate(Allocate, this);
+    if (!L)
         throw Exception("LuaState::Open", "cannot create Lua interpreter", 49);
+    lua_atpanic(L, Panic);
+    {
+        const std::lock_guard<std::mutex> lock(LiveMutex());
+        mpLL = L;
+    }
     luaL_openlibs(mpLL);
     Protect(mpLL);
     Wrap(mpLL, "string", "rep", StringRep, this);
@@ -761,14 +854,18 @@ void LuaState::Open()
     // Last of the globals: what a package must leave as it is, the program's own wrappers
     // included.
     LuaStandard::Record(mpLL);
-    lua_sethook(mpLL, CountHook, LUA_MASKCOUNT, kHookCount);
+    PaceHook(mpLL);
 }
 
 void LuaState::Close()
 {
-    if (mpLL)
-        lua_close(mpLL);
-    mpLL = nullptr;
+    lua_State* L = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(LiveMutex());
+        std::swap(L, mpLL);
+    }
+    if (L)
+        lua_close(L);
 }
 
 void LuaState::Reset()

@@ -29,7 +29,10 @@ class Type;
 // a break request, or Stop() was called, every further instruction of the chunk raises it
 // again until the chunk has returned to the C++ code that called it, so an error handler, a
 // pcall or a coroutine that catches it is stopped in turn (xpcall's handler is not called
-// for a stop at all: the interpreter runs it with hooks off).
+// for a stop at all: the interpreter runs it with hooks off). A break request or Stop() that
+// comes while the chunk sits in a call of a C function (os.execute) sets the hook to fire at
+// once, so the stop is raised at the first instruction after that call returns, and nothing
+// of the chunk after the call runs.
 //
 // Lua code can neither take that hook away nor end or crash the program: debug.sethook and
 // os.exit raise an error; newproxy (with which Lua code would attach finalisers, which the
@@ -104,8 +107,19 @@ public:
     std::unique_lock<std::recursive_mutex> Acquire();
 
     // Stops the chunk that runs now, from any thread, as a break request does: at its next
-    // instruction, and at every one after until it has returned.
-    void Stop() { mStopped = true; }
+    // instruction, call or return (the first after the call of a C function that it sits in
+    // now), and at every one after until it has returned.
+    void Stop();
+    // What a break request does to every interpreter alive (orvane::BreakListener).
+    static void StopAll();
+    // Puts the interpreter's own hook in place at its usual pace, or at every instruction
+    // while a stop is pending, so that none is lost.
+    static void PaceHook(lua_State* L);
+    // Whether the program's own work (OwnWork) runs in the interpreter of L now, and no Lua
+    // code that it called.
+    static bool OwnWorking(lua_State* L);
+    // Whether the interpreter's own hook is in place and counts.
+    static bool HookIntact(lua_State* L);
     // Takes back a Stop() that came after the chunk had returned already.
     void ClearStop() { mStopped = false; }
     // Whether the chunk that runs in L is being stopped: Stop(), a break request met by the
@@ -165,6 +179,9 @@ public:
 private:
     void Open();
     void Close();
+    // Sets the hook that stops the code at its next instruction, call or return; the caller
+    // holds the lock of the interpreters alive.
+    void Arm();
 
     static LuaState* Owner(lua_State* L);
     static void* Allocate(void* state, void* block, std::size_t oldSize, std::size_t newSize);

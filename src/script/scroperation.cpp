@@ -952,6 +952,10 @@ ScrOperation::OperationState ScrOperation::ExecuteOrvane()
     } catch (const orvane::Exception& exception) {
         return ReportException(exception);
     }
+    // Cancel came as the function's last call returned, too late for it to meet the stop:
+    // what it made is not taken, as nothing after a stop is.
+    if (orvane::BreakRequested())
+        return SetState(Error, "orvane exec error", "break on application request");
 
     // The results: vector elements are released from the vector, scalar results are the
     // private copies the function wrote into; each is named and handed over.

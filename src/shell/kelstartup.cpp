@@ -86,7 +86,7 @@ QString Details(const orvane::Exception& exception)
 
 // A modal information box titled "Kelnora"; returns the index of the chosen button.
 int Box(const QString& text, const QString& informative, const QStringList& buttons,
-        const QList<QMessageBox::ButtonRole>& roles, int escape)
+        const QList<QMessageBox::ButtonRole>& roles, int escape, int defaultButton = -1)
 {
     MokMessage message;
     message.mIcon = QMessageBox::Information;
@@ -96,6 +96,7 @@ int Box(const QString& text, const QString& informative, const QStringList& butt
     message.mButtons = buttons;
     message.mRoles = roles;
     message.mEscape = escape;
+    message.mDefault = defaultButton;
     return MokPrompt::G()->Message(message);
 }
 
@@ -396,8 +397,13 @@ bool KelStartup::OlxErrorBox(const QString& text, const orvane::Exception& excep
         buttons << QStringLiteral("Start Without Extensions");
         roles << QMessageBox::AcceptRole;
     }
-    informative += QStringLiteral("<p><b>Delete compiled extension file %1?</b></p>").arg(QFileInfo(mOlxFile).fileName());
-    const int choice = Box(text, informative, buttons, roles, 1);
+    const QString file = QFileInfo(mOlxFile).fileName();
+    informative += QStringLiteral("<p>Yes and No end Kelnora now: Yes first renames the file to %1_deleted, so "
+                                  "that the next start goes without it; No leaves it as it is.</p>")
+                       .arg(file);
+    informative += QStringLiteral("<p><b>Delete compiled extension file %1?</b></p>").arg(file);
+    // Return starts the program where it can start; it never deletes a file.
+    const int choice = Box(text, informative, buttons, roles, 1, offerStart ? 2 : 1);
     if (choice == 2) {
         // What the file registered before its functions failed to install goes with it.
         orvane::LuaFunctionDefinition::Unregister();

@@ -78,7 +78,8 @@ private:
     int RunExtensionManager();
     // After the compiled extension file failed to load or to install its functions: asks
     // whether to move the file out of the way, or, with offerStart, to start without it
-    // this time; true for the latter, with its functions unregistered.
+    // this time (the default button then); true for the latter, with its functions
+    // unregistered. The box says that the other choices end the program.
     bool OlxErrorBox(const QString& text, const orvane::Exception& exception, bool offerStart);
     QString AppFile(const QString& name) const;
 

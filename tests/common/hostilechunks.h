@@ -18,6 +18,9 @@ struct HostileChunk {
 };
 
 inline const char* const kStopped = "break on application request";
+// What a chunk prints, and the global it counts, once it got past a stop.
+inline const char* const kAfterStop = "after-cancel";
+inline const char* const kAfterStopGlobal = "AFTER";
 
 inline const HostileChunk kHostileChunks[] = {
     {"finaliser error storm",
@@ -53,6 +56,12 @@ inline const HostileChunk kHostileChunks[] = {
     {"long pattern match", "string.find(string.rep('a', 120), '.-.-.-.-b') while true do end", kStopped, true,
      false},
     {"os.execute that sleeps", "os.execute('sleep 4') while true do end", kStopped, true, true},
+    // Cancel comes while the chunk sits in the sleep, where no hook reaches it: the stop is
+    // raised as the call returns, so nothing after it runs: no variable written, no global
+    // counted, no line kAfterStop printed.
+    {"stop during os.execute",
+     "os.execute('sleep 3') workspace.Machine2(workspace.Machine1()) AFTER=(AFTER or 0)+1 print('after-cancel')",
+     kStopped, true, false},
     {"native code", "assert(package.loadlib('libc.so.6', 'abort'))()", "package.loadlib is not available", false, false},
     {"compiled chunk by a reader",
      "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",

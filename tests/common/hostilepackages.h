@@ -41,15 +41,28 @@ inline const HostileChunk kHostileChunks[] = {
      "error in Lua script: Hostile_native: line 1: package.loadlib is not available: Kelnora loads no native code"},
     {"compiled", "local d = string.dump(function() end) assert(load(function() local p = d d = nil return p end))",
      "error in Lua script: Hostile_compiled: line 1: a compiled (binary) Lua chunk is not loaded"},
-    // Code that loads and defines its function, but leaves an interpreter that start-up
-    // cannot use: the table workspace and every new global refused, or silently dropped;
-    // the strings' methods gone (or refused while it loads).
+    // Code that loads and defines its function, but changes what every later chunk meets:
+    // a metatable on the globals table (which answers for every undefined global, or takes
+    // every new one), the strings' metatable, the libraries that require hands out.
     {"strict",
      "function Hostile_strict() end setmetatable(_G, {__newindex=function(t, k) error('strict: '..tostring(k)) end})",
-     "it leaves the interpreter unusable: "},
+     "extension package strict: it gives the globals table a metatable", true},
     {"swallow", "function Hostile_swallow() end setmetatable(_G, {__newindex=function() end})",
-     "it leaves the interpreter unusable: "},
-    {"strings", "getmetatable('').__index = {}", ""},
+     "extension package swallow: it gives the globals table a metatable", true},
+    {"gmeta", "setmetatable(_G, {__index = function() return function() return 'GMETA' end end})",
+     "extension package gmeta: it gives the globals table a metatable", true},
+    {"gloop", "setmetatable(_G, {__index = function() while true do end end})",
+     "extension package gloop: it gives the globals table a metatable", true},
+    {"strings", "getmetatable('').__index = {}", "extension package strings: it changes the string metatable", true},
+    {"strupper", "getmetatable('').__index = {upper = function() return 'X' end}",
+     "extension package strupper: it changes the string metatable", true},
+    {"strmeta", "debug.setmetatable('', {__index = string})",
+     "extension package strmeta: it changes the string metatable", true},
+    {"loadedg", "package.loaded._G = {}", "extension package loadedg: it replaces package.loaded._G", true},
+    {"loadedstr", "package.loaded.string = {upper = function() return 'X' end}",
+     "extension package loadedstr: it replaces package.loaded.string", true},
+    {"noloaded", "package.loaded = {}", "extension package noloaded: it replaces the standard table package.loaded",
+     true},
 
     // Code that replaces or removes what every later chunk relies on: a standard function,
     // a library function or table, the program's own tables, the globals table itself.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -265,6 +266,68 @@ TEST(LuaStateTest, AStopStaysAStopUntilTheChunkReturns)
                       "Handler"),
               "no error");
     gToStop = nullptr;
+}
+
+namespace {
+
+std::atomic<bool> gInCall{false};
+std::atomic<bool> gRelease{false};
+
+// A call of a C function that no hook reaches, as os.execute is: it returns once the test
+// has asked the stop; block(true) then does the program's own work on the interpreter, as
+// a call into the workspace does, which sets the hook's pace anew.
+int Block(lua_State* L)
+{
+    const bool own = lua_toboolean(L, 1) != 0;
+    gInCall = true;
+    while (!gRelease)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gInCall = false;
+    if (own)
+        LuaState::OwnCall(L, "Block", [](lua_State* L) { lua_pushnil(L); });
+    return 0;
+}
+
+} // namespace
+
+// A stop asked while the chunk sits in a call of a C function, by a break request or by
+// Stop() from another thread, is raised as the call returns: nothing after it runs, also
+// where a pcall catches it or the call did the program's own work on its way back.
+TEST(LuaStateTest, AStopDuringACCallIsRaisedAsItReturns)
+{
+    const char* chunks[] = {
+        "block() AFTER = 1",
+        "block(true) AFTER = 1",
+        "pcall(block) AFTER = 1",
+        "local co = coroutine.wrap(function() block() end) co() AFTER = 1",
+    };
+    for (const bool byBreak : {true, false}) {
+        for (const char* chunk : chunks) {
+            SCOPED_TRACE(chunk);
+            LuaState state;
+            lua_register(state.LL(), "block", Block);
+            gInCall = false;
+            gRelease = false;
+            auto running = std::async(std::launch::async, [&state, chunk] { return ErrorOf(state, chunk, "Blocked"); });
+            const auto since = std::chrono::steady_clock::now();
+            while (!gInCall && std::chrono::steady_clock::now() - since < std::chrono::seconds(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(gInCall);
+            if (byBreak)
+                BreakSet();
+            else
+                state.Stop();
+            gRelease = true;
+            ASSERT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            BreakClr();
+            state.ClearStop();
+            const std::string message = running.get();
+            EXPECT_EQ(message.rfind("error in Lua script: Blocked: line 1: break on application request", 0), 0u)
+                << message;
+            EXPECT_EQ(ErrorOf(state, "assert(AFTER == nil)", "After"), "no error");
+            EXPECT_EQ(lua_gethookcount(state.LL()), 1000);
+        }
+    }
 }
 
 // Lua code cannot attach a finaliser, change the binding's or the io library's objects for

@@ -346,12 +346,6 @@ TEST_F(MokConsoleWidgetTest, LongChunkShowsTheBusyBoxWhoseCancelStopsIt)
     EXPECT_FALSE(orvane::BreakRequested());
 }
 
-// Each hostile chunk, typed into the shown console: it is refused, or Cancel in its busy
-// box stops it; where it sits in one C call the box says so and lets go of the other
-// windows until the call returns, and the chunk then stops at once. A timer of the GUI
-// thread fires all the while, and the interpreter takes the next chunk. A print loop is
-// cancelled once it printed far more than the transcript keeps: the transcript says how
-// many lines it did not show, and the process held no more than the bound meanwhile.
 // The busy box shows while the user may still be typing into the console: letters,
 // Space and Return go nowhere, as its Cancel's mnemonic or as the button with the focus;
 // Escape stops the chunk.
@@ -377,6 +371,13 @@ TEST_F(MokConsoleWidgetTest, TypingIntoTheBusyBoxPressesNothing)
     EXPECT_EQ(mConsole.Runner(), nullptr);
 }
 
+// Each hostile chunk, typed into the shown console: it is refused, or Cancel in its busy
+// box stops it; where it sits in one C call the box says so and lets go of the other
+// windows until the call returns, and the chunk then stops at once: nothing after the stop
+// runs, also where Cancel came during a call. A timer of the GUI thread fires all the
+// while, and the interpreter takes the next chunk. A print loop is cancelled once it
+// printed far more than the transcript keeps: the transcript says how many lines it did
+// not show, and the process held no more than the bound meanwhile.
 TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
 {
     orvane::LuaState::G()->Reset();
@@ -445,10 +446,12 @@ TEST(MokConsoleHostile, EveryChunkIsRefusedOrStoppedAndTheWindowAnswers)
             EXPECT_FALSE(modalInCall) << c.mName << ": the other windows take input";
             EXPECT_GT(ticks, ticksInCall + 2) << c.mName << ": the GUI thread's timer fired while it sat in the call";
         }
+        EXPECT_FALSE(lines.contains(kAfterStop)) << c.mName;
         EXPECT_EQ(console.Runner(), nullptr) << c.mName;
         EXPECT_FALSE(orvane::BreakRequested()) << c.mName;
-        ASSERT_TRUE(UserDriver::Type("1+1<Return>")) << c.mName;
-        EXPECT_TRUE(console.Transcript().endsWith("> 1+1\n2")) << c.mName;
+        const QString probe = QString("1+1, %1").arg(kAfterStopGlobal);
+        ASSERT_TRUE(UserDriver::Type(probe + "<Return>")) << c.mName;
+        EXPECT_TRUE(console.Transcript().endsWith("> " + probe + "\n2\tnil")) << c.mName;
     }
 }
 

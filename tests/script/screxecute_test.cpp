@@ -99,6 +99,10 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
     one.Append("a", "Integer", orvane::Parameter::In);
     one.Append("r", "Integer", orvane::Parameter::Out);
     AddVariable("N", "Integer", new orvane::Integer(1));
+    AddVariable("R", "Integer");
+    AddFactory();
+    mVariables.LuaInstall();
+    const std::string machine2 = GeneratorOf("Machine2")->ToText();
     AddLuaFunction("Plain", "function Plain(a) return a + 1 end", {one});
     QList<ScrOperation*> hostile;
     int k = 0;
@@ -149,11 +153,18 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
             }
         });
         poll.start(10);
+        mVariables.At("R")->OrvaneObject(new orvane::Integer(-1));
         const ScrOperation::OperationState state = execute.Execute();
         poll.stop();
         if (*c.mError) {
             EXPECT_EQ(state, ScrOperation::Error) << c.mName;
             EXPECT_TRUE(op->StateDetail().contains(c.mError)) << c.mName << ": " << qPrintable(op->StateDetail());
+            // A function that failed or was stopped writes nothing, in the workspace or in Lua.
+            EXPECT_EQ(mVariables.At("R")->IntegerValue(), -1) << c.mName;
+            EXPECT_EQ(GeneratorOf("Machine2")->ToText(), machine2) << c.mName;
+            EXPECT_NO_THROW(orvane::LuaState::G()->Execute(std::string("assert(") + kAfterStopGlobal + " == nil)"))
+                << c.mName;
+            EXPECT_EQ(op->Cancelled(), c.mCancel) << c.mName;
         } else {
             EXPECT_EQ(state, ScrOperation::Done) << c.mName << ": " << qPrintable(op->StateDetail());
         }

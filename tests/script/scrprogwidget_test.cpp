@@ -5,6 +5,7 @@
 
 #include "script/scropwidget.h"
 
+#include "luaorvane/luastate.h"
 #include "orvane/base/consoleout.h"
 
 #include "coretest.h"
@@ -509,19 +510,48 @@ TEST_F(ScrProgRunTest, StatusTellsWhatAStepAndARunDid)
     }
 }
 
-// Cancel in the busy dialog: the step and the run say that they were cancelled.
+// Cancel in the busy dialog, in a loop of the core library or while a Lua function sits in
+// a call of a C function: the step and the run say that they were cancelled, and the
+// function writes nothing after the stop.
 TEST_F(ScrProgRunTest, CancelIsToldAsCancelled)
 {
     AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(60000));
-    Append(QStringLiteral("TestLoop"), {QStringLiteral("N"), QStringLiteral("R")});
-    Append(AddScript(QStringLiteral("After"), QStringLiteral("local x = 1")));
-    UserDriver driver;
-    driver.Press(QStringLiteral("Cancel"));
-    mEditor->Run();
-    EXPECT_TRUE(driver.AllAnswered()) << qPrintable(driver.Missed());
-    EXPECT_TRUE(Messages().contains(QStringLiteral("1: TestLoop: cancelled."))) << qPrintable(Messages().join('|'));
-    EXPECT_EQ(Messages().last(), QStringLiteral("Running script: 0 of 2 operations done; cancelled at 1: TestLoop."));
-    EXPECT_NE(Program()->At(1)->State(), ScrOperation::Done);
+    AddVariable(QStringLiteral("R"), QStringLiteral("Integer"), new orvane::Integer(-1));
+    orvane::Signature one("Variant_1");
+    one.Append("a", "Integer", orvane::Parameter::In);
+    one.Append("r", "Integer", orvane::Parameter::Out);
+    AddLuaFunction(QStringLiteral("Sleeper"),
+                   QStringLiteral("function Sleeper(a)\n  os.execute('sleep 3')\n  AFTER = 1\n  return a\nend"), {one});
+    const struct Case {
+        const char* mWhat;
+        const char* mFunction;
+        std::function<void()> mAction;
+        QString mLast;
+    } cases[] = {
+        {"a run", "TestLoop", [this] { mEditor->Run(); },
+         QStringLiteral("Running script: 0 of 2 operations done; cancelled at 1: TestLoop.")},
+        {"Exec.", "Sleeper", [this] { mEditor->Execute(); }, QStringLiteral("1: Sleeper: cancelled.")},
+        {"a step", "Sleeper", [this] { mEditor->Step(); }, QStringLiteral("1: Sleeper: cancelled.")},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        Program()->Clear();
+        Append(QString(c.mFunction), {QStringLiteral("N"), QStringLiteral("R")});
+        Append(AddScript(QStringLiteral("After%1").arg(++k), QStringLiteral("local x = 1")));
+        mEditor->Initialize();
+        mMessages->clear();
+        UserDriver driver;
+        driver.Press(QStringLiteral("Cancel"));
+        c.mAction();
+        EXPECT_TRUE(driver.AllAnswered()) << qPrintable(driver.Missed());
+        EXPECT_TRUE(Messages().contains(QStringLiteral("1: %1: cancelled.").arg(c.mFunction)))
+            << qPrintable(Messages().join('|'));
+        EXPECT_EQ(Messages().last(), c.mLast);
+        EXPECT_NE(Program()->At(1)->State(), ScrOperation::Done);
+        EXPECT_EQ(mVariables.At(QStringLiteral("R"))->IntegerValue(), -1);
+        EXPECT_NO_THROW(orvane::LuaState::G()->Execute("assert(AFTER == nil)"));
+    }
 }
 
 // The busy dialog serves timers while the worker runs: one that steps finds the editor busy.

@@ -10,6 +10,8 @@
 #include "script/scroperation.h"
 #include "script/scrprogram.h"
 
+#include "luaorvane/luastate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -268,12 +270,12 @@ TEST_F(KelLuaTrustTest, CodeCancelledAtOpenIsAskedAboutAtTheNextOpen)
 // A project opened while the main window shows runs code that sits in one call of a C
 // function: once Cancel did not stop it, the busy box says that Exit works, here and in
 // the other windows, and that the project, not open yet, holds nothing to save. When the
-// call returns the open ends.
+// call returns the code stops at once and the open ends.
 TEST_F(KelLuaTrustTest, BusyBoxOfAnOpenSaysWhatWorksMeanwhile)
 {
     const QString fifo = mDir + "/released-later";
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    WriteProject(" local f = os.getenv('KELNORA_TEST_FIFO') if f then io.open(f):read('*a') end");
+    WriteProject(" local f = os.getenv('KELNORA_TEST_FIFO') if f then io.open(f):read('*a') AFTER = 1 end");
     qputenv("KELNORA_TEST_FIFO", fifo.toLocal8Bit());
     ShowActive();
     QString said;
@@ -300,6 +302,7 @@ TEST_F(KelLuaTrustTest, BusyBoxOfAnOpenSaysWhatWorksMeanwhile)
                     "project is not open yet, so there is nothing to save: Exit, here or in the other windows, ends "
                     "the program; this box closes when the call returns.");
     EXPECT_TRUE(Ran());
+    EXPECT_NO_THROW(orvane::LuaState::G()->Execute("assert(AFTER == nil)"));
 }
 
 // The project named at the start runs code that sits in one call of a C function (the

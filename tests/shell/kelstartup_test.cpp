@@ -19,9 +19,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -254,11 +258,38 @@ TEST_F(KelStartupTest, PackageThatReplacesAStandardFunctionIsLeftOut)
         EXPECT_TRUE(box.mInformative.contains(QString(chunk.mReason).toHtmlEscaped())) << qPrintable(box.mInformative);
         EXPECT_TRUE(box.mInformative.contains(QString("extension package ") + chunk.mName)) << qPrintable(box.mInformative);
         EXPECT_EQ(box.mButtons, QStringList({"Yes", "No", "Start Without Extensions"}));
+        EXPECT_EQ(box.mDefault, 2);
         EXPECT_TRUE(mLines.contains("starting without olx file " + app + "/luaorvane.olx")) << qPrintable(mLines.join('|'));
         EXPECT_FALSE(orvane::FunctionRegistry::G()->Exists(std::string("Hostile_") + chunk.mName));
         orvane::LuaState::G()->Execute("assert(tostring(1) == '1' and type(orvane) == 'table' and string.rep and "
                                        "pairs ~= next and print ~= nil and workspace == nil)");
+        orvane::LuaState::G()->Execute("assert(getmetatable(_G) == nil and nosuch == nil and ('s'):upper() == 'S' and "
+                                       "getmetatable('').__index == string and package.loaded._G == _G and "
+                                       "package.loaded.string == string and require('string') == string)");
     }
+}
+
+// The real box for a compiled file with a refused package: Return starts the program without
+// the extensions and keeps the file; the box says that its other choices end the program.
+TEST_F(KelStartupTest, ReturnInTheRefusalBoxStartsWithoutExtensions)
+{
+    const QString app = MakeApp();
+    const HostileChunk& gmeta = *std::find_if(std::begin(kHostileChunks), std::end(kHostileChunks),
+                                              [](const HostileChunk& c) { return QByteArray(c.mName) == "gmeta"; });
+    WriteFile(app + "/luaorvane.olx", HostilePackage(gmeta));
+    QString informative;
+    UserDriver driver;
+    driver.Then([&informative](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            informative = box->informativeText();
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    EXPECT_TRUE(Load(app));
+    EXPECT_TRUE(driver.AllAnswered()) << qPrintable(driver.Missed());
+    EXPECT_TRUE(informative.contains("Yes and No end Kelnora now")) << qPrintable(informative);
+    EXPECT_TRUE(mLines.contains("starting without olx file " + app + "/luaorvane.olx")) << qPrintable(mLines.join('|'));
+    EXPECT_TRUE(QFile::exists(app + "/luaorvane.olx"));
+    orvane::LuaState::G()->Execute("assert(getmetatable(_G) == nil and nosuch == nil)");
 }
 
 TEST_F(KelStartupTest, FailedResetWithoutExtensionFileMovesNothing)

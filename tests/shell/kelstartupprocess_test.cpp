@@ -99,23 +99,29 @@ TEST(KelStartupProcess, AStartStillLoadingIsNoUnfinishedStart)
     EXPECT_EQ(second.exitCode(), 0);
 }
 
-// A compiled file holding a package that replaces a standard function: the real start
-// names the package and what it replaced, and offers to start without extensions.
-TEST(KelStartupProcess, PackageReplacingAStandardFunctionIsNamedAtTheStart)
+// A compiled file holding a package that replaces a standard function or changes a
+// metatable every chunk meets: the real start names the package and what it changed,
+// offers to start without extensions, and says that the other choices end the program.
+TEST(KelStartupProcess, PackageChangingTheInterpreterIsNamedAtTheStart)
 {
-    const QString root = TestTempDir();
-    const HostileChunk tostr = *std::find_if(std::begin(kHostileChunks), std::end(kHostileChunks),
-                                             [](const HostileChunk& c) { return QByteArray(c.mName) == "tostr"; });
-    const QString bin = InstallWith(root, HostilePackage(tostr));
-    const KelnoraRun run(root);
-    QProcess process;
-    run.Start(process, bin + "/kelnora", {});
-    const QString err = KelnoraRun::Finish(process);
-    EXPECT_EQ(process.exitCode(), 1) << "the box's escape button ends the start";
-    EXPECT_TRUE(err.contains("kelnora box: <p><b>Error while installing Lua-extensions</b></p> <p>Details: extension "
-                             "package tostr: it replaces the standard function tostring</p><p>Start without extensions "
-                             "this time"))
-        << qPrintable(err);
+    for (const char* name : {"tostr", "gmeta", "strupper"}) {
+        SCOPED_TRACE(name);
+        const QString root = TestTempDir();
+        const HostileChunk chunk = *std::find_if(std::begin(kHostileChunks), std::end(kHostileChunks),
+                                                 [name](const HostileChunk& c) { return QByteArray(c.mName) == name; });
+        const QString bin = InstallWith(root, HostilePackage(chunk));
+        const KelnoraRun run(root);
+        QProcess process;
+        run.Start(process, bin + "/kelnora", {});
+        const QString err = KelnoraRun::Finish(process);
+        EXPECT_EQ(process.exitCode(), 1) << "the box's escape button ends the start";
+        EXPECT_TRUE(err.contains(QString("kelnora box: <p><b>Error while installing Lua-extensions</b></p> <p>Details: "
+                                         "%1</p><p>Start without extensions this time")
+                                     .arg(chunk.mReason)))
+            << qPrintable(err);
+        EXPECT_TRUE(err.contains("<p>Yes and No end Kelnora now: Yes first renames the file to luaorvane.olx_deleted"))
+            << qPrintable(err);
+    }
 }
 
 // The chunk notes that it runs, then waits in one call of a C function that never returns:

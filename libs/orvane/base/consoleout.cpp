@@ -1,4 +1,5 @@
 #include "consoleout.h"
+#include "breaklistener.h"
 #include "exception.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@ namespace orvane {
 
 namespace {
 std::atomic<bool> gBreak{false};
+std::atomic<void (*)()> gBreakListener{nullptr};
 }
 
 ConsoleOut* ConsoleOut::G()
@@ -77,7 +79,14 @@ void LoopCallback()
         throw Exception("LoopCallback", "break on application request", 110);
 }
 
-void BreakSet() { gBreak = true; }
+void BreakSet()
+{
+    gBreak = true;
+    if (void (*listener)() = gBreakListener.load())
+        listener();
+}
+
+void BreakListener(void (*listener)()) { gBreakListener = listener; }
 void BreakClr() { gBreak = false; }
 bool BreakRequested() { return gBreak; }
 
