@@ -51,12 +51,14 @@ void WspPool::Invalidate()
     mItemsValid = false;
 }
 
-// The item list follows an insertion instead of being rebuilt: a project of many items
-// would otherwise rebuild it for each one. The names need nothing: an item knows its row.
+// The item list follows an appended item instead of being rebuilt: a project of many items
+// would otherwise rebuild it for each one. One inserted before is made anew when asked for,
+// so that a change of one item moves no list of all. The names need nothing: an item knows
+// its row.
 void WspPool::IndexInserted(int row, WspItem* item)
 {
-    if (mItemsValid && mItems.size() == rowCount() - 1)
-        mItems.insert(row, item);
+    if (mItemsValid && mItems.size() == rowCount() - 1 && row == mItems.size())
+        mItems.append(item);
     else
         mItemsValid = false;
 }
@@ -197,8 +199,8 @@ bool WspPool::RemoveAt(int row)
     emit ShowItemRequest(item->Name(), false);
     mAsRead.remove(item);
     takeRow(row);
-    if (mItemsValid && mItems.size() == rowCount() + 1 && mItems.at(row) == item)
-        mItems.removeAt(row);
+    if (mItemsValid && mItems.size() == rowCount() + 1 && row == rowCount())
+        mItems.removeLast();
     else
         mItemsValid = false;
     ShareName(item->Name(), nullptr);

@@ -382,7 +382,8 @@ std::unique_ptr<orvane::Type> WspVariable::LuaValue()
     // meanwhile). Only the GUI thread copies the held value; it waits for workers in
     // slices, so it comes to this soon.
     QMetaObject::invokeMethod(this, "MakeLuaCopy", Qt::BlockingQueuedConnection);
-    return copy();
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    return std::move(mLuaAnswer);
 }
 
 void WspVariable::WantLuaCopy()
@@ -403,6 +404,10 @@ void WspVariable::MakeLuaCopy()
 {
     OrvaneObject();
     KeepLuaCopy();
+    // The reader's own: the next change may drop the kept copy before the reader runs.
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    const orvane::Type* source = mLuaValue ? mLuaValue.get() : mLuaCopy.get();
+    mLuaAnswer.reset(source ? source->PrivateCopy() : nullptr);
 }
 
 void WspVariable::KeepLuaCopy()

@@ -161,7 +161,8 @@ private:
     void TakeLuaValue();
     // The copy Lua reads from no longer holds the value: the held value changed.
     void DropLuaCopy();
-    // The same for a read that waits for it: the open editors' edits go in first.
+    // The same for a read that waits for it, with a copy for that reader alone in
+    // mLuaAnswer: the open editors' edits go in first.
     Q_INVOKABLE void MakeLuaCopy();
     void PostCommit();
     // The core object carries the variable's name, also after a read.
@@ -194,6 +195,7 @@ private:
     // other object, and both are touched only under mHandOver.
     std::unique_ptr<orvane::Type> mLuaValue;
     std::unique_ptr<orvane::Type> mLuaCopy;
+    std::unique_ptr<orvane::Type> mLuaAnswer;
     bool mLuaCommitPosted = false;
     // The pool is asked to make the copy for Lua; GUI thread only.
     bool mLuaCopyQueued = false;

@@ -275,7 +275,6 @@ TEST_F(WspVariableLuaTest, AReadDuringAWriteSeesOneValueWhole)
     QCoreApplication::processEvents();
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
-    std::atomic<int> torn{0};
     std::thread worker([&] {
         while (!stop) {
             std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
@@ -283,8 +282,8 @@ TEST_F(WspVariableLuaTest, AReadDuringAWriteSeesOneValueWhole)
                 Run("local t = workspace.text() "
                     "assert(t == string.rep('a', 4000) or t == string.rep('b', 6000)) "
                     "local g = workspace.G() assert(g:Size() == 2 or g:Size() == 3)");
-            } catch (const orvane::Exception&) {
-                ++torn;
+            } catch (const orvane::Exception& exception) {
+                ADD_FAILURE() << exception.Message();
             }
             ++reads;
         }
@@ -300,5 +299,4 @@ TEST_F(WspVariableLuaTest, AReadDuringAWriteSeesOneValueWhole)
     }
     stop = true;
     worker.join();
-    EXPECT_EQ(torn, 0);
 }
