@@ -231,8 +231,12 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
         QProgressDialog progress(QStringLiteral("Importing files ..."), QStringLiteral("Cancel"), 0, files.size(), this);
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(1000);
-        // The box takes the keys while it shows: a save asked meanwhile is done at the end.
-        auto* save = new QShortcut(mpMenus->SaveAction()->shortcut(), &progress);
+        // A save asked meanwhile, in any window, is done at the end: the key is the box's
+        // while the import runs.
+        QAction* saveAction = mpMenus->SaveAction();
+        const bool saveEnabled = saveAction->isEnabled();
+        saveAction->setEnabled(false);
+        auto* save = new QShortcut(saveAction->shortcut(), &progress, nullptr, nullptr, Qt::ApplicationShortcut);
         connect(save, &QShortcut::activated, this, [this, &saveAsked] {
             saveAsked = true;
             StatusBarMessage(QStringLiteral("The project is saved when the import is done."));
@@ -260,6 +264,7 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
             else
                 ImportVariable(mpVariablePool, file, probe, vis, pers, report);
         }
+        saveAction->setEnabled(saveEnabled);
     }
     if (saveAsked)
         Save();

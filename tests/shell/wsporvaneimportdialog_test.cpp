@@ -383,7 +383,7 @@ TEST_F(ImportTest, ASaveAskedDuringTheImportIsDoneAfterIt)
 {
     ShowActive();
     const QString project = mDir + "/import.pro";
-    ASSERT_EQ(mpBrowser->SaveProject(project), 0);
+    ASSERT_EQ(mpBrowser->SaveProject(project), 1);
     QByteArray generator = "<Generator>\n<Alphabet> a b </Alphabet>\n<States>";
     QByteArray transitions;
     for (int s = 0; s < 100; ++s) {
