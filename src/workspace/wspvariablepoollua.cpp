@@ -229,8 +229,6 @@ void WspVariablePool::LuaInstall()
     // A variable that Lua code cannot name ends the installation at its row, so while one
     // is in the pool the rows count and the table is made whole each time.
     bool whole = mLuaWhole || !mLuaUnnamable.isEmpty();
-    if (!whole && mLuaStale.isEmpty())
-        return;
     bool stopped = false;
     try {
         // Raw stores in protected calls: neither a metatable that Lua code gave the globals
@@ -244,7 +242,7 @@ void WspVariablePool::LuaInstall()
             });
         if (whole)
             stopped = !InstallWholeTable(L);
-        else
+        else if (!mLuaStale.isEmpty())
             InstallStaleEntries(L);
     } catch (const orvane::Exception& exception) {
         const std::string text = "Lua: the table workspace was not installed: " + exception.Message() +

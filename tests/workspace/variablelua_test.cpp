@@ -157,6 +157,8 @@ TEST_F(WspVariableLuaTest, WorkerWritesInALoopWhileTheGuiThreadCommits)
 {
     WspVariable* copy = mPool->At(mPool->InsertType(2, "Generator"));
     copy->Name("H");
+    // Below every value written, so that the first commit counts as in order.
+    mN->Value(0);
     std::atomic<bool> finished{false};
     std::thread worker([&finished] {
         const std::unique_lock<std::recursive_mutex> lock = orvane::LuaState::G()->Acquire();
