@@ -29,6 +29,7 @@ public:
     QMenu* NewViewMenu(QWidget* window) override;
     QMenu* NewWindowsMenu(QWidget* window) override;
     QMenu* NewHelpMenu(QWidget* window) override;
+    QAction* SaveAction() const { return mpSaveAction; }
 
 public slots:
     // Rebuild the menu for the item window, or for the main window when it is null; a null

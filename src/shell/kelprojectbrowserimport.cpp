@@ -1,5 +1,6 @@
 // The main window's batch import: every file of a list becomes a Lua function, a Lua script
 // or a new variable, and the failures are reported together at the end.
+#include "kelmenufactory.h"
 #include "kelprojectbrowser.h"
 #include "wsporvaneimportdialog.h"
 
@@ -14,8 +15,11 @@
 #include "orvane/base/exception.h"
 #include "orvane/base/tokenreader.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QShortcut>
 
 namespace {
 
@@ -221,6 +225,7 @@ void KelProjectBrowser::OrvaneImport()
 void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pers, bool over)
 {
     ImportReport report;
+    bool saveAsked = false;
     {
         KelWaitCursor wait;
         // A long import shows how far it got and can be cancelled between two files; what
@@ -228,10 +233,23 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
         QProgressDialog progress(QStringLiteral("Importing files ..."), QStringLiteral("Cancel"), 0, files.size(), this);
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(1000);
+        // A save asked meanwhile, in any window, is done at the end: the key is the box's
+        // while the import runs.
+        QAction* saveAction = mpMenus->SaveAction();
+        const bool saveEnabled = saveAction->isEnabled();
+        saveAction->setEnabled(false);
+        auto* save = new QShortcut(saveAction->shortcut(), &progress, nullptr, nullptr, Qt::ApplicationShortcut);
+        connect(save, &QShortcut::activated, this, [this, &saveAsked] {
+            saveAsked = true;
+            StatusBarMessage(QStringLiteral("The project is saved when the import is done."));
+        });
         for (const QString& file : files) {
             progress.setValue(progress.value() + 1);
             if (progress.wasCanceled())
                 break;
+            // Until the box shows, the window is drawn and what the user does waits.
+            if (!progress.isVisible())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             FileProbe probe;
             try {
                 probe = Probe(file);
@@ -248,7 +266,10 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
             else
                 ImportVariable(mpVariablePool, file, probe, vis, pers, report);
         }
+        saveAction->setEnabled(saveEnabled);
     }
+    if (saveAsked)
+        Save();
     if (report.mLines.isEmpty())
         return;
     QString lines;

@@ -49,33 +49,34 @@ void WspPool::ResetHeader()
 void WspPool::Invalidate()
 {
     mItemsValid = false;
-    mNameIndexValid = false;
 }
 
-// The caches follow an insertion instead of being rebuilt: a project of many items would
-// otherwise rebuild them for each one. The rows after the new one move down by one.
+// The item list follows an appended item instead of being rebuilt: a project of many items
+// would otherwise rebuild it for each one. One inserted before is made anew when asked for,
+// so that a change of one item moves no list of all. The names need nothing: an item knows
+// its row.
 void WspPool::IndexInserted(int row, WspItem* item)
 {
-    if (mItemsValid && mItems.size() == rowCount() - 1)
-        mItems.insert(row, item);
+    if (mItemsValid && mItems.size() == rowCount() - 1 && row == mItems.size())
+        mItems.append(item);
     else
         mItemsValid = false;
-    if (!mNameIndexValid)
-        return;
-    if (row < rowCount() - 1)
-        for (int& entry : mNameIndex)
-            if (entry >= row)
-                ++entry;
-    mNameIndex.insert(item->Name(), row);
 }
 
 void WspPool::ShareName(const QString& name, WspItem* item)
 {
-    std::lock_guard<std::mutex> lock(mSharedNamesLock);
-    if (item)
-        mSharedNames.insert(name, item);
-    else
-        mSharedNames.remove(name);
+    {
+        std::lock_guard<std::mutex> lock(mSharedNamesLock);
+        if (item)
+            mSharedNames.insert(name, item);
+        else
+            mSharedNames.remove(name);
+    }
+    NameShared(name, item);
+}
+
+void WspPool::NameShared(const QString&, WspItem*)
+{
 }
 
 WspItem* WspPool::Find(const QString& name) const
@@ -98,7 +99,8 @@ const WspItem* WspPool::At(int row) const
 
 int WspPool::Index(const QString& name) const
 {
-    return NameIndex().value(name, -1);
+    const WspItem* item = mSharedNames.value(name);
+    return item ? item->row() : -1;
 }
 
 const QList<WspItem*>& WspPool::Items() const
@@ -111,18 +113,6 @@ const QList<WspItem*>& WspPool::Items() const
         mItemsValid = true;
     }
     return mItems;
-}
-
-const QHash<QString, int>& WspPool::NameIndex() const
-{
-    if (!mNameIndexValid) {
-        mNameIndex.clear();
-        for (int row = 0; row < rowCount(); ++row)
-            if (const WspItem* entry = At(row))
-                mNameIndex.insert(entry->Name(), row);
-        mNameIndexValid = true;
-    }
-    return mNameIndex;
 }
 
 QStringList WspPool::Names() const
@@ -209,7 +199,10 @@ bool WspPool::RemoveAt(int row)
     emit ShowItemRequest(item->Name(), false);
     mAsRead.remove(item);
     takeRow(row);
-    Invalidate();
+    if (mItemsValid && mItems.size() == rowCount() + 1 && row == rowCount())
+        mItems.removeLast();
+    else
+        mItemsValid = false;
     ShareName(item->Name(), nullptr);
     Modified(true);
     emit NotifyProperties();
@@ -240,12 +233,8 @@ bool WspPool::RenameAt(int row, const QString& name)
         return false;
     }
     // The item announces its new name while it takes it: whoever listens looks it up by
-    // that name already, so both indexes know it first. The row stays, so the item list
+    // that name already, so the index knows it first. The row stays, so the item list
     // stays right.
-    if (mNameIndexValid) {
-        mNameIndex.remove(item->Name());
-        mNameIndex.insert(name, row);
-    }
     const QString old = item->Name();
     mAsRead.remove(item);
     ShareName(old, nullptr);
@@ -300,11 +289,10 @@ void WspPool::Clear()
         std::lock_guard<std::mutex> lock(mSharedNamesLock);
         mSharedNames.clear();
     }
+    NameShared(QString(), nullptr);
     clear();
     mItems.clear();
-    mNameIndex.clear();
     mItemsValid = true;
-    mNameIndexValid = true;
     ResetHeader();
     mFileDir.clear();
     mReadNotes.clear();

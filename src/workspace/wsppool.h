@@ -41,9 +41,8 @@ public:
     const WspItem* At(int row) const;
     WspItem* At(const QString& name) { return At(Index(name)); }
     int Index(const QString& name) const;
-    bool Exists(const QString& name) const { return NameIndex().contains(name); }
+    bool Exists(const QString& name) const { return mSharedNames.contains(name); }
     const QList<WspItem*>& Items() const;
-    const QHash<QString, int>& NameIndex() const;
     // The item of that name, for any thread. A worker running Lua looks variables up while
     // the GUI thread changes the pool: it reads an index of its own that the GUI thread
     // updates under a lock with each change, never the model or the name cache.
@@ -164,12 +163,15 @@ protected:
 
     // Enters an item into the index that Find reads; null takes the name out.
     void ShareName(const QString& name, WspItem* item);
+    // The name now names the item (null: no item any more); an empty name: every name went.
+    virtual void NameShared(const QString& name, WspItem* item);
 
     mutable QList<WspItem*> mItems;
-    mutable QHash<QString, int> mNameIndex;
     mutable bool mItemsValid = true;
-    mutable bool mNameIndexValid = true;
-    // A standard mutex: ThreadSanitizer sees it, and Qt is not built for ThreadSanitizer.
+    // The index of the names, by item: an item knows its row. Only the GUI thread writes
+    // it, under the lock, so the GUI thread reads it without; workers read it under the
+    // lock. A standard mutex: ThreadSanitizer sees it, and Qt is not built for
+    // ThreadSanitizer.
     mutable std::mutex mSharedNamesLock;
     QHash<QString, WspItem*> mSharedNames;
     QItemSelectionModel* mSelectionModel;

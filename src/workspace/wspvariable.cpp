@@ -206,6 +206,7 @@ void WspVariable::Allocate()
         mCurrentObject = mModel ? mModel->OrvaneObject() : mPlainObject;
         mLuaCopy.reset();
     }
+    WantLuaCopy();
     Modified(false);
     // Windows rebuild their views on the new model here, before the old model goes.
     EmitProperties();
@@ -313,21 +314,26 @@ orvane::Type* WspVariable::OrvaneObject()
 
 void WspVariable::OrvaneObject(orvane::Type* object)
 {
-    std::lock_guard<std::recursive_mutex> lock(mHandOver);
-    // Handing back what the variable already holds changes nothing; deleting the held
-    // object first would leave the variable with a dangling value.
-    if (!object || object == mPlainObject || object == mCurrentObject)
-        return;
-    object->Name(MokStyle::StrFromQStr(mName));
-    if (mPlainObject) {
-        if (InGuiThread())
-            delete mPlainObject;
-        else
-            mRetired.emplace_back(mPlainObject);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
+        // Handing back what the variable already holds changes nothing; deleting the held
+        // object first would leave the variable with a dangling value.
+        if (!object || object == mPlainObject || object == mCurrentObject)
+            return;
+        object->Name(MokStyle::StrFromQStr(mName));
+        if (mPlainObject) {
+            if (InGuiThread())
+                delete mPlainObject;
+            else
+                mRetired.emplace_back(mPlainObject);
+        }
+        mPlainObject = object;
+        mCurrentObject = object;
+        mLuaCopy.reset();
     }
-    mPlainObject = object;
-    mCurrentObject = object;
-    mLuaCopy.reset();
+    // A worker's value gets its copy at the commit.
+    if (InGuiThread())
+        WantLuaCopy();
 }
 
 void WspVariable::Commit()
@@ -347,6 +353,7 @@ void WspVariable::Commit()
         }
     }
     DropRetired();
+    WantLuaCopy();
     ToolTip();
     Modified(true);
 }
@@ -371,18 +378,44 @@ std::unique_ptr<orvane::Type> WspVariable::LuaValue()
     };
     if (std::unique_ptr<orvane::Type> value = copy())
         return value;
-    // Only the GUI thread copies the held value; it waits for workers in slices, so it
-    // comes to this soon.
+    // The copy is not made yet (the change is just now, or a script operation's worker ran
+    // meanwhile). Only the GUI thread copies the held value; it waits for workers in
+    // slices, so it comes to this soon.
     QMetaObject::invokeMethod(this, "MakeLuaCopy", Qt::BlockingQueuedConnection);
-    return copy();
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    return std::move(mLuaAnswer);
+}
+
+void WspVariable::WantLuaCopy()
+{
+    WspVariablePool* pool = mLuaCopyQueued ? nullptr : Pool();
+    if (!pool)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
+        if (mLuaCopy || !mCurrentObject)
+            return;
+    }
+    mLuaCopyQueued = true;
+    pool->QueueLuaCopy(this);
 }
 
 void WspVariable::MakeLuaCopy()
 {
-    const orvane::Type* held = OrvaneObject();
+    OrvaneObject();
+    KeepLuaCopy();
+    // The reader's own: the next change may drop the kept copy before the reader runs.
     std::lock_guard<std::recursive_mutex> lock(mHandOver);
-    if (held && !mLuaCopy)
-        mLuaCopy.reset(held->PrivateCopy());
+    const orvane::Type* source = mLuaValue ? mLuaValue.get() : mLuaCopy.get();
+    mLuaAnswer.reset(source ? source->PrivateCopy() : nullptr);
+}
+
+void WspVariable::KeepLuaCopy()
+{
+    mLuaCopyQueued = false;
+    std::lock_guard<std::recursive_mutex> lock(mHandOver);
+    if (mCurrentObject && !mLuaCopy)
+        mLuaCopy.reset(mCurrentObject->PrivateCopy());
 }
 
 // By name: a functor made here and called in the GUI thread would pass between the threads
@@ -433,8 +466,11 @@ void WspVariable::TakeLuaValue()
 
 void WspVariable::DropLuaCopy()
 {
-    std::lock_guard<std::recursive_mutex> lock(mHandOver);
-    mLuaCopy.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mHandOver);
+        mLuaCopy.reset();
+    }
+    WantLuaCopy();
 }
 
 void WspVariable::ClearValue()

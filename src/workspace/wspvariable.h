@@ -61,9 +61,13 @@ public:
     void OrvaneObject(orvane::Type* object);
     Q_INVOKABLE void Commit();
     // A copy of the newest value that shares nothing with the held one, for Lua; null when
-    // the variable has none. Off the GUI thread the first read after a change waits until
-    // the GUI thread has made the copy to read from.
+    // the variable has none. Off the GUI thread it is copied from a private copy that the
+    // GUI thread makes soon after each change; a read that comes before waits for it.
     std::unique_ptr<orvane::Type> LuaValue();
+    // Asks the pool to have the private copy for Lua made; GUI thread only.
+    void WantLuaCopy();
+    // The copy for Lua of the held value, when there is none; GUI thread only.
+    void KeepLuaCopy();
     // A new value from Lua, in any thread; it must share nothing with another object. The
     // GUI thread commits the values in the order handed over, one commit for those handed
     // over before it runs; readers get the newest at once.
@@ -159,7 +163,8 @@ private:
     void TakeLuaValue();
     // The copy Lua reads from no longer holds the value: the held value changed.
     void DropLuaCopy();
-    // The copy for Lua of the held value; GUI thread only.
+    // The same for a read that waits for it, with a copy for that reader alone in
+    // mLuaAnswer: the open editors' edits go in first.
     Q_INVOKABLE void MakeLuaCopy();
     void PostCommit();
     // The core object carries the variable's name, also after a read.
@@ -194,5 +199,8 @@ private:
     // other object, and both are touched only under mHandOver.
     std::unique_ptr<orvane::Type> mLuaValue;
     std::unique_ptr<orvane::Type> mLuaCopy;
+    std::unique_ptr<orvane::Type> mLuaAnswer;
     bool mLuaCommitPosted = false;
+    // The pool is asked to make the copy for Lua; GUI thread only.
+    bool mLuaCopyQueued = false;
 };

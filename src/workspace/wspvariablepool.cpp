@@ -9,8 +9,9 @@
 #include "orvane/base/consoleout.h"
 #include "orvane/base/exception.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
-#include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -19,6 +20,12 @@ namespace {
 
 std::mutex gPoolsMutex;
 QSet<const void*> gPools;
+
+// The copies for Lua are made in slices of this long, so that the window answers while a
+// large project gets them; a script operation's worker, which may be using the values,
+// makes them wait this long at a time.
+const int kLuaCopySliceMs = 20;
+const int kLuaCopyWorkerWaitMs = 50;
 
 } // namespace
 
@@ -40,6 +47,32 @@ WspVariablePool::~WspVariablePool()
 {
     std::lock_guard<std::mutex> lock(gPoolsMutex);
     gPools.remove(this);
+}
+
+void WspVariablePool::QueueLuaCopy(WspVariable* variable)
+{
+    mLuaCopies.append(variable);
+    if (mLuaCopiesPosted)
+        return;
+    mLuaCopiesPosted = true;
+    QTimer::singleShot(0, this, &WspVariablePool::MakeLuaCopies);
+}
+
+void WspVariablePool::MakeLuaCopies()
+{
+    const bool waitForWorker = WspVariable::WorkerRunning();
+    int done = 0;
+    if (!waitForWorker) {
+        QElapsedTimer clock;
+        clock.start();
+        while (done < mLuaCopies.size() && clock.elapsed() < kLuaCopySliceMs)
+            if (WspVariable* variable = mLuaCopies.at(done++))
+                variable->KeepLuaCopy();
+        mLuaCopies.remove(0, done);
+    }
+    mLuaCopiesPosted = !mLuaCopies.isEmpty();
+    if (mLuaCopiesPosted)
+        QTimer::singleShot(waitForWorker ? kLuaCopyWorkerWaitMs : 0, this, &WspVariablePool::MakeLuaCopies);
 }
 
 bool WspVariablePool::Registered(const void* pool)

@@ -4,7 +4,12 @@
 
 #include "mokrel/mokelement.h"
 
+#include <QPointer>
+#include <QSet>
+#include <QVector>
+
 class WspVariable;
+struct lua_State;
 
 // The pool of the workspace variables. Beside the generic pool it inserts variables by
 // core type, offers the variables table's context menu, relays the variables' mouse
@@ -52,6 +57,9 @@ public:
     // after the read, not again for each variable that the read makes or changes.
     // Released (false), it is installed when a change waited for it.
     void HoldLuaInstall(bool hold);
+    // The variable's value changed: the private copy that Lua reads from is made anew soon,
+    // in the GUI thread, so that a worker reading it needs not wait for that thread.
+    void QueueLuaCopy(WspVariable* variable);
 
 public slots:
     int UserExternalSave();
@@ -79,8 +87,25 @@ private:
     void RelayMouseClick(const QString& varname, const MokElement& elem) { emit MouseClick(varname, elem); }
     void RelayMouseDoubleClick(const QString& varname, const MokElement& elem) { emit MouseDoubleClick(varname, elem); }
 
+    void NameShared(const QString& name, WspItem* item) override;
+    // The table made anew from the rows; false when a name that Lua code cannot name ended
+    // it. Both throw orvane::Exception.
+    bool InstallWholeTable(lua_State* L);
+    // Only the entries of the names that changed since, in the installed table.
+    void InstallStaleEntries(lua_State* L);
+    void MakeLuaCopies();
+
     // Set while an installation waits for a worker to leave the interpreter.
     bool mLuaInstallPending = false;
     bool mLuaInstallHeld = false;
     bool mLuaInstallWaited = false;
+    // The table is made anew at the next installation (after a Clear, a read, at the
+    // start); else only the names that changed since are set.
+    bool mLuaWhole = true;
+    QSet<QString> mLuaStale;
+    // The variables' names that Lua code cannot name.
+    QSet<QString> mLuaUnnamable;
+    // The variables whose copy for Lua is to be made, in the order asked.
+    QVector<QPointer<WspVariable>> mLuaCopies;
+    bool mLuaCopiesPosted = false;
 };

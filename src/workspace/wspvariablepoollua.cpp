@@ -149,6 +149,29 @@ int Accessor(lua_State* L)
     return count == 0 ? WspGetValue(L) : WspSetValue(L);
 }
 
+// Sets the accessor of the name in the table on top of the stack.
+void SetAccessor(lua_State* L, const std::string& name, void* pool)
+{
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, -1);
+    lua_pushlightuserdata(L, pool);
+    lua_pushcclosure(L, Accessor, 2);
+    lua_rawset(L, -3);
+}
+
+// Pushes the table `workspace` when it is still the one the pool installed (the registry
+// keeps that under the pool's address), else nothing; true when it pushed it.
+bool PushInstalledTable(lua_State* L, void* pool)
+{
+    lua_pushlightuserdata(L, pool);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "workspace");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool installed = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
+    lua_pop(L, installed ? 1 : 2);
+    return installed;
+}
+
 } // namespace
 
 void WspVariablePool::HoldLuaInstall(bool hold)
@@ -160,6 +183,29 @@ void WspVariablePool::HoldLuaInstall(bool hold)
     LuaInstall();
 }
 
+void WspVariablePool::NameShared(const QString& name, WspItem* item)
+{
+    if (name.isEmpty()) {
+        mLuaWhole = true;
+        mLuaStale.clear();
+        mLuaUnnamable.clear();
+        mLuaCopies.clear();
+        return;
+    }
+    // The rows after one that Lua code cannot name get accessors again once it goes.
+    if (!orvane::LuaState::ValidName(MokStyle::StrFromQStr(name))) {
+        if (item)
+            mLuaUnnamable.insert(name);
+        else
+            mLuaUnnamable.remove(name);
+        mLuaWhole = true;
+    }
+    if (!mLuaWhole)
+        mLuaStale.insert(name);
+    if (auto* variable = qobject_cast<WspVariable*>(item))
+        variable->WantLuaCopy();
+}
+
 void WspVariablePool::LuaInstall()
 {
     if (mLuaInstallHeld) {
@@ -167,8 +213,8 @@ void WspVariablePool::LuaInstall()
         return;
     }
     orvane::LuaState* state = orvane::LuaState::G();
-    // A worker running Lua holds the interpreter; the table is rebuilt once it has left,
-    // and the GUI thread never waits for it.
+    // A worker running Lua holds the interpreter; the table is brought up to date once it
+    // has left, and the GUI thread never waits for it.
     std::unique_lock<std::recursive_mutex> lock(state->Mutex(), std::try_to_lock);
     if (!lock.owns_lock()) {
         if (!mLuaInstallPending) {
@@ -180,43 +226,24 @@ void WspVariablePool::LuaInstall()
         }
         return;
     }
-    std::vector<std::string> names;
-    names.reserve(std::size_t(Size()));
-    for (const WspItem* item : Items())
-        names.push_back(MokStyle::StrFromQStr(item->Name()));
+    // A variable that Lua code cannot name ends the installation at its row, so while one
+    // is in the pool the rows count and the table is made whole each time.
+    bool whole = mLuaWhole || !mLuaUnnamable.isEmpty();
     bool stopped = false;
     try {
-        // Raw stores in a protected call: neither a metatable that Lua code gave the globals
-        // nor a full interpreter takes the program down here.
-        orvane::LuaState::OwnCall(state->LL(), "Workspace", [this, &names, &stopped](lua_State* L) {
-            lua_createtable(L, 0, int(names.size()) + 3);
-            lua_pushliteral(L, "workspace");
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_GLOBALSINDEX);
-            lua_pushliteral(L, ".get_value");
-            lua_pushcfunction(L, WspGetValue);
-            lua_rawset(L, -3);
-            lua_pushliteral(L, ".set_value");
-            lua_pushcfunction(L, WspSetValue);
-            lua_rawset(L, -3);
-            lua_pushliteral(L, ".pool");
-            lua_pushlightuserdata(L, this);
-            lua_rawset(L, -3);
-            for (const std::string& name : names) {
-                // The accessor's field is its name in Lua code: a variable that Lua code
-                // cannot name (a keyword) ends the installation, as its definition in Lua
-                // would fail to compile.
-                if (!orvane::LuaState::ValidName(name)) {
-                    stopped = true;
-                    break;
-                }
-                lua_pushlstring(L, name.data(), name.size());
-                lua_pushvalue(L, -1);
-                lua_pushlightuserdata(L, this);
-                lua_pushcclosure(L, Accessor, 2);
-                lua_rawset(L, -3);
-            }
-        });
+        // Raw stores in protected calls: neither a metatable that Lua code gave the globals
+        // nor a full interpreter takes the program down here. Only the entries that changed
+        // are set in the table the pool installed; one that Lua code or a reset replaced is
+        // made anew.
+        lua_State* L = state->LL();
+        if (!whole)
+            orvane::LuaState::OwnCall(L, "Workspace", [this, &whole](lua_State* L) {
+                whole = !PushInstalledTable(L, this);
+            });
+        if (whole)
+            stopped = !InstallWholeTable(L);
+        else if (!mLuaStale.isEmpty())
+            InstallStaleEntries(L);
     } catch (const orvane::Exception& exception) {
         const std::string text = "Lua: the table workspace was not installed: " + exception.Message() +
                                  ". Reset the interpreter (\"Reset Inerpreter\" in the console's Edit menu) to "
@@ -225,6 +252,67 @@ void WspVariablePool::LuaInstall()
         emit ErrorMessage(MokStyle::QStrFromStr(text));
         return;
     }
+    mLuaWhole = false;
+    mLuaStale.clear();
     if (stopped && !orvane::ConsoleOut::G()->Muted())
         orvane::ConsoleOut::G()->Print("ORVANE_WARNING:   Workspace: could not install access functions\n", 0, 0);
+}
+
+bool WspVariablePool::InstallWholeTable(lua_State* L)
+{
+    std::vector<std::string> names;
+    names.reserve(std::size_t(Size()));
+    for (const WspItem* item : Items())
+        names.push_back(MokStyle::StrFromQStr(item->Name()));
+    bool complete = true;
+    orvane::LuaState::OwnCall(L, "Workspace", [this, &names, &complete](lua_State* L) {
+        lua_createtable(L, 0, int(names.size()) + 3);
+        lua_pushliteral(L, "workspace");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_pushlightuserdata(L, this);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushliteral(L, ".get_value");
+        lua_pushcfunction(L, WspGetValue);
+        lua_rawset(L, -3);
+        lua_pushliteral(L, ".set_value");
+        lua_pushcfunction(L, WspSetValue);
+        lua_rawset(L, -3);
+        lua_pushliteral(L, ".pool");
+        lua_pushlightuserdata(L, this);
+        lua_rawset(L, -3);
+        for (const std::string& name : names) {
+            // The accessor's field is its name in Lua code: a variable that Lua code cannot
+            // name (a keyword) ends the installation, as its definition in Lua would fail
+            // to compile.
+            if (!orvane::LuaState::ValidName(name)) {
+                complete = false;
+                break;
+            }
+            SetAccessor(L, name, this);
+        }
+    });
+    return complete;
+}
+
+void WspVariablePool::InstallStaleEntries(lua_State* L)
+{
+    // The names with whether they name a variable now.
+    std::vector<std::pair<std::string, bool>> entries;
+    entries.reserve(std::size_t(mLuaStale.size()));
+    for (const QString& name : qAsConst(mLuaStale))
+        entries.emplace_back(MokStyle::StrFromQStr(name), Exists(name));
+    orvane::LuaState::OwnCall(L, "Workspace", [this, &entries](lua_State* L) {
+        PushInstalledTable(L, this);
+        for (const auto& entry : entries) {
+            if (entry.second) {
+                SetAccessor(L, entry.first, this);
+            } else {
+                lua_pushlstring(L, entry.first.data(), entry.first.size());
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+        }
+    });
 }

@@ -16,10 +16,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -377,3 +380,41 @@ TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
 }
 
 } // namespace
+
+// Ctrl+S pressed while the progress box of a long import shows is said in the status bar
+// and done once the import is: the saved project holds every imported variable.
+TEST_F(ImportTest, ASaveAskedDuringTheImportIsDoneAfterIt)
+{
+    ShowActive();
+    const QString project = mDir + "/import.pro";
+    ASSERT_EQ(mpBrowser->SaveProject(project), 1);
+    QByteArray generator = "<Generator>\n<Alphabet> a b </Alphabet>\n<States>";
+    QByteArray transitions;
+    for (int s = 0; s < 100; ++s) {
+        generator += " s" + QByteArray::number(s);
+        transitions += " s" + QByteArray::number(s) + " a s" + QByteArray::number((s + 1) % 100);
+    }
+    generator += " </States>\n<TransRel>" + transitions + " </TransRel>\n</Generator>\n";
+    // Enough files that the box shows on any machine.
+    QStringList files;
+    for (int i = 1; i <= 2000; ++i)
+        files << Write(QString("Imported%1.gen").arg(i), generator);
+    QString said;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !said.isEmpty())
+            return;
+        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+        said = mpBrowser->statusBar()->currentMessage();
+    });
+    press.start(10);
+    mpBrowser->OrvaneImport(files);
+    press.stop();
+    ASSERT_FALSE(said.isEmpty()) << "the progress box did not show";
+    EXPECT_EQ(said, "The project is saved when the import is done.");
+    EXPECT_EQ(Variables()->Size(), 2000);
+    const QByteArray saved = Read(project);
+    EXPECT_TRUE(saved.contains("Imported1 ") && saved.contains("Imported2000 ")) << saved.left(300).toStdString();
+    EXPECT_FALSE(Variables()->Modified());
+}

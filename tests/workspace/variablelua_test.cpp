@@ -96,12 +96,20 @@ TEST_F(WspVariableLuaTest, Errors)
     EXPECT_FALSE(mN->Modified());
 }
 
+// A change sets only its own entries: what Lua code keeps in the table stays, until the
+// pool is made anew. A table that Lua code put in its place is made anew at the next change.
 TEST_F(WspVariableLuaTest, TableFollowsThePool)
 {
     ConsoleCapture console;
-    Run("workspace.extra = 1");
+    Run("workspace.extra = 1 kept = workspace");
     ASSERT_TRUE(mPool->Rename("n", "m"));
-    Run("assert(workspace.n == nil and workspace.extra == nil and workspace.m() == 7)");
+    ASSERT_GE(mPool->Insert(0, QString("first")), 0);
+    ASSERT_TRUE(mPool->Erase("G"));
+    Run("assert(workspace == kept and workspace.extra == 1)");
+    Run("assert(workspace.n == nil and workspace.m() == 7 and workspace.G == nil and workspace.first)");
+    Run("workspace = {}");
+    ASSERT_TRUE(mPool->Rename("m", "n"));
+    Run("assert(workspace.n() == 7 and type(workspace.first) == 'function' and workspace['.pool'])");
     mPool->Clear();
     Run("local k = 0 for _ in pairs(workspace) do k = k + 1 end assert(k == 3)");
     EXPECT_TRUE(console.mLines.empty());
@@ -109,8 +117,7 @@ TEST_F(WspVariableLuaTest, TableFollowsThePool)
 
 // A worker running Lua holds the interpreter: the table is rebuilt after it has left, and
 // a value it stores is committed in the GUI thread. The GUI thread goes on with its events
-// meanwhile, as it does in the program while a worker runs: the worker's first read of a
-// variable waits for it.
+// meanwhile, as it does in the program while a worker runs.
 TEST_F(WspVariableLuaTest, WorkerThread)
 {
     std::promise<void> started;
@@ -150,6 +157,8 @@ TEST_F(WspVariableLuaTest, WorkerWritesInALoopWhileTheGuiThreadCommits)
 {
     WspVariable* copy = mPool->At(mPool->InsertType(2, "Generator"));
     copy->Name("H");
+    // Below every value written, so that the first commit counts as in order.
+    mN->Value(0);
     std::atomic<bool> finished{false};
     std::thread worker([&finished] {
         const std::unique_lock<std::recursive_mutex> lock = orvane::LuaState::G()->Acquire();
@@ -200,7 +209,6 @@ TEST_F(WspVariableLuaTest, WorkerLooksUpWhileThePoolChanges)
         ASSERT_GE(row, 0);
         ASSERT_TRUE(mPool->Rename(name, name + "_r"));
         ASSERT_TRUE(mPool->Erase(name + "_r"));
-        // The worker's first read waits for the GUI thread's events.
         QCoreApplication::processEvents();
     }
     stop = true;
@@ -234,4 +242,63 @@ TEST_F(WspVariableLuaTest, AHeldTableIsInstalledAtTheRelease)
     Run("assert(workspace.late == nil and workspace.m == nil and type(workspace.n) == 'function')");
     mPool->HoldLuaInstall(false);
     Run("assert(workspace.n == nil and workspace.m() == 7 and type(workspace.late) == 'function')");
+}
+
+// A worker reads every variable, each for the first time, while the GUI thread does not
+// come round: each read copies what the GUI thread made ready after the variable changed.
+TEST_F(WspVariableLuaTest, AWorkerReadsWithoutWaitingForTheGuiThread)
+{
+    for (int i = 0; i < 50; ++i)
+        mPool->At(mPool->InsertType(mPool->Size(), "Integer"))->Value(i);
+    mN->Value(8);
+    QCoreApplication::processEvents();
+    auto reads = std::async(std::launch::async, [] {
+        std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
+        Run("local sum = 0 for i = 3, 52 do sum = sum + workspace['Integer_' .. i]() end "
+            "assert(sum == 49 * 50 / 2 and workspace.n() == 8 and workspace.G():Size() == 2)");
+    });
+    // Not waiting would leave the worker waiting for this thread for good.
+    const bool inTime = reads.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    while (reads.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(inTime);
+    EXPECT_NO_THROW(reads.get());
+}
+
+// While the GUI thread gives a variable one value after another, a worker reading it sees
+// each time one of them whole.
+TEST_F(WspVariableLuaTest, AReadDuringAWriteSeesOneValueWhole)
+{
+    WspVariable* text = mPool->At(mPool->InsertType(2, "String"));
+    text->Name("text");
+    const QString as(4000, 'a');
+    const QString bs(6000, 'b');
+    text->Value(as);
+    QCoreApplication::processEvents();
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread worker([&] {
+        while (!stop) {
+            std::lock_guard<std::recursive_mutex> lock(orvane::LuaState::G()->Mutex());
+            try {
+                Run("local t = workspace.text() "
+                    "assert(t == string.rep('a', 4000) or t == string.rep('b', 6000)) "
+                    "local g = workspace.G() assert(g:Size() == 2 or g:Size() == 3)");
+            } catch (const orvane::Exception& exception) {
+                ADD_FAILURE() << exception.Message();
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 300 || reads < 100; ++i) {
+        text->Value(i % 2 ? as : bs);
+        orvane::vGenerator* generator = NewGenerator();
+        if (i % 2 == 0)
+            generator->InsState("x3");
+        mG->OrvaneObject(generator);
+        mG->Commit();
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    worker.join();
 }

@@ -9,7 +9,10 @@
 #include "signalrecorder.h"
 #include "userdriver.h"
 
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -499,4 +502,35 @@ TEST(WspPool, ANewTipChangesTheRow)
     pool->At(0)->HelpPage("belt.html");
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(pool->data(row, Qt::WhatsThisRole).toString(), "belt<a href=\"belt.html\">[Help]</a>");
+}
+
+// The item list and the names follow every change of the rows, at any place: each row's
+// name gives that row back, and the list holds the rows' items in order.
+TEST(WspPool, EveryChangeKeepsRowsAndNamesInStep)
+{
+    std::unique_ptr<TestPool> pool(NewPool({"a", "b", "c", "d", "e"}));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"insert in the middle", [&] { pool->Insert(2, QString("m")); }},
+        {"insert at the top", [&] { pool->Insert(0, QString("t")); }},
+        {"remove the top", [&] { pool->RemoveAt(0); }},
+        {"remove in the middle", [&] { pool->Erase("b"); }},
+        {"rename", [&] { pool->Rename("c", "r"); }},
+        {"move", [&] { pool->Move(0, 3); }},
+        {"sort", [&] { pool->sort(0, Qt::DescendingOrder); }},
+        {"remove the last", [&] { pool->RemoveAt(pool->Size() - 1); }},
+        {"append", [&] { pool->Append(QString("z")); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.first);
+        change.second();
+        ASSERT_EQ(pool->Items().size(), pool->Size());
+        for (int row = 0; row < pool->Size(); ++row) {
+            EXPECT_EQ(pool->Items().at(row), pool->At(row));
+            EXPECT_EQ(pool->Index(pool->At(row)->Name()), row);
+            EXPECT_EQ(pool->Find(pool->At(row)->Name()), pool->At(row));
+        }
+    }
+    EXPECT_EQ(pool->Names(), (QStringList{"r", "m", "e", "d", "z"}));
+    EXPECT_EQ(pool->Index("b"), -1);
+    EXPECT_EQ(pool->Index("c"), -1);
 }
