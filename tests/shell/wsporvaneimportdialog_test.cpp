@@ -394,7 +394,8 @@ TEST_F(ImportTest, ASaveAskedDuringTheImportIsDoneAfterIt)
         generator += " s" + QByteArray::number(s);
         transitions += " s" + QByteArray::number(s) + " a s" + QByteArray::number((s + 1) % 100);
     }
-    generator += " </States>\n<TransRel>" + transitions + " </TransRel>\n</Generator>\n";
+    generator += " </States>\n<TransRel>" + transitions +
+                 " </TransRel>\n<InitStates> s0 </InitStates>\n<MarkedStates> s0 </MarkedStates>\n</Generator>\n";
     // Enough files that the box shows on any machine.
     QStringList files;
     for (int i = 1; i <= 2000; ++i)
