@@ -19,27 +19,15 @@ namespace {
 
 QTemporaryDir gDir;
 
-// The project file of n Integer variables, as the program writes it.
-QString Project(int n)
+QString IntegerName(int i)
 {
-    const QString file = gDir.filePath(QString("integers%1.pro").arg(n));
-    if (QFile::exists(file))
-        return file;
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write("<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n");
-    for (int i = 0; i < n; ++i)
-        out.write(QString("<Variable> N%1 Integer <Value> <Integer> %1 </Integer> </Value> </Variable>\n")
-                      .arg(i)
-                      .toUtf8());
-    out.write("</VariablePool>\n</Project>\n");
-    return file;
+    return QString("N%1").arg(i);
 }
 
 void BM_LoadIntegerVariables(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const QString file = Project(n);
+    const QString file = IntegerProject(gDir, n, IntegerName);
     std::unique_ptr<KelProjectBrowser> browser = NewBrowser();
     for (auto _ : state) {
         browser->LoadProject(file);

@@ -117,23 +117,6 @@ void BM_LuaReads(benchmark::State& state)
     state.counters["first_repeat"] = Median(first) / Median(repeated);
 }
 
-// The project file of n Integer variables, as the program writes it.
-QString Project(int n)
-{
-    const QString file = gDir.filePath(QString("integers%1.pro").arg(n));
-    if (QFile::exists(file))
-        return file;
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write("<Project application=\"Kelnora\" version=\"0.76\">\n<VariablePool>\n");
-    for (int i = 1; i <= n; ++i)
-        out.write(QString("<Variable> %1 Integer <Value> <Integer> %2 </Integer> </Value> </Variable>\n")
-                      .arg(IntegerName(i))
-                      .arg(i)
-                      .toUtf8());
-    out.write("</VariablePool>\n</Project>\n");
-    return file;
-}
 
 // count generator files G0001.gen... of 10 states each.
 QStringList GeneratorFiles(int count)
@@ -162,7 +145,7 @@ QStringList GeneratorFiles(int count)
 void BM_ImportGenerators(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const QString project = Project(n);
+    const QString project = IntegerProject(gDir, n, IntegerName);
     const QStringList files = GeneratorFiles(1000);
     std::unique_ptr<KelProjectBrowser> browser = NewBrowser();
     browser->show();
