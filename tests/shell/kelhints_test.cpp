@@ -64,9 +64,10 @@ TEST_F(HintsTest, AnEmptyAnimationSaysToPressInit)
     EXPECT_EQ(states->rowCount(), 0);
     EXPECT_TRUE(placeholder->isVisible());
 
+    // Its text as the user reads it: once the Alt keys are installed it carries one.
     QPushButton* init = nullptr;
     for (QPushButton* button : simulator->findChildren<QPushButton*>())
-        if (button->text() == "Init.")
+        if (button->text().remove(QLatin1Char('&')) == "Init.")
             init = button;
     ASSERT_NE(init, nullptr);
     QTest::mouseClick(init, Qt::LeftButton);
