@@ -404,7 +404,8 @@ TEST_F(ImportTest, ASaveAskedDuringTheImportIsDoneAfterIt)
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !said.isEmpty())
+        // The user's keys go to the active window: the box once it is that.
+        if (!box || !box->isVisible() || QApplication::activeWindow() != box || !said.isEmpty())
             return;
         QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
         said = mpBrowser->statusBar()->currentMessage();
