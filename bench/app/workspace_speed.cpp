@@ -7,8 +7,7 @@
 //   import_100000_100 on the second: target at most 1.5);
 // - one rename, delete and insertion in a pool of 10000 and of 300000 variables, with its
 //   Lua table (counters rename_us, delete_us, insert_us; the ratios at 300000 against
-//   10000 on the second: target at most 1.5), beside what the Qt model under the pool takes
-//   alone to take out and put back a row there (model_take_us, model_insert_us).
+//   10000 on the second: target at most 1.5).
 // Each median is over the iterations; the ratios are of the medians.
 #include "browserbench.h"
 
@@ -178,8 +177,6 @@ void BM_OneVariable(benchmark::State& state)
     std::vector<double> renames;
     std::vector<double> deletes;
     std::vector<double> inserts;
-    std::vector<double> modelTakes;
-    std::vector<double> modelInserts;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         pool->Rename(name, "Renamed");
@@ -193,16 +190,8 @@ void BM_OneVariable(benchmark::State& state)
         const int inserted = pool->InsertType(row, "Integer");
         inserts.push_back(SecondsSince(start));
         pool->RenameAt(inserted, name);
-        start = std::chrono::steady_clock::now();
-        QList<QStandardItem*> taken = pool->takeRow(row);
-        modelTakes.push_back(SecondsSince(start));
-        start = std::chrono::steady_clock::now();
-        pool->insertRow(row, taken);
-        modelInserts.push_back(SecondsSince(start));
         QApplication::processEvents();
     }
-    state.counters["model_take_us"] = 1e6 * Median(modelTakes);
-    state.counters["model_insert_us"] = 1e6 * Median(modelInserts);
     if (pool->Size() != n || !pool->Exists(name))
         state.SkipWithError("the pool lost a variable");
     const std::string at = "_" + std::to_string(n);

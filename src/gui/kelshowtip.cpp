@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QStandardItem>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
@@ -32,10 +31,10 @@ void KelShowTip::Show(const QPoint& pos)
     ShowSettled(widget->mapToGlobal(pos), widget->toolTip(), widget, widget->rect());
 }
 
-void KelShowTip::Show(QStandardItem* item, QWidget* widget)
+void KelShowTip::Show(const QString& tip, QWidget* widget)
 {
     const QPoint at = widget ? QPoint(widget->geometry().x() + 100, widget->geometry().y()) : QPoint(250, 250);
-    ShowSettled(at, item->data(Qt::ToolTipRole).toString(), nullptr, QRect());
+    ShowSettled(at, tip, nullptr, QRect());
 }
 
 void KelShowTip::ShowSettled(const QPoint& at, const QString& text, QWidget* widget, const QRect& rect)

@@ -4,7 +4,6 @@
 
 class QPoint;
 class QRect;
-class QStandardItem;
 class QString;
 class QWidget;
 
@@ -16,8 +15,8 @@ public slots:
     // The sending widget's own tool tip at pos (in that widget's coordinates), up while the
     // mouse stays on the widget; connect a widget's customContextMenuRequested(QPoint) to it.
     void Show(const QPoint& pos);
-    // The item's tool tip near the widget, or at a fixed screen point without widget.
-    void Show(QStandardItem* item, QWidget* widget = nullptr);
+    // An item's tool tip near the widget, or at a fixed screen point without widget.
+    void Show(const QString& tip, QWidget* widget = nullptr);
 
 private:
     // Qt takes a tip down on every button release and every change of focus, so a tip

@@ -28,8 +28,12 @@ Extension::Extension(QObject* parent) : WspItem(parent)
     mType = TypeExtension;
     mVisual = true;
     mSatelite = false;
-    setEditable(false);
-    setEnabled(true);
+}
+
+// An extension is named by its package: its row takes no new name.
+Qt::ItemFlags Extension::Flags() const
+{
+    return WspItem::Flags() & ~Qt::ItemIsEditable;
 }
 
 QWidget* Extension::NewMainWidget()
@@ -74,7 +78,7 @@ void Extension::Enabled(bool enabled)
     if (enabled == mEnabled)
         return;
     mEnabled = enabled;
-    emitDataChanged();
+    EmitDataChanged();
     Modified(true);
     EmitProperties();
 }
@@ -122,7 +126,7 @@ void Extension::Show()
 {
     mValid = mLoads && mTaken.isEmpty();
     ToolTip(mTaken.isEmpty() ? mReason : mTaken);
-    emitDataChanged();
+    EmitDataChanged();
 }
 
 ExtensionMainWidget::ExtensionMainWidget(QWidget* parent) : QWidget(parent)

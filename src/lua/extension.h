@@ -34,6 +34,7 @@ public:
     QMenu* NewContextMenu() override;
     // Invalid packages in the error colour, disabled ones in the disabled colour.
     QVariant data(int role = Qt::UserRole + 1) const override;
+    Qt::ItemFlags Flags() const override;
 
 public slots:
     bool Valid() const { return mValid; }

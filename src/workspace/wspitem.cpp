@@ -45,6 +45,9 @@ WspItem::WspItem(QObject* parent)
 WspItem::~WspItem()
 {
     ShowItem(false);
+    // An item deleted while it is a row (by a parent object) leaves its pool first.
+    if (mPool)
+        mPool->Forget(this);
 }
 
 int WspItem::type() const
@@ -54,7 +57,7 @@ int WspItem::type() const
 
 WspPool* WspItem::Pool() const
 {
-    return qobject_cast<WspPool*>(model());
+    return mPool;
 }
 
 // A blocked item's signals reach nobody, its pool included.
@@ -70,6 +73,12 @@ void WspItem::EmitModified(bool modified)
     if (WspPool* pool = signalsBlocked() ? nullptr : Pool())
         ToPool(pool, [pool, modified] { pool->ChildModified(modified); });
     emit NotifyModified(modified);
+}
+
+void WspItem::EmitDataChanged()
+{
+    if (mPool)
+        mPool->ItemChanged(this);
 }
 
 void WspItem::EmitShowItemRequest(bool show)
@@ -141,13 +150,13 @@ QString WspItem::WhatsThisText() const
 void WspItem::ToolTip(const QString& text)
 {
     mToolTip = text;
-    emitDataChanged();
+    EmitDataChanged();
 }
 
 void WspItem::HelpPage(const QString& page)
 {
     mHelpPage = page;
-    emitDataChanged();
+    EmitDataChanged();
 }
 
 void WspItem::Modified(bool flag)
@@ -170,15 +179,19 @@ QVariant WspItem::data(int role) const
         return tips ? QVariant(mToolTip) : QVariant();
     if (role == Qt::WhatsThisRole)
         return tips ? QVariant(WhatsThisText()) : QVariant();
-    return QStandardItem::data(role);
+    return QVariant();
+}
+
+Qt::ItemFlags WspItem::Flags() const
+{
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
 }
 
 void WspItem::setData(const QVariant& value, int role)
 {
-    if (role != Qt::DisplayRole && role != Qt::EditRole) {
-        QStandardItem::setData(value, role);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return;
-    }
     const QString text = value.toString();
     if (text.isEmpty() && Pool())
         emit Pool()->ErrorMessage(tr("No name typed: \"%1\" keeps its name.").arg(mName));
@@ -339,8 +352,7 @@ void WspItem::DoName(const QString& name)
     if (name == mName)
         return;
     mName = name;
-    setData(mName, Qt::DisplayRole);
-    emitDataChanged();
+    EmitDataChanged();
     Modified(true);
     EmitProperties();
 }

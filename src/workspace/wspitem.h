@@ -3,9 +3,9 @@
 #include "gui/kelfilestamp.h"
 
 #include <QObject>
-#include <QStandardItem>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <string>
 
@@ -14,6 +14,7 @@ class QMenu;
 class QWidget;
 class WspItemView;
 class WspPool;
+struct WspRowBlock;
 
 namespace orvane {
 class Exception;
@@ -51,10 +52,10 @@ QString LinkText(const QString& dir, const QString& file, const QString& asRead)
 // message.
 void WarnFileError(const QString& file, bool save, const orvane::Exception& exception);
 
-// Base of every workspace object. The item is also the standard item of its own row in
-// its pool's model; the pool owns it while it is a row. Everything that depends on what an
-// item holds (widgets, records, files) comes in through the virtual hooks.
-class WspItem : public QObject, public QStandardItem {
+// Base of every workspace object. The item is one row of its pool's model and gives that
+// row's data; the pool owns it while it is a row. Everything that depends on what an item
+// holds (widgets, records, files) comes in through the virtual hooks.
+class WspItem : public QObject {
     Q_OBJECT
     // The name under which the pool knows the sender of a request (WspPool::SenderItemName);
     // actions and widgets that act for an item carry it as a dynamic property. A property
@@ -65,7 +66,7 @@ public:
     explicit WspItem(QObject* parent = nullptr);
     ~WspItem() override;
 
-    int type() const override;
+    virtual int type() const;
 
     const QString& Name() const { return mName; }
     int Id() const { return mId; }
@@ -96,8 +97,11 @@ public:
     virtual void ToolTip(const QString& text);
     virtual void HelpPage(const QString& page);
     virtual void Modified(bool flag);
-    QVariant data(int role = Qt::UserRole + 1) const override;
-    void setData(const QVariant& value, int role = Qt::UserRole + 1) override;
+    // The data of the item's row, by role; an edit of the name comes in through setData.
+    virtual QVariant data(int role) const;
+    virtual void setData(const QVariant& value, int role);
+    // What the row lets the user do with it: select, edit its name, drag it.
+    virtual Qt::ItemFlags Flags() const;
 
     void Write(orvane::TokenWriter& writer, const QString& label);
     void Read(orvane::TokenReader& reader, const QString& label);
@@ -164,6 +168,8 @@ protected:
     void EmitProperties();
     void EmitModified(bool modified);
     void EmitShowItemRequest(bool show);
+    // The item's row shows something else: its views draw it again.
+    void EmitDataChanged();
 
     virtual void DoWrite(orvane::TokenWriter& writer, const QString& label);
     virtual void DoRead(orvane::TokenReader& reader, const QString& label);
@@ -198,6 +204,11 @@ protected:
 
 private:
     friend class WspPool;
+    friend class WspItemRows;
+
+    // The pool whose row the item is, and the block of rows that holds it.
+    WspPool* mPool = nullptr;
+    WspRowBlock* mRowBlock = nullptr;
 
     // Set while the linked file could not be read: a silent save must not overwrite the
     // user's file with the item's empty value.

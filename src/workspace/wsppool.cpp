@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 const char* const kNameListType = "application/vnd.text.list";
 // Numbered candidates tried in order before random ones, and random ones tried before
@@ -16,7 +19,7 @@ const int kRandomNames = 1000;
 }
 
 WspPool::WspPool(int itemType, QObject* parent)
-    : QStandardItemModel(parent), mItemType(itemType)
+    : QAbstractListModel(parent), mItemType(itemType)
 {
     ResetHeader();
     mSelectionModel = new QItemSelectionModel(this, this);
@@ -27,8 +30,17 @@ WspPool::WspPool(int itemType, QObject* parent)
 WspPool::~WspPool()
 {
     ReleaseItems();
-    // The base model deletes the items; nobody listens to a pool that is going.
+    // Nobody listens to a pool that is going.
     blockSignals(true);
+    DeleteItems();
+}
+
+void WspPool::DeleteItems()
+{
+    for (WspItem* item : mRows.TakeAll()) {
+        item->mPool = nullptr;
+        delete item;
+    }
 }
 
 void WspPool::ReleaseItems()
@@ -42,8 +54,77 @@ void WspPool::ReleaseItems()
 
 void WspPool::ResetHeader()
 {
-    setColumnCount(1);
-    setHorizontalHeaderLabels(QStringList{mTitle});
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+int WspPool::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : mRows.Size();
+}
+
+QVariant WspPool::data(const QModelIndex& index, int role) const
+{
+    const WspItem* item = index.isValid() ? At(index.row()) : nullptr;
+    return item ? item->data(role) : QVariant();
+}
+
+bool WspPool::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    WspItem* item = index.isValid() ? At(index.row()) : nullptr;
+    if (!item)
+        return false;
+    item->setData(value, role);
+    return true;
+}
+
+// Rows are dropped before a row or at the end of the pool.
+Qt::ItemFlags WspPool::flags(const QModelIndex& index) const
+{
+    const WspItem* item = index.isValid() ? At(index.row()) : nullptr;
+    return item ? item->Flags() : Qt::ItemIsDropEnabled;
+}
+
+QVariant WspPool::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return mTitle;
+    return QAbstractListModel::headerData(section, orientation, role);
+}
+
+void WspPool::InsertRow(int row, WspItem* item)
+{
+    beginInsertRows(QModelIndex(), row, row);
+    mRows.Insert(row, item);
+    item->mPool = this;
+    endInsertRows();
+}
+
+WspItem* WspPool::TakeRow(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    WspItem* item = mRows.Take(row);
+    item->mPool = nullptr;
+    endRemoveRows();
+    return item;
+}
+
+void WspPool::ItemChanged(WspItem* item)
+{
+    const int row = mRows.Row(item);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row));
+}
+
+void WspPool::Forget(WspItem* item)
+{
+    const int row = mRows.Row(item);
+    if (row >= 0)
+        TakeRow(row);
+    item->mPool = nullptr;
+    mAsRead.remove(item);
+    Invalidate();
+    if (Find(item->Name()) == item)
+        ShareName(item->Name(), nullptr);
 }
 
 void WspPool::Invalidate()
@@ -57,7 +138,7 @@ void WspPool::Invalidate()
 // its row.
 void WspPool::IndexInserted(int row, WspItem* item)
 {
-    if (mItemsValid && mItems.size() == rowCount() - 1 && row == mItems.size())
+    if (mItemsValid && mItems.size() == Size() - 1 && row == mItems.size())
         mItems.append(item);
     else
         mItemsValid = false;
@@ -92,24 +173,22 @@ WspItem* WspPool::At(int row)
 
 const WspItem* WspPool::At(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return nullptr;
-    return dynamic_cast<WspItem*>(item(row));
+    return mRows.At(row);
 }
 
 int WspPool::Index(const QString& name) const
 {
     const WspItem* item = mSharedNames.value(name);
-    return item ? item->row() : -1;
+    return mRows.Row(item);
 }
 
 const QList<WspItem*>& WspPool::Items() const
 {
     if (!mItemsValid) {
         mItems.clear();
-        for (int row = 0; row < rowCount(); ++row)
-            if (auto* entry = dynamic_cast<WspItem*>(item(row)))
-                mItems.append(entry);
+        mItems.reserve(Size());
+        for (int row = 0; row < Size(); ++row)
+            mItems.append(mRows.At(row));
         mItemsValid = true;
     }
     return mItems;
@@ -180,7 +259,7 @@ int WspPool::Insert(int row, WspItem* candidate)
     if (!ValidNewName(item->Name()))
         return Index(item->Name());
     row = qBound(0, row, Size());
-    insertRow(row, item);
+    InsertRow(row, item);
     IndexInserted(row, item);
     ShareName(item->Name(), item);
     item->PoolHook(this);
@@ -198,8 +277,8 @@ bool WspPool::RemoveAt(int row)
         return false;
     emit ShowItemRequest(item->Name(), false);
     mAsRead.remove(item);
-    takeRow(row);
-    if (mItemsValid && mItems.size() == rowCount() + 1 && row == rowCount())
+    TakeRow(row);
+    if (mItemsValid && mItems.size() == Size() + 1 && row == Size())
         mItems.removeLast();
     else
         mItemsValid = false;
@@ -251,7 +330,7 @@ bool WspPool::Move(int from, int to)
 {
     if (from < 0 || from >= Size() || to < 0 || to >= Size() || from == to)
         return false;
-    insertRow(to, takeRow(from));
+    InsertRow(to, TakeRow(from));
     Invalidate();
     Modified(true);
     emit NotifyProperties();
@@ -290,7 +369,9 @@ void WspPool::Clear()
         mSharedNames.clear();
     }
     NameShared(QString(), nullptr);
-    clear();
+    beginResetModel();
+    DeleteItems();
+    endResetModel();
     mItems.clear();
     mItemsValid = true;
     ResetHeader();
@@ -439,7 +520,26 @@ void WspPool::RunContextMenu(const QPoint& pos, const QString& name)
 
 void WspPool::sort(int column, Qt::SortOrder order)
 {
-    QStandardItemModel::sort(column, order);
+    if (column != 0)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<WspItem*> moved;
+    for (const QModelIndex& index : before)
+        moved.append(At(index.row()));
+    std::vector<WspItem*> items = mRows.TakeAll();
+    // Stable, so that rows of one text keep their order.
+    std::stable_sort(items.begin(), items.end(), [order](const WspItem* a, const WspItem* b) {
+        const QString left = a->data(Qt::DisplayRole).toString();
+        const QString right = b->data(Qt::DisplayRole).toString();
+        return order == Qt::AscendingOrder ? left < right : right < left;
+    });
+    mRows.Assign(items);
+    QModelIndexList after;
+    for (WspItem* item : qAsConst(moved))
+        after.append(index(mRows.Row(item)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     Invalidate();
     Select(QString());
 }
@@ -488,9 +588,9 @@ bool WspPool::dropMimeData(const QMimeData* data, Qt::DropAction action, int row
         if (from == target)
             continue;
         if (from >= 0) {
-            const QList<QStandardItem*> moved = takeRow(from);
+            WspItem* moved = TakeRow(from);
             target = qMin(target, Size());
-            insertRow(target, moved);
+            InsertRow(target, moved);
             Invalidate();
             Modified(true);
         }

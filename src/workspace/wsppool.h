@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QItemSelectionModel>
 #include <QHash>
 #include <QList>
-#include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
 
 #include "workspace/wspitem.h"
+#include "workspace/wspitemrows.h"
 #include "workspace/wspreadnote.h"
 
 #include <functional>
@@ -29,14 +30,14 @@ class TokenWriter;
 // Subclasses supply the item factory (NewItem) and may narrow ItemCast and ValidNewName.
 // A subclass that adds an Insert overload of its own must bring the base forms back into
 // scope with `using WspPool::Insert;`, or Insert(int,QString) (row, name) is hidden.
-class WspPool : public QStandardItemModel {
+class WspPool : public QAbstractListModel {
     Q_OBJECT
 
 public:
     WspPool(int itemType, QObject* parent = nullptr);
     ~WspPool() override;
 
-    int Size() const { return rowCount(); }
+    int Size() const { return mRows.Size(); }
     WspItem* At(int row);
     const WspItem* At(int row) const;
     WspItem* At(const QString& name) { return At(Index(name)); }
@@ -108,11 +109,17 @@ public:
     virtual int Append(WspItem* item) { return Insert(Size(), item); }
     virtual bool ValidNewName(const QString& name) const;
 
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
     Qt::DropActions supportedDropActions() const override;
+    // Sorts the rows by what they show, as a list sorts its rows.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // Views remove rows here (a drag that ends in a move, for one): every removal goes
     // through RemoveAt, so that the pool's caches and listeners stay right.
@@ -196,6 +203,16 @@ protected:
     int mRecordRows = 0;
 
 private:
+    // The one way rows come and go, so that the item knows its pool.
+    void InsertRow(int row, WspItem* item);
+    WspItem* TakeRow(int row);
+    // Called by the item.
+    void ItemChanged(WspItem* item);
+    void Forget(WspItem* item);
+    void DeleteItems();
+
+    WspItemRows mRows;
+
     // What an item of the pool emits, relayed as the pool's own (WspItem::EmitProperties and
     // the like).
     friend class WspItem;

@@ -772,7 +772,7 @@ void WspVariable::HighliteClear()
 void WspVariable::ShowStatistics(QWidget* widget)
 {
     ToolTip();
-    gKelShowTip.Show(this, widget);
+    gKelShowTip.Show(data(Qt::ToolTipRole).toString(), widget);
 }
 
 void WspVariable::ShowStatistics()

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QStandardItem>
 #include <QToolTip>
 #include <QWidget>
 
@@ -30,21 +29,17 @@ TEST(KelShowTip, ShowsTheSendersOwnTip)
 
 TEST(KelShowTip, ShowsAnItemsTip)
 {
-    QStandardItem item;
-    item.setData("item tip", Qt::ToolTipRole);
-    gKelShowTip.Show(&item);
+    gKelShowTip.Show(QString("item tip"));
     EXPECT_EQ(QToolTip::text(), "item tip");
 }
 
 // Asked from a context menu, the tip stays once the menu has closed and gone.
 TEST(KelShowTip, AnItemsTipAskedFromAMenuOutlivesTheMenu)
 {
-    QStandardItem item;
-    item.setData("statistics", Qt::ToolTipRole);
     QToolTip::hideText();
     auto* menu = new QMenu;
     QAction* entry = menu->addAction("Show Statistics");
-    QObject::connect(entry, &QAction::triggered, &gKelShowTip, [&item, entry] { gKelShowTip.Show(&item, entry->parentWidget()); });
+    QObject::connect(entry, &QAction::triggered, &gKelShowTip, [entry] { gKelShowTip.Show(QString("statistics"), entry->parentWidget()); });
     menu->popup(QPoint(300, 200));
     entry->trigger();
     menu->close();

@@ -16,7 +16,7 @@ TEST_F(ExtensionTest, OutsideAPoolTheTestOnlyMakesItInvalid)
     Extension extension;
     EXPECT_EQ(extension.Name(), "Extension");
     EXPECT_EQ(extension.type(), int(TypeExtension));
-    EXPECT_FALSE(extension.isEditable());
+    EXPECT_FALSE(extension.Flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(extension.Persistent());
     EXPECT_TRUE(extension.Visual());
     Package("foo.olx", "foo");

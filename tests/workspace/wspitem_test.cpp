@@ -16,8 +16,6 @@ TEST(WspItem, ConstructionDefaults)
     EXPECT_FALSE(first.Visual() || first.Shown() || first.Locked() || first.HasSatelite() || first.Modified());
     EXPECT_FALSE(first.HasFile());
     EXPECT_EQ(first.property("Item").toString(), QString());
-    EXPECT_TRUE(first.isEditable());
-    EXPECT_TRUE(first.isEnabled());
     EXPECT_EQ(first.Pool(), nullptr);
 }
 
@@ -110,9 +108,9 @@ TEST(WspItem, WhatsThisIsToolTipAndHelpLink)
     EXPECT_EQ(item.WhatsThis(), "A generator<a href=\"reference/gen.html\">[Help]</a>");
     EXPECT_EQ(item.data(Qt::ToolTipRole).toString(), "A generator");
     EXPECT_EQ(item.data(Qt::WhatsThisRole).toString(), item.WhatsThis());
-    // Other roles are kept by the standard item; the name roles are never stored.
+    // A row holds no data of other roles: nothing is kept there as a copy.
     item.setData(42, Qt::UserRole);
-    EXPECT_EQ(item.data(Qt::UserRole).toInt(), 42);
+    EXPECT_FALSE(item.data(Qt::UserRole).isValid());
 }
 
 TEST(WspItem, DefaultContextMenu)

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QMenu>
+#include <QPersistentModelIndex>
 #include <QMimeData>
 #include <QThread>
 #include "signalrecorder.h"
 #include "userdriver.h"
 
 #include <functional>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -407,7 +410,7 @@ TEST(WspPool, ClearEmptiesAndClosesEverything)
     EXPECT_FALSE(pool->Exists("a"));
     EXPECT_EQ(pool->FileDir(), "");
     EXPECT_FALSE(pool->Modified());
-    EXPECT_EQ(pool->columnCount(), 1);
+    EXPECT_EQ(static_cast<const QAbstractItemModel*>(pool.get())->columnCount(), 1);
     EXPECT_EQ(pool->headerData(0, Qt::Horizontal).toString(), "Items");
     EXPECT_EQ(properties.count(), 1);
     EXPECT_EQ(pool->Append("a"), 0);
@@ -533,4 +536,77 @@ TEST(WspPool, EveryChangeKeepsRowsAndNamesInStep)
     EXPECT_EQ(pool->Names(), (QStringList{"r", "m", "e", "d", "z"}));
     EXPECT_EQ(pool->Index("b"), -1);
     EXPECT_EQ(pool->Index("c"), -1);
+}
+
+// A pool of thousands of rows through thousands of changes anywhere: every row keeps its
+// place against a plain list doing the same, the model stays sound for its views, and a
+// view's reference to a row follows its item.
+TEST(WspPool, ManyRowsKeepTheirOrderThroughEveryChange)
+{
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names.append(QString("n%1").arg(i));
+    std::unique_ptr<TestPool> pool(NewPool(names));
+    QAbstractItemModelTester tester(pool.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QPersistentModelIndex followed = pool->index(pool->Index("n1500"));
+    std::mt19937 random(74);
+    auto anyRow = [&random, &names] { return int(random() % unsigned(names.size())); };
+    for (int step = 0; step < 2000; ++step) {
+        const int row = anyRow();
+        switch (random() % 4) {
+        case 0:
+            ASSERT_EQ(pool->Insert(row, QString("x%1").arg(step)), row);
+            names.insert(row, QString("x%1").arg(step));
+            break;
+        case 1:
+            if (names.at(row) != "n1500") {
+                ASSERT_TRUE(pool->RemoveAt(row));
+                names.removeAt(row);
+            }
+            break;
+        case 2: {
+            const int to = anyRow();
+            if (to != row) {
+                ASSERT_TRUE(pool->Move(row, to));
+                names.move(row, to);
+            }
+            break;
+        }
+        default:
+            if (names.at(row) != "n1500") {
+                ASSERT_TRUE(pool->RenameAt(row, QString("r%1").arg(step)));
+                names[row] = QString("r%1").arg(step);
+            }
+        }
+        ASSERT_EQ(pool->Size(), names.size());
+        const int probe = anyRow();
+        ASSERT_EQ(pool->At(probe)->Name(), names.at(probe)) << "step " << step;
+        ASSERT_EQ(pool->Index(names.at(probe)), probe) << "step " << step;
+    }
+    // Most rows of the middle go, emptying some runs of rows and leaving others short.
+    for (int i = 0; i < 2000; ++i) {
+        const int row = names.at(100) == "n1500" ? 101 : 100;
+        ASSERT_TRUE(pool->RemoveAt(row));
+        names.removeAt(row);
+    }
+    EXPECT_EQ(pool->Names(), names);
+    EXPECT_EQ(followed.row(), pool->Index("n1500"));
+    pool->sort(0);
+    names.sort();
+    EXPECT_EQ(pool->Names(), names);
+    EXPECT_EQ(followed.row(), names.indexOf("n1500"));
+    for (int row = 0; row < names.size(); ++row)
+        ASSERT_EQ(pool->Index(names.at(row)), row);
+}
+
+// An item deleted while it is a row (by an object that owned it) takes its row and its
+// name with it.
+TEST(WspPool, AnItemDeletedWhileARowLeavesThePool)
+{
+    std::unique_ptr<TestPool> pool(NewPool({"a", "b", "c"}));
+    delete pool->At("b");
+    EXPECT_EQ(pool->Names(), (QStringList{"a", "c"}));
+    EXPECT_FALSE(pool->Exists("b"));
+    EXPECT_EQ(pool->Index("c"), 1);
+    EXPECT_EQ(pool->Append("b"), 2);
 }
