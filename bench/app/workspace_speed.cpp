@@ -7,7 +7,9 @@
 //   import_100000_100 on the second: target at most 1.5);
 // - one rename, delete and insertion in a pool of 10000 and of 300000 variables, with its
 //   Lua table (counters rename_us, delete_us, insert_us; the ratios at 300000 against
-//   10000 on the second: target at most 1.5).
+//   10000 on the second: target at most 1.5);
+// - a rename typed into the shown Variables list of the main window (F2, the name, Return)
+//   at 10000 and 300000 variables, the list's own redraw included (counter typed_ms).
 // Each median is over the iterations; the ratios are of the medians.
 #include "browserbench.h"
 
@@ -16,6 +18,9 @@
 
 #include "luaorvane/luastate.h"
 #include "mokrel/mokluarunner.h"
+
+#include "workspace/wsppoolview.h"
+#include "workspace/wspvariablepoolbrowser.h"
 
 #include "appbench.h"
 #include "widgetbench.h"
@@ -26,6 +31,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -207,11 +214,54 @@ void BM_OneVariable(benchmark::State& state)
     }
 }
 
+// From F2 on the middle row of the shown list to the window answering again after Return,
+// each renamed back untimed.
+void BM_TypedRename(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    std::unique_ptr<KelProjectBrowser> browser = NewBrowser();
+    browser->resize(900, 700);
+    browser->show();
+    browser->LoadProject(IntegerProject(gDir, n, IntegerName));
+    WspPoolView* view = browser->VariablePoolBrowser()->PoolView();
+    WspVariablePool* pool = browser->VariablePool();
+    const QString name = IntegerName(n / 2);
+    std::vector<double> times;
+    for (auto _ : state) {
+        view->setFocus();
+        view->setCurrentIndex(pool->index(pool->Index(name)));
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor) {
+            state.SkipWithError("F2 opened no editor");
+            break;
+        }
+        editor->selectAll();
+        QTest::keyClicks(editor, "Renamed");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        times.push_back(SecondsSince(start));
+        if (!pool->Exists("Renamed")) {
+            state.SkipWithError("the typed name was not taken");
+            break;
+        }
+        // Return went on to edit the next row's name, which Escape leaves as it is.
+        if (auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            QTest::keyClick(next, Qt::Key_Escape);
+        pool->Rename("Renamed", name);
+        QApplication::processEvents();
+    }
+    state.counters["typed_ms"] = 1000 * Median(times);
+}
+
 } // namespace
 
 BENCHMARK(BM_LuaReads)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportGenerators)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OneVariable)->Arg(10000)->Arg(300000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_OneVariable)->Arg(10000)->Arg(300000)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_TypedRename)->Arg(10000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
