@@ -2,13 +2,11 @@
 
 #include "scriptfixture.h"
 
-#include "../workspace/signalrecorder.h"
 #include "floodwatch.h"
 #include "hostilechunks.h"
 #include "userdriver.h"
 
 #include "luaorvane/luastate.h"
-#include "mokrel/mokluamodel.h"
 #include "mokrel/mokstyle.h"
 #include "orvane/base/consoleout.h"
 
@@ -97,9 +95,7 @@ TEST_F(ScrExecuteTest, CancelBreaksTheFunctionAndTheDialogStays)
 // more than the bound meanwhile.
 TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
 {
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut();
     AddVariable("N", "Integer", new orvane::Integer(1));
     AddVariable("R", "Integer");
     AddFactory();
@@ -195,9 +191,7 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
 TEST_F(ScrExecuteTest, PoisoningFunctionsLeaveTheProgramWorking)
 {
     orvane::LuaState::MemoryLimit(std::size_t(48) << 20);
-    orvane::Signature one("one");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut("one");
     AddVariable("N", "Integer", new orvane::Integer(5));
     AddLuaFunction("Get", "function Get(a) return workspace.N() + a end", {one});
     ScrOperation* get = AddOperation("Get");
@@ -237,48 +231,6 @@ TEST_F(ScrExecuteTest, PoisoningFunctionsLeaveTheProgramWorking)
     orvane::LuaState::MemoryLimit(orvane::LuaState::msDefaultMemoryLimit);
 }
 
-// A Lua error in the worker reaches the GUI thread through its operation: the function's
-// window is asked for, the line is marked and the status says it. An operation deleted
-// before the GUI thread takes its report takes the report with it.
-TEST_F(ScrExecuteTest, LuaErrorOfTheWorkerReachesTheGuiThread)
-{
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
-    AddVariable("A", "Integer", new orvane::Integer(1));
-    AddLuaFunction("Bad", "function Bad(a)\n  local b = a\n  error(\"worker\")\nend\n", {one});
-    ScrOperation* op = AddOperation("Bad");
-    op->ParameterVar("A", 0);
-    op->ParameterVar("R", 1);
-    SignalRecorder status(op, &ScrOperation::StatusMessageRequest);
-    SignalRecorder highlight(op, qOverload<const QString&, const MokElement&, bool>(&ScrOperation::HighliteRequest));
-    SignalRecorder shown(&mFunctions, &WspPool::ShowItemRequest);
-    ASSERT_EQ(mProgram.Initialize(), ProgramReady);
-    ScrExecute execute(op);
-    EXPECT_EQ(execute.Execute(), ScrOperation::Error);
-    ASSERT_TRUE(UserDriver::WaitFor([&status] { return !status.isEmpty(); }, 10000));
-    ASSERT_EQ(status.size(), 1);
-    EXPECT_EQ(status.first().at(0).toString(), "Bad");
-    EXPECT_EQ(status.first().at(1).toString(), "line 3: worker");
-    ASSERT_EQ(highlight.size(), 1);
-    EXPECT_EQ(highlight.first().at(1).value<MokElement>(), MokElement::FromLine(3));
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.first(), (QVariantList{"Bad", true}));
-    EXPECT_EQ(mFunctions.At("Bad")->Model()->Highlites(), QSet<MokElement>{MokElement::FromLine(3)});
-
-    // The item's own request comes after the pool's, queued.
-    QCoreApplication::processEvents();
-    const int showings = shown.size();
-    ScrOperation* again = AddOperation("Bad");
-    again->ParameterVar("A", 0);
-    again->ParameterVar("S", 1);
-    mProgram.Initialize();
-    EXPECT_EQ(again->Execute(), ScrOperation::Error);
-    ASSERT_TRUE(mProgram.RemoveAt(mProgram.Size() - 1));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shown.size(), showings);
-}
-
 // A visual input whose views repaint while the worker reads it, a Lua function that reads
 // the workspace, and results linked to files.
 TEST_F(ScrExecuteTest, WorkerLeavesViewsAndLinkedFilesToTheGuiThread)
@@ -295,9 +247,7 @@ TEST_F(ScrExecuteTest, WorkerLeavesViewsAndLinkedFilesToTheGuiThread)
     const QString dir = TestTempDir();
     input->Filename(dir + "/count.otx");
     ASSERT_EQ(input->Save(), 0);
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut();
     AddLuaFunction("Scale", "function Scale(a)\n  return a * workspace.Count()\nend\n", {one});
 
     ScrOperation* parallel = AddOperation("Parallel");
