@@ -985,16 +985,37 @@ ScrOperation::OperationState ScrOperation::ExecuteOrvane()
 
 ScrOperation::OperationState ScrOperation::ReportException(const orvane::Exception& exception)
 {
-    const QString name = mFunctionName;
     const QString original = MokStyle::QStrFromStr(exception.Message());
-    // The GUI thread opens the function's window (nothing for a registered function) and
-    // marks the line the error names.
-    if (WspFunctionPool* functions = FunctionPool())
-        QMetaObject::invokeMethod(functions, [functions, name, original] {
-            functions->ShowItem(name, true);
-            functions->MarkLuaError(original);
-        }, Qt::QueuedConnection);
-    QString text = original;
+    bool ask = false;
+    {
+        const std::lock_guard<std::mutex> lock(mReportMutex);
+        ask = !mErrorReport;
+        mErrorReport = ErrorReport{mFunctionName, original};
+    }
+    // By name: a functor made in the worker and called in the GUI thread would carry the
+    // texts through Qt's queue alone, which ThreadSanitizer does not see.
+    if (ask)
+        QMetaObject::invokeMethod(this, "TakeErrorReport", Qt::QueuedConnection);
+    return SetState(Error, "orvane exec error", original);
+}
+
+void ScrOperation::TakeErrorReport()
+{
+    std::optional<ErrorReport> report;
+    {
+        const std::lock_guard<std::mutex> lock(mReportMutex);
+        report.swap(mErrorReport);
+    }
+    if (!report)
+        return;
+    const QString& name = report->mFunction;
+    // The function's window opens (nothing for a registered function) and the line the
+    // error names is marked.
+    if (WspFunctionPool* functions = FunctionPool()) {
+        functions->ShowItem(name, true);
+        functions->MarkLuaError(report->mMessage);
+    }
+    QString text = report->mMessage;
     if (text.startsWith("error in Lua script:")) {
         const int marker = text.indexOf(": line ");
         const int start = marker < 0 ? 1 : marker + 7;
@@ -1002,14 +1023,10 @@ ScrOperation::OperationState ScrOperation::ReportException(const orvane::Excepti
         if (colon > 1) {
             const int line = text.mid(start, colon - start).trimmed().toInt();
             text = QString("line %1: %2").arg(line).arg(text.mid(colon + 2));
-            const MokElement element = MokElement::FromLine(line);
-            QMetaObject::invokeMethod(this, [this, name, element] { emit HighliteRequest(name, element, true); },
-                                      Qt::QueuedConnection);
+            emit HighliteRequest(name, MokElement::FromLine(line), true);
         }
     }
-    QMetaObject::invokeMethod(this, [this, name, text] { emit StatusMessageRequest(name, text); },
-                              Qt::QueuedConnection);
-    return SetState(Error, "orvane exec error", original);
+    emit StatusMessageRequest(name, text);
 }
 
 ScrOperation::OperationState ScrOperation::ExecutePostA()

@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -145,9 +147,13 @@ protected:
     static void SkipToken(orvane::TokenReader& reader);
     void PoolHook(QObject* pool) override;
 
-    // The error report of the function call (worker thread): asks the GUI to show the Lua
-    // function and to highlight its error line, and sets the state Error.
+    // The error report of the function call (worker thread): asks the GUI thread to show
+    // the Lua function and to highlight its error line, and sets the state Error.
     OperationState ReportException(const orvane::Exception& exception);
+
+private slots:
+    // The GUI thread's part of the report: the window, the marked line and the status text.
+    void TakeErrorReport();
 
 private:
     void AddOptionClearArguments();
@@ -224,6 +230,14 @@ private:
     bool mStateUnannounced = false;
     QSet<QString> mKeptFiles;
     bool mCancelled = false;
+    // The last failed call's report, from the thread that ran it until the GUI thread takes
+    // it: one at most, as the state shows only the last error.
+    struct ErrorReport {
+        QString mFunction;
+        QString mMessage;
+    };
+    std::mutex mReportMutex;
+    std::optional<ErrorReport> mErrorReport;
 };
 
 Q_DECLARE_METATYPE(ScrOperation::OperationState)

@@ -95,9 +95,7 @@ TEST_F(ScrExecuteTest, CancelBreaksTheFunctionAndTheDialogStays)
 // more than the bound meanwhile.
 TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
 {
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut();
     AddVariable("N", "Integer", new orvane::Integer(1));
     AddVariable("R", "Integer");
     AddFactory();
@@ -193,9 +191,7 @@ TEST_F(ScrExecuteTest, HostileFunctionsFailOrStopAndTheWindowAnswers)
 TEST_F(ScrExecuteTest, PoisoningFunctionsLeaveTheProgramWorking)
 {
     orvane::LuaState::MemoryLimit(std::size_t(48) << 20);
-    orvane::Signature one("one");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut("one");
     AddVariable("N", "Integer", new orvane::Integer(5));
     AddLuaFunction("Get", "function Get(a) return workspace.N() + a end", {one});
     ScrOperation* get = AddOperation("Get");
@@ -251,9 +247,7 @@ TEST_F(ScrExecuteTest, WorkerLeavesViewsAndLinkedFilesToTheGuiThread)
     const QString dir = TestTempDir();
     input->Filename(dir + "/count.otx");
     ASSERT_EQ(input->Save(), 0);
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut();
     AddLuaFunction("Scale", "function Scale(a)\n  return a * workspace.Count()\nend\n", {one});
 
     ScrOperation* parallel = AddOperation("Parallel");

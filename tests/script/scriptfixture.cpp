@@ -139,6 +139,14 @@ WspFunction* ScriptTest::AddLuaFunction(const QString& name, const QString& code
     return function;
 }
 
+orvane::Signature ScriptTest::IntegerInOut(const std::string& name)
+{
+    orvane::Signature signature(name);
+    signature.Append("a", "Integer", orvane::Parameter::In);
+    signature.Append("r", "Integer", orvane::Parameter::Out);
+    return signature;
+}
+
 orvane::vGenerator* ScriptTest::GeneratorOf(const QString& name)
 {
     WspVariable* variable = mVariables.At(name);

@@ -52,6 +52,8 @@ protected:
     ScrOperation* AddOperation(const QString& function);
     WspFunction* AddLuaFunction(const QString& name, const QString& code,
                                 const std::vector<orvane::Signature>& signatures);
+    // The signature of a Lua function of an "In" Integer a and an "Out" Integer r.
+    static orvane::Signature IntegerInOut(const std::string& name = "One");
     orvane::vGenerator* GeneratorOf(const QString& name);
     // Every operation initialised, then every variable's value taken as available.
     void InitializeReady();

@@ -1,8 +1,10 @@
 #include "script/scroperation.h"
+#include "script/screxecute.h"
 
 #include "scriptfixture.h"
 
 #include "cyclesystem.h"
+#include "userdriver.h"
 
 #include "../workspace/signalrecorder.h"
 
@@ -208,9 +210,7 @@ TEST_F(ScrOperationTest, ContextMenus)
 
 TEST_F(ScrOperationTest, EditedLuaFunctionRebindsAndDeletedOneIsDropped)
 {
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    orvane::Signature one = IntegerInOut();
     WspFunction* function = AddLuaFunction("Copy", "function Copy(a) return a end", {one});
     ScrOperation* op = AddOperation("Copy");
     ASSERT_EQ(op->ParametersSize(), 2);
@@ -377,35 +377,53 @@ TEST_F(ScrOperationTest, LinkedResultIsSaved)
     EXPECT_EQ(op->StateMessage(), "cannot write R");
 }
 
+// Whether the call ran in the GUI thread or in the worker, the requests reach the GUI thread
+// queued: the function's window is asked for, its line is marked and the status says it.
+// An operation deleted before the GUI thread takes its report takes the report with it.
 TEST_F(ScrOperationTest, LuaErrorIsReportedWithItsLine)
 {
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut();
     AddLuaFunction("Bad", "function Bad(a)\n" + QString("\n").repeated(10) + "  error(\"T\")\nend\n", {one});
     AddVariable("A", "Integer", new orvane::Integer(1));
     ScrOperation* op = AddOperation("Bad");
     op->ParameterVar("A", 0);
     op->ParameterVar("R", 1);
-    SignalRecorder status(op, &ScrOperation::StatusMessageRequest);
-    SignalRecorder highlight(op, qOverload<const QString&, const MokElement&, bool>(&ScrOperation::HighliteRequest));
+    MokModel* model = mFunctions.At("Bad")->Model();
+    for (const bool worker : {false, true}) {
+        SignalRecorder status(op, &ScrOperation::StatusMessageRequest);
+        SignalRecorder highlight(op,
+                                 qOverload<const QString&, const MokElement&, bool>(&ScrOperation::HighliteRequest));
+        SignalRecorder shown(&mFunctions, &WspPool::ShowItemRequest);
+        model->HighliteClear();
+        InitializeReady();
+        if (worker) {
+            ScrExecute execute(op);
+            EXPECT_EQ(execute.Execute(), ScrOperation::Error);
+        } else {
+            EXPECT_EQ(op->Execute(), ScrOperation::Error);
+            EXPECT_TRUE(status.isEmpty());
+        }
+        EXPECT_EQ(op->StateMessage(), "orvane exec error");
+        EXPECT_TRUE(op->StateDetail().startsWith("error in Lua script:")) << qPrintable(op->StateDetail());
+        ASSERT_TRUE(UserDriver::WaitFor([&status] { return !status.isEmpty(); }));
+        ASSERT_EQ(status.size(), 1);
+        EXPECT_EQ(status.first(), (QVariantList{"Bad", "line 12: T"}));
+        ASSERT_EQ(highlight.size(), 1);
+        EXPECT_EQ(highlight.first().at(1).value<MokElement>(), MokElement::FromLine(12));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first(), (QVariantList{"Bad", true}));
+        // The function's model carries the mark, for its editor open now or later.
+        EXPECT_EQ(model->Highlites(), QSet<MokElement>{MokElement::FromLine(12)});
+    }
+
+    // The item's own request comes after the pool's, queued.
+    QCoreApplication::processEvents();
     SignalRecorder shown(&mFunctions, &WspPool::ShowItemRequest);
     InitializeReady();
     EXPECT_EQ(op->Execute(), ScrOperation::Error);
-    EXPECT_EQ(op->StateMessage(), "orvane exec error");
-    EXPECT_TRUE(op->StateDetail().startsWith("error in Lua script:")) << qPrintable(op->StateDetail());
-    // The requests reach the GUI thread queued.
-    EXPECT_TRUE(status.isEmpty());
+    ASSERT_TRUE(mProgram.RemoveAt(mProgram.Index(op->Name())));
     QCoreApplication::processEvents();
-    ASSERT_EQ(status.size(), 1);
-    EXPECT_EQ(status.first().at(0).toString(), "Bad");
-    EXPECT_EQ(status.first().at(1).toString(), "line 12: T");
-    ASSERT_EQ(highlight.size(), 1);
-    EXPECT_EQ(highlight.first().at(1).value<MokElement>(), MokElement::FromLine(12));
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.first().at(0).toString(), "Bad");
-    // The function's model carries the mark, for its editor open now or later.
-    EXPECT_EQ(mFunctions.At("Bad")->Model()->Highlites(), QSet<MokElement>{MokElement::FromLine(12)});
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(ScrOperationTest, ScriptsRunWithoutVariant)

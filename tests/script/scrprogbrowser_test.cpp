@@ -108,9 +108,7 @@ TEST_F(ScrProgBrowserTest, InitTellsWhyLuaCodeIsNotInstalled)
 // the time and in one opened later, until the code changes.
 TEST_F(ScrProgBrowserTest, LuaErrorsMarkTheirLineInTheEditor)
 {
-    orvane::Signature one("One");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut();
     WspFunction* function = AddLuaFunction(
         "Bad", "function Bad(a)\n  local t = nil\n  return t.x\nend\nerror(\"at load\")\n", {one});
     AddVariable("A", "Integer", new orvane::Integer(1));

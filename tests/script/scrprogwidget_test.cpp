@@ -517,9 +517,7 @@ TEST_F(ScrProgRunTest, CancelIsToldAsCancelled)
 {
     AddVariable(QStringLiteral("N"), QStringLiteral("Integer"), new orvane::Integer(60000));
     AddVariable(QStringLiteral("R"), QStringLiteral("Integer"), new orvane::Integer(-1));
-    orvane::Signature one("Variant_1");
-    one.Append("a", "Integer", orvane::Parameter::In);
-    one.Append("r", "Integer", orvane::Parameter::Out);
+    const orvane::Signature one = IntegerInOut("Variant_1");
     AddLuaFunction(QStringLiteral("Sleeper"),
                    QStringLiteral("function Sleeper(a)\n  os.execute('sleep 3')\n  AFTER = 1\n  return a\nend"), {one});
     const struct Case {
