@@ -181,9 +181,13 @@ void BM_OneVariable(benchmark::State& state)
     const int n = int(state.range(0));
     std::unique_ptr<WspVariablePool> pool = IntegerPool(n);
     const QString name = IntegerName(n / 2);
+    // Reserved: a large block asked for between the changes would make the allocator
+    // reorder its free lists, and the changes would pay for the benchmark's own growth.
     std::vector<double> renames;
     std::vector<double> deletes;
     std::vector<double> inserts;
+    for (std::vector<double>* times : {&renames, &deletes, &inserts})
+        times->reserve(std::size_t(state.max_iterations));
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         pool->Rename(name, "Renamed");

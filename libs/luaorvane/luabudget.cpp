@@ -13,23 +13,18 @@ const char* const kBudgetKey = "orvane.Budget";
 
 LuaBudget::LuaBudget(lua_State* L, int instructions) : mpLL(L), mBudget(instructions), mLeft(instructions)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kBudgetKey);
-    mpOuter = lua_touserdata(L, -1);
-    lua_pop(L, 1);
-    lua_pushlightuserdata(L, this);
-    lua_setfield(L, LUA_REGISTRYINDEX, kBudgetKey);
+    mpOuter = RegistryPointer(L, kBudgetKey);
+    RegistryPointer(L, kBudgetKey, this);
 }
 
 void LuaBudget::Prepare(lua_State* L)
 {
-    lua_pushlightuserdata(L, nullptr);
-    lua_setfield(L, LUA_REGISTRYINDEX, kBudgetKey);
+    RegistryPointer(L, kBudgetKey, nullptr);
 }
 
 LuaBudget::~LuaBudget()
 {
-    lua_pushlightuserdata(mpLL, mpOuter);
-    lua_setfield(mpLL, LUA_REGISTRYINDEX, kBudgetKey);
+    RegistryPointer(mpLL, kBudgetKey, mpOuter);
     // Code stopped at the budget left the hook firing at every instruction.
     LuaState::PaceHook(mpLL);
 }

@@ -13,13 +13,24 @@ namespace orvane {
 
 inline const char* const kTypeMeta = "orvane.Type";
 
+// The pointers that the binding keeps in the registry are keyed by the address of their
+// key's text, not by the text: a string key is looked up in the interpreter's table of all
+// its strings on every call, and a workspace of many variables makes that table large.
 // The light userdata stored in the registry under key, or null.
 inline void* RegistryPointer(lua_State* L, const char* key)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     void* pointer = lua_touserdata(L, -1);
     lua_pop(L, 1);
     return pointer;
+}
+
+inline void RegistryPointer(lua_State* L, const char* key, void* pointer)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushlightuserdata(L, pointer);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // The core object a userdata at index holds, or null when the value is none of ours.

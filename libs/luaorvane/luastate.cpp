@@ -836,8 +836,7 @@ void LuaState::Open()
     Protect(mpLL);
     Wrap(mpLL, "string", "rep", StringRep, this);
     lua_register(mpLL, "print", LuaGuarded<Print>);
-    lua_pushlightuserdata(mpLL, this);
-    lua_setfield(mpLL, LUA_REGISTRYINDEX, kStateKey);
+    RegistryPointer(mpLL, kStateKey, this);
     LuaBudget::Prepare(mpLL);
     PushTypeMeta(mpLL);
     lua_pop(mpLL, 1);

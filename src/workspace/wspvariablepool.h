@@ -91,8 +91,9 @@ private:
     // The table made anew from the rows; false when a name that Lua code cannot name ended
     // it. Both throw orvane::Exception.
     bool InstallWholeTable(lua_State* L);
-    // Only the entries of the names that changed since, in the installed table.
-    void InstallStaleEntries(lua_State* L);
+    // Only the entries of the names that changed since, in the installed table; false,
+    // with nothing set, when Lua code or a reset replaced that table.
+    bool InstallStaleEntries(lua_State* L);
     void MakeLuaCopies();
 
     // Set while an installation waits for a worker to leave the interpreter.

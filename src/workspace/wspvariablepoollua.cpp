@@ -237,13 +237,9 @@ void WspVariablePool::LuaInstall()
         // made anew.
         lua_State* L = state->LL();
         if (!whole)
-            orvane::LuaState::OwnCall(L, "Workspace", [this, &whole](lua_State* L) {
-                whole = !PushInstalledTable(L, this);
-            });
+            whole = !InstallStaleEntries(L);
         if (whole)
             stopped = !InstallWholeTable(L);
-        else if (!mLuaStale.isEmpty())
-            InstallStaleEntries(L);
     } catch (const orvane::Exception& exception) {
         const std::string text = "Lua: the table workspace was not installed: " + exception.Message() +
                                  ". Reset the interpreter (\"Reset Inerpreter\" in the console's Edit menu) to "
@@ -296,15 +292,18 @@ bool WspVariablePool::InstallWholeTable(lua_State* L)
     return complete;
 }
 
-void WspVariablePool::InstallStaleEntries(lua_State* L)
+bool WspVariablePool::InstallStaleEntries(lua_State* L)
 {
     // The names with whether they name a variable now.
     std::vector<std::pair<std::string, bool>> entries;
     entries.reserve(std::size_t(mLuaStale.size()));
     for (const QString& name : qAsConst(mLuaStale))
         entries.emplace_back(MokStyle::StrFromQStr(name), Exists(name));
-    orvane::LuaState::OwnCall(L, "Workspace", [this, &entries](lua_State* L) {
-        PushInstalledTable(L, this);
+    bool installed = false;
+    orvane::LuaState::OwnCall(L, "Workspace", [this, &entries, &installed](lua_State* L) {
+        installed = PushInstalledTable(L, this);
+        if (!installed)
+            return;
         for (const auto& entry : entries) {
             if (entry.second) {
                 SetAccessor(L, entry.first, this);
@@ -315,4 +314,5 @@ void WspVariablePool::InstallStaleEntries(lua_State* L)
             }
         }
     });
+    return installed;
 }
