@@ -5,9 +5,9 @@
 // - an import of 1000 generator files of 10 states through the main window, as File >
 //   Import does, into a project of 100 and of 100000 variables (counter
 //   import_100000_100 on the second: target at most 1.5);
-// - one rename, delete and insertion in a pool of 10000 and of 300000 variables, with its
-//   Lua table (counters rename_us, delete_us, insert_us; the ratios at 300000 against
-//   10000 on the second: target at most 1.5);
+// - one rename, delete, insertion and change of type in a pool of 10000 and of 300000
+//   variables, with its Lua table (counters rename_us, delete_us, insert_us, retype_us; the
+//   ratios at 300000 against 10000 on the second: target at most 1.5);
 // - a rename typed into the shown Variables list of the main window (F2, the name, Return)
 //   at 10000 and 300000 variables, the list's own redraw included (counter typed_ms).
 // Each median is over the iterations; the ratios are of the medians.
@@ -186,7 +186,8 @@ void BM_OneVariable(benchmark::State& state)
     std::vector<double> renames;
     std::vector<double> deletes;
     std::vector<double> inserts;
-    for (std::vector<double>* times : {&renames, &deletes, &inserts})
+    std::vector<double> retypes;
+    for (std::vector<double>* times : {&renames, &deletes, &inserts, &retypes})
         times->reserve(std::size_t(state.max_iterations));
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -201,13 +202,17 @@ void BM_OneVariable(benchmark::State& state)
         const int inserted = pool->InsertType(row, "Integer");
         inserts.push_back(SecondsSince(start));
         pool->RenameAt(inserted, name);
+        start = std::chrono::steady_clock::now();
+        pool->UserRetype(name, "String");
+        retypes.push_back(SecondsSince(start));
+        pool->UserRetype(name, "Integer");
         QApplication::processEvents();
     }
     if (pool->Size() != n || !pool->Exists(name))
         state.SkipWithError("the pool lost a variable");
     const std::string at = "_" + std::to_string(n);
     for (const auto& counter : {std::make_pair("rename", &renames), std::make_pair("delete", &deletes),
-                                std::make_pair("insert", &inserts)}) {
+                                std::make_pair("insert", &inserts), std::make_pair("retype", &retypes)}) {
         const double median = Median(*counter.second);
         state.counters[std::string(counter.first) + "_us"] = 1e6 * median;
         const std::string key = counter.first + at;

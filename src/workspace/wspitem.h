@@ -22,7 +22,7 @@ class TokenReader;
 class TokenWriter;
 }
 
-// Item type ids, used as the standard item's type of a pool row.
+// Item type ids: what kind of item a pool row is (WspItem::type).
 enum WspItemType {
     TypeWspItem = 1001,
     TypeWspVariable = 1002,
