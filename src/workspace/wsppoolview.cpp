@@ -278,7 +278,9 @@ void WspPoolView::TryEdit(int row, int column, QKeyEvent* event)
     if (index.isValid() && (model()->flags(index) & Qt::ItemIsEditable)) {
         mEditNextMode = true;
         setCurrentIndex(index);
-        edit(index);
+        // The Return that ends an edit reaches the list too, while its editor still closes:
+        // that row stays as the editor leaves it.
+        edit(index, AllEditTriggers, nullptr);
         event->accept();
         return;
     }
