@@ -16,10 +16,12 @@
 #include "orvane/base/tokenreader.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProgressDialog>
-#include <QShortcut>
+
+#include <functional>
 
 namespace {
 
@@ -214,6 +216,37 @@ void ImportVariable(WspVariablePool* pool, const QString& file, const FileProbe&
         report.mLines.append(QStringLiteral("%1: imported as %2: %3").arg(info.fileName(), variable->Name(), refusal));
 }
 
+// Takes the save key in any window while an import runs, the progress box's included: the
+// project is saved once the import is done. A key pressed before the box shows waits with
+// the rest of the user's input until the import has ended, so the catcher stays until that
+// input has been delivered.
+class SaveKeyCatcher : public QObject {
+public:
+    SaveKeyCatcher(const QKeySequence& key, std::function<void()> asked) : mKey(key), mAsked(std::move(asked))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(int(key->modifiers() & ~Qt::KeypadModifier) | key->key());
+        if (mKey.isEmpty() || pressed.matches(mKey) != QKeySequence::ExactMatch)
+            return false;
+        // The override is taken so that no shortcut of a window acts on the key.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            mAsked();
+        return true;
+    }
+
+private:
+    QKeySequence mKey;
+    std::function<void()> mAsked;
+};
+
 } // namespace
 
 void KelProjectBrowser::OrvaneImport()
@@ -233,20 +266,22 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
         QProgressDialog progress(QStringLiteral("Importing files ..."), QStringLiteral("Cancel"), 0, files.size(), this);
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(1000);
-        // A save asked meanwhile, in any window, is done at the end: the key is the box's
-        // while the import runs.
+        // A save asked meanwhile, in any window, is done at the end.
         QAction* saveAction = mpMenus->SaveAction();
         const bool saveEnabled = saveAction->isEnabled();
         saveAction->setEnabled(false);
-        auto* save = new QShortcut(saveAction->shortcut(), &progress, nullptr, nullptr, Qt::ApplicationShortcut);
-        connect(save, &QShortcut::activated, this, [this, &saveAsked] {
+        SaveKeyCatcher save(saveAction->shortcut(), [this, &saveAsked] {
             saveAsked = true;
             StatusBarMessage(QStringLiteral("The project is saved when the import is done."));
         });
+        int done = 0;
         for (const QString& file : files) {
             progress.setValue(progress.value() + 1);
-            if (progress.wasCanceled())
+            if (progress.wasCanceled()) {
+                StatusBarMessage(QStringLiteral("Import cancelled after %1 of %2 files.").arg(done).arg(files.size()));
                 break;
+            }
+            ++done;
             // Until the box shows, the window is drawn and what the user does waits.
             if (!progress.isVisible())
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -266,6 +301,8 @@ void KelProjectBrowser::OrvaneImport(const QStringList& files, bool vis, bool pe
             else
                 ImportVariable(mpVariablePool, file, probe, vis, pers, report);
         }
+        // What the user did before the box showed is delivered now, a save among it taken.
+        QCoreApplication::processEvents();
         saveAction->setEnabled(saveEnabled);
     }
     if (saveAsked)

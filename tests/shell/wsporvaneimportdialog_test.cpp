@@ -50,6 +50,23 @@ protected:
         return mDir + "/" + file;
     }
 
+    // count generator files Imported1.gen... of 100 states each.
+    QStringList ImportedGenerators(int count) const
+    {
+        QByteArray generator = "<Generator>\n<Alphabet> a b </Alphabet>\n<States>";
+        QByteArray transitions;
+        for (int s = 0; s < 100; ++s) {
+            generator += " s" + QByteArray::number(s);
+            transitions += " s" + QByteArray::number(s) + " a s" + QByteArray::number((s + 1) % 100);
+        }
+        generator += " </States>\n<TransRel>" + transitions +
+                     " </TransRel>\n<InitStates> s0 </InitStates>\n<MarkedStates> s0 </MarkedStates>\n</Generator>\n";
+        QStringList files;
+        for (int i = 1; i <= count; ++i)
+            files << Write(QString("Imported%1.gen").arg(i), generator);
+        return files;
+    }
+
     // The File menu's import, as its entry starts it.
     void ImportFromTheFileMenu()
     {
@@ -381,42 +398,65 @@ TEST_F(ImportTest, TheEndBoxNamesWhatTheImportDidBesidesImporting)
 
 } // namespace
 
-// Ctrl+S pressed while the progress box of a long import shows is said in the status bar
-// and done once the import is: the saved project holds every imported variable.
+// Ctrl+S pressed during an import is said in the status bar and done once the import is:
+// the saved project holds every imported variable. The key goes to the active window: the
+// main window before the progress box shows (a short import never shows it), the box
+// once it is that.
 TEST_F(ImportTest, ASaveAskedDuringTheImportIsDoneAfterIt)
 {
     ShowActive();
     const QString project = mDir + "/import.pro";
     ASSERT_EQ(mpBrowser->SaveProject(project), 1);
-    QByteArray generator = "<Generator>\n<Alphabet> a b </Alphabet>\n<States>";
-    QByteArray transitions;
-    for (int s = 0; s < 100; ++s) {
-        generator += " s" + QByteArray::number(s);
-        transitions += " s" + QByteArray::number(s) + " a s" + QByteArray::number((s + 1) % 100);
-    }
-    generator += " </States>\n<TransRel>" + transitions +
-                 " </TransRel>\n<InitStates> s0 </InitStates>\n<MarkedStates> s0 </MarkedStates>\n</Generator>\n";
     // Enough files that the box shows on any machine.
-    QStringList files;
-    for (int i = 1; i <= 2000; ++i)
-        files << Write(QString("Imported%1.gen").arg(i), generator);
-    QString said;
-    QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&] {
+    const QStringList files = ImportedGenerators(2000);
+    const struct {
+        const char* mWhen;
+        int mFrom;
+        int mFiles;
+        bool mInTheBox;
+    } cases[] = {{"before the box shows", 0, 3, false}, {"while the box shows", 3, 1997, true}};
+    for (const auto& when : cases) {
+        SCOPED_TRACE(when.mWhen);
+        QString said;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            QWidget* target = when.mInTheBox ? static_cast<QWidget*>(box) : mpBrowser.get();
+            if (!target || !target->isVisible() || QApplication::activeWindow() != target || !said.isEmpty())
+                return;
+            QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+            said = mpBrowser->statusBar()->currentMessage();
+        });
+        press.start(when.mInTheBox ? 10 : 0);
+        mpBrowser->OrvaneImport(files.mid(when.mFrom, when.mFiles));
+        press.stop();
+        ASSERT_FALSE(said.isEmpty()) << "no key was pressed";
+        EXPECT_EQ(said, "The project is saved when the import is done.");
+        EXPECT_EQ(Variables()->Size(), when.mFrom + when.mFiles);
+        const QByteArray last = QString("Imported%1 ").arg(when.mFrom + when.mFiles).toUtf8();
+        const QByteArray saved = Read(project);
+        EXPECT_TRUE(saved.contains("Imported1 ") && saved.contains(last)) << saved.left(300).toStdString();
+        EXPECT_FALSE(Variables()->Modified());
+    }
+}
+
+// Cancel in the progress box keeps what was imported until then and says how far it got.
+TEST_F(ImportTest, CancelKeepsWhatWasImportedAndSaysSo)
+{
+    ShowActive();
+    const QStringList files = ImportedGenerators(2000);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        // The user's keys go to the active window: the box once it is that.
-        if (!box || !box->isVisible() || QApplication::activeWindow() != box || !said.isEmpty())
-            return;
-        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-        said = mpBrowser->statusBar()->currentMessage();
+        if (box && box->isVisible() && QApplication::activeWindow() == box)
+            UserDriver::Click(box, "Cancel");
     });
-    press.start(10);
+    cancel.start(10);
     mpBrowser->OrvaneImport(files);
-    press.stop();
-    ASSERT_FALSE(said.isEmpty()) << "the progress box did not show";
-    EXPECT_EQ(said, "The project is saved when the import is done.");
-    EXPECT_EQ(Variables()->Size(), 2000);
-    const QByteArray saved = Read(project);
-    EXPECT_TRUE(saved.contains("Imported1 ") && saved.contains("Imported2000 ")) << saved.left(300).toStdString();
-    EXPECT_FALSE(Variables()->Modified());
+    cancel.stop();
+    const int imported = Variables()->Size();
+    ASSERT_GT(imported, 0);
+    ASSERT_LT(imported, files.size()) << "the progress box did not show";
+    EXPECT_EQ(mpBrowser->statusBar()->currentMessage(),
+              QString("Import cancelled after %1 of 2000 files.").arg(imported));
 }
